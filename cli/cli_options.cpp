@@ -1,0 +1,76 @@
+#include "cli/cli_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace quentra::cli {
+
+const char* const kUsage =
+    "usage:\n"
+    "  quentra-sim spectrum [--kv T] [--inherent T] [--al T] [--cu T] [--data DIR]\n"
+    "  quentra-sim run [--photons T] [--kv T] [--inherent T] [--al T] [--cu T]\n"
+    "                  [--clock HH:MM:SS] [--data DIR] [--tracks FILE] [--histogram FILE]\n"
+    "  quentra-sim sample incoherent|coherent --energy KEV [--count N] [--clock HH:MM:SS] [--data DIR]\n"
+    "T is read as the main window's entries read their text (defaults: --kv 100, --inherent 2.5,\n"
+    "--al 1, --cu 0, --photons 1; filtration in mm).\n";
+
+std::optional<std::string> Arguments::Get(const std::string& name) const {
+  const auto it = values.find(name);
+  if (it == values.end()) return std::nullopt;
+  return it->second;
+}
+
+Arguments ParseArguments(const std::vector<std::string>& argv, const std::vector<std::string>& allowed) {
+  Arguments a;
+  if (argv.empty()) throw UsageError("no command given");
+  a.command = argv[0];
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    const std::string& word = argv[i];
+    if (word.rfind("--", 0) == 0) {
+      const std::string name = word.substr(2);
+      if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+        throw UsageError("unknown option " + word + " for " + a.command);
+      if (i + 1 >= argv.size()) throw UsageError("option " + word + " needs a value");
+      if (a.values.count(name)) throw UsageError("option " + word + " given twice");
+      a.values[name] = argv[++i];
+    } else {
+      a.positional.push_back(word);
+    }
+  }
+  return a;
+}
+
+bool IsClockText(const std::string& t) {
+  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return false;
+  for (int i : {0, 1, 3, 4, 6, 7})
+    if (t[i] < '0' || t[i] > '9') return false;
+  const int h = (t[0] - '0') * 10 + (t[1] - '0');
+  const int m = (t[3] - '0') * 10 + (t[4] - '0');
+  const int s = (t[6] - '0') * 10 + (t[7] - '0');
+  return h <= 23 && m <= 59 && s <= 59;
+}
+
+std::optional<long long> ParseCount(const std::string& text) {
+  long long value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value < 1) return std::nullopt;
+  return value;
+}
+
+std::optional<double> ParseDecimal(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  std::string body = text;
+  bool negative = false;
+  if (body[0] == '+' || body[0] == '-') {
+    negative = body[0] == '-';
+    body.erase(0, 1);
+  }
+  if (body.empty() || body[0] == '+' || body[0] == '-') return std::nullopt;
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  if (ec != std::errc() || ptr != body.data() + body.size() || !std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
+}
+
+}  // namespace quentra::cli

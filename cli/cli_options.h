@@ -1,0 +1,39 @@
+#pragma once
+// Command-line arguments of quentra-sim.
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quentra::cli {
+
+// Wrong arguments: the tool prints the usage and exits with status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Arguments {
+  std::string command;                       // spectrum, run or sample
+  std::vector<std::string> positional;       // after the command
+  std::map<std::string, std::string> values;  // --name value
+
+  std::optional<std::string> Get(const std::string& name) const;
+};
+
+// Splits argv into command, positionals and --name value pairs; each option
+// must be one of `allowed` and appear at most once.
+Arguments ParseArguments(const std::vector<std::string>& argv, const std::vector<std::string>& allowed);
+
+// "hh:mm:ss" with hours 00-23, minutes and seconds 00-59.
+bool IsClockText(const std::string& text);
+
+// A whole number >= 1 written in plain digits.
+std::optional<long long> ParseCount(const std::string& text);
+// A plain decimal number (sign, digits, point, exponent) and nothing else.
+std::optional<double> ParseDecimal(const std::string& text);
+
+extern const char* const kUsage;
+
+}  // namespace quentra::cli

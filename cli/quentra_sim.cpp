@@ -1,0 +1,252 @@
+// quentra-sim: the simulation core without a window, for spectra, large
+// runs, track export and physics checks. A run makes the same draws in the
+// same order as the desktop program's Load followed by one Start.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "control/memory_ports.h"
+#include "control/run_control.h"
+#include "control/text_number.h"
+#include "physics_data/data_files.h"
+#include "transport/headless_tracer.h"
+#include "transport/photon_batch.h"
+#include "xray_source/spectrum_model.h"
+
+#ifndef QUENTRA_DATA_DIR
+#define QUENTRA_DATA_DIR "data"
+#endif
+
+namespace quentra::cli {
+namespace {
+
+// Bad input that is not a usage mistake: one line on standard error, status 1.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class OutputFile {
+ public:
+  OutputFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "w")) {
+    if (!file_) throw InputError(path + ": cannot be written");
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+  }
+  ~OutputFile() {
+    if (file_) std::fclose(file_);
+  }
+  std::FILE* get() { return file_; }
+  void Close() {
+    const bool failed = std::ferror(file_) != 0;
+    const bool closeFailed = std::fclose(file_) != 0;
+    file_ = nullptr;
+    if (failed || closeFailed) throw InputError(path_ + ": writing failed");
+  }
+
+ private:
+  std::string path_;
+  std::FILE* file_;
+};
+
+class CsvTrackSink : public TrackSink {
+ public:
+  explicit CsvTrackSink(std::FILE* out) : out_(out) { std::fputs("photon,kind,x,y,z,colour\n", out_); }
+  void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
+    static const char* const kNames[] = {"focus", "step", "exit"};
+    std::fprintf(out_, "%lld,%s,%.17g,%.17g,%.17g,%d\n", static_cast<long long>(photon),
+                 kNames[static_cast<int>(kind)], x, y, z, colour);
+  }
+
+ private:
+  std::FILE* out_;
+};
+
+class TerminalProgress : public ProgressSink {
+ public:
+  explicit TerminalProgress(double total) : total_(total) {}
+  void Progress(std::int64_t incident) override {
+    const double fraction = total_ > 0 ? std::min(1.0, incident / total_) : 1.0;
+    const int filled = static_cast<int>(fraction * 40);
+    std::fprintf(stderr, "\r[%.*s%.*s] %5.1f %%", filled, "########################################", 40 - filled,
+                 "........................................", fraction * 100);
+    std::fflush(stderr);
+    shown_ = true;
+  }
+  ~TerminalProgress() override {
+    if (shown_) std::fputs("\r\033[K", stderr);
+  }
+
+ private:
+  double total_;
+  bool shown_ = false;
+};
+
+// A run state wired to in-memory stand-ins for the window.
+struct HeadlessSession {
+  HeadlessSession(const Arguments& args, const std::string& defaultClock = "") {
+    s.panel = &panel;
+    s.host = &host;
+    s.Picture1 = &picture1;
+    s.Picture2 = &picture2;
+    s.Picture3 = &picture3;
+    s.PacingEnabled = false;
+    s.DataDirectory = args.Get("data").value_or(QUENTRA_DATA_DIR);
+    const std::string clockText = args.Get("clock").value_or(defaultClock);
+    if (!clockText.empty()) {
+      if (!IsClockText(clockText)) throw UsageError("--clock wants hh:mm:ss, not \"" + clockText + "\"");
+      clock = std::make_unique<FixedClock>(clockText);
+    } else {
+      clock = std::make_unique<SystemClock>();
+    }
+    s.clock = clock.get();
+  }
+  void SetTubeTexts(const Arguments& args) {
+    panel.SetText(TextBox::Text1, args.Get("kv").value_or("100"));
+    panel.SetText(TextBox::Text2, args.Get("inherent").value_or("2.5"));
+    panel.SetText(TextBox::Text3, args.Get("al").value_or("1"));
+    panel.SetText(TextBox::Text4, args.Get("cu").value_or("0"));
+  }
+  void ThrowIfRefused() {
+    if (!panel.messages.empty()) throw InputError(panel.messages.front());
+  }
+
+  RunState s;
+  MemoryPanel panel;
+  NullHost host;
+  NullSurface picture1, picture2, picture3;
+  std::unique_ptr<Clock> clock;
+};
+
+int Spectrum(const std::vector<std::string>& argv) {
+  const Arguments args = ParseArguments(argv, {"kv", "inherent", "al", "cu", "data"});
+  if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
+  HeadlessSession session(args, "00:00:00");
+  Load(session.s);
+  session.SetTubeTexts(args);
+  if (!PrepareSpectrum(session.s)) session.ThrowIfRefused();
+  const int n = SpectrumTopBin(TextToNumber(session.panel.GetText(TextBox::Text1)));
+  std::printf("bin,energy_keV,relative,cumulative,plot\n");
+  for (int i = 2; i <= n; ++i)
+    std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, session.s.SpectrumBins[i], session.s.SpectrumCdf[i],
+                session.s.SpectrumPlot[i]);
+  return 0;
+}
+
+int Run(const std::vector<std::string>& argv) {
+  const Arguments args =
+      ParseArguments(argv, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram"});
+  if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
+  HeadlessSession session(args);
+  RunState& s = session.s;
+  Load(s);
+  session.SetTubeTexts(args);
+  const std::string photons = args.Get("photons").value_or("1");
+  session.panel.SetText(TextBox::Text6, photons);
+
+  std::unique_ptr<OutputFile> tracksFile, histogramFile;
+  std::unique_ptr<CsvTrackSink> trackSink;
+  if (const auto path = args.Get("tracks")) {
+    tracksFile = std::make_unique<OutputFile>(*path);
+    trackSink = std::make_unique<CsvTrackSink>(tracksFile->get());
+  }
+  if (const auto path = args.Get("histogram")) histogramFile = std::make_unique<OutputFile>(*path);
+
+  std::unique_ptr<TerminalProgress> progress;
+  if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(std::floor(TextToNumber(photons)));
+  HeadlessTracer tracer(trackSink.get(), progress.get());
+  StartWith(s, [&] { RunPhotonBatchWith(s, s.Rng, tracer); });
+  progress.reset();
+  session.ThrowIfRefused();
+
+  std::printf("incident: %lld\n", static_cast<long long>(s.IncidentCount));
+  std::printf("transmitted: %lld\n", static_cast<long long>(s.TransmittedCount));
+  std::printf("photoelectric: %lld\n", static_cast<long long>(s.PhotoelectricCount));
+  std::printf("coherent: %lld\n", static_cast<long long>(s.CoherentCount));
+  std::printf("incoherent: %lld\n", static_cast<long long>(s.IncoherentCount));
+  if (s.IncidentCount > 0) {
+    const double interactions = static_cast<double>(s.PhotoelectricCount + s.CoherentCount + s.IncoherentCount);
+    std::printf("interactions per photon: %.4f\n", interactions / static_cast<double>(s.IncidentCount));
+  }
+
+  if (tracksFile) tracksFile->Close();
+  if (histogramFile) {
+    std::FILE* out = histogramFile->get();
+    std::fputs("bin,energy_keV,count\n", out);
+    for (int k = 1; k <= 300; ++k)
+      if (s.EnergyHistogram[k] > 0)
+        std::fprintf(out, "%d,%.1f,%lld\n", k, 0.5 * k, static_cast<long long>(s.EnergyHistogram[k]));
+    histogramFile->Close();
+  }
+  return 0;
+}
+
+int Sample(const std::vector<std::string>& argv) {
+  const Arguments args = ParseArguments(argv, {"energy", "count", "clock", "data"});
+  if (args.positional.size() != 1 || (args.positional[0] != "incoherent" && args.positional[0] != "coherent"))
+    throw UsageError("sample wants incoherent or coherent");
+  const auto energyText = args.Get("energy");
+  if (!energyText) throw UsageError("sample needs --energy KEV");
+  const auto energy = ParseDecimal(*energyText);
+  if (!energy) throw UsageError("--energy wants a number in keV, not \"" + *energyText + "\"");
+  if (*energy < 5 || *energy > 150)
+    throw InputError("--energy " + *energyText + " lies outside 5 to 150 keV, the range the tables cover");
+  long long count = 1000;
+  if (const auto countText = args.Get("count")) {
+    const auto parsed = ParseCount(*countText);
+    if (!parsed) throw UsageError("--count wants a whole number of at least 1, not \"" + *countText + "\"");
+    count = *parsed;
+  }
+  HeadlessSession session(args);
+  RunState& s = session.s;
+  InitSimulation(s);
+  DrawSlots<LaggedFibonacciGenerator> draw(s.Rng, s.RandomDraws);
+  const bool incoherent = args.positional[0] == "incoherent";
+  std::printf("cos_theta,energy_keV\n");
+  for (long long i = 0; i < count; ++i) {
+    const Scatter sc = incoherent ? SampleIncoherentScatter(s.Tables, s.Pi, draw, *energy)
+                                  : SampleCoherentScatter(s.Tables, draw, *energy);
+    std::printf("%.17g,%.17g\n", sc.cosTheta, sc.energy);
+  }
+  return 0;
+}
+
+int Main(const std::vector<std::string>& argv) {
+  if (argv.empty()) throw UsageError("no command given");
+  const std::string& command = argv[0];
+  if (command == "spectrum") return Spectrum(argv);
+  if (command == "run") return Run(argv);
+  if (command == "sample") return Sample(argv);
+  if (command == "--help" || command == "help" || command == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  throw UsageError("unknown command \"" + command + "\"");
+}
+
+}  // namespace
+}  // namespace quentra::cli
+
+int main(int argc, char** argv) {
+  using namespace quentra::cli;
+  try {
+    const int status = Main(std::vector<std::string>(argv + 1, argv + argc));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fputs("quentra-sim: writing to standard output failed\n", stderr);
+      return 1;
+    }
+    return status;
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "quentra-sim: %s\n%s", e.what(), kUsage);
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quentra-sim: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,66 @@
+#pragma once
+// In-memory stand-ins for the window: used by the headless tool and the tests.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "control/ports.h"
+
+namespace quentra {
+
+class MemoryPanel : public Panel {
+ public:
+  std::string GetText(TextBox box) const override {
+    const auto it = texts.find(box);
+    return it == texts.end() ? std::string() : it->second;
+  }
+  void SetText(TextBox box, const std::string& text) override { texts[box] = text; }
+  void SetEnabled(TextBox box, bool enabled) override { this->enabled[box] = enabled; }
+  void SelectSpeedOption(int speed) override { selectedSpeed = speed; }
+  void ShowMessage(const std::string& message) override { messages.push_back(message); }
+  bool IsEnabled(TextBox box) const {
+    const auto it = enabled.find(box);
+    return it == enabled.end() || it->second;
+  }
+
+  std::map<TextBox, std::string> texts;
+  std::map<TextBox, bool> enabled;
+  int selectedSpeed = 0;
+  std::vector<std::string> messages;
+};
+
+class NullHost : public Host {
+ public:
+  void Yield() override {}
+  void EndProgram() override {}
+};
+
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(std::string time) : time_(std::move(time)) {}
+  std::string TimeOfDay() override { return time_; }
+
+ private:
+  std::string time_;
+};
+
+// Local time of the machine.
+class SystemClock : public Clock {
+ public:
+  std::string TimeOfDay() override;
+};
+
+class NullSurface : public DrawingSurface {
+ public:
+  void SetScale(double, double, double, double) override {}
+  void Clear() override {}
+  void SetPenWidth(int) override {}
+  void SetPoint(double, double, int) override {}
+  void Line(double, double, double, double, int) override {}
+  void LineTo(double, double, int) override {}
+  void Box(double, double, double, double, int, bool) override {}
+  void MoveTo(double, double) override {}
+  void Print(std::string_view) override {}
+};
+
+}  // namespace quentra

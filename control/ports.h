@@ -1,0 +1,82 @@
+#pragma once
+// What the simulation needs from the world around it: the main window's
+// entries, the window system's event pass, the clock, and drawing surfaces.
+// The desktop program implements these with real widgets; the headless tool
+// and the tests implement them in memory.
+#include <string>
+#include <string_view>
+
+namespace quentra {
+
+// The text boxes of the main window, by their layout names.
+enum class TextBox {
+  Text1 = 1,  // tube voltage, kV
+  Text2,      // inherent filtration, mm Al
+  Text3,      // added aluminium filter, mm
+  Text4,      // copper filter, mm
+  Text5,      // incident photons
+  Text6,      // photons per Start
+  Text7,      // photoelectric events
+  Text8,      // coherent scatterings
+  Text9,      // incoherent scatterings
+  Text10,     // transmitted primary photons
+  Text13 = 13,  // energy read-out in the right picture
+  Text14 = 14,  // energy read-out in the left picture
+};
+
+class Panel {
+ public:
+  virtual ~Panel() = default;
+  virtual std::string GetText(TextBox box) const = 0;
+  virtual void SetText(TextBox box, const std::string& text) = 0;
+  virtual void SetEnabled(TextBox box, bool enabled) = 0;
+  // 1 fast (Option1), 2 medium (Option2), 3 slow (Option3).
+  virtual void SelectSpeedOption(int speed) = 0;
+  // Tells the user why an operation was refused.
+  virtual void ShowMessage(const std::string& message) = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Lets the window system handle all pending events, then returns.
+  virtual void Yield() = 0;
+  // Ends the program at once; does not return in the desktop program.
+  virtual void EndProgram() = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Local time of day as "hh:mm:ss", 24-hour clock.
+  virtual std::string TimeOfDay() = 0;
+};
+
+// A picture box: user coordinates, a current point, a pen width in pixels,
+// and drawing that persists until cleared. Colours are indices of the
+// classic 16-colour palette.
+class DrawingSurface {
+ public:
+  virtual ~DrawingSurface() = default;
+  // User coordinates: left edge, top edge, width and height of the client area.
+  virtual void SetScale(double left, double top, double width, double height) = 0;
+  // Fills with the background colour; the current point becomes (0, 0).
+  virtual void Clear() = 0;
+  virtual void SetPenWidth(int pixels) = 0;
+  // A dot of the pen width; the point becomes the current point.
+  virtual void SetPoint(double x, double y, int colour) = 0;
+  // From (x1, y1) to (x2, y2); the end becomes the current point.
+  virtual void Line(double x1, double y1, double x2, double y2, int colour) = 0;
+  // From the current point to (x, y); the end becomes the current point.
+  virtual void LineTo(double x, double y, int colour) = 0;
+  // Rectangle with opposite corners, outline or filled in one colour; the
+  // second corner becomes the current point.
+  virtual void Box(double x1, double y1, double x2, double y2, int colour, bool filled) = 0;
+  // Moves the current point without drawing (where text is printed).
+  virtual void MoveTo(double x, double y) = 0;
+  // Text with its top-left corner at the current point, in the surface's
+  // own font and text colour, without a background box.
+  virtual void Print(std::string_view text) = 0;
+};
+
+}  // namespace quentra

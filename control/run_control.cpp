@@ -1,0 +1,123 @@
+#include "control/run_control.h"
+
+#include <cmath>
+
+#include "control/text_number.h"
+#include "physics_data/data_files.h"
+#include "stereo/phantom_scene.h"
+#include "transport/photon_batch.h"
+#include "xray_source/spectrum_chart.h"
+#include "xray_source/spectrum_model.h"
+
+namespace quentra {
+namespace {
+constexpr TextBox kTubeEntries[] = {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4};
+constexpr TextBox kCounterBoxes[] = {TextBox::Text5, TextBox::Text7, TextBox::Text8, TextBox::Text9,
+                                     TextBox::Text10};
+}  // namespace
+
+void InitSimulation(RunState& s) {
+  s.Pi = 3.141592;
+  s.Rng.SetUp();
+  const int count = LaggedFibonacciGenerator::WarmUpCount(*s.clock);
+  for (int i = 0; i < count; ++i) s.RandomDraws[1] = s.Rng.NextRandom();
+  s.Tables = LoadPhysicsTables(s.DataDirectory);
+}
+
+void Load(RunState& s) {
+  s.EyeOffset = 5.0;
+  s.ViewDistance = 100.0;
+  s.ViewScaleLeft = std::sqrt(15 * 15 + s.ViewDistance * s.ViewDistance);
+  s.ViewScaleRight = std::sqrt(15 * 15 + s.ViewDistance * s.ViewDistance);
+  InitSimulation(s);
+  DrawSpectrumFrame(s);
+  DrawPhantomScene(s);
+  Panel& p = *s.panel;
+  p.SetText(TextBox::Text1, "100");
+  p.SetText(TextBox::Text2, "2.5");
+  p.SetText(TextBox::Text3, "1");
+  p.SetText(TextBox::Text4, "0");
+  p.SetText(TextBox::Text5, "0");
+  p.SetText(TextBox::Text6, "1");
+  p.SetText(TextBox::Text7, "0");
+  p.SetText(TextBox::Text8, "0");
+  p.SetText(TextBox::Text9, "0");
+  p.SetText(TextBox::Text10, "0");
+  p.SetText(TextBox::Text13, "");
+  p.SetText(TextBox::Text14, "");
+  p.SelectSpeedOption(3);
+  s.TraceSpeed = 3;
+  s.SpectrumReady = 0;
+}
+
+bool ComputeSpectrum(RunState& s) {
+  Panel& p = *s.panel;
+  double V = TextToNumber(p.GetText(TextBox::Text1));
+  if (V >= kVoltageClamp) {
+    p.SetText(TextBox::Text1, "149.5");
+    V = kClampedVoltage;
+  }
+  TubeSettings tube;
+  tube.Voltage = V;
+  tube.InherentFiltration = TextToNumber(p.GetText(TextBox::Text2)) * 0.1;
+  tube.AluminumFilter = TextToNumber(p.GetText(TextBox::Text3)) * 0.1;
+  tube.CopperFilter = TextToNumber(p.GetText(TextBox::Text4)) * 0.1;
+
+  // Computed aside and taken over only when usable, so that a batch that is
+  // still running never samples from a spectrum without photons.
+  SpectrumArrays spectrum{s.SpectrumBins, s.SpectrumCdf, s.SpectrumPlot};
+  const int n = ComputeSpectrumArrays(s.Tables, s.Pi, tube, spectrum);
+  if (!SpectrumIsUsable(spectrum, n)) return false;
+  s.SpectrumBins = spectrum.Bins;
+  s.SpectrumCdf = spectrum.Cdf;
+  s.SpectrumPlot = spectrum.Plot;
+  PlotSpectrumCurve(s, n);
+  RedrawChartBox(s);
+  return true;
+}
+
+bool PrepareSpectrum(RunState& s) {
+  if (s.SpectrumReady != 0) return true;
+  for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, false);
+  if (!ComputeSpectrum(s)) {
+    for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, true);
+    s.panel->ShowMessage(kNoPhotonsMessage);
+    return false;
+  }
+  s.SpectrumReady = 1;
+  return true;
+}
+
+void Start(RunState& s) {
+  StartWith(s, [&s] { RunPhotonBatch(s); });
+}
+
+void Reset(RunState& s) {
+  s.Picture1->Clear();
+  s.Picture2->Clear();
+  s.Picture3->Clear();
+  DrawSpectrumFrame(s);
+  DrawPhantomScene(s);
+  for (int i = 1; i <= 300; ++i) s.EnergyHistogram[i] = 0;
+  s.SpectrumReady = 0;
+  for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, true);
+  for (TextBox box : kCounterBoxes) s.panel->SetText(box, "0");
+  s.panel->SetText(TextBox::Text13, "");
+  s.panel->SetText(TextBox::Text14, "");
+  s.panel->SelectSpeedOption(3);
+  s.TraceSpeed = 3;
+}
+
+void Clear(RunState& s) {
+  s.Picture1->Clear();
+  s.Picture2->Clear();
+  s.panel->SetText(TextBox::Text13, "");
+  s.panel->SetText(TextBox::Text14, "");
+  DrawPhantomScene(s);
+}
+
+void Exit(RunState& s) { s.host->EndProgram(); }
+
+void SetTraceSpeed(RunState& s, int speed) { s.TraceSpeed = speed; }
+
+}  // namespace quentra

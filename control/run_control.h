@@ -1,0 +1,48 @@
+#pragma once
+// The operations behind the main window's controls, and the start-up work.
+#include <string>
+
+#include "control/run_state.h"
+
+namespace quentra {
+
+inline constexpr const char* kNoPhotonsMessage = "the tube settings give no photons at or above 5 keV";
+
+// Sets Pi, sets up and warms up the generator, loads the four data files.
+// Throws DataFileError; the tables are then left as they were.
+void InitSimulation(RunState& s);
+
+// Load of the main window: view constants, InitSimulation, the empty chart
+// and scene, the default texts, the slow speed.
+void Load(RunState& s);
+
+// Reads the four tube entries and computes the spectrum. Returns false, and
+// changes no spectrum array, when the settings give no photons at or above
+// 5 keV.
+bool ComputeSpectrum(RunState& s);
+
+// Computes the spectrum if it is not yet fixed (locking the tube entries),
+// then sends one batch. Settings that give no usable spectrum are refused
+// with a message: no batch, entries left open.
+void Start(RunState& s);
+void Reset(RunState& s);
+void Clear(RunState& s);
+void Exit(RunState& s);
+// 1 fast, 2 medium, 3 slow.
+void SetTraceSpeed(RunState& s, int speed);
+
+// Start with a chosen batch runner (the headless tool runs the same batch
+// with another tracer).
+template <class RunBatch>
+void StartWith(RunState& s, RunBatch&& runBatch);
+
+// The first half of Start: returns false when the settings were refused.
+bool PrepareSpectrum(RunState& s);
+
+template <class RunBatch>
+void StartWith(RunState& s, RunBatch&& runBatch) {
+  if (!PrepareSpectrum(s)) return;
+  runBatch();
+}
+
+}  // namespace quentra

@@ -1,0 +1,27 @@
+#pragma once
+// The tables loaded from the four data files; written once at start-up.
+#include <array>
+
+namespace quentra {
+
+struct PhysicsTables {
+  // TissueTable[column][row]: column 4 energy in keV, 1 coherent, 2 incoherent,
+  // 3 photoelectric coefficient in cm^-1; rows 1..TissueRows.
+  std::array<std::array<double, 38>, 5> TissueTable{};
+  int TissueRows = 0;
+  std::array<double, 46> MomentumGrid{};        // x = sin(theta/2)/lambda, 1/Angstrom
+  std::array<double, 46> FormFactorCdf{};       // cumulative squared form factor
+  std::array<double, 46> IncoherentFunction{};  // S(x)
+  double IncoherentFunctionMax = 0.0;
+  double FormFactorCdfMax = 0.0;
+  std::array<double, 301> MuTungsten{};
+  std::array<double, 301> MuAluminum{};
+  std::array<double, 301> MuCopper{};
+
+  // Natural logarithms of TissueTable, taken once so that the interpolation
+  // of every flight need not take them again (same values, same results).
+  std::array<std::array<double, 38>, 5> LogTissueTable{};
+  void ComputeLogTable();
+};
+
+}  // namespace quentra

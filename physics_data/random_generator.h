@@ -1,0 +1,61 @@
+#pragma once
+// The program's own uniform numbers: an additive lagged-Fibonacci generator,
+// x(n) = (x(n-24) + x(n-55)) mod 16384, over a 55-entry lag table.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quentra {
+
+class Clock;
+
+class LaggedFibonacciGenerator {
+ public:
+  static constexpr std::int32_t kModulus = 16384;
+  // Dividing by slightly more than the modulus keeps every result below 1.
+  static constexpr double kScale = 16384.1;
+
+  // Fixed start table, positions 24 and 55; no warm-up.
+  void SetUp();
+  // minutes x 100 + seconds + 1000 steps, from two readings of the clock.
+  static int WarmUpCount(Clock& clock);
+
+  // One step; a value in [0, 1) that can be exactly 0 and never reaches 1.
+  double NextRandom() {
+    // Both lagged values are below 16384, so their sum fits and the mask is
+    // the remainder.
+    const std::int32_t v = (RngTable[RngPosB] + RngTable[RngPosA]) & (kModulus - 1);
+    RngTable[RngPosB] = v;
+    const double r = v / kScale;
+    if (--RngPosA == 0) RngPosA = 55;
+    if (--RngPosB == 0) RngPosB = 55;
+    return r;
+  }
+
+  std::array<std::int32_t, 56> RngTable{};  // element 0 is never used
+  std::int32_t RngModulus = 0;
+  double RngScale = 0.0;
+  int RngPosA = 0;
+  int RngPosB = 0;
+};
+
+// Stores every uniform number in the slot of the draw-record that its caller
+// names, as the batch keeps its latest numbers where they can be looked at.
+// Source is anything with double NextRandom().
+template <class Source>
+class DrawSlots {
+ public:
+  DrawSlots(Source& source, std::array<double, 4>& slots) : source_(source), slots_(slots) {}
+  double Draw(int slot) {
+    const double r = source_.NextRandom();
+    slots_[slot] = r;
+    return r;
+  }
+  void Store(int slot, double value) { slots_[slot] = value; }
+
+ private:
+  Source& source_;
+  std::array<double, 4>& slots_;
+};
+
+}  // namespace quentra

@@ -1,0 +1,75 @@
+#include "transport/interaction_physics.h"
+
+namespace quentra {
+
+Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
+  const auto& T = t.TissueTable;
+  const auto& L = t.LogTissueTable;
+  int k = 2;
+  while (k < t.TissueRows && E >= T[4][k]) ++k;
+  const double f = (std::log(E) - L[4][k - 1]) / (L[4][k] - L[4][k - 1]);
+  double mu[4];
+  for (int j = 1; j <= 3; ++j) mu[j] = std::exp(L[j][k - 1] + (L[j][k] - L[j][k - 1]) * f);
+  const double total = (mu[1] + mu[2]) + mu[3];
+  return {mu[1], mu[2], mu[3], total, mu[3] / total, (mu[1] + mu[3]) / total};
+}
+
+double KahnThreshold(double E) {
+  const double a = kElectronRestEnergy / E;
+  return (a + 2) / (9 * a + 2);
+}
+
+std::optional<double> KahnAttempt(double E, double r1, double r2, double r3) {
+  const double a = kElectronRestEnergy / E;
+  const double t = (a + 2) / (9 * a + 2);
+  if (r1 > t) {
+    const double xi = (a + 2) / (a + 2 * (1 - r2));
+    const double c = (a - xi * a) + 1;
+    if (r3 >= 0.5 * (c * c + 1 / xi)) return std::nullopt;
+    return xi;
+  }
+  const double xi = 1 + (2 / a) * r2;
+  if (r3 >= 4 * ((1 / xi) - (1 / (xi * xi)))) return std::nullopt;
+  return xi;
+}
+
+double IncoherentAngle(double E, double xi, double Pi) {
+  const double a = kElectronRestEnergy / E;
+  double c = 1 - (kElectronRestEnergy / E) * ((a * xi) / a - 1);
+  if (c == 0) return Pi * 0.5;
+  if (c > 1) c = 1;
+  double theta = std::atan(std::sqrt(1 - c * c) / c);
+  if (theta < 0) theta = theta + Pi;
+  return theta;
+}
+
+double InterpolateIncoherentFunction(const PhysicsTables& t, double q) {
+  const auto& x = t.MomentumGrid;
+  const auto& S = t.IncoherentFunction;
+  int k = 2;
+  while (k < 45 && q >= x[k]) ++k;
+  return S[k - 1] + ((S[k] - S[k - 1]) / (x[k] - x[k - 1])) * (q - x[k - 1]);
+}
+
+double InvertFormFactorCdf(const PhysicsTables& t, double u) {
+  const auto& x = t.MomentumGrid;
+  const auto& F = t.FormFactorCdf;
+  int k = 2;
+  while (k < 45 && u >= F[k]) ++k;
+  return x[k - 1] + ((u - F[k - 1]) * (x[k] - x[k - 1])) / (F[k] - F[k - 1]);
+}
+
+Direction TurnDirection(const Direction& d, double cosTheta, double sinTheta, double cosPsi, double sinPsi) {
+  double cosNew = (d.cosTheta * cosTheta) + ((d.sinTheta * sinTheta) * cosPsi);
+  // Rounding can carry the cosine a hair past either end.
+  if (cosNew > 1) cosNew = 1;
+  if (cosNew < -1) cosNew = -1;
+  const double sinNew = std::sqrt(1 - cosNew * cosNew);
+  if (sinNew == 0) return {sinNew, cosNew, 0.0, 1.0};
+  const double S = (sinPsi * sinTheta) / sinNew;
+  if (d.sinTheta == 0) return {sinNew, cosNew, sinPsi, -cosPsi};
+  const double C = (cosTheta - d.cosTheta * cosNew) / (d.sinTheta * sinNew);
+  return {sinNew, cosNew, d.sinPhi * C + d.cosPhi * S, d.cosPhi * C - d.sinPhi * S};
+}
+
+}  // namespace quentra

@@ -1,0 +1,127 @@
+#pragma once
+// Photon interactions in ICRU soft tissue: log-log interpolated coefficients,
+// exponential free paths, photoelectric absorption, incoherent scattering
+// (Klein-Nishina by Kahn's rejection, thinned by the incoherent scattering
+// function S(x)) and coherent scattering (squared form factor, thinned by the
+// Thomson factor). Every uniform number goes into a named slot of the draw
+// record, in a fixed order, so that the same generator state gives the same
+// tracks.
+#include <cmath>
+#include <optional>
+
+#include "physics_data/physics_tables.h"
+#include "physics_data/random_generator.h"
+
+namespace quentra {
+
+inline constexpr double kElectronRestEnergy = 511.0;  // keV
+inline constexpr double kWavelengthConstant = 12.4;   // keV Angstrom
+// From this momentum transfer on S(x) has reached its plateau: no S test.
+inline constexpr double kMomentumPlateau = 10.0;
+
+struct Coefficients {
+  double coherent, incoherent, photoelectric, total;
+  double pe;  // photoelectric fraction
+  double pc;  // photoelectric plus coherent fraction
+};
+
+Coefficients TissueCoefficients(const PhysicsTables& t, double E);
+
+struct FreePath {
+  double length;  // cm
+  double r2;      // second number of the pair, which chooses the interaction
+};
+
+template <class Source>
+FreePath SampleFreePath(DrawSlots<Source>& draw, double mu) {
+  double r1, r2;
+  do {
+    r1 = draw.Draw(1);
+    r2 = draw.Draw(2);
+  } while (!(r1 > 0));
+  return {(-std::log(r1)) / mu, r2};
+}
+
+enum class Interaction { Photoelectric, Coherent, Incoherent };
+
+inline Interaction ChooseInteraction(double r2, double pe, double pc) {
+  if (r2 < pe) return Interaction::Photoelectric;
+  if (r2 < pc) return Interaction::Coherent;
+  return Interaction::Incoherent;
+}
+
+// One Kahn attempt at photon energy E with three uniform numbers: the
+// candidate xi = E / E' or nothing when the attempt is rejected.
+std::optional<double> KahnAttempt(double E, double r1, double r2, double r3);
+// Kahn's branch threshold (1 + 2 alpha) / (9 + 2 alpha).
+double KahnThreshold(double E);
+
+// The scattering angle for a candidate xi, in [0, Pi).
+double IncoherentAngle(double E, double xi, double Pi);
+
+// S(x) by linear interpolation on the momentum grid, for x below the plateau.
+double InterpolateIncoherentFunction(const PhysicsTables& t, double q);
+
+struct Scatter {
+  double theta;  // rad (incoherent only)
+  double cosTheta, sinTheta;
+  double energy;  // keV after the scattering
+};
+
+template <class Source>
+Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Source>& draw, double E) {
+  for (;;) {
+    const double r1 = draw.Draw(1);
+    const double r2 = draw.Draw(2);
+    const double r3 = draw.Draw(3);
+    const std::optional<double> xi = KahnAttempt(E, r1, r2, r3);
+    if (!xi) continue;
+    const double theta = IncoherentAngle(E, *xi, Pi);
+    const double q = (std::sin(theta * 0.5) * E) / kWavelengthConstant;
+    if (q < kMomentumPlateau) {
+      const double S = InterpolateIncoherentFunction(t, q);
+      const double r = draw.Draw(1);
+      if (r > S / t.IncoherentFunctionMax) continue;
+    }
+    const double c = std::cos(theta);
+    return {theta, c, std::sin(theta), E / (1 + (E / kElectronRestEnergy) * (1 - c))};
+  }
+}
+
+// The momentum transfer x for a cumulative form-factor value u, by linear
+// inversion of the table.
+double InvertFormFactorCdf(const PhysicsTables& t, double u);
+
+template <class Source>
+Scatter SampleCoherentScatter(const PhysicsTables& t, DrawSlots<Source>& draw, double E) {
+  for (;;) {
+    const double u = draw.Draw(1) * t.FormFactorCdfMax;
+    draw.Store(1, u);
+    const double x = InvertFormFactorCdf(t, u);
+    const double h = (x * kWavelengthConstant) / E;  // sin(theta / 2)
+    if (h > 1) continue;                             // out of reach at this energy
+    const double c = 1 - (2 * h) * h;
+    const double r = draw.Draw(1);
+    if (2 * r > 1 + c * c) continue;
+    const double cosTheta = c > 1 ? 1.0 : c;
+    return {0.0, cosTheta, std::sqrt(1 - cosTheta * cosTheta), E};
+  }
+}
+
+// Flight direction as the photon carries it: polar angle from +z and azimuth
+// from +x towards +y, each as sine and cosine.
+struct Direction {
+  double sinTheta, cosTheta, sinPhi, cosPhi;
+};
+
+// Turns `d` by the scattering angle (cos, sin) about an azimuth (cos, sin).
+Direction TurnDirection(const Direction& d, double cosTheta, double sinTheta, double cosPsi, double sinPsi);
+
+template <class Source>
+Direction RotateDirection(DrawSlots<Source>& draw, double Pi, const Direction& d, double cosTheta,
+                          double sinTheta) {
+  const double psi = (2 * Pi) * draw.Draw(1);
+  return TurnDirection(d, cosTheta, sinTheta, std::cos(psi), std::sin(psi));
+}
+
+}  // namespace quentra
