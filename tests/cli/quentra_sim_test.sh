@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The headless tool end to end: outputs, formats, exit codes and messages.
+set -uo pipefail
+sim=$1
+data=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+passes=0
+
+check() {  # check NAME CONDITION...
+  local name=$1
+  shift
+  if "$@"; then
+    passes=$((passes + 1))
+  else
+    echo "FAILED: $name"
+    failures=$((failures + 1))
+  fi
+}
+status_is() {  # status_is EXPECTED COMMAND...
+  local expected=$1
+  shift
+  "$@" >"$work/out" 2>"$work/err"
+  [ $? -eq "$expected" ]
+}
+
+# A run prints the five counters first, in this order.
+cd "$work"  # the shipped data must be found from any working directory
+"$sim" run --photons 500 --clock 12:34:56 >"$work/run1" 2>"$work/err1"
+check "run exits 0" [ $? -eq 0 ]
+check "five counter lines first" bash -c "head -5 '$work/run1' | cut -d: -f1 | tr '\n' ' ' | grep -qx 'incident transmitted photoelectric coherent incoherent '"
+check "incident is the photon count" grep -qx 'incident: 500' "$work/run1"
+"$sim" run --photons 500 --clock 12:34:56 >"$work/run2"
+check "same clock, same counters" cmp -s "$work/run1" "$work/run2"
+"$sim" run --photons 500 --clock 12:35:56 >"$work/run3"
+check "another minute, other counters" bash -c "! cmp -s '$work/run1' '$work/run3'"
+
+# Entries read as the main window reads them.
+"$sim" run --photons "2.7 photons" --clock 01:02:03 >"$work/out"
+check "photons 2.7 sends two" grep -qx 'incident: 2' "$work/out"
+"$sim" run --photons abc --clock 01:02:03 >"$work/out"
+check "photons abc sends none" grep -qx 'incident: 0' "$work/out"
+
+# Tracks and histogram files.
+"$sim" run --photons 50 --clock 12:34:56 --tracks "$work/t.csv" --histogram "$work/h.csv" >/dev/null
+check "tracks header" bash -c "head -1 '$work/t.csv' | grep -qx 'photon,kind,x,y,z,colour'"
+check "one focus per photon" bash -c "[ \$(grep -c ',focus,0,0,-80,12\$' '$work/t.csv') -eq 50 ]"
+check "kinds are focus, step, exit" bash -c "tail -n +2 '$work/t.csv' | cut -d, -f2 | sort -u | grep -vqxE 'focus|step|exit' && exit 1 || exit 0"
+check "histogram header" bash -c "head -1 '$work/h.csv' | grep -qx 'bin,energy_keV,count'"
+check "histogram counts add up" bash -c "[ \$(tail -n +2 '$work/h.csv' | awk -F, '{s+=\$3} END {print s}') -eq 50 ]"
+check "histogram bins at or above 5 keV" bash -c "tail -n +2 '$work/h.csv' | awk -F, '\$1 < 10 {exit 1}'"
+
+# Spectrum CSV.
+"$sim" spectrum >"$work/s.csv"
+check "spectrum exits 0" [ $? -eq 0 ]
+check "spectrum header" bash -c "head -1 '$work/s.csv' | grep -qx 'bin,energy_keV,relative,cumulative,plot'"
+check "spectrum rows 2..200 at 100 kV" bash -c "[ \$(tail -n +2 '$work/s.csv' | wc -l) -eq 199 ] && sed -n 2p '$work/s.csv' | grep -q '^2,1,' && tail -1 '$work/s.csv' | grep -q '^200,100,'"
+check "spectrum cumulative ends at 1" bash -c "tail -1 '$work/s.csv' | awk -F, '{d=\$4-1; if (d<0) d=-d; exit !(d<1e-12)}'"
+"$sim" spectrum --kv 180 >"$work/s.csv"
+check "voltage clamp to 149.5" bash -c "tail -1 '$work/s.csv' | grep -q '^299,149.5,'"
+
+# Samplers.
+"$sim" sample incoherent --energy 100 --count 200 --clock 00:00:00 >"$work/out"
+check "200 incoherent samples" bash -c "[ \$(tail -n +2 '$work/out' | wc -l) -eq 200 ] && head -1 '$work/out' | grep -qx 'cos_theta,energy_keV'"
+check "incoherent energies within Compton limits" bash -c "tail -n +2 '$work/out' | awk -F, '\$2 < 71.86 || \$2 > 100 {exit 1}'"
+"$sim" sample coherent --energy 30 --count 100 --clock 00:00:00 >"$work/out"
+check "coherent keeps the energy" bash -c "tail -n +2 '$work/out' | awk -F, '\$2 != 30 {exit 1}'"
+
+# Refusals and wrong arguments.
+check "no command is a usage error" status_is 2 "$sim"
+check "unknown option is a usage error" status_is 2 "$sim" run --bogus 1
+check "bad clock is a usage error" status_is 2 "$sim" run --clock 25:00:00
+check "option without value" status_is 2 "$sim" run --photons
+check "sample without energy" status_is 2 "$sim" sample coherent
+check "sample energy text" status_is 2 "$sim" sample coherent --energy abc
+check "sample count zero" status_is 2 "$sim" sample coherent --energy 50 --count 0
+check "sample energy out of range" status_is 1 "$sim" sample coherent --energy 200
+check "low voltage refused" status_is 1 "$sim" run --kv 4.9
+check "refusal message" grep -qx 'quentra-sim: the tube settings give no photons at or above 5 keV' "$work/err"
+check "voltage text refused" status_is 1 "$sim" spectrum --kv abc
+check "missing data folder" status_is 1 "$sim" run --data "$work/nowhere"
+check "missing data names the file" grep -q "nowhere/ICRU.dat" "$work/err"
+check "message is one line" bash -c "[ \$(wc -l <'$work/err') -eq 1 ]"
+mkdir "$work/bad"
+cp "$data"/*.dat "$work/bad/"
+head -c 2000 "$data/Copper.dat" >"$work/bad/Copper.dat"
+check "short data file refused" status_is 1 "$sim" spectrum --data "$work/bad"
+check "short file names Copper.dat" grep -q "Copper.dat: the file ends" "$work/err"
+check "unwritable tracks file" status_is 1 "$sim" run --tracks "$work/no/such/dir/t.csv"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,99 @@
+#pragma once
+// Shared test fixtures: a replayable uniform-number source, a scripted host,
+// and a run state wired to in-memory ports with the shipped data.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "control/memory_ports.h"
+#include "control/run_state.h"
+#include "physics_data/data_files.h"
+
+namespace quentra::test {
+
+// Replays the given numbers in order and fails the test when overdrawn.
+class SequenceSource {
+ public:
+  SequenceSource(std::initializer_list<double> values) : values_(values) {}
+  explicit SequenceSource(std::vector<double> values) : values_(std::move(values)) {}
+  double NextRandom() {
+    if (next_ >= values_.size()) throw std::logic_error("sequence source overdrawn");
+    return values_[next_++];
+  }
+  std::size_t drawn() const { return next_; }
+  std::size_t remaining() const { return values_.size() - next_; }
+
+ private:
+  std::vector<double> values_;
+  std::size_t next_ = 0;
+};
+
+// Wraps another source and counts its draws.
+template <class Source>
+class CountingSource {
+ public:
+  explicit CountingSource(Source& inner) : inner_(inner) {}
+  double NextRandom() {
+    ++count;
+    return inner_.NextRandom();
+  }
+  std::size_t count = 0;
+
+ private:
+  Source& inner_;
+};
+
+// Thrown by ScriptedHost::EndProgram so that a test can see the program end.
+struct ProgramEnded {};
+
+// Counts event passes and runs a scripted action on chosen ones, so that a
+// test can press a button in the middle of a batch without an event loop.
+class ScriptedHost : public Host {
+ public:
+  void Yield() override {
+    ++yields;
+    const auto it = actions.find(yields);
+    if (it != actions.end()) it->second();
+  }
+  void EndProgram() override {
+    ++ends;
+    throw ProgramEnded{};
+  }
+  std::map<long, std::function<void()>> actions;
+  long yields = 0;
+  int ends = 0;
+};
+
+inline std::string ShippedDataDirectory() { return QUENTRA_DATA_DIR; }
+
+// A run state with in-memory ports, the shipped data and a fixed clock.
+struct Rig {
+  explicit Rig(const std::string& time = "12:34:56") : clock(time) {
+    s.panel = &panel;
+    s.host = &host;
+    s.clock = &clock;
+    s.Picture1 = &p1;
+    s.Picture2 = &p2;
+    s.Picture3 = &p3;
+    s.DataDirectory = ShippedDataDirectory();
+  }
+  RunState s;
+  MemoryPanel panel;
+  ScriptedHost host;
+  FixedClock clock;
+  NullSurface p1, p2, p3;
+};
+
+// The shipped tables, loaded once per test binary.
+inline const PhysicsTables& ShippedTables() {
+  static const PhysicsTables tables = LoadPhysicsTables(ShippedDataDirectory());
+  return tables;
+}
+
+}  // namespace quentra::test
