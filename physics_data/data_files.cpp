@@ -197,6 +197,7 @@ void LoadMetalFile(const std::string& path, std::array<double, 301>& mu) {
     const std::string row = " of row " + std::to_string(i);
     in.Next(("the energy" + row).c_str());
     values[i] = in.Next(("the attenuation coefficient" + row).c_str());
+    if (!(values[i] > 0)) throw in.Error("attenuation coefficient " + Num(values[i]) + " is not above 0");
   }
   mu = values;
 }

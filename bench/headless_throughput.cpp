@@ -1,0 +1,65 @@
+// Photons and interactions per second of one headless batch (clock 12:34:56),
+// median of several repetitions, at three tube settings.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "control/memory_ports.h"
+#include "control/run_control.h"
+#include "transport/headless_tracer.h"
+#include "transport/photon_batch.h"
+
+using namespace quentra;
+
+struct Setting {
+  const char *kv, *inherent, *al, *cu;
+};
+
+int main(int argc, char** argv) {
+  const long photons = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
+  const Setting settings[] = {{"100", "2.5", "1", "0"}, {"60", "2.5", "0", "0"}, {"149.5", "2.5", "1", "0.3"}};
+  std::printf("%-28s %14s %14s %12s\n", "setting", "photons/s", "interactions/s", "per photon");
+  for (const Setting& setting : settings) {
+    std::vector<double> seconds;
+    double perPhoton = 0;
+    for (int rep = 0; rep < repetitions; ++rep) {
+      RunState s;
+      MemoryPanel panel;
+      NullHost host;
+      FixedClock clock("12:34:56");
+      NullSurface p1, p2, p3;
+      s.panel = &panel;
+      s.host = &host;
+      s.clock = &clock;
+      s.Picture1 = &p1;
+      s.Picture2 = &p2;
+      s.Picture3 = &p3;
+      s.PacingEnabled = false;
+      s.DataDirectory = QUENTRA_DATA_DIR;
+      Load(s);
+      panel.SetText(TextBox::Text1, setting.kv);
+      panel.SetText(TextBox::Text2, setting.inherent);
+      panel.SetText(TextBox::Text3, setting.al);
+      panel.SetText(TextBox::Text4, setting.cu);
+      panel.SetText(TextBox::Text6, std::to_string(photons));
+      if (!PrepareSpectrum(s)) return 1;
+      HeadlessTracer tracer;
+      const auto t0 = std::chrono::steady_clock::now();
+      RunPhotonBatchWith(s, s.Rng, tracer);
+      const auto t1 = std::chrono::steady_clock::now();
+      seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
+      perPhoton = double(s.PhotoelectricCount + s.CoherentCount + s.IncoherentCount) / double(s.IncidentCount);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    const double median = seconds[seconds.size() / 2];
+    char name[64];
+    std::snprintf(name, sizeof name, "%s kV %s/%s mm Al %s mm Cu", setting.kv, setting.inherent, setting.al,
+                  setting.cu);
+    std::printf("%-28s %14.0f %14.0f %12.3f\n", name, photons / median, photons * perPhoton / median, perPhoton);
+  }
+  return 0;
+}

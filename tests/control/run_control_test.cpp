@@ -1,0 +1,249 @@
+// The main window's operations on a rig with the shipped data: Load, Start,
+// Reset, Clear, Exit, the trace speed, and buttons pressed during a batch.
+#include "control/run_control.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <string>
+
+#include "control/trace_pacing.h"
+#include "test_support.h"
+
+namespace quentra {
+namespace {
+
+constexpr TextBox kTubeEntries[] = {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4};
+constexpr TextBox kCounterBoxes[] = {TextBox::Text5, TextBox::Text7, TextBox::Text8, TextBox::Text9,
+                                     TextBox::Text10};
+
+// Loaded, with pacing off so that only the batch's own event passes count.
+struct LoadedRig : test::Rig {
+  LoadedRig() {
+    s.PacingEnabled = false;
+    Load(s);
+  }
+  std::string Text(TextBox box) const { return panel.GetText(box); }
+  std::int64_t HistogramTotal() const {
+    return std::accumulate(s.EnergyHistogram.begin(), s.EnergyHistogram.end(), std::int64_t{0});
+  }
+  std::array<std::int64_t, 5> Counters() const {
+    return {s.IncidentCount, s.PhotoelectricCount, s.CoherentCount, s.IncoherentCount, s.TransmittedCount};
+  }
+};
+
+// The bins a voltage reaches; those above keep whatever an earlier
+// spectrum left there and are never drawn.
+bool SameCdfUpTo(const std::array<double, 301>& a, const std::array<double, 301>& b, int n) {
+  return std::equal(a.begin(), a.begin() + n + 1, b.begin());
+}
+
+std::array<double, 301> SpectrumCdfFor(const char* kv) {
+  LoadedRig fresh;
+  fresh.panel.SetText(TextBox::Text1, kv);
+  EXPECT_TRUE(PrepareSpectrum(fresh.s));
+  return fresh.s.SpectrumCdf;
+}
+
+TEST(Load, DefaultsAndViewConstants) {
+  LoadedRig r;
+  const std::pair<TextBox, const char*> texts[] = {
+      {TextBox::Text1, "100"}, {TextBox::Text2, "2.5"}, {TextBox::Text3, "1"}, {TextBox::Text4, "0"},
+      {TextBox::Text5, "0"},   {TextBox::Text6, "1"},   {TextBox::Text7, "0"}, {TextBox::Text8, "0"},
+      {TextBox::Text9, "0"},   {TextBox::Text10, "0"},  {TextBox::Text13, ""}, {TextBox::Text14, ""},
+  };
+  for (const auto& [box, text] : texts) EXPECT_EQ(r.Text(box), text) << static_cast<int>(box);
+  EXPECT_EQ(r.panel.selectedSpeed, 3);
+  EXPECT_EQ(r.s.TraceSpeed, 3);
+  EXPECT_EQ(r.s.SpectrumReady, 0);
+  for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
+  EXPECT_EQ(r.s.Pi, 3.141592);
+  EXPECT_EQ(r.s.EyeOffset, 5);
+  EXPECT_EQ(r.s.ViewDistance, 100);
+  EXPECT_NEAR(r.s.ViewScaleLeft, 101.1187, 1e-4);
+  EXPECT_NEAR(r.s.ViewScaleRight, 101.1187, 1e-4);
+  EXPECT_GT(r.s.Tables.TissueRows, 0);
+  EXPECT_EQ(r.Counters(), (std::array<std::int64_t, 5>{}));
+}
+
+TEST(TraceDelay, EventPassesPerSpeed) {
+  for (const auto& [speed, passes] : {std::pair{1, 3000L}, std::pair{2, 150000L}, std::pair{3, 300000L}}) {
+    test::Rig r;
+    SetTraceSpeed(r.s, speed);
+    TraceDelay(r.s);
+    EXPECT_EQ(r.host.yields, passes) << "speed " << speed;
+  }
+  test::Rig off;
+  off.s.PacingEnabled = false;
+  TraceDelay(off.s);
+  EXPECT_EQ(off.host.yields, 0);
+}
+
+TEST(TraceDelay, SpeedChosenDuringThePauseAppliesToTheNext) {
+  test::Rig r;
+  SetTraceSpeed(r.s, 3);
+  r.host.actions[10] = [&] { SetTraceSpeed(r.s, 1); };
+  TraceDelay(r.s);
+  EXPECT_EQ(r.host.yields, 300000);
+  TraceDelay(r.s);
+  EXPECT_EQ(r.host.yields, 303000);
+}
+
+TEST(Start, LocksTheTubeEntriesAndSendsText6Photons) {
+  LoadedRig r;
+  r.panel.SetText(TextBox::Text6, "3");
+  Start(r.s);
+  EXPECT_EQ(r.s.SpectrumReady, 1);
+  for (TextBox box : kTubeEntries) EXPECT_FALSE(r.panel.IsEnabled(box));
+  EXPECT_EQ(r.s.IncidentCount, 3);
+  EXPECT_EQ(r.Text(TextBox::Text5), "3");
+  EXPECT_EQ(r.HistogramTotal(), 3);
+  EXPECT_NE(r.Text(TextBox::Text13), "");
+  EXPECT_TRUE(r.panel.messages.empty());
+}
+
+TEST(Start, SpectrumIsComputedOnlyOnce) {
+  LoadedRig r;
+  r.panel.SetText(TextBox::Text6, "3");
+  Start(r.s);
+  const std::array<double, 301> first = r.s.SpectrumCdf;
+  r.panel.SetText(TextBox::Text1, "60");
+  r.panel.SetText(TextBox::Text6, "4");
+  Start(r.s);
+  EXPECT_EQ(r.s.IncidentCount, 7);
+  EXPECT_EQ(r.Text(TextBox::Text5), "7");
+  EXPECT_EQ(r.HistogramTotal(), 7);
+  EXPECT_TRUE(r.s.SpectrumCdf == first);
+  EXPECT_TRUE(first == SpectrumCdfFor("100"));
+}
+
+TEST(Start, RefusedSettingsSendNothing) {
+  for (const char* kv : {"abc", "0", "2", "4.5"}) {
+    SCOPED_TRACE(kv);
+    LoadedRig r;
+    r.panel.SetText(TextBox::Text1, kv);
+    r.panel.SetText(TextBox::Text6, "3");
+    Start(r.s);
+    EXPECT_EQ(r.s.IncidentCount, 0);
+    EXPECT_EQ(r.host.yields, 0);
+    EXPECT_EQ(r.s.SpectrumReady, 0);
+    for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
+    ASSERT_EQ(r.panel.messages.size(), 1u);
+    EXPECT_EQ(r.panel.messages[0], kNoPhotonsMessage);
+    EXPECT_TRUE(r.s.SpectrumCdf == (std::array<double, 301>{}));
+    // Once corrected, the next Start goes ahead.
+    r.panel.SetText(TextBox::Text1, "100");
+    Start(r.s);
+    EXPECT_EQ(r.s.IncidentCount, 3);
+  }
+}
+
+TEST(Reset, StartsAfreshButKeepsTheUsersEntries) {
+  LoadedRig r;
+  r.panel.SetText(TextBox::Text1, "120");
+  r.panel.SetText(TextBox::Text6, "5");
+  r.panel.SelectSpeedOption(1);
+  SetTraceSpeed(r.s, 1);
+  Start(r.s);
+  ASSERT_EQ(r.s.IncidentCount, 5);
+  ASSERT_NE(r.Text(TextBox::Text13), "");
+
+  Reset(r.s);
+  EXPECT_EQ(r.Text(TextBox::Text1), "120");
+  EXPECT_EQ(r.Text(TextBox::Text6), "5");
+  for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
+  for (TextBox box : kCounterBoxes) EXPECT_EQ(r.Text(box), "0") << static_cast<int>(box);
+  EXPECT_EQ(r.Text(TextBox::Text13), "");
+  EXPECT_EQ(r.Text(TextBox::Text14), "");
+  EXPECT_EQ(r.panel.selectedSpeed, 3);
+  EXPECT_EQ(r.s.TraceSpeed, 3);
+  EXPECT_EQ(r.s.SpectrumReady, 0);
+  EXPECT_EQ(r.Counters(), (std::array<std::int64_t, 5>{}));
+  EXPECT_EQ(r.HistogramTotal(), 0);
+
+  // The next Start takes the entries as they now stand.
+  r.panel.SetText(TextBox::Text1, "60");
+  r.panel.SetText(TextBox::Text6, "2");
+  Start(r.s);
+  EXPECT_TRUE(SameCdfUpTo(r.s.SpectrumCdf, SpectrumCdfFor("60"), 120));
+  EXPECT_FALSE(SameCdfUpTo(r.s.SpectrumCdf, SpectrumCdfFor("120"), 120));
+  EXPECT_EQ(r.s.IncidentCount, 2);
+}
+
+TEST(Clear, WipesThePicturesOnly) {
+  LoadedRig r;
+  r.panel.SetText(TextBox::Text6, "3");
+  SetTraceSpeed(r.s, 2);
+  Start(r.s);
+  Start(r.s);
+  const auto counters = r.Counters();
+  const auto histogram = r.s.EnergyHistogram;
+  Clear(r.s);
+  EXPECT_EQ(r.Counters(), counters);
+  EXPECT_TRUE(r.s.EnergyHistogram == histogram);
+  EXPECT_EQ(r.s.SpectrumReady, 1);
+  EXPECT_EQ(r.s.TraceSpeed, 2);
+  EXPECT_EQ(r.Text(TextBox::Text5), "6");
+  EXPECT_EQ(r.Text(TextBox::Text13), "");
+  EXPECT_EQ(r.Text(TextBox::Text14), "");
+  Start(r.s);
+  EXPECT_EQ(r.s.IncidentCount, 9);
+}
+
+// Buttons pressed during a batch: the first event pass of a batch comes
+// right after the first photon's energy is shown.
+
+TEST(DuringABatch, ResetZeroesAndTheBatchCountsOnFromZero) {
+  LoadedRig r;
+  r.panel.SetText(TextBox::Text6, "5");
+  std::array<double, 301> cdf{};
+  std::array<std::int64_t, 5> atReset{};
+  r.host.actions[1] = [&] {
+    ASSERT_EQ(r.s.IncidentCount, 1);
+    cdf = r.s.SpectrumCdf;
+    Reset(r.s);
+    atReset = r.Counters();
+    r.panel.SetText(TextBox::Text1, "40");
+  };
+  Start(r.s);
+  EXPECT_EQ(atReset, (std::array<std::int64_t, 5>{}));
+  EXPECT_EQ(r.s.IncidentCount, 4);
+  EXPECT_EQ(r.Text(TextBox::Text5), "4");
+  // Still drawing from the spectrum it started with; the next Start takes 40 kV.
+  EXPECT_TRUE(r.s.SpectrumCdf == cdf);
+  EXPECT_EQ(r.s.SpectrumReady, 0);
+  for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
+  Start(r.s);
+  EXPECT_TRUE(SameCdfUpTo(r.s.SpectrumCdf, SpectrumCdfFor("40"), 80));
+}
+
+TEST(DuringABatch, StartRunsANestedBatchWhole) {
+  LoadedRig r;
+  r.panel.SetText(TextBox::Text6, "3");
+  std::int64_t afterInner = -1;
+  r.host.actions[1] = [&] {
+    r.panel.SetText(TextBox::Text6, "2");
+    Start(r.s);
+    afterInner = r.s.IncidentCount;
+  };
+  Start(r.s);
+  EXPECT_EQ(afterInner, 3);  // the outer's first photon and the inner two
+  EXPECT_EQ(r.s.IncidentCount, 5);
+  EXPECT_EQ(r.HistogramTotal(), 5);
+  EXPECT_EQ(r.Text(TextBox::Text5), "5");
+}
+
+TEST(DuringABatch, ExitEndsTheProgram) {
+  LoadedRig r;
+  r.panel.SetText(TextBox::Text6, "5");
+  r.host.actions[1] = [&] { Exit(r.s); };
+  EXPECT_THROW(Start(r.s), test::ProgramEnded);
+  EXPECT_EQ(r.host.ends, 1);
+  EXPECT_EQ(r.s.IncidentCount, 1);
+}
+
+}  // namespace
+}  // namespace quentra

@@ -1,0 +1,393 @@
+#include "physics_data/data_files.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "test_support.h"
+
+namespace quentra {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A data file as rows of fields; rendered with different separators so that
+// one content can be written in every layout the reader must accept.
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string Fmt(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+// Header, n energy rows (MeV, coherent, incoherent, photoelectric), 45
+// momentum rows (x, form-factor CDF, S). Energies rise to 0.15 MeV, x rises to
+// exactly 10, the CDF and S rise.
+Rows TissueRowsFor(int n) {
+  Rows r;
+  r.push_back({std::to_string(n), "0"});
+  for (int i = 1; i <= n; ++i) {
+    const std::string mev = i == n ? "0.15" : Fmt("%.3f", 0.001 * i);
+    r.push_back({mev, Fmt("%.6g", 10.0 / i), Fmt("%.6g", 0.1 + 0.01 * i), Fmt("%.6g", 100.0 / (i * i))});
+  }
+  for (int i = 1; i <= 45; ++i) {
+    const std::string x = i == 45 ? "10" : Fmt("%.2f", 0.2 * i);
+    r.push_back({x, Fmt("%.6g", 0.5 * i * i), Fmt("%.6g", 1.0 + 0.1 * i)});
+  }
+  return r;
+}
+
+// Line index of energy row i and momentum row i in TissueRowsFor(n).
+int EnergyLine(int i) { return i; }
+int MomentumLine(int n, int i) { return n + i; }
+
+Rows MetalRows(double scale) {
+  Rows r;
+  for (int i = 1; i <= 300; ++i) r.push_back({Fmt("%.1f", 0.5 * i), Fmt("%.6g", scale / i)});
+  return r;
+}
+
+std::string Render(const Rows& rows, const std::string& fieldSep = ", ", const std::string& lineSep = "\n") {
+  std::string out;
+  for (const auto& row : rows) {
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (k) out += fieldSep;
+      out += row[k];
+    }
+    out += lineSep;
+  }
+  return out;
+}
+
+// Where field k of line L (0-based) stands in the default rendering, as the
+// reader must report it: "line L, column C", both counted from 1.
+std::string PositionOf(const Rows& rows, int line, int field) {
+  int column = 1;
+  for (int k = 0; k < field; ++k) column += static_cast<int>(rows[line][k].size()) + 2;
+  return "line " + std::to_string(line + 1) + ", column " + std::to_string(column);
+}
+
+PhysicsTables Sentinel() {
+  PhysicsTables t;
+  for (auto& c : t.TissueTable) c.fill(7.0);
+  for (auto& c : t.LogTissueTable) c.fill(7.0);
+  t.TissueRows = 99;
+  t.MomentumGrid.fill(7.0);
+  t.FormFactorCdf.fill(7.0);
+  t.IncoherentFunction.fill(7.0);
+  t.IncoherentFunctionMax = 7.0;
+  t.FormFactorCdfMax = 7.0;
+  t.MuTungsten.fill(7.0);
+  t.MuAluminum.fill(7.0);
+  t.MuCopper.fill(7.0);
+  return t;
+}
+
+bool SameTables(const PhysicsTables& a, const PhysicsTables& b) {
+  return a.TissueTable == b.TissueTable && a.LogTissueTable == b.LogTissueTable &&
+         a.TissueRows == b.TissueRows && a.MomentumGrid == b.MomentumGrid &&
+         a.FormFactorCdf == b.FormFactorCdf && a.IncoherentFunction == b.IncoherentFunction &&
+         a.IncoherentFunctionMax == b.IncoherentFunctionMax && a.FormFactorCdfMax == b.FormFactorCdfMax &&
+         a.MuTungsten == b.MuTungsten && a.MuAluminum == b.MuAluminum && a.MuCopper == b.MuCopper;
+}
+
+class DataFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("quentra_data_" + std::string(info->name()) + "_" + std::to_string(::getpid()) + "_" +
+            std::to_string(counter++));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string Write(const std::string& name, const std::string& content) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p.string();
+  }
+  PhysicsTables LoadTissue(const std::string& content) {
+    PhysicsTables t;
+    LoadTissueFile(Write(kTissueFile, content), t);
+    return t;
+  }
+  std::array<double, 301> LoadMetal(const std::string& content) {
+    std::array<double, 301> mu{};
+    LoadMetalFile(Write("Metal.dat", content), mu);
+    return mu;
+  }
+  fs::path dir_;
+};
+
+TEST_F(DataFiles, TissueFileFillsTheTables) {
+  const PhysicsTables t = LoadTissue(Render(TissueRowsFor(5)));
+  EXPECT_EQ(t.TissueRows, 5);
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(t.TissueTable[4][i], 1.0 * i);  // MeV read, keV stored
+    EXPECT_DOUBLE_EQ(t.TissueTable[1][i], std::strtod(Fmt("%.6g", 10.0 / i).c_str(), nullptr));
+    EXPECT_DOUBLE_EQ(t.TissueTable[2][i], std::strtod(Fmt("%.6g", 0.1 + 0.01 * i).c_str(), nullptr));
+    EXPECT_DOUBLE_EQ(t.TissueTable[3][i], std::strtod(Fmt("%.6g", 100.0 / (i * i)).c_str(), nullptr));
+  }
+  EXPECT_DOUBLE_EQ(t.TissueTable[4][5], 150.0);
+  for (int i = 1; i <= 45; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(t.MomentumGrid[i], i == 45 ? 10.0 : std::strtod(Fmt("%.2f", 0.2 * i).c_str(), nullptr));
+    EXPECT_DOUBLE_EQ(t.FormFactorCdf[i], 0.5 * i * i);
+    EXPECT_DOUBLE_EQ(t.IncoherentFunction[i], std::strtod(Fmt("%.6g", 1.0 + 0.1 * i).c_str(), nullptr));
+  }
+  EXPECT_EQ(t.FormFactorCdfMax, t.FormFactorCdf[45]);
+  EXPECT_EQ(t.IncoherentFunctionMax, t.IncoherentFunction[45]);
+  for (int i = 6; i <= 37; ++i) EXPECT_EQ(t.TissueTable[4][i], 0.0) << i;
+}
+
+TEST_F(DataFiles, EveryLayoutReadsTheSame) {
+  const Rows rows = TissueRowsFor(6);
+  const PhysicsTables reference = LoadTissue(Render(rows));
+  const struct {
+    const char* name;
+    const char* fieldSep;
+    const char* lineSep;
+  } layouts[] = {
+      {"one number per line", "\n", "\n"},
+      {"all on one line", " ", " "},
+      {"comma separated", ",", ","},
+      {"comma with blanks", " , ", " , "},
+      {"tabs", "\t", "\n"},
+      {"CRLF", ", ", "\r\n"},
+      {"blank runs", "  \t ", " \n\n  "},
+  };
+  for (const auto& l : layouts) {
+    SCOPED_TRACE(l.name);
+    EXPECT_TRUE(SameTables(LoadTissue(Render(rows, l.fieldSep, l.lineSep)), reference));
+  }
+  // No line break at the very end.
+  std::string noFinalBreak = Render(rows);
+  noFinalBreak.pop_back();
+  EXPECT_TRUE(SameTables(LoadTissue(noFinalBreak), reference));
+}
+
+TEST_F(DataFiles, TissueFileEdgesThatAreAccepted) {
+  const Rows base = TissueRowsFor(5);
+  const PhysicsTables reference = LoadTissue(Render(base));
+
+  // The second header number means nothing.
+  Rows other = base;
+  other[0][1] = "123.4";
+  EXPECT_TRUE(SameTables(LoadTissue(Render(other)), reference));
+
+  // Anything after the 45th momentum row is left unread.
+  EXPECT_TRUE(SameTables(LoadTissue(Render(base) + "11, 2000, 9\nnot numbers at all ,,\n"), reference));
+
+  // 0.05 MeV is 50 keV; the last energy only has to lie above 149.5 keV.
+  Rows edge = base;
+  edge[EnergyLine(4)][0] = "0.05";
+  edge[EnergyLine(5)][0] = "0.1496";
+  const PhysicsTables e = LoadTissue(Render(edge));
+  EXPECT_DOUBLE_EQ(e.TissueTable[4][4], 50.0);
+  EXPECT_DOUBLE_EQ(e.TissueTable[4][5], 149.6);
+
+  // The maxima are the values of row 45, even where an earlier S is larger.
+  Rows bump = base;
+  bump[MomentumLine(5, 20)][2] = "99";
+  const PhysicsTables b = LoadTissue(Render(bump));
+  EXPECT_EQ(b.IncoherentFunction[20], 99.0);
+  EXPECT_EQ(b.IncoherentFunctionMax, b.IncoherentFunction[45]);
+  EXPECT_EQ(b.FormFactorCdfMax, b.FormFactorCdf[45]);
+}
+
+TEST_F(DataFiles, RowCountsAtTheLimits) {
+  for (int n : {2, 20, 37}) {
+    SCOPED_TRACE(n);
+    const PhysicsTables t = LoadTissue(Render(TissueRowsFor(n)));
+    EXPECT_EQ(t.TissueRows, n);
+    EXPECT_DOUBLE_EQ(t.TissueTable[4][n], 150.0);
+    for (int i = n + 1; i <= 37; ++i) {
+      for (int c = 1; c <= 4; ++c) EXPECT_EQ(t.TissueTable[c][i], 0.0) << "column " << c << " row " << i;
+    }
+    EXPECT_EQ(t.MomentumGrid[45], 10.0);
+  }
+}
+
+TEST_F(DataFiles, MetalFileFillsElementsOneTo300) {
+  const Rows rows = MetalRows(1000.0);
+  const std::array<double, 301> mu = LoadMetal(Render(rows));
+  EXPECT_EQ(mu[0], 0.0);
+  for (int i = 1; i <= 300; ++i) {
+    EXPECT_DOUBLE_EQ(mu[i], std::strtod(Fmt("%.6g", 1000.0 / i).c_str(), nullptr)) << i;
+  }
+  // The first number of each pair is not used; a 301st pair and text after
+  // the last needed number are not read.
+  Rows other = rows;
+  for (auto& r : other) r[0] = "0";
+  EXPECT_EQ(LoadMetal(Render(other, " , ", "\r\n")), mu);
+  EXPECT_EQ(LoadMetal(Render(rows, "\t", " ") + "150.5, 2.5\ngarbage"), mu);
+}
+
+TEST_F(DataFiles, LoadPhysicsTablesReadsEachFileIntoItsTable) {
+  Write(kTissueFile, Render(TissueRowsFor(5)));
+  Write(kTungstenFile, Render(MetalRows(1000.0)));
+  Write(kAluminumFile, Render(MetalRows(50.0)));
+  Write(kCopperFile, Render(MetalRows(300.0)));
+  const PhysicsTables t = LoadPhysicsTables(dir_.string());
+  EXPECT_TRUE(SameTables(t, [&] {
+    PhysicsTables expected = t;  // keeps whatever else the loader derives
+    LoadTissueFile((dir_ / kTissueFile).string(), expected);
+    expected.MuTungsten = LoadMetal(Render(MetalRows(1000.0)));
+    expected.MuAluminum = LoadMetal(Render(MetalRows(50.0)));
+    expected.MuCopper = LoadMetal(Render(MetalRows(300.0)));
+    return expected;
+  }()));
+  EXPECT_DOUBLE_EQ(t.MuTungsten[1], 1000.0);
+  EXPECT_DOUBLE_EQ(t.MuAluminum[1], 50.0);
+  EXPECT_DOUBLE_EQ(t.MuCopper[1], 300.0);
+  EXPECT_EQ(t.TissueRows, 5);
+}
+
+TEST_F(DataFiles, LoadPhysicsTablesNamesTheMissingFile) {
+  Write(kTissueFile, Render(TissueRowsFor(5)));
+  Write(kTungstenFile, Render(MetalRows(1000.0)));
+  Write(kAluminumFile, Render(MetalRows(50.0)));
+  try {
+    LoadPhysicsTables(dir_.string());
+    FAIL() << "loaded without Copper.dat";
+  } catch (const DataFileError& e) {
+    EXPECT_NE(std::string(e.what()).find(kCopperFile), std::string::npos) << e.what();
+  }
+}
+
+// A broken file: what to change in the valid fixture, and what the message
+// must point at ("line L, column C", or the early end).
+struct Refusal {
+  const char* name;
+  bool metal;
+  std::function<void(Rows&)> mutate;
+  // Filled from the mutated rows: the expected text in the message.
+  std::function<std::string(const Rows&)> where;
+};
+
+std::function<std::string(const Rows&)> At(int line, int field) {
+  return [=](const Rows& r) { return PositionOf(r, line, field); };
+}
+std::function<void(Rows&)> Set(int line, int field, std::string text) {
+  return [=](Rows& r) { r[line][field] = text; };
+}
+const auto kEndsEarly = [](const Rows&) { return std::string("ends"); };
+
+TEST_F(DataFiles, BrokenFilesAreRefusedWithoutTouchingTheTables) {
+  constexpr int n = 5;
+  const int lastMomentum = MomentumLine(n, 45);
+  const Refusal cases[] = {
+      {"word", false, Set(EnergyLine(2), 0, "abc"), At(EnergyLine(2), 0)},
+      {"two points", false, Set(EnergyLine(3), 1, "1.2.3"), At(EnergyLine(3), 1)},
+      {"nan", false, Set(EnergyLine(1), 2, "nan"), At(EnergyLine(1), 2)},
+      {"inf", false, Set(EnergyLine(4), 3, "inf"), At(EnergyLine(4), 3)},
+      {"overflow", false, Set(MomentumLine(n, 10), 1, "1e999"), At(MomentumLine(n, 10), 1)},
+      {"number glued to text", false, Set(MomentumLine(n, 3), 2, "2.5x"), At(MomentumLine(n, 3), 2)},
+      // The empty field between two commas: only the line is certain.
+      {"empty field", false, Set(EnergyLine(2), 0, "0.002,"),
+       [](const Rows&) { return std::string("line 3, column "); }},
+      {"38 rows", false, Set(0, 0, "38"), At(0, 0)},
+      {"1 row", false, Set(0, 0, "1"), At(0, 0)},
+      {"2.5 rows", false, Set(0, 0, "2.5"), At(0, 0)},
+      {"energy repeated", false, Set(EnergyLine(3), 0, "0.002"), At(EnergyLine(3), 0)},
+      {"energy falling", false, Set(EnergyLine(3), 0, "0.0015"), At(EnergyLine(3), 0)},
+      {"coefficient zero", false, Set(EnergyLine(2), 2, "0"), At(EnergyLine(2), 2)},
+      {"coefficient negative", false, Set(EnergyLine(4), 3, "-1"), At(EnergyLine(4), 3)},
+      {"coherent negative", false, Set(EnergyLine(1), 1, "-0.5"), At(EnergyLine(1), 1)},
+      {"last energy 149.5 keV", false, Set(EnergyLine(n), 0, "0.1495"), At(EnergyLine(n), 0)},
+      {"grid repeated", false, Set(MomentumLine(n, 12), 0, "2.20"), At(MomentumLine(n, 12), 0)},
+      {"grid falling", false, Set(MomentumLine(n, 30), 0, "1"), At(MomentumLine(n, 30), 0)},
+      {"last x below 10", false, Set(lastMomentum, 0, "9.99"), At(lastMomentum, 0)},
+      {"form factor falling", false, Set(MomentumLine(n, 30), 1, "400"), At(MomentumLine(n, 30), 1)},
+      {"ends in the energy rows", false, [](Rows& r) { r.resize(EnergyLine(3) + 1); }, kEndsEarly},
+      {"ends in the last row", false, [](Rows& r) { r.back().pop_back(); }, kEndsEarly},
+      {"metal word", true, Set(99, 1, "abc"), At(99, 1)},
+      {"metal overflow", true, Set(0, 1, "-1e999"), At(0, 1)},
+      {"metal coefficient zero", true, Set(149, 1, "0"), At(149, 1)},
+      {"metal coefficient negative", true, Set(299, 1, "-0.5"), At(299, 1)},
+      {"metal 299 pairs", true, [](Rows& r) { r.pop_back(); }, kEndsEarly},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows = c.metal ? MetalRows(1000.0) : TissueRowsFor(n);
+    c.mutate(rows);
+    const std::string path = Write(c.metal ? "Metal.dat" : kTissueFile, Render(rows));
+    PhysicsTables t = Sentinel();
+    try {
+      if (c.metal) {
+        LoadMetalFile(path, t.MuCopper);
+      } else {
+        LoadTissueFile(path, t);
+      }
+      ADD_FAILURE() << "accepted";
+    } catch (const DataFileError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(path), std::string::npos) << message;
+      EXPECT_NE(message.find(c.where(rows)), std::string::npos) << "wanted " << c.where(rows) << " in: " << message;
+    }
+    EXPECT_TRUE(SameTables(t, Sentinel()));
+  }
+}
+
+TEST_F(DataFiles, MissingFileIsRefusedByName) {
+  const std::string path = (dir_ / "absent" / kTissueFile).string();
+  PhysicsTables t = Sentinel();
+  try {
+    LoadTissueFile(path, t);
+    ADD_FAILURE() << "accepted";
+  } catch (const DataFileError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(SameTables(t, Sentinel()));
+  std::array<double, 301> mu{};
+  mu.fill(7.0);
+  EXPECT_THROW(LoadMetalFile((dir_ / kCopperFile).string(), mu), DataFileError);
+  EXPECT_EQ(mu[1], 7.0);
+}
+
+TEST(ShippedData, MeetsWhatThePhysicsRelies) {
+  const PhysicsTables& t = test::ShippedTables();
+  const int n = t.TissueRows;
+  ASSERT_GE(n, 2);
+  ASSERT_LE(n, 37);
+  EXPECT_LE(t.TissueTable[4][1], 5.0);
+  EXPECT_GT(t.TissueTable[4][n], 149.5);
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) {
+      EXPECT_GT(t.TissueTable[4][i], t.TissueTable[4][i - 1]) << "energy row " << i;
+    }
+    for (int c = 1; c <= 3; ++c) EXPECT_GT(t.TissueTable[c][i], 0.0) << "column " << c << " row " << i;
+  }
+  for (int i = 2; i <= 45; ++i) {
+    EXPECT_GT(t.MomentumGrid[i], t.MomentumGrid[i - 1]) << "x row " << i;
+    EXPECT_GE(t.FormFactorCdf[i], t.FormFactorCdf[i - 1]) << "CDF row " << i;
+  }
+  EXPECT_GE(t.MomentumGrid[45], 10.0);
+  for (int i = 1; i <= 45; ++i) EXPECT_LE(t.IncoherentFunction[i], t.IncoherentFunction[45]) << "S row " << i;
+  EXPECT_EQ(t.IncoherentFunctionMax, t.IncoherentFunction[45]);
+  EXPECT_EQ(t.FormFactorCdfMax, t.FormFactorCdf[45]);
+  for (int i = 1; i <= 300; ++i) {
+    EXPECT_GT(t.MuTungsten[i], 0.0) << i;
+    EXPECT_GT(t.MuAluminum[i], 0.0) << i;
+    EXPECT_GT(t.MuCopper[i], 0.0) << i;
+  }
+}
+
+}  // namespace
+}  // namespace quentra

@@ -1,0 +1,181 @@
+#include "physics_data/random_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "control/run_control.h"
+#include "test_support.h"
+
+namespace quentra {
+namespace {
+
+// Hands out its readings in order; remembers how often it was read, because
+// the warm-up count must come from exactly two readings.
+class ListClock : public Clock {
+ public:
+  explicit ListClock(std::vector<std::string> readings) : readings_(std::move(readings)) {}
+  std::string TimeOfDay() override {
+    const std::size_t i = reads < readings_.size() ? reads : readings_.size() - 1;
+    ++reads;
+    return readings_[i];
+  }
+  std::size_t reads = 0;
+
+ private:
+  std::vector<std::string> readings_;
+};
+
+LaggedFibonacciGenerator FreshGenerator() {
+  LaggedFibonacciGenerator g;
+  g.SetUp();
+  return g;
+}
+
+TEST(Rng, SetUpGivesTheFixedStartTable) {
+  const LaggedFibonacciGenerator g = FreshGenerator();
+  const std::array<std::int32_t, 14> head = {3783, 7566,  15132, 13880, 11376, 6368,  12736,
+                                             9088, 1792,  3584,  7168,  14336, 12288, 8192};
+  for (int i = 1; i <= 14; ++i) EXPECT_EQ(g.RngTable[i], head[i - 1]) << "element " << i;
+  for (int i = 15; i <= 55; ++i) EXPECT_EQ(g.RngTable[i], 0) << "element " << i;
+  EXPECT_EQ(g.RngPosA, 24);
+  EXPECT_EQ(g.RngPosB, 55);
+  EXPECT_EQ(g.RngModulus, 16384);
+  EXPECT_EQ(g.RngScale, 16384.1);
+}
+
+TEST(Rng, FirstThirtyStepsFromSetUp) {
+  LaggedFibonacciGenerator g = FreshGenerator();
+  // Steps 1..10 add two zeros; 11..24 copy the start table back in reverse;
+  // 25..30 meet zeros again.
+  const std::array<std::int32_t, 14> copied = {8192, 12288, 14336, 7168,  3584,  1792,  9088,
+                                               12736, 6368, 11376, 13880, 15132, 7566, 3783};
+  for (int step = 1; step <= 30; ++step) {
+    const int written = g.RngPosB;
+    const double r = g.NextRandom();
+    const std::int32_t expected = (step >= 11 && step <= 24) ? copied[step - 11] : 0;
+    EXPECT_EQ(g.RngTable[written], expected) << "step " << step;
+    EXPECT_EQ(r, expected / 16384.1) << "step " << step;
+    if (step == 1) {
+      EXPECT_EQ(g.RngPosA, 23);
+      EXPECT_EQ(g.RngPosB, 54);
+    }
+    if (step == 11) {
+      EXPECT_EQ(written, 45);
+      EXPECT_NEAR(r, 0.499997, 1e-6);
+    }
+  }
+}
+
+TEST(Rng, LongRunsFromSetUp) {
+  struct Case {
+    int steps;
+    std::int32_t lastStored;
+    int posA;
+    int posB;
+  };
+  for (const Case c : {Case{1000, 171, 14, 45}, Case{6959, 963, 50, 26}}) {
+    SCOPED_TRACE(c.steps);
+    LaggedFibonacciGenerator g = FreshGenerator();
+    double r = -1.0;
+    for (int i = 0; i < c.steps; ++i) r = g.NextRandom();
+    EXPECT_EQ(r, c.lastStored / 16384.1);
+    EXPECT_EQ(g.RngPosA, c.posA);
+    EXPECT_EQ(g.RngPosB, c.posB);
+  }
+  LaggedFibonacciGenerator g = FreshGenerator();
+  double r = 0.0;
+  for (int i = 0; i < 1000; ++i) r = g.NextRandom();
+  EXPECT_NEAR(r, 0.0104369, 1e-7);
+}
+
+TEST(Rng, PositionsWrapFromOneToFiftyFive) {
+  LaggedFibonacciGenerator g = FreshGenerator();
+  g.RngPosA = 1;
+  g.RngPosB = 30;
+  g.NextRandom();
+  EXPECT_EQ(g.RngPosA, 55);
+  EXPECT_EQ(g.RngPosB, 29);
+
+  g.RngPosA = 30;
+  g.RngPosB = 1;
+  g.NextRandom();
+  EXPECT_EQ(g.RngPosA, 29);
+  EXPECT_EQ(g.RngPosB, 55);
+
+  LaggedFibonacciGenerator h = FreshGenerator();
+  for (int i = 0; i < 5000; ++i) {
+    h.NextRandom();
+    ASSERT_GE(h.RngPosA, 1) << "after step " << i + 1;
+    ASSERT_LE(h.RngPosA, 55) << "after step " << i + 1;
+    ASSERT_GE(h.RngPosB, 1) << "after step " << i + 1;
+    ASSERT_LE(h.RngPosB, 55) << "after step " << i + 1;
+  }
+}
+
+TEST(Rng, ResultsStayInHalfOpenUnitInterval) {
+  // The largest value the table can hold must still come out below 1.
+  LaggedFibonacciGenerator g = FreshGenerator();
+  g.RngTable[g.RngPosA] = 16383;
+  g.RngTable[g.RngPosB] = 0;
+  const double top = g.NextRandom();
+  EXPECT_LT(top, 1.0);
+  EXPECT_EQ(top, 16383 / 16384.1);
+
+  // The sum wraps: 16383 + 1 is 0, an exact zero.
+  g.RngTable[g.RngPosA] = 16383;
+  g.RngTable[g.RngPosB] = 1;
+  EXPECT_EQ(g.NextRandom(), 0.0);
+
+  LaggedFibonacciGenerator h = FreshGenerator();
+  for (int i = 0; i < 20000; ++i) {
+    const double r = h.NextRandom();
+    ASSERT_GE(r, 0.0);
+    ASSERT_LT(r, 1.0);
+  }
+}
+
+TEST(Rng, WarmUpCountFromTwoClockReadings) {
+  struct Case {
+    std::vector<std::string> readings;
+    int count;
+  };
+  const Case cases[] = {
+      {{"12:00:00", "12:00:00"}, 1000},
+      {{"12:59:59", "12:59:59"}, 6959},
+      {{"00:34:56", "00:34:56"}, 4456},
+      // The second passed between the readings: minutes from the first,
+      // seconds from the second.
+      {{"10:15:59", "10:16:00"}, 2500},
+      {{"23:59:59", "00:00:00"}, 6900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.readings[0] + " / " + c.readings[1]);
+    ListClock clock(c.readings);
+    EXPECT_EQ(LaggedFibonacciGenerator::WarmUpCount(clock), c.count);
+    EXPECT_EQ(clock.reads, 2u);
+  }
+}
+
+TEST(Rng, WarmUpCountIgnoresTheHour) {
+  for (const char* hour : {"00", "07", "13", "23"}) {
+    const std::string t = std::string(hour) + ":42:17";
+    ListClock clock({t, t});
+    EXPECT_EQ(LaggedFibonacciGenerator::WarmUpCount(clock), 5217) << t;
+  }
+}
+
+TEST(Rng, InitSimulationWarmsUpFromTheClock) {
+  test::Rig r("12:00:00");
+  InitSimulation(r.s);
+  EXPECT_EQ(r.s.RandomDraws[1], 171 / 16384.1);
+  EXPECT_EQ(r.s.Rng.RngPosA, 14);
+  EXPECT_EQ(r.s.Rng.RngPosB, 45);
+  EXPECT_EQ(r.s.Pi, 3.141592);
+}
+
+}  // namespace
+}  // namespace quentra

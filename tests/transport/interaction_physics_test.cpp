@@ -1,0 +1,462 @@
+// Interaction physics: coefficients, free paths, the choice of interaction,
+// the incoherent and coherent angle samplers and the direction update.
+#include "transport/interaction_physics.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "test_support.h"
+
+namespace quentra {
+namespace {
+
+constexpr double kPi = 3.141592;
+
+using Slots = std::array<double, 4>;
+using Draw = DrawSlots<test::SequenceSource>;
+
+// Three rows spanning 10..40 keV; ComputeLogTable fills the log columns.
+PhysicsTables SmallTissueTable() {
+  PhysicsTables t;
+  t.TissueRows = 3;
+  const double energy[] = {0, 10, 20, 40};
+  const double coherent[] = {0, 4, 1, 0.5};
+  const double incoherent[] = {0, 0.1, 0.4, 0.2};
+  const double photo[] = {0, 9, 1, 0.125};
+  for (int i = 1; i <= 3; ++i) {
+    t.TissueTable[4][i] = energy[i];
+    t.TissueTable[1][i] = coherent[i];
+    t.TissueTable[2][i] = incoherent[i];
+    t.TissueTable[3][i] = photo[i];
+  }
+  t.ComputeLogTable();
+  return t;
+}
+
+TEST(TissueCoefficients, TabulatedEnergyGivesTheRowItself) {
+  const PhysicsTables t = SmallTissueTable();
+  for (int row = 1; row <= 2; ++row) {
+    const Coefficients c = TissueCoefficients(t, t.TissueTable[4][row]);
+    EXPECT_DOUBLE_EQ(c.coherent, t.TissueTable[1][row]) << "row " << row;
+    EXPECT_DOUBLE_EQ(c.incoherent, t.TissueTable[2][row]) << "row " << row;
+    EXPECT_DOUBLE_EQ(c.photoelectric, t.TissueTable[3][row]) << "row " << row;
+  }
+  // The top row is reached from below (f = 1).
+  const Coefficients top = TissueCoefficients(t, 40);
+  EXPECT_NEAR(top.coherent, 0.5, 1e-12);
+  EXPECT_NEAR(top.incoherent, 0.2, 1e-12);
+  EXPECT_NEAR(top.photoelectric, 0.125, 1e-12);
+}
+
+TEST(TissueCoefficients, LogLogInterpolationAndFractions) {
+  const PhysicsTables t = SmallTissueTable();
+  // Half way between 10 and 20 keV in log space: geometric means.
+  const Coefficients mid = TissueCoefficients(t, std::sqrt(10.0 * 20.0));
+  EXPECT_NEAR(mid.coherent, 2.0, 1e-12);
+  EXPECT_NEAR(mid.incoherent, 0.2, 1e-12);
+  EXPECT_NEAR(mid.photoelectric, 3.0, 1e-12);
+  EXPECT_NEAR(mid.total, 5.2, 1e-12);
+  EXPECT_NEAR(mid.pe, 3.0 / 5.2, 1e-12);
+  EXPECT_NEAR(mid.pc, 5.0 / 5.2, 1e-12);
+
+  // A quarter of the way from 20 to 40 keV: a^(3/4) b^(1/4).
+  const Coefficients q = TissueCoefficients(t, 20 * std::pow(2.0, 0.25));
+  EXPECT_NEAR(q.coherent, std::pow(1.0, 0.75) * std::pow(0.5, 0.25), 1e-12);
+  EXPECT_NEAR(q.incoherent, std::pow(0.4, 0.75) * std::pow(0.2, 0.25), 1e-12);
+  EXPECT_NEAR(q.photoelectric, std::pow(1.0, 0.75) * std::pow(0.125, 0.25), 1e-12);
+  EXPECT_DOUBLE_EQ(q.total, (q.coherent + q.incoherent) + q.photoelectric);
+  EXPECT_DOUBLE_EQ(q.pe, q.photoelectric / q.total);
+  EXPECT_DOUBLE_EQ(q.pc, (q.coherent + q.photoelectric) / q.total);
+}
+
+TEST(FreePath, PairWithZeroFirstNumberIsDrawnAgainWhole) {
+  Slots slots{};
+  test::SequenceSource src{0.0, 0.7, 0.0, 0.1, 0.25, 0.6};
+  Draw draw(src, slots);
+  const FreePath p = SampleFreePath(draw, 2.0);
+  EXPECT_EQ(src.drawn(), 6u);
+  EXPECT_DOUBLE_EQ(p.length, -std::log(0.25) / 2.0);
+  EXPECT_EQ(p.r2, 0.6);
+  EXPECT_EQ(slots[1], 0.25);
+  EXPECT_EQ(slots[2], 0.6);
+}
+
+TEST(ChooseInteraction, BoundariesBelongToTheNextKind) {
+  const double pe = 0.3, pc = 0.45;
+  EXPECT_EQ(ChooseInteraction(0.0, pe, pc), Interaction::Photoelectric);
+  EXPECT_EQ(ChooseInteraction(std::nextafter(pe, 0.0), pe, pc), Interaction::Photoelectric);
+  EXPECT_EQ(ChooseInteraction(pe, pe, pc), Interaction::Coherent);
+  EXPECT_EQ(ChooseInteraction(std::nextafter(pc, 0.0), pe, pc), Interaction::Coherent);
+  EXPECT_EQ(ChooseInteraction(pc, pe, pc), Interaction::Incoherent);
+  EXPECT_EQ(ChooseInteraction(0.999, pe, pc), Interaction::Incoherent);
+}
+
+TEST(Kahn, BranchThreshold) {
+  EXPECT_NEAR(KahnThreshold(30), 0.122558, 1e-6);
+  EXPECT_NEAR(KahnThreshold(100), 0.148156, 1e-6);
+  EXPECT_NEAR(KahnThreshold(150), 0.165544, 1e-6);
+}
+
+struct KahnCase {
+  double E, r1, r2, r3;
+  bool accepted;
+  double xi, theta, q, energyAfter;
+};
+
+TEST(Kahn, WorkedAttempts) {
+  const KahnCase cases[] = {
+      // r1 <= threshold; c comes out as 0, so theta = Pi / 2 with the program's Pi.
+      {100, 0.1, 0.5, 0.2, true, 1.195695, kPi * 0.5, 5.702473, 83.633392},
+      // r1 > threshold; theta from the arctangent plus Pi.
+      {100, 0.5, 0.9, 0.2, true, 1.338983, 2.392347, 7.505207, 74.683549},
+      // Bound 4 (1/xi - 1/xi^2) = 0.209511 < r3.
+      {60, 0.05, 0.25, 0.3, false, 0, 0, 0, 0},
+      // The r1 > threshold branch above its bound (c^2 + 1/xi) / 2 = 0.641478.
+      {100, 0.5, 0.9, 0.65, false, 0, 0, 0, 0},
+  };
+  for (const KahnCase& k : cases) {
+    SCOPED_TRACE(testing::Message() << "E " << k.E << " r " << k.r1 << " " << k.r2 << " " << k.r3);
+    const std::optional<double> xi = KahnAttempt(k.E, k.r1, k.r2, k.r3);
+    ASSERT_EQ(xi.has_value(), k.accepted);
+    if (!xi) continue;
+    EXPECT_NEAR(*xi, k.xi, 1e-6);
+    const double theta = IncoherentAngle(k.E, *xi, kPi);
+    EXPECT_NEAR(theta, k.theta, 1e-6);
+    EXPECT_NEAR(std::sin(theta * 0.5) * k.E / 12.4, k.q, 1e-6);
+    // The energy follows from cos(theta), which is 3.27e-7 at Pi / 2, not 0.
+    const double c = std::cos(theta);
+    EXPECT_NEAR(k.E / (1 + (k.E / 511) * (1 - c)), k.energyAfter, 1e-6);
+  }
+  // The 90 degree case lands exactly on the program's Pi / 2.
+  EXPECT_EQ(IncoherentAngle(100, *KahnAttempt(100, 0.1, 0.5, 0.2), kPi), kPi * 0.5);
+  // Just inside the 60 keV bound the attempt is accepted.
+  EXPECT_TRUE(KahnAttempt(60, 0.05, 0.25, 0.2095).has_value());
+}
+
+TEST(IncoherentScatter, AcceptedAfterOneAttemptAndSTest) {
+  Slots slots{};
+  test::SequenceSource src{0.1, 0.5, 0.2, 0.0};
+  Draw draw(src, slots);
+  const Scatter sc = SampleIncoherentScatter(test::ShippedTables(), kPi, draw, 100.0);
+  EXPECT_EQ(src.drawn(), 4u);
+  EXPECT_NEAR(sc.energy, 83.633392, 1e-6);
+  EXPECT_NEAR(sc.theta, kPi * 0.5, 1e-12);
+  EXPECT_NEAR(sc.cosTheta, 3.27e-7, 1e-9);
+  EXPECT_NEAR(sc.sinTheta, 1.0, 1e-12);
+}
+
+TEST(IncoherentScatter, RejectedKahnAttemptDrawsThreeNewNumbers) {
+  Slots slots{};
+  // (0.1, 0.5, 0.9): 0.9 is above the bound 0.5475, so no S test is drawn.
+  test::SequenceSource src{0.1, 0.5, 0.9, 0.1, 0.5, 0.2, 0.0};
+  Draw draw(src, slots);
+  const Scatter sc = SampleIncoherentScatter(test::ShippedTables(), kPi, draw, 100.0);
+  EXPECT_EQ(src.remaining(), 0u);
+  EXPECT_NEAR(sc.energy, 83.633392, 1e-6);
+}
+
+TEST(IncoherentScatter, STestRejectionDrawsThreeNewNumbers) {
+  const PhysicsTables& t = test::ShippedTables();
+  // A nearly forward candidate: xi - 1 = 0.001 * 2/a, theta about 3.6 degrees.
+  const std::optional<double> xi = KahnAttempt(100, 0.01, 0.001, 0.0);
+  ASSERT_TRUE(xi);
+  const double theta = IncoherentAngle(100, *xi, kPi);
+  const double q = std::sin(theta * 0.5) * 100 / 12.4;
+  ASSERT_LT(q, 10);
+  const double ratio = InterpolateIncoherentFunction(t, q) / t.IncoherentFunctionMax;
+  ASSERT_LT(ratio, 0.9999) << "pick a smaller angle for these tables";
+
+  Slots slots{};
+  test::SequenceSource src{0.01, 0.001, 0.0, 0.9999, 0.1, 0.5, 0.2, 0.0};
+  Draw draw(src, slots);
+  const Scatter sc = SampleIncoherentScatter(t, kPi, draw, 100.0);
+  EXPECT_EQ(src.remaining(), 0u);
+  EXPECT_NEAR(sc.energy, 83.633392, 1e-6);
+
+  // The same number exactly at S / Smax passes (only r > S / Smax rejects).
+  Slots slots2{};
+  test::SequenceSource tie{0.01, 0.001, 0.0, ratio};
+  Draw draw2(tie, slots2);
+  const Scatter kept = SampleIncoherentScatter(t, kPi, draw2, 100.0);
+  EXPECT_EQ(tie.remaining(), 0u);
+  EXPECT_NEAR(kept.theta, theta, 1e-15);
+}
+
+TEST(IncoherentScatter, NoSTestOnThePlateau) {
+  // 149.5 keV backscatter: q = 12.06 sin(theta/2) is above 10.
+  const std::optional<double> xi = KahnAttempt(149.5, 0.5, 0.99, 0.1);
+  ASSERT_TRUE(xi);
+  const double q = std::sin(IncoherentAngle(149.5, *xi, kPi) * 0.5) * 149.5 / 12.4;
+  ASSERT_GE(q, 10);
+
+  Slots slots{};
+  test::SequenceSource src{0.5, 0.99, 0.1};
+  Draw draw(src, slots);
+  const Scatter sc = SampleIncoherentScatter(test::ShippedTables(), kPi, draw, 149.5);
+  EXPECT_EQ(src.drawn(), 3u);
+  EXPECT_LT(sc.cosTheta, -0.9);
+}
+
+TEST(IncoherentScatter, NeverBelowTheComptonEdge) {
+  LaggedFibonacciGenerator g;
+  g.SetUp();
+  Slots slots{};
+  DrawSlots<LaggedFibonacciGenerator> draw(g, slots);
+  for (double E : {30.0, 100.0}) {
+    const double edge = E / (1 + 2 * E / 511);
+    double lowest = E;
+    for (int i = 0; i < 50000; ++i)
+      lowest = std::min(lowest, SampleIncoherentScatter(test::ShippedTables(), kPi, draw, E).energy);
+    EXPECT_GE(lowest, edge) << E << " keV";
+    EXPECT_LT(lowest, edge * 1.01) << E << " keV: backscatter should come near the edge";
+  }
+  EXPECT_NEAR(30 / (1 + 60.0 / 511), 26.85, 0.005);
+  EXPECT_NEAR(100 / (1 + 200.0 / 511), 71.87, 0.005);
+}
+
+// S(x) by linear interpolation, independent of the program's own search.
+double IncoherentFunctionAt(const PhysicsTables& t, double x) {
+  for (int i = 1; i < 45; ++i)
+    if (x < t.MomentumGrid[i + 1]) {
+      const double w = (x - t.MomentumGrid[i]) / (t.MomentumGrid[i + 1] - t.MomentumGrid[i]);
+      return t.IncoherentFunction[i] + w * (t.IncoherentFunction[i + 1] - t.IncoherentFunction[i]);
+    }
+  return t.IncoherentFunction[45];
+}
+
+// S(x) / Smax as the S test uses it: 1 on the plateau.
+double ShapeFactor(const PhysicsTables& t, double x) {
+  return x >= 10 ? 1.0 : IncoherentFunctionAt(t, x) / t.IncoherentFunctionMax;
+}
+
+TEST(IncoherentFunction, LinearOnEveryGridSegmentBelowThePlateau) {
+  const PhysicsTables& t = test::ShippedTables();
+  ASSERT_GE(t.MomentumGrid[45], 10);
+  for (int i = 1; i < 45 && t.MomentumGrid[i] < 10; ++i)
+    for (double w : {0.0, 0.3, 0.9}) {
+      const double q = t.MomentumGrid[i] + w * (t.MomentumGrid[i + 1] - t.MomentumGrid[i]);
+      if (q >= 10) continue;
+      EXPECT_NEAR(InterpolateIncoherentFunction(t, q), IncoherentFunctionAt(t, q),
+                  1e-12 * t.IncoherentFunctionMax)
+          << "segment " << i << " q " << q;
+    }
+}
+
+TEST(IncoherentScatter, AnglesFollowKleinNishinaTimesS) {
+  const PhysicsTables& t = test::ShippedTables();
+  const double E = 100, k = E / 511;
+  // Reference moments by midpoint integration over cos(theta).
+  double w0 = 0, w1 = 0, wBack = 0;
+  const int n = 200000;
+  for (int i = 0; i < n; ++i) {
+    const double c = -1 + (i + 0.5) * 2.0 / n;
+    const double P = 1 / (1 + k * (1 - c));
+    const double x = std::sqrt((1 - c) / 2) * E / 12.4;
+    const double w = P * P * (P + 1 / P - (1 - c * c)) * ShapeFactor(t, x);
+    w0 += w;
+    w1 += w * c;
+    if (c < 0) wBack += w;
+  }
+  const double meanRef = w1 / w0, backRef = wBack / w0;
+
+  LaggedFibonacciGenerator g;
+  g.SetUp();
+  Slots slots{};
+  DrawSlots<LaggedFibonacciGenerator> draw(g, slots);
+  const int samples = 200000;
+  double sum = 0, back = 0;
+  for (int i = 0; i < samples; ++i) {
+    const double c = SampleIncoherentScatter(t, kPi, draw, E).cosTheta;
+    sum += c;
+    if (c < 0) ++back;
+  }
+  // Standard errors are about 0.0013 and 0.0011.
+  EXPECT_NEAR(sum / samples, meanRef, 0.008);
+  EXPECT_NEAR(back / samples, backRef, 0.008);
+}
+
+TEST(CoherentScatter, AnglesAreForwardPeakedAsTheTableSays) {
+  const PhysicsTables& t = test::ShippedTables();
+  const double E = 60;
+  // u uniform in [0, max), x by linear inversion, h > 1 out of reach, then
+  // thinned by (1 + c^2) / 2.
+  double w0 = 0, w1 = 0;
+  const int n = 400000;
+  for (int i = 0; i < n; ++i) {
+    const double u = (i + 0.5) * t.FormFactorCdfMax / n;
+    int k = 2;
+    while (k < 45 && u >= t.FormFactorCdf[k]) ++k;
+    const double x = t.MomentumGrid[k - 1] + (u - t.FormFactorCdf[k - 1]) *
+                                                 (t.MomentumGrid[k] - t.MomentumGrid[k - 1]) /
+                                                 (t.FormFactorCdf[k] - t.FormFactorCdf[k - 1]);
+    const double h = x * 12.4 / E;
+    if (h > 1) continue;
+    const double c = 1 - 2 * h * h;
+    const double w = (1 + c * c) / 2;
+    w0 += w;
+    w1 += w * c;
+  }
+  const double meanRef = w1 / w0;
+
+  LaggedFibonacciGenerator g;
+  g.SetUp();
+  Slots slots{};
+  DrawSlots<LaggedFibonacciGenerator> draw(g, slots);
+  const int samples = 100000;
+  double sum = 0, forward = 0;
+  for (int i = 0; i < samples; ++i) {
+    const Scatter sc = SampleCoherentScatter(t, draw, E);
+    EXPECT_EQ(sc.energy, E);
+    sum += sc.cosTheta;
+    if (sc.cosTheta > 0) ++forward;
+  }
+  EXPECT_NEAR(sum / samples, meanRef, 0.01);
+  EXPECT_GT(sum / samples, 0.5);
+  EXPECT_GT(forward / samples, 0.8);
+}
+
+// Momentum grid 0, 0.25, ..., 11 against a straight-line cumulative table
+// 0, 1/22, ..., 2: a first number 0.5 gives u = 1 and inverts to exactly x = 5.5.
+PhysicsTables StraightFormFactorTable() {
+  PhysicsTables t;
+  for (int i = 1; i <= 45; ++i) {
+    t.MomentumGrid[i] = (i - 1) * 0.25;
+    t.FormFactorCdf[i] = (i - 1) / 22.0;
+    t.IncoherentFunction[i] = 1;
+  }
+  t.FormFactorCdfMax = t.FormFactorCdf[45];
+  t.IncoherentFunctionMax = 1;
+  return t;
+}
+
+// Records what slot 1 held whenever a new number is asked for.
+class SlotWatchingSource {
+ public:
+  SlotWatchingSource(std::vector<double> values, const Slots& slots) : seq_(std::move(values)), slots_(slots) {}
+  double NextRandom() {
+    slotOneBefore.push_back(slots_[1]);
+    return seq_.NextRandom();
+  }
+  std::size_t drawn() const { return seq_.drawn(); }
+  std::vector<double> slotOneBefore;
+
+ private:
+  test::SequenceSource seq_;
+  const Slots& slots_;
+};
+
+TEST(CoherentScatter, ScaledNumberIsStoredInSlotOne) {
+  const PhysicsTables t = StraightFormFactorTable();
+  Slots slots{};
+  SlotWatchingSource src({0.5, 0.3}, slots);
+  DrawSlots<SlotWatchingSource> draw(src, slots);
+  const double E = 2 * (5.5 * 12.4);  // h = 0.5 exactly
+  SampleCoherentScatter(t, draw, E);
+  ASSERT_EQ(src.slotOneBefore.size(), 2u);
+  EXPECT_EQ(src.slotOneBefore[1], 1.0);
+  EXPECT_EQ(slots[1], 0.3);
+}
+
+TEST(CoherentScatter, ReachAndThomsonTest) {
+  const PhysicsTables t = StraightFormFactorTable();
+  const double reach = 5.5 * 12.4;  // the energy at which x = 5.5 is h = 1 exactly
+  struct Case {
+    const char* what;
+    double E;
+    std::vector<double> numbers;
+    double cosTheta;
+  };
+  const Case cases[] = {
+      {"h = 1: backscatter, accepted for any r'", reach, {0.5, 0.99993}, -1.0},
+      {"h = 1 with r' = 1: the tie 2r' = 1 + c^2 is kept", reach, {0.5, 1.0}, -1.0},
+      // Past reach the attempt starts over without drawing r'; u = 0 gives x = 0.
+      {"h just above 1 starts over", reach * (1 - 1e-9), {0.5, 0.0, 0.7}, 1.0},
+      {"h = 0.5: tie at 2r' = 1.25 kept", 2 * reach, {0.5, 0.625}, 0.5},
+      {"h = 0.5: just above the tie starts over", 2 * reach, {0.5, 0.6251, 0.0, 0.1}, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Slots slots{};
+    test::SequenceSource src(c.numbers);
+    Draw draw(src, slots);
+    const Scatter sc = SampleCoherentScatter(t, draw, c.E);
+    EXPECT_EQ(src.remaining(), 0u);
+    EXPECT_DOUBLE_EQ(sc.cosTheta, c.cosTheta);
+    EXPECT_NEAR(sc.sinTheta, std::sqrt(1 - c.cosTheta * c.cosTheta), 1e-12);
+    EXPECT_EQ(sc.energy, c.E);
+  }
+}
+
+struct TurnCase {
+  const char* what;
+  Direction from;
+  double cosTheta, sinTheta, cosPsi, sinPsi;
+  Direction to;
+};
+
+TEST(TurnDirection, WorkedTurns) {
+  const TurnCase cases[] = {
+      {"from +z by 90 degrees at psi 0: along -x", {0, 1, 0, 1}, 0, 1, 1, 0, {1, 0, 0, -1}},
+      {"tilted flight turned 90 degrees at psi 90: along +y", {0.6, 0.8, 0, 1}, 0, 1, 0, 1, {1, 0, 1, 0}},
+      {"level flight turned onto +z: azimuth reset", {1, 0, 0.6, 0.8}, 0, 1, 1, 0, {0, 1, 0, 1}},
+      {"level flight turned onto -z: azimuth reset", {1, 0, 0.6, 0.8}, 0, 1, -1, 0, {0, -1, 0, 1}},
+  };
+  for (const TurnCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Direction d = TurnDirection(c.from, c.cosTheta, c.sinTheta, c.cosPsi, c.sinPsi);
+    EXPECT_NEAR(d.sinTheta, c.to.sinTheta, 1e-12);
+    EXPECT_NEAR(d.cosTheta, c.to.cosTheta, 1e-12);
+    EXPECT_NEAR(d.sinPhi, c.to.sinPhi, 1e-12);
+    EXPECT_NEAR(d.cosPhi, c.to.cosPhi, 1e-12);
+  }
+}
+
+TEST(TurnDirection, CosineHeldWithinMinusOneAndOne) {
+  // Inputs a hair inconsistent, as rounding leaves them: cos' would be -1 - 1e-14.
+  const Direction down = TurnDirection({1e-7, -1, 0, 1}, 1, 1e-7, -1, 0);
+  EXPECT_EQ(down.cosTheta, -1.0);
+  EXPECT_EQ(down.sinTheta, 0.0);
+  EXPECT_EQ(down.sinPhi, 0.0);
+  EXPECT_EQ(down.cosPhi, 1.0);
+  const Direction up = TurnDirection({1e-7, 1, 0, 1}, 1, 1e-7, 1, 0);
+  EXPECT_EQ(up.cosTheta, 1.0);
+  EXPECT_EQ(up.sinTheta, 0.0);
+}
+
+TEST(TurnDirection, StaysUnitAndTurnsByTheScatteringAngle) {
+  LaggedFibonacciGenerator g;
+  g.SetUp();
+  for (int i = 0; i < 20000; ++i) {
+    const double Theta = kPi * g.NextRandom(), phi = 2 * kPi * g.NextRandom();
+    const double theta = kPi * g.NextRandom(), psi = 2 * kPi * g.NextRandom();
+    const Direction d{std::sin(Theta), std::cos(Theta), std::sin(phi), std::cos(phi)};
+    const Direction n = TurnDirection(d, std::cos(theta), std::sin(theta), std::cos(psi), std::sin(psi));
+    ASSERT_TRUE(std::isfinite(n.sinPhi) && std::isfinite(n.cosPhi)) << i;
+    EXPECT_NEAR(n.sinTheta * n.sinTheta + n.cosTheta * n.cosTheta, 1, 1e-9) << i;
+    EXPECT_NEAR(n.sinPhi * n.sinPhi + n.cosPhi * n.cosPhi, 1, 1e-6) << i;
+    // The angle between old and new flight is theta.
+    const double dot = d.sinTheta * n.sinTheta * (d.cosPhi * n.cosPhi + d.sinPhi * n.sinPhi) +
+                       d.cosTheta * n.cosTheta;
+    EXPECT_NEAR(dot, std::cos(theta), 1e-6) << i;
+  }
+}
+
+TEST(RotateDirection, AzimuthFromOneNumber) {
+  Slots slots{};
+  test::SequenceSource src{0.25};
+  Draw draw(src, slots);
+  // psi = 2 Pi 0.25: from the tilted flight this is the +y turn above.
+  const Direction d = RotateDirection(draw, kPi, {0.6, 0.8, 0, 1}, 0, 1);
+  EXPECT_EQ(slots[1], 0.25);
+  EXPECT_NEAR(d.sinPhi, 1, 1e-9);
+  EXPECT_NEAR(d.cosPhi, 0, 1e-6);
+  EXPECT_NEAR(d.cosTheta, 0, 1e-6);
+}
+
+}  // namespace
+}  // namespace quentra

@@ -1,0 +1,423 @@
+// Photon histories through the tracer: photon count, energy draw, entry
+// point, counters, colours, call order, and where exit lines end.
+#include "transport/photon_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "control/run_control.h"
+#include "test_support.h"
+#include "transport/headless_tracer.h"
+
+namespace quentra {
+namespace {
+
+constexpr double kPi = 3.141592;
+
+struct Point {
+  double x, y, z;
+  int colour;
+};
+
+struct PhotonRecord {
+  std::vector<Point> steps, exits;
+  bool chartBox = false;
+};
+
+// Logs every call, and keeps the points of each photon.
+class RecordingTracer {
+ public:
+  void BatchSetUp() { log.push_back("BatchSetUp"); }
+  void ShowCount(TextBox box, std::int64_t value) {
+    log.push_back("ShowCount " + std::to_string(static_cast<int>(box)) + " " + std::to_string(value));
+  }
+  void Yield() { log.push_back("Yield"); }
+  void Pause() { log.push_back("Pause"); }
+  void StartTrack() {
+    log.push_back("StartTrack");
+    photons.emplace_back();
+  }
+  void ShowIncidentEnergy(double E) {
+    log.push_back("ShowIncidentEnergy");
+    energies.push_back(E);
+  }
+  void HistogramBar(int k) { log.push_back("HistogramBar " + std::to_string(k)); }
+  void ChartBox() {
+    log.push_back("ChartBox");
+    photons.back().chartBox = true;
+  }
+  void TrackStep(double x, double y, double z, int colour) {
+    log.push_back("TrackStep " + std::to_string(colour));
+    photons.back().steps.push_back({x, y, z, colour});
+  }
+  void ExitLine(const ScenePoint& end, int colour) {
+    log.push_back("ExitLine " + std::to_string(colour));
+    photons.back().exits.push_back({end.x, end.y, end.z, colour});
+  }
+  void BatchEnd() { log.push_back("BatchEnd"); }
+
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& entry : log) n += entry.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+  std::vector<std::string> log;
+  std::vector<PhotonRecord> photons;
+  std::vector<double> energies;
+};
+
+// The shipped tables and a spectrum set by hand.
+struct BatchRig : test::Rig {
+  BatchRig() {
+    s.Tables = test::ShippedTables();
+    s.Pi = kPi;
+    s.PacingEnabled = false;
+  }
+  void AllInBin(int k) {
+    for (int i = 0; i <= 300; ++i) s.SpectrumCdf[i] = i < k ? 0.0 : 1.0;
+  }
+  // Runs one batch on exactly these numbers: all must be used.
+  RecordingTracer Run(const char* photons, std::vector<double> numbers) {
+    panel.SetText(TextBox::Text6, photons);
+    test::SequenceSource src(std::move(numbers));
+    RecordingTracer tracer;
+    RunPhotonBatchWith(s, src, tracer);
+    EXPECT_EQ(src.remaining(), 0u) << "numbers left over";
+    return tracer;
+  }
+  std::vector<std::int64_t> Counters() const {
+    return {s.IncidentCount, s.PhotoelectricCount, s.CoherentCount, s.IncoherentCount, s.TransmittedCount};
+  }
+  Coefficients Mu(double E) const { return TissueCoefficients(s.Tables, E); }
+};
+
+// A 100 keV primary from (5, -5, 0) that never interacts.
+const std::vector<double> kPassingPhoton = {0.5, 0.25, 0.75, 1e-30, 0.3};
+
+TEST(PhotonBatch, PhotonCountFromText6) {
+  struct Case {
+    const char* text;
+    int photons;
+  };
+  const Case cases[] = {{"0", 0}, {"-3", 0}, {"", 0}, {"abc", 0}, {"0.9", 0}, {"1", 1}, {"2.7", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    BatchRig r;
+    r.AllInBin(200);
+    r.s.IncidentCount = 5;
+    r.s.TransmittedCount = 4;
+    std::vector<double> numbers;
+    for (int i = 0; i < c.photons; ++i) numbers.insert(numbers.end(), kPassingPhoton.begin(), kPassingPhoton.end());
+    const RecordingTracer t = r.Run(c.text, numbers);
+    EXPECT_EQ(r.s.IncidentCount, 5 + c.photons);
+    EXPECT_EQ(r.s.TransmittedCount, 4 + c.photons);
+    EXPECT_EQ(t.Count("StartTrack"), c.photons);
+    EXPECT_EQ(t.Count("BatchSetUp"), 1);
+    EXPECT_EQ(t.Count("BatchEnd"), 1);
+    EXPECT_EQ(t.log.back(), "BatchEnd");
+  }
+}
+
+TEST(PhotonBatch, EnergyDrawRedrawsBelowFiveKeV) {
+  BatchRig r;
+  // Mass in bin 5 (2.5 keV), bin 10 (5.0 keV) and bin 20 (10 keV).
+  for (int i = 0; i <= 300; ++i) r.s.SpectrumCdf[i] = i < 5 ? 0.0 : i < 10 ? 0.3 : i < 20 ? 0.6 : 1.0;
+  // Each photon: energy number(s), entry pair, a path absorbed at once.
+  const RecordingTracer t = r.Run("3", {0.1, 0.3, 0.45, 0.25, 0.75, 0.5, 0.0,  // 2.5, 2.5 (tie), then 5.0
+                                        0.6, 0.25, 0.75, 0.5, 0.0,               // tie at bin 10
+                                        0.6000001, 0.25, 0.75, 0.5, 0.0});      // bin 20
+  EXPECT_EQ(t.energies, (std::vector<double>{5.0, 5.0, 10.0}));
+  for (int k = 1; k <= 9; ++k) EXPECT_EQ(r.s.EnergyHistogram[k], 0) << k;
+  EXPECT_EQ(r.s.EnergyHistogram[10], 2);
+  EXPECT_EQ(r.s.EnergyHistogram[20], 1);
+  EXPECT_EQ(t.Count("HistogramBar 10"), 2);
+  EXPECT_EQ(t.Count("HistogramBar "), 3);
+}
+
+TEST(SpectrumBinFor, FirstBinNotBelowTheNumber) {
+  std::array<double, 301> cdf{};
+  for (int i = 2; i <= 300; ++i) cdf[i] = (i - 1) / 299.0;
+  EXPECT_EQ(SpectrumBinFor(cdf, cdf[57]), 57);
+  EXPECT_EQ(SpectrumBinFor(cdf, std::nextafter(cdf[57], 1.0)), 58);
+  EXPECT_EQ(SpectrumBinFor(cdf, 0.0), 1);
+  std::array<double, 301> shortCdf{};
+  shortCdf.fill(0.5);
+  EXPECT_EQ(SpectrumBinFor(shortCdf, 0.9), 300);
+}
+
+TEST(PhotonBatch, PrimaryThatCrossesWithoutInteracting) {
+  BatchRig r;
+  r.AllInBin(200);
+  const RecordingTracer t = r.Run("1", kPassingPhoton);
+  EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 0, 0, 0, 1}));
+  ASSERT_EQ(t.photons.size(), 1u);
+  EXPECT_TRUE(t.photons[0].steps.empty());
+  EXPECT_FALSE(t.photons[0].chartBox);
+  ASSERT_EQ(t.photons[0].exits.size(), 1u);
+  // On the line from the focus through (5, -5, 0): at z = 30 it is 110/80 as far out.
+  const Point e = t.photons[0].exits[0];
+  EXPECT_NEAR(e.x, 6.875, 1e-9);
+  EXPECT_NEAR(e.y, -6.875, 1e-9);
+  EXPECT_NEAR(e.z, 30, 1e-9);
+  EXPECT_EQ(e.colour, kPrimaryColour);
+}
+
+TEST(PhotonBatch, AbsorbedAtTheFirstInteraction) {
+  BatchRig r;
+  r.AllInBin(20);  // 10 keV
+  const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.5, 0.0});
+  EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 1, 0, 0, 0}));
+  const std::vector<std::string> expected = {
+      "BatchSetUp", "ShowCount 5 1", "StartTrack", "Pause",      "ShowIncidentEnergy", "Yield",
+      "HistogramBar 20", "TrackStep 12", "Yield", "Pause", "ShowCount 7 1", "Yield",
+      "ChartBox", "BatchEnd"};
+  EXPECT_EQ(t.log, expected);
+
+  // Entry (5, -5, 0) and the direction from the focus through it.
+  const double s = std::log(2.0) / r.Mu(10).total;
+  const double sinT = 0.088045, cosT = 0.996116, cosP = 0.707107, sinP = -0.707107;
+  ASSERT_EQ(t.photons[0].steps.size(), 1u);
+  const Point p = t.photons[0].steps[0];
+  EXPECT_NEAR(p.x, 5 + s * sinT * cosP, 1e-6);
+  EXPECT_NEAR(p.y, -5 + s * sinT * sinP, 1e-6);
+  EXPECT_NEAR(p.z, s * cosT, 1e-6);
+}
+
+TEST(PhotonBatch, EntryAtTheFieldEdge) {
+  BatchRig r;
+  r.AllInBin(20);
+  const RecordingTracer t = r.Run("1", {0.5, 0.0, 0.5, 0.5, 0.0});
+  const double s = std::log(2.0) / r.Mu(10).total;
+  const double d = std::sqrt(100.0 + 6400.0);
+  ASSERT_EQ(t.photons[0].steps.size(), 1u);
+  const Point p = t.photons[0].steps[0];
+  EXPECT_NEAR(p.x, 10 + s * 10 / d, 1e-9);
+  EXPECT_NEAR(p.y, 0, 1e-12);
+  EXPECT_NEAR(p.z, s * 80 / d, 1e-9);
+}
+
+TEST(PhotonBatch, ColourFollowsTheLastInteraction) {
+  BatchRig r;
+  r.AllInBin(200);
+  ASSERT_LT(r.Mu(100).pc, 0.999999);
+  const double after = 100 / (1 + (100 / 511.0) * (1 - std::cos(kPi * 0.5)));
+  const Coefficients mu2 = r.Mu(after);
+  const double coherentR2 = 0.5 * (mu2.pe + mu2.pc);
+  const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75,           // 100 keV from (5, -5, 0)
+                                        0.9, 0.999999,             // short flight, incoherent
+                                        0.1, 0.5, 0.2, 0.0, 0.1,   // 90 degrees, S test, azimuth
+                                        0.9, coherentR2,           // short flight, coherent
+                                        0.0, 0.5, 0.0,             // x = 0: straight on, azimuth
+                                        1e-30, 0.5});              // leaves
+  EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 0, 1, 1, 0}));
+  ASSERT_EQ(t.photons.size(), 1u);
+  const PhotonRecord& ph = t.photons[0];
+  ASSERT_EQ(ph.steps.size(), 2u);
+  EXPECT_EQ(ph.steps[0].colour, kPrimaryColour);
+  EXPECT_EQ(ph.steps[1].colour, kIncoherentColour);
+  ASSERT_EQ(ph.exits.size(), 1u);
+  EXPECT_EQ(ph.exits[0].colour, kCoherentColour);
+  EXPECT_FALSE(ph.chartBox);
+}
+
+TEST(PhotonBatch, IncoherentScatteringBelowFiveKeVCountsAsAbsorbed) {
+  BatchRig r;
+  r.AllInBin(10);  // 5.0 keV: any scattering angle leaves less than 5 keV
+  ASSERT_LT(r.Mu(5).pc, 0.999999);
+  const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.5, 0.999999, 0.05, 0.5, 0.01, 0.0});
+  EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 1, 0, 1, 0}));
+  // No azimuth is drawn for a photon that is no longer followed.
+  const std::vector<std::string> tail = {"TrackStep 12", "Yield", "Pause", "ShowCount 9 1", "Yield",
+                                         "ShowCount 7 1", "Yield", "ChartBox", "BatchEnd"};
+  ASSERT_GE(t.log.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(t.log.end() - tail.size(), t.log.end()), tail);
+}
+
+TEST(PhotonBatch, BackscatterOutOfTheEntranceFaceIsNotTransmitted) {
+  BatchRig r;
+  r.AllInBin(200);
+  const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.9, 0.999999,
+                                        0.5, 0.999, 0.1, 0.0, 0.0,  // about 175 degrees
+                                        1e-30, 0.5});
+  EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 0, 0, 1, 0}));
+  ASSERT_EQ(t.photons[0].exits.size(), 1u);
+  EXPECT_EQ(t.photons[0].exits[0].colour, kIncoherentColour);
+  EXPECT_NEAR(t.photons[0].exits[0].z, -20, 1e-9);
+  EXPECT_EQ(t.Count("ShowCount 10"), 0);
+}
+
+// Leaving photons and histories, counted from the tracer's side.
+struct Tally {
+  std::int64_t absorbed = 0, transmitted = 0, scatteredOut = 0;
+};
+
+Tally TallyOf(const RecordingTracer& t) {
+  Tally tally;
+  for (const PhotonRecord& p : t.photons) {
+    if (p.chartBox) ++tally.absorbed;
+    else if (p.steps.empty()) ++tally.transmitted;
+    else ++tally.scatteredOut;
+  }
+  return tally;
+}
+
+void PrepareRealRun(test::Rig& r, const char* kv, const char* photons) {
+  InitSimulation(r.s);
+  r.s.PacingEnabled = false;
+  r.panel.SetText(TextBox::Text1, kv);
+  r.panel.SetText(TextBox::Text2, "2.5");
+  r.panel.SetText(TextBox::Text3, "1");
+  r.panel.SetText(TextBox::Text4, "0");
+  r.panel.SetText(TextBox::Text6, photons);
+  ASSERT_TRUE(PrepareSpectrum(r.s));
+}
+
+TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
+  for (const char* kv : {"100", "40", "149.5"}) {
+    SCOPED_TRACE(kv);
+    test::Rig r;
+    PrepareRealRun(r, kv, "2000");
+    RecordingTracer t;
+    RunPhotonBatchWith(r.s, r.s.Rng, t);
+    const Tally tally = TallyOf(t);
+    EXPECT_EQ(r.s.IncidentCount, 2000);
+    EXPECT_EQ(r.s.IncidentCount, r.s.PhotoelectricCount + r.s.TransmittedCount + tally.scatteredOut);
+    EXPECT_EQ(tally.absorbed, r.s.PhotoelectricCount);
+    EXPECT_EQ(tally.transmitted, r.s.TransmittedCount);
+    // Every interaction point is drawn once; the photoelectric counter also
+    // holds scatterings that left less than 5 keV, which draw no extra step.
+    const std::int64_t scatterings = r.s.CoherentCount + r.s.IncoherentCount;
+    EXPECT_GE(t.Count("TrackStep"), scatterings);
+    EXPECT_LE(t.Count("TrackStep"), scatterings + r.s.PhotoelectricCount);
+    for (std::size_t i = 0; i < t.photons.size(); ++i) {
+      const PhotonRecord& p = t.photons[i];
+      for (const Point& e : p.exits) {
+        // Every exit line ends on the drawing box.
+        EXPECT_LE(std::fabs(e.x), 25 + 1e-9) << i;
+        EXPECT_LE(std::fabs(e.y), 25) << i;
+        EXPECT_GE(e.z, -20 - 1e-9) << i;
+        EXPECT_LE(e.z, 30 + 1e-9) << i;
+        EXPECT_TRUE(std::fabs(std::fabs(e.x) - 25) < 1e-9 || std::fabs(e.z + 20) < 1e-9 ||
+                    std::fabs(e.z - 30) < 1e-9)
+            << i;
+      }
+      if (!p.chartBox && p.steps.empty()) {
+        // Primaries that cross stay in the beam's cone: 10 cm * 110 / 80.
+        ASSERT_EQ(p.exits.size(), 1u) << i;
+        EXPECT_NEAR(p.exits[0].z, 30, 1e-9) << i;
+        EXPECT_LE(std::fabs(p.exits[0].x), 13.75 + 1e-9) << i;
+        EXPECT_LE(std::fabs(p.exits[0].y), 13.75 + 1e-9) << i;
+      }
+    }
+  }
+}
+
+class RecordingSink : public TrackSink {
+ public:
+  void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
+    points.emplace_back(photon, kind, x, y, z, colour);
+  }
+  std::vector<std::tuple<std::int64_t, TrackPointKind, double, double, double, int>> points;
+};
+
+TEST(PhotonBatch, SameClockGivesTheSameTracks) {
+  std::vector<std::int64_t> counters[2];
+  RecordingSink sinks[2];
+  for (int run = 0; run < 2; ++run) {
+    test::Rig r("09:41:07");
+    PrepareRealRun(r, "100", "2000");
+    HeadlessTracer tracer(&sinks[run]);
+    RunPhotonBatchWith(r.s, r.s.Rng, tracer);
+    counters[run] = {r.s.IncidentCount, r.s.PhotoelectricCount, r.s.CoherentCount, r.s.IncoherentCount,
+                     r.s.TransmittedCount};
+  }
+  EXPECT_EQ(counters[0], counters[1]);
+  EXPECT_GT(sinks[0].points.size(), 4000u);
+  EXPECT_TRUE(sinks[0].points == sinks[1].points);
+}
+
+// ExitLineEnd
+
+struct ExitCase {
+  const char* what;
+  ScenePoint from;
+  Direction d;
+  ScenePoint end;
+};
+
+TEST(ExitLineEnd, FourQuadrantsOnPlaneAndSide) {
+  // sinTheta 0.6 with |cosPhi| 0.8 gives x-z slopes of +-1.667.
+  const ExitCase cases[] = {
+      {"up, +x: top plane", {0, 0, 10}, {0.6, -0.8, 0.6, 0.8}, {18, 13.5, -20}},
+      {"up, +x: right side", {10, 0, 10}, {0.6, -0.8, 0.6, 0.8}, {25, 11.25, -15}},
+      {"up, -x: top plane", {0, 0, 10}, {0.6, -0.8, 0.6, -0.8}, {-18, 13.5, -20}},
+      {"up, -x: left side", {-10, 0, 10}, {0.6, -0.8, 0.6, -0.8}, {-25, 11.25, -15}},
+      {"down, -x: bottom plane", {0, 0, 10}, {0.6, 0.8, 0.6, -0.8}, {-12, 9, 30}},
+      {"down, -x: left side", {-15, 0, 10}, {0.6, 0.8, 0.6, -0.8}, {-25, 7.5, 26.0 + 2.0 / 3}},
+      {"down, +x: bottom plane", {0, 0, 10}, {0.6, 0.8, 0.6, 0.8}, {12, 9, 30}},
+      {"down, +x: right side", {15, 0, 10}, {0.6, 0.8, 0.6, 0.8}, {25, 7.5, 26.0 + 2.0 / 3}},
+      {"away from the viewer", {0, 0, 10}, {0.6, 0.8, -0.6, 0.8}, {12, -9, 30}},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The second point: 1 cm on along the flight.
+    const ScenePoint& a = c.from;
+    const double s = 1;
+    const auto end = ExitLineEnd(a.x, a.y, a.z, a.x + s * c.d.sinTheta * c.d.cosPhi,
+                                 a.y + s * c.d.sinTheta * c.d.sinPhi, a.z + s * c.d.cosTheta, c.d);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_NEAR(end->x, c.end.x, 1e-9);
+    EXPECT_NEAR(end->y, c.end.y, 1e-9);
+    EXPECT_NEAR(end->z, c.end.z, 1e-9);
+  }
+}
+
+TEST(ExitLineEnd, NothingWithoutFourNonzeroComponents) {
+  const Direction flat[] = {
+      {0.6, 0.8, 1, 0},   // cosPhi 0
+      {1, 0, 0.6, 0.8},   // cosTheta 0
+      {0.6, 0.8, 0, 1},   // sinPhi 0
+      {0, 1, 0, 1},       // along the beam
+  };
+  for (const Direction& d : flat) {
+    const auto end = ExitLineEnd(1, 2, 3, 1 + d.sinTheta * d.cosPhi, 2 + d.sinTheta * d.sinPhi, 3 + d.cosTheta, d);
+    EXPECT_FALSE(end.has_value()) << d.sinTheta << " " << d.cosTheta << " " << d.sinPhi << " " << d.cosPhi;
+  }
+}
+
+TEST(ExitLineEnd, FlightTowardsTheViewerIsHeldAtTwentyFiveCm) {
+  // Nearly level and nearly along +y: unheld, y would reach about 212 cm,
+  // behind the eye points at y = 100.
+  const double cosT = 0.1, sinT = std::sqrt(1 - cosT * cosT);
+  const double cosP = 0.1, sinP = std::sqrt(1 - cosP * cosP);
+  const Direction d{sinT, cosT, sinP, cosP};
+  const auto end = ExitLineEnd(0, 14, 10, sinT * cosP, 14 + sinT * sinP, 10 + cosT, d);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_NEAR(end->z, 30, 1e-9);
+  EXPECT_NEAR(end->x, 200 * sinT * cosP, 1e-9);
+  EXPECT_EQ(end->y, 25);
+
+  RunState s;
+  s.EyeOffset = 5;
+  s.ViewDistance = 100;
+  s.ViewScaleLeft = s.ViewScaleRight = std::sqrt(15.0 * 15 + 100 * 100);
+  for (Picture pic : {Picture::Left, Picture::Right}) {
+    const PicturePoint p = ProjectPoint(s, end->x, end->y, end->z, pic);
+    EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
+  }
+
+  // The same away from the viewer is held at -25.
+  const Direction away{sinT, cosT, -sinP, cosP};
+  const auto back = ExitLineEnd(0, -14, 10, sinT * cosP, -14 - sinT * sinP, 10 + cosT, away);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->y, -25);
+}
+
+}  // namespace
+}  // namespace quentra

@@ -1,0 +1,307 @@
+#include "xray_source/spectrum_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "control/run_control.h"
+#include "test_support.h"
+
+namespace quentra {
+namespace {
+
+constexpr double kPi = 3.141592;
+const TubeSettings kNoFilter{};
+
+TubeSettings Tube(double V, double inherentCm, double alCm, double cuCm) { return {V, inherentCm, alCm, cuCm}; }
+
+SpectrumArrays Compute(const TubeSettings& tube, int* n = nullptr) {
+  SpectrumArrays a;
+  const int top = ComputeSpectrumArrays(test::ShippedTables(), kPi, tube, a);
+  if (n) *n = top;
+  return a;
+}
+
+double Characteristic(double V) {
+  return V > 70 ? (std::sqrt(8.79856 * V - 595.149) - 4.55528) / 4.39928 : 0.0;
+}
+
+// The model worked out from its formulas, bin by bin, normalised over 2..N.
+// The K lines join the bremsstrahlung sums before filtration and the 1/E.
+std::array<double, 301> HandSpectrum(double V, double inherentCm, double alCm, double cuCm) {
+  const PhysicsTables& t = test::ShippedTables();
+  const double C = 141766 + 12157 * V - 111.046 * V * V + 0.552536 * V * V * V - 0.000970158 * V * V * V * V;
+  const double cotTheta = 1 / std::tan(12 * kPi / 180);
+  const int n = static_cast<int>(std::floor(2 * V));
+  std::array<double, 301> sums{};
+  double unfiltered = 0;
+  for (int i = 2; i <= n; ++i) {
+    const double E = 0.5 * i;
+    for (double T = E; T <= V; T += 0.5) {
+      const double r = E / T;
+      const double F = 0.503 - 0.94597 * r + 0.1553 * r * r + 1.1632 * r * r * r - 0.6818 * r * r * r * r;
+      const double d = cotTheta * (V * V - T * T) / (C * 19.3);
+      sums[i] += std::exp(-t.MuTungsten[i] * d) * F * (1 + T / 511);
+    }
+    unfiltered += sums[i];
+  }
+  if (V > 70) {
+    const double A = 0.01 * Characteristic(V) * unfiltered;
+    sums[119] += A * 0.5048;
+    sums[116] += A * 0.2908;
+    sums[134] += A * 0.162;
+    sums[138] += A * 0.0424;
+  }
+  std::array<double, 301> bins{};
+  double total = 0;
+  for (int i = 2; i <= n; ++i) {
+    bins[i] = sums[i] * std::exp(-(inherentCm + alCm) * t.MuAluminum[i]) * std::exp(-cuCm * t.MuCopper[i]) /
+              (0.5 * i);
+    total += bins[i];
+  }
+  for (int i = 2; i <= n; ++i) bins[i] /= total;
+  return bins;
+}
+
+void ExpectSameBins(const std::array<double, 301>& actual, const std::array<double, 301>& expected, int from,
+                    int to) {
+  for (int i = from; i <= to; ++i) {
+    EXPECT_NEAR(actual[i], expected[i], 1e-12 * std::abs(expected[i])) << "bin " << i;
+  }
+}
+
+TEST(SpectrumTopBin, LargestWholeNumberNotAboveTwiceTheVoltage) {
+  const struct {
+    double V;
+    int n;
+  } cases[] = {{149.5, 299}, {149.9, 299}, {100, 200}, {80.3, 160}, {80.25, 160}, {6, 12}, {5, 10}, {4.9, 9},
+               {0, 0}, {-5, 0}};
+  for (const auto& c : cases) EXPECT_EQ(SpectrumTopBin(c.V), c.n) << c.V;
+}
+
+TEST(CharacteristicPercentage, ZeroUpTo70kVThenRising) {
+  const struct {
+    double V;
+    double approx;
+  } cases[] = {{0, 0}, {50, 0}, {70, 0}, {70.5, 0.1045}, {80, 1.3348}, {100, 2.8}, {149.5, 5.065}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.V);
+    EXPECT_NEAR(CharacteristicPercentage(c.V), c.approx, 1e-3);
+    EXPECT_NEAR(CharacteristicPercentage(c.V), Characteristic(c.V), 1e-12);
+  }
+}
+
+// Thin filters keep every factor well away from underflow, so the copper and
+// aluminium coefficients both show in the low bins.
+TEST(ComputeSpectrumArrays, AgreesWithTheModelWorkedByHand) {
+  const struct {
+    double V, inherent, al, cu;
+  } cases[] = {
+      {6, 0.01, 0.005, 0.0002}, {6, 0, 0, 0},     {40, 0.02, 0.01, 0.001},
+      {70, 0, 0, 0},           {70.5, 0, 0, 0}, {100, 0, 0, 0}, {100, 0.25, 0.1, 0.02},
+      {149.5, 0, 0, 0},        {149.5, 0.1, 0, 0.05},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.V << " kV, " << c.inherent << "/" << c.al << "/" << c.cu << " cm");
+    int n = 0;
+    const SpectrumArrays a = Compute(Tube(c.V, c.inherent, c.al, c.cu), &n);
+    ASSERT_EQ(n, SpectrumTopBin(c.V));
+    ExpectSameBins(a.Bins, HandSpectrum(c.V, c.inherent, c.al, c.cu), 2, n);
+  }
+  // The one bin singled out: 5 keV at 6 kV against its neighbour at the top.
+  const SpectrumArrays a = Compute(Tube(6, 0.01, 0.005, 0.0002));
+  const auto hand = HandSpectrum(6, 0.01, 0.005, 0.0002);
+  EXPECT_NEAR(a.Bins[10] / a.Bins[12], hand[10] / hand[12], 1e-12 * hand[10] / hand[12]);
+}
+
+TEST(ComputeSpectrumArrays, KLinesStandOutOnlyAbove70kV) {
+  const SpectrumArrays at100 = Compute(Tube(100, 0, 0, 0));
+  for (int i : {116, 119, 134, 138}) {
+    EXPECT_GT(at100.Bins[i], at100.Bins[i - 1]) << "bin " << i;
+    EXPECT_GT(at100.Bins[i], at100.Bins[i + 1]) << "bin " << i;
+  }
+  const SpectrumArrays at70 = Compute(Tube(70, 0, 0, 0));
+  for (int i : {116, 119, 134}) {
+    EXPECT_FALSE(at70.Bins[i] > at70.Bins[i - 1] && at70.Bins[i] > at70.Bins[i + 1]) << "bin " << i;
+  }
+}
+
+TEST(ComputeSpectrumArrays, InherentAndAddedAluminiumFilterAlike) {
+  const SpectrumArrays defaults = Compute(Tube(100, 0.25, 0.1, 0));
+  const SpectrumArrays aluminium = Compute(Tube(100, 0.35, 0, 0));
+  const SpectrumArrays inherentOnly = Compute(Tube(100, 0, 0.35, 0));
+  ExpectSameBins(defaults.Bins, aluminium.Bins, 2, 200);
+  ExpectSameBins(inherentOnly.Bins, aluminium.Bins, 2, 200);
+  ExpectSameBins(defaults.Cdf, aluminium.Cdf, 2, 200);
+  ExpectSameBins(defaults.Plot, aluminium.Plot, 2, 200);
+  // Copper is not aluminium: the same thickness hardens far more.
+  const SpectrumArrays copper = Compute(Tube(100, 0, 0, 0.35));
+  EXPECT_LT(copper.Bins[40], aluminium.Bins[40] * 1e-3);
+}
+
+TEST(ComputeSpectrumArrays, WritesOnlyBinsTwoToN) {
+  SpectrumArrays a;
+  const PhysicsTables& t = test::ShippedTables();
+  ASSERT_EQ(ComputeSpectrumArrays(t, kPi, Tube(120, 0.25, 0.1, 0), a), 240);
+  const SpectrumArrays at120 = a;
+  ASSERT_EQ(ComputeSpectrumArrays(t, kPi, Tube(80.3, 0.25, 0.1, 0), a), 160);
+  for (auto arr : {&SpectrumArrays::Bins, &SpectrumArrays::Cdf, &SpectrumArrays::Plot}) {
+    EXPECT_EQ((a.*arr)[0], 0.0);
+    EXPECT_EQ((a.*arr)[1], 0.0);
+    for (int i = 161; i <= 300; ++i) EXPECT_EQ((a.*arr)[i], (at120.*arr)[i]) << "bin " << i;
+  }
+  EXPECT_GT(a.Bins[160], 0.0);
+  EXPECT_NEAR(a.Cdf[160], 1.0, 1e-12);
+  // A fresh computation at 80.3 kV agrees on 2..160 with the reused arrays.
+  ExpectSameBins(a.Bins, Compute(Tube(80.3, 0.25, 0.1, 0)).Bins, 2, 160);
+}
+
+TEST(ComputeSpectrumArrays, NormalisedCdfAndPlot) {
+  const TubeSettings cases[] = {Tube(100, 0.25, 0.1, 0), Tube(149.5, 0, 0, 0), Tube(70.5, 0, 0, 0),
+                                Tube(80.3, 0.25, 0.1, 0.05), Tube(6, 0.25, 0.1, 0), Tube(30, 0, 0.2, 0.01)};
+  for (const TubeSettings& tube : cases) {
+    SCOPED_TRACE(testing::Message() << tube.Voltage << " kV, Cu " << tube.CopperFilter);
+    int n = 0;
+    const SpectrumArrays a = Compute(tube, &n);
+    ASSERT_GE(n, 2);
+    double sum = 0;
+    int peak = 2;
+    for (int i = 2; i <= n; ++i) {
+      sum += a.Bins[i];
+      if (a.Bins[i] > a.Bins[peak]) peak = i;
+      if (i > 2) {
+        EXPECT_GE(a.Cdf[i], a.Cdf[i - 1]) << "bin " << i;
+      }
+      EXPECT_LE(a.Plot[i], 1.0) << "bin " << i;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    EXPECT_NEAR(a.Cdf[n], 1.0, 1e-12);
+    EXPECT_EQ(a.Plot[peak], 1.0);
+    EXPECT_TRUE(SpectrumIsUsable(a, n));
+  }
+}
+
+TEST(SpectrumIsUsable, NeedsReachableFiniteWeightFrom5keV) {
+  // Weights on bins 2..n as given, with the running sum and the plot that
+  // belong to them.
+  auto Make = [](std::initializer_list<std::pair<int, double>> weights, int n) {
+    SpectrumArrays a;
+    for (auto [i, w] : weights) a.Bins[i] = w;
+    double run = 0, top = 0;
+    for (int i = 2; i <= n; ++i) top = std::max(top, a.Bins[i]);
+    for (int i = 2; i <= n; ++i) {
+      run += a.Bins[i];
+      a.Cdf[i] = run;
+      a.Plot[i] = a.Bins[i] / top;
+    }
+    return a;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_TRUE(SpectrumIsUsable(Make({{9, 0.5}, {10, 0.5}}, 10), 10));
+  EXPECT_TRUE(SpectrumIsUsable(Make({{20, 1.0}}, 20), 20));
+  // Nothing at 5 keV or above.
+  EXPECT_FALSE(SpectrumIsUsable(Make({{9, 1.0}}, 9), 9));
+  EXPECT_FALSE(SpectrumIsUsable(Make({{9, 1.0}}, 10), 10));
+  EXPECT_FALSE(SpectrumIsUsable(Make({}, 0), 0));
+  // So little above 5 keV that no draw below 1 reaches it.
+  EXPECT_FALSE(SpectrumIsUsable(Make({{9, 1.0 - 1e-9}, {10, 1e-9}}, 10), 10));
+  EXPECT_FALSE(SpectrumIsUsable(Make({{10, nan}}, 10), 10));
+  SpectrumArrays infinite = Make({{10, 1.0}}, 10);
+  infinite.Bins[10] = inf;
+  infinite.Cdf[10] = nan;
+  EXPECT_FALSE(SpectrumIsUsable(infinite, 10));
+}
+
+// Through the main window's entries: voltage and the three thicknesses in mm.
+class SpectrumEntries : public ::testing::Test {
+ protected:
+  void SetUp() override { InitSimulation(r.s); }
+  void Enter(const std::string& kV, const std::string& inherent = "2.5", const std::string& al = "1",
+             const std::string& cu = "0") {
+    r.panel.SetText(TextBox::Text1, kV);
+    r.panel.SetText(TextBox::Text2, inherent);
+    r.panel.SetText(TextBox::Text3, al);
+    r.panel.SetText(TextBox::Text4, cu);
+  }
+  test::Rig r;
+};
+
+TEST_F(SpectrumEntries, VoltageAt150AndAboveRunsAt149_5) {
+  const SpectrumArrays expected = Compute(Tube(149.5, 0, 0, 0));
+  for (const char* entry : {"150", "180"}) {
+    SCOPED_TRACE(entry);
+    Enter(entry, "0", "0", "0");
+    ASSERT_TRUE(ComputeSpectrum(r.s));
+    EXPECT_EQ(r.panel.GetText(TextBox::Text1), "149.5");
+    ExpectSameBins(r.s.SpectrumBins, expected.Bins, 2, 299);
+    EXPECT_NEAR(r.s.SpectrumCdf[299], 1.0, 1e-12);
+    EXPECT_EQ(r.s.SpectrumBins[300], 0.0);
+  }
+  Enter("149.9", "0", "0", "0");
+  ASSERT_TRUE(ComputeSpectrum(r.s));
+  EXPECT_EQ(r.panel.GetText(TextBox::Text1), "149.9");
+  ExpectSameBins(r.s.SpectrumBins, Compute(Tube(149.9, 0, 0, 0)).Bins, 2, 299);
+  EXPECT_NE(r.s.SpectrumBins[200], expected.Bins[200]);
+  EXPECT_EQ(r.s.SpectrumBins[300], 0.0);
+}
+
+TEST_F(SpectrumEntries, ThicknessesAreReadInMillimetres) {
+  Enter("100", "2.5", "1", "0.5");
+  ASSERT_TRUE(ComputeSpectrum(r.s));
+  ExpectSameBins(r.s.SpectrumBins, Compute(Tube(100, 0.25, 0.1, 0.05)).Bins, 2, 200);
+}
+
+TEST_F(SpectrumEntries, SettingsWithoutPhotonsAreRefused) {
+  Enter("100");
+  ASSERT_TRUE(ComputeSpectrum(r.s));
+  const auto bins = r.s.SpectrumBins;
+  const auto cdf = r.s.SpectrumCdf;
+  const auto plot = r.s.SpectrumPlot;
+  const struct {
+    const char* kV;
+    const char* inherent;
+    const char* cu;
+  } cases[] = {
+      {"4.9", "2.5", "0"}, {"abc", "2.5", "0"}, {"0", "2.5", "0"},      {"-5", "2.5", "0"},
+      {"", "2.5", "0"},
+      // Nothing survives the copper in a double: 100 cm at 30 kV, 1 m at 100 kV.
+      {"30", "2.5", "1000"}, {"100", "2.5", "10000"},
+      // Negative filtration overflows.
+      {"100", "-1e6", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kV '" << c.kV << "', inherent " << c.inherent << ", Cu " << c.cu);
+    Enter(c.kV, c.inherent, "1", c.cu);
+    r.panel.messages.clear();
+    EXPECT_FALSE(PrepareSpectrum(r.s));
+    ASSERT_EQ(r.panel.messages.size(), 1u);
+    EXPECT_EQ(r.panel.messages[0], kNoPhotonsMessage);
+    EXPECT_EQ(r.s.SpectrumReady, 0);
+    for (TextBox box : {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4}) {
+      EXPECT_TRUE(r.panel.IsEnabled(box)) << static_cast<int>(box);
+    }
+    EXPECT_EQ(r.s.SpectrumBins, bins);
+    EXPECT_EQ(r.s.SpectrumCdf, cdf);
+    EXPECT_EQ(r.s.SpectrumPlot, plot);
+  }
+}
+
+TEST_F(SpectrumEntries, FiveKilovoltsWithDefaultFiltersIsAccepted) {
+  Enter("5");
+  EXPECT_TRUE(PrepareSpectrum(r.s));
+  EXPECT_TRUE(r.panel.messages.empty());
+  EXPECT_EQ(r.s.SpectrumReady, 1);
+  for (TextBox box : {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4}) {
+    EXPECT_FALSE(r.panel.IsEnabled(box)) << static_cast<int>(box);
+  }
+  EXPECT_NEAR(r.s.SpectrumCdf[10], 1.0, 1e-12);
+  EXPECT_GT(r.s.SpectrumBins[10], 0.0);
+}
+
+}  // namespace
+}  // namespace quentra
