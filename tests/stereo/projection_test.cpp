@@ -58,5 +58,18 @@ TEST(ProjectPoint, EntrancePlaneAtHeightZeroAndEyesMirrored) {
     }
 }
 
+TEST(ProjectPoint, EachPictureUsesItsOwnScale) {
+  RunState s = ViewState();
+  const PicturePoint left = ProjectPoint(s, 15, 15, 20, Picture::Left);
+  const PicturePoint right = ProjectPoint(s, 15, 15, 20, Picture::Right);
+  s.ViewScaleRight *= 2;
+  const PicturePoint wider = ProjectPoint(s, 15, 15, 20, Picture::Right);
+  EXPECT_NEAR(wider.X, 2 * right.X, 1e-9);
+  EXPECT_NEAR(wider.Y, 2 * right.Y, 1e-9);
+  const PicturePoint same = ProjectPoint(s, 15, 15, 20, Picture::Left);
+  EXPECT_EQ(same.X, left.X);
+  EXPECT_EQ(same.Y, left.Y);
+}
+
 }  // namespace
 }  // namespace quentra

@@ -234,16 +234,32 @@ double ShapeFactor(const PhysicsTables& t, double x) {
   return x >= 10 ? 1.0 : IncoherentFunctionAt(t, x) / t.IncoherentFunctionMax;
 }
 
-TEST(IncoherentFunction, LinearOnEveryGridSegmentBelowThePlateau) {
-  const PhysicsTables& t = test::ShippedTables();
-  ASSERT_GE(t.MomentumGrid[45], 10);
-  for (int i = 1; i < 45 && t.MomentumGrid[i] < 10; ++i)
+// Curved tables, so that each grid segment has a slope of its own and a
+// search that stops one segment short shows.
+PhysicsTables CurvedMomentumTables() {
+  PhysicsTables t;
+  for (int i = 1; i <= 45; ++i) {
+    const double u = (i - 1) / 44.0;
+    t.MomentumGrid[i] = 10 * u;
+    t.FormFactorCdf[i] = 3 * u * u;
+    t.IncoherentFunction[i] = 2 - (1 - u) * (1 - u);
+  }
+  t.FormFactorCdfMax = t.FormFactorCdf[45];
+  t.IncoherentFunctionMax = t.IncoherentFunction[45];
+  return t;
+}
+
+TEST(MomentumTables, LinearOnEveryGridSegment) {
+  const PhysicsTables t = CurvedMomentumTables();
+  for (int i = 1; i < 45; ++i)
     for (double w : {0.0, 0.3, 0.9}) {
-      const double q = t.MomentumGrid[i] + w * (t.MomentumGrid[i + 1] - t.MomentumGrid[i]);
-      if (q >= 10) continue;
-      EXPECT_NEAR(InterpolateIncoherentFunction(t, q), IncoherentFunctionAt(t, q),
-                  1e-12 * t.IncoherentFunctionMax)
-          << "segment " << i << " q " << q;
+      SCOPED_TRACE(testing::Message() << "segment " << i << " w " << w);
+      const double x = t.MomentumGrid[i] + w * (t.MomentumGrid[i + 1] - t.MomentumGrid[i]);
+      if (x < 10) {
+        EXPECT_NEAR(InterpolateIncoherentFunction(t, x), IncoherentFunctionAt(t, x), 1e-12);
+      }
+      const double u = t.FormFactorCdf[i] + w * (t.FormFactorCdf[i + 1] - t.FormFactorCdf[i]);
+      EXPECT_NEAR(InvertFormFactorCdf(t, u), x, 1e-12);
     }
 }
 

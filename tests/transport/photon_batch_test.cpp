@@ -297,6 +297,13 @@ TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
     EXPECT_LE(t.Count("TrackStep"), scatterings + r.s.PhotoelectricCount);
     for (std::size_t i = 0; i < t.photons.size(); ++i) {
       const PhotonRecord& p = t.photons[i];
+      for (const Point& q : p.steps) {
+        // Interactions happen inside the 30 x 30 x 20 cm block only.
+        EXPECT_LE(std::fabs(q.x), 15) << i;
+        EXPECT_LE(std::fabs(q.y), 15) << i;
+        EXPECT_GE(q.z, 0) << i;
+        EXPECT_LE(q.z, 20) << i;
+      }
       for (const Point& e : p.exits) {
         // Every exit line ends on the drawing box.
         EXPECT_LE(std::fabs(e.x), 25 + 1e-9) << i;
