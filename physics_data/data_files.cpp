@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+
+#include "numerics/portable_math.h"
 #include <fstream>
 #include <sstream>
 
@@ -129,7 +131,7 @@ std::string Num(double v) {
 
 void PhysicsTables::ComputeLogTable() {
   for (int j = 1; j <= 4; ++j)
-    for (int i = 1; i <= TissueRows; ++i) LogTissueTable[j][i] = std::log(TissueTable[j][i]);
+    for (int i = 1; i <= TissueRows; ++i) LogTissueTable[j][i] = math::Log(TissueTable[j][i]);
 }
 
 void LoadTissueFile(const std::string& path, PhysicsTables& tables) {

@@ -7,9 +7,9 @@ Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
   const auto& L = t.LogTissueTable;
   int k = 2;
   while (k < t.TissueRows && E >= T[4][k]) ++k;
-  const double f = (std::log(E) - L[4][k - 1]) / (L[4][k] - L[4][k - 1]);
+  const double f = (math::Log(E) - L[4][k - 1]) / (L[4][k] - L[4][k - 1]);
   double mu[4];
-  for (int j = 1; j <= 3; ++j) mu[j] = std::exp(L[j][k - 1] + (L[j][k] - L[j][k - 1]) * f);
+  for (int j = 1; j <= 3; ++j) mu[j] = math::Exp(L[j][k - 1] + (L[j][k] - L[j][k - 1]) * f);
   const double total = (mu[1] + mu[2]) + mu[3];
   return {mu[1], mu[2], mu[3], total, mu[3] / total, (mu[1] + mu[3]) / total};
 }
@@ -38,7 +38,7 @@ double IncoherentAngle(double E, double xi, double Pi) {
   double c = 1 - (kElectronRestEnergy / E) * ((a * xi) / a - 1);
   if (c == 0) return Pi * 0.5;
   if (c > 1) c = 1;
-  double theta = std::atan(std::sqrt(1 - c * c) / c);
+  double theta = math::Atan(std::sqrt(1 - c * c) / c);
   if (theta < 0) theta = theta + Pi;
   return theta;
 }

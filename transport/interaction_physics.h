@@ -7,6 +7,8 @@
 // record, in a fixed order, so that the same generator state gives the same
 // tracks.
 #include <cmath>
+
+#include "numerics/portable_math.h"
 #include <optional>
 
 #include "physics_data/physics_tables.h"
@@ -39,7 +41,7 @@ FreePath SampleFreePath(DrawSlots<Source>& draw, double mu) {
     r1 = draw.Draw(1);
     r2 = draw.Draw(2);
   } while (!(r1 > 0));
-  return {(-std::log(r1)) / mu, r2};
+  return {(-math::Log(r1)) / mu, r2};
 }
 
 enum class Interaction { Photoelectric, Coherent, Incoherent };
@@ -77,14 +79,14 @@ Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Sou
     const std::optional<double> xi = KahnAttempt(E, r1, r2, r3);
     if (!xi) continue;
     const double theta = IncoherentAngle(E, *xi, Pi);
-    const double q = (std::sin(theta * 0.5) * E) / kWavelengthConstant;
+    const double q = (math::Sin(theta * 0.5) * E) / kWavelengthConstant;
     if (q < kMomentumPlateau) {
       const double S = InterpolateIncoherentFunction(t, q);
       const double r = draw.Draw(1);
       if (r > S / t.IncoherentFunctionMax) continue;
     }
-    const double c = std::cos(theta);
-    return {theta, c, std::sin(theta), E / (1 + (E / kElectronRestEnergy) * (1 - c))};
+    const double c = math::Cos(theta);
+    return {theta, c, math::Sin(theta), E / (1 + (E / kElectronRestEnergy) * (1 - c))};
   }
 }
 
@@ -121,7 +123,7 @@ template <class Source>
 Direction RotateDirection(DrawSlots<Source>& draw, double Pi, const Direction& d, double cosTheta,
                           double sinTheta) {
   const double psi = (2 * Pi) * draw.Draw(1);
-  return TurnDirection(d, cosTheta, sinTheta, std::cos(psi), std::sin(psi));
+  return TurnDirection(d, cosTheta, sinTheta, math::Cos(psi), math::Sin(psi));
 }
 
 }  // namespace quentra

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "numerics/portable_math.h"
+
 #include "physics_data/random_generator.h"
 
 namespace quentra {
@@ -28,7 +30,7 @@ int ComputeSpectrumArrays(const PhysicsTables& tables, double Pi, const TubeSett
   const double C = 141766 + 12157 * V - 111.046 * (V * V) + 0.552536 * (V * V * V) -
                    0.000970158 * (V * V * V * V);
   const double P = CharacteristicPercentage(V);
-  const double cotTheta = 1 / std::tan(12 * Pi / 180);
+  const double cotTheta = 1 / math::Tan(12 * Pi / 180);
 
   auto& bins = out.Bins;
   for (int i = 2; i <= n; ++i) {
@@ -41,7 +43,7 @@ int ComputeSpectrumArrays(const PhysicsTables& tables, double Pi, const TubeSett
       // Depth of the electron at energy T times the cotangent: the photon's
       // path out through the tungsten.
       const double d = cotTheta * (V * V - T * T) / (C * 19.3);
-      S = S + std::exp(-tables.MuTungsten[i] * d) * F * (1 + T / 511);
+      S = S + math::Exp(-tables.MuTungsten[i] * d) * F * (1 + T / 511);
       T = T + 0.5;
     } while (T <= V);
     bins[i] = S;
@@ -60,8 +62,8 @@ int ComputeSpectrumArrays(const PhysicsTables& tables, double Pi, const TubeSett
   const double aluminum = tube.InherentFiltration + tube.AluminumFilter;
   for (int i = 2; i <= n; ++i) {
     const double E = 0.5 * i;
-    bins[i] = bins[i] * std::exp(-(aluminum * tables.MuAluminum[i])) *
-              std::exp(-(tube.CopperFilter * tables.MuCopper[i])) / E;
+    bins[i] = bins[i] * math::Exp(-(aluminum * tables.MuAluminum[i])) *
+              math::Exp(-(tube.CopperFilter * tables.MuCopper[i])) / E;
   }
 
   double sum = 0;
