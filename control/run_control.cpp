@@ -21,7 +21,9 @@ void InitSimulation(RunState& s) {
   s.Rng.SetUp();
   const int count = LaggedFibonacciGenerator::WarmUpCount(*s.clock);
   for (int i = 0; i < count; ++i) s.RandomDraws[1] = s.Rng.NextRandom();
-  s.Tables = LoadPhysicsTables(s.DataDirectory);
+  PhysicsTables tables = LoadPhysicsTables(s.DataDirectory);
+  PrepareBinCoefficients(tables);
+  s.Tables = tables;
 }
 
 void Load(RunState& s) {
@@ -71,6 +73,7 @@ bool ComputeSpectrum(RunState& s) {
   s.SpectrumBins = spectrum.Bins;
   s.SpectrumCdf = spectrum.Cdf;
   s.SpectrumPlot = spectrum.Plot;
+  s.SpectrumTopBin = n;
   PlotSpectrumCurve(s, n);
   RedrawChartBox(s);
   return true;

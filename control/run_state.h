@@ -44,6 +44,9 @@ struct RunState {
   std::array<double, 301> SpectrumCdf{};
   std::array<double, 301> SpectrumPlot{};
   std::array<std::int64_t, 301> EnergyHistogram{};
+  // N of the spectrum in the arrays (0 before the first), kept with them so
+  // that the energy draw can bisect within the computed bins.
+  int SpectrumTopBin = 0;
 
   // The world around the simulation; set before Load.
   Panel* panel = nullptr;

@@ -4,6 +4,14 @@
 
 namespace quentra {
 
+// Tissue coefficients at one energy, cm^-1, and the fractions that choose
+// the interaction.
+struct Coefficients {
+  double coherent, incoherent, photoelectric, total;
+  double pe;  // photoelectric fraction
+  double pc;  // photoelectric plus coherent fraction
+};
+
 struct PhysicsTables {
   // TissueTable[column][row]: column 4 energy in keV, 1 coherent, 2 incoherent,
   // 3 photoelectric coefficient in cm^-1; rows 1..TissueRows.
@@ -22,6 +30,11 @@ struct PhysicsTables {
   // of every flight need not take them again (same values, same results).
   std::array<std::array<double, 38>, 5> LogTissueTable{};
   void ComputeLogTable();
+
+  // The coefficients at every bin energy 0.5 k keV, where every photon
+  // starts; the same numbers that interpolating afresh would give.
+  std::array<Coefficients, 301> BinCoefficients{};
+  bool BinCoefficientsReady = false;
 };
 
 }  // namespace quentra

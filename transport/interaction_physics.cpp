@@ -1,12 +1,33 @@
 #include "transport/interaction_physics.h"
 
+#include <algorithm>
+
 namespace quentra {
+namespace {
+
+// The first index in [first, last) whose value is above v, or last: what
+// "k = first; while (k < last && v >= a[k]) k = k + 1" gives on a table
+// that does not fall.
+template <std::size_t N>
+int RowAbove(const std::array<double, N>& a, int first, int last, double v) {
+  if (last <= first) return first;
+  return static_cast<int>(std::upper_bound(a.begin() + first, a.begin() + last, v) - a.begin());
+}
+
+}  // namespace
+
+void PrepareBinCoefficients(PhysicsTables& t) {
+  t.BinCoefficientsReady = false;
+  for (int k = 10; k <= 300; ++k) t.BinCoefficients[k] = TissueCoefficients(t, 0.5 * k);
+  t.BinCoefficientsReady = true;
+}
 
 Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
   const auto& T = t.TissueTable;
   const auto& L = t.LogTissueTable;
-  int k = 2;
-  while (k < t.TissueRows && E >= T[4][k]) ++k;
+  // The first row from 2 up whose energy is above E, no further than row N;
+  // the energies rise strictly, so a binary search finds the same row.
+  const int k = RowAbove(T[4], 2, t.TissueRows, E);
   const double f = (math::Log(E) - L[4][k - 1]) / (L[4][k] - L[4][k - 1]);
   double mu[4];
   for (int j = 1; j <= 3; ++j) mu[j] = math::Exp(L[j][k - 1] + (L[j][k] - L[j][k - 1]) * f);
@@ -46,16 +67,14 @@ double IncoherentAngle(double E, double xi, double Pi) {
 double InterpolateIncoherentFunction(const PhysicsTables& t, double q) {
   const auto& x = t.MomentumGrid;
   const auto& S = t.IncoherentFunction;
-  int k = 2;
-  while (k < 45 && q >= x[k]) ++k;
+  const int k = RowAbove(x, 2, 45, q);
   return S[k - 1] + ((S[k] - S[k - 1]) / (x[k] - x[k - 1])) * (q - x[k - 1]);
 }
 
 double InvertFormFactorCdf(const PhysicsTables& t, double u) {
   const auto& x = t.MomentumGrid;
   const auto& F = t.FormFactorCdf;
-  int k = 2;
-  while (k < 45 && u >= F[k]) ++k;
+  const int k = RowAbove(F, 2, 45, u);
   return x[k - 1] + ((u - F[k - 1]) * (x[k] - x[k - 1])) / (F[k] - F[k - 1]);
 }
 

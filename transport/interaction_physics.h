@@ -21,13 +21,10 @@ inline constexpr double kWavelengthConstant = 12.4;   // keV Angstrom
 // From this momentum transfer on S(x) has reached its plateau: no S test.
 inline constexpr double kMomentumPlateau = 10.0;
 
-struct Coefficients {
-  double coherent, incoherent, photoelectric, total;
-  double pe;  // photoelectric fraction
-  double pc;  // photoelectric plus coherent fraction
-};
-
 Coefficients TissueCoefficients(const PhysicsTables& t, double E);
+
+// Fills the per-bin cache of the tables (bins 10..300, 5 to 150 keV).
+void PrepareBinCoefficients(PhysicsTables& t);
 
 struct FreePath {
   double length;  // cm

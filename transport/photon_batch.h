@@ -18,6 +18,7 @@
 //   TrackStep(x, y, z, colour)        a flight to an interaction point
 //   ExitLine(end, colour)             a leaving photon's last line
 //   BatchEnd()                        after the last photon
+#include <algorithm>
 #include <cmath>
 
 #include "control/run_state.h"
@@ -42,6 +43,13 @@ inline int SpectrumBinFor(const std::array<double, 301>& cdf, double r) {
   return k;
 }
 
+// The same bin, found by bisection over bins 1..top when the table is known
+// not to fall there (a computed spectrum, top = its N).
+inline int SpectrumBinFor(const std::array<double, 301>& cdf, double r, int top) {
+  if (top < 1 || top > 300 || !(r <= cdf[top])) return SpectrumBinFor(cdf, r);
+  return static_cast<int>(std::lower_bound(cdf.begin() + 1, cdf.begin() + top + 1, r) - cdf.begin());
+}
+
 template <class Source, class Tracer>
 void RunPhotonHistory(RunState& s, DrawSlots<Source>& draw, Tracer& tracer) {
   const PhysicsTables& tables = s.Tables;
@@ -55,7 +63,7 @@ void RunPhotonHistory(RunState& s, DrawSlots<Source>& draw, Tracer& tracer) {
   int k;
   double E;
   do {
-    k = SpectrumBinFor(s.SpectrumCdf, draw.Draw(1));
+    k = SpectrumBinFor(s.SpectrumCdf, draw.Draw(1), s.SpectrumTopBin);
     E = k * 0.5;
   } while (!(E >= kEnergyCutoff));
   tracer.ShowIncidentEnergy(E);
@@ -74,12 +82,19 @@ void RunPhotonHistory(RunState& s, DrawSlots<Source>& draw, Tracer& tracer) {
   const double rho = std::sqrt(rho2);
   Direction dir{rho / focusDistance, kFocusSurfaceDistance / focusDistance, y / rho, x / rho};
 
+  // Coefficients change only with the energy: a coherent scattering keeps
+  // them, and every photon starts on a bin energy.
+  Coefficients mu = tables.BinCoefficientsReady ? tables.BinCoefficients[k] : TissueCoefficients(tables, E);
+  double muEnergy = E;
   for (;;) {
     if (E < kEnergyCutoff) {
       tracer.ChartBox();
       return;
     }
-    const Coefficients mu = TissueCoefficients(tables, E);
+    if (E != muEnergy) {
+      mu = TissueCoefficients(tables, E);
+      muEnergy = E;
+    }
     const FreePath path = SampleFreePath(draw, mu.total);
     const double s1 = path.length;
     const double x1 = x + (s1 * dir.sinTheta) * dir.cosPhi;
