@@ -8,10 +8,19 @@ namespace {
 // The first index in [first, last) whose value is above v, or last: what
 // "k = first; while (k < last && v >= a[k]) k = k + 1" gives on a table
 // that does not fall.
+// Branch-free bisection: the photon energies and angles are random, so a
+// search with branches would mispredict at every level.
 template <std::size_t N>
 int RowAbove(const std::array<double, N>& a, int first, int last, double v) {
   if (last <= first) return first;
-  return static_cast<int>(std::upper_bound(a.begin() + first, a.begin() + last, v) - a.begin());
+  const double* base = a.data() + first;
+  int length = last - first;
+  while (length > 1) {
+    const int half = length / 2;
+    base = base[half - 1] <= v ? base + half : base;
+    length -= half;
+  }
+  return static_cast<int>(base - a.data()) + (*base <= v ? 1 : 0);
 }
 
 }  // namespace
