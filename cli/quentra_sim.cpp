@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <thread>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -88,6 +92,9 @@ class TerminalProgress : public ProgressSink {
   bool shown_ = false;
 };
 
+// Whole photon counts as the entries write them.
+std::string NumberTextOf(double count) { return NumberToText(static_cast<std::int64_t>(count)); }
+
 // A run state wired to in-memory stand-ins for the window.
 struct HeadlessSession {
   HeadlessSession(const Arguments& args, const std::string& defaultClock = "") {
@@ -139,50 +146,149 @@ int Spectrum(const std::vector<std::string>& argv) {
   return 0;
 }
 
+// What a run adds up to, over one stream or several.
+struct RunOutcome {
+  std::int64_t counts[5] = {};  // incident, transmitted, photoelectric, coherent, incoherent
+  std::array<std::int64_t, 301> histogram{};
+  ScatterTally tally;
+
+  void Add(const RunState& s, const ScatterTally& t) {
+    counts[0] += s.IncidentCount;
+    counts[1] += s.TransmittedCount;
+    counts[2] += s.PhotoelectricCount;
+    counts[3] += s.CoherentCount;
+    counts[4] += s.IncoherentCount;
+    for (int k = 0; k <= 300; ++k) histogram[k] += s.EnergyHistogram[k];
+    tally.Add(t);
+  }
+};
+
+std::uint64_t ParseSeed(const std::string& text) {
+  std::uint64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
+    throw UsageError("--seed wants a whole number from 0 to 18446744073709551615, not \"" + text + "\"");
+  return value;
+}
+
+// Runs `photons` photons as independent streams, one thread each, from the
+// state that Load and the spectrum left in `base`. Stream t is seeded with
+// StreamSeed(seed, t), then warmed up as usual; the photons are shared out
+// as evenly as whole numbers allow.
+void RunStreams(const RunState& base, std::uint64_t seed, unsigned threads, double photons,
+                ProgressSink* progress, RunOutcome& outcome) {
+  const double whole = std::floor(std::max(0.0, photons));
+  std::vector<RunState> states(threads, base);
+  std::vector<MemoryPanel> panels(threads);
+  std::vector<ScatterTally> tallies(threads);
+  FixedClock clock(base.clock ? base.clock->TimeOfDay() : "00:00:00");
+  const int warmUp = LaggedFibonacciGenerator::WarmUpCount(clock);
+  for (unsigned t = 0; t < threads; ++t) {
+    RunState& st = states[t];
+    st.panel = &panels[t];
+    const double share = std::floor(whole / threads) + (std::fmod(whole, threads) > t ? 1 : 0);
+    panels[t].SetText(TextBox::Text6, NumberTextOf(share));
+    st.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, t));
+    for (int i = 0; i < warmUp; ++i) st.RandomDraws[1] = st.Rng.NextRandom();
+  }
+  auto work = [&](unsigned t) {
+    HeadlessTracer tracer(nullptr, t == 0 ? progress : nullptr, &tallies[t]);
+    RunPhotonBatchWith(states[t], states[t].Rng, tracer);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+  work(0);
+  for (std::thread& th : pool) th.join();
+  for (unsigned t = 0; t < threads; ++t) outcome.Add(states[t], tallies[t]);
+}
+
+void PrintOutcome(const RunOutcome& o) {
+  const char* names[] = {"incident", "transmitted", "photoelectric", "coherent", "incoherent"};
+  for (int i = 0; i < 5; ++i) std::printf("%s: %lld\n", names[i], static_cast<long long>(o.counts[i]));
+  if (o.counts[0] > 0)
+    std::printf("interactions_per_photon: %.4f\n", double(o.counts[2] + o.counts[3] + o.counts[4]) / double(o.counts[0]));
+  const ScatterTally& t = o.tally;
+  std::printf("exit_primary: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kPrimary]));
+  std::printf("exit_single_incoherent: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kSingleIncoherent]));
+  std::printf("exit_single_coherent: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kSingleCoherent]));
+  std::printf("exit_multiple: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kMultiple]));
+  std::printf("exit_scatter_to_primary: %.6f\n", t.ScatterToPrimary());
+  std::printf("left_entrance_face: %lld\n", static_cast<long long>(t.entranceFace));
+  std::printf("left_sides: %lld\n", static_cast<long long>(t.sides));
+  std::printf("energy_imparted_per_photon_keV: %.6f\n", t.ImpartedPerPhoton());
+}
+
 int Run(const std::vector<std::string>& argv) {
-  const Arguments args =
-      ParseArguments(argv, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram"});
+  const Arguments args = ParseArguments(argv, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks",
+                                               "histogram", "exit-spectrum", "seed", "threads"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
-  HeadlessSession session(args);
+  std::optional<std::uint64_t> seed;
+  if (const auto text = args.Get("seed")) seed = ParseSeed(*text);
+  unsigned threads = 1;
+  if (const auto text = args.Get("threads")) {
+    const auto parsed = ParseCount(*text);
+    if (!parsed || *parsed > 1024) throw UsageError("--threads wants a whole number from 1 to 1024, not \"" + *text + "\"");
+    threads = static_cast<unsigned>(*parsed);
+  }
+  if (threads > 1 && !seed) throw UsageError("--threads needs --seed: each thread runs its own seeded stream");
+  if (threads > 1 && args.Get("tracks")) throw UsageError("--tracks writes one stream; leave out --threads");
+
+  // A seeded run is reproducible: without --clock its warm-up is the fixed
+  // 1000 steps of 00:00:00.
+  HeadlessSession session(args, seed ? "00:00:00" : "");
   RunState& s = session.s;
+  if (seed) {
+    s.UseSeed = true;
+    s.Seed = *seed;
+  }
   Load(s);
   session.SetTubeTexts(args);
   const std::string photons = args.Get("photons").value_or("1");
   session.panel.SetText(TextBox::Text6, photons);
 
-  std::unique_ptr<OutputFile> tracksFile, histogramFile;
+  std::unique_ptr<OutputFile> tracksFile, histogramFile, exitFile;
   std::unique_ptr<CsvTrackSink> trackSink;
   if (const auto path = args.Get("tracks")) {
     tracksFile = std::make_unique<OutputFile>(*path);
     trackSink = std::make_unique<CsvTrackSink>(tracksFile->get());
   }
   if (const auto path = args.Get("histogram")) histogramFile = std::make_unique<OutputFile>(*path);
+  if (const auto path = args.Get("exit-spectrum")) exitFile = std::make_unique<OutputFile>(*path);
 
+  const double photonCount = TextToNumber(photons);
   std::unique_ptr<TerminalProgress> progress;
-  if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(std::floor(TextToNumber(photons)));
-  HeadlessTracer tracer(trackSink.get(), progress.get());
-  StartWith(s, [&] { RunPhotonBatchWith(s, s.Rng, tracer); });
-  progress.reset();
-  session.ThrowIfRefused();
-
-  std::printf("incident: %lld\n", static_cast<long long>(s.IncidentCount));
-  std::printf("transmitted: %lld\n", static_cast<long long>(s.TransmittedCount));
-  std::printf("photoelectric: %lld\n", static_cast<long long>(s.PhotoelectricCount));
-  std::printf("coherent: %lld\n", static_cast<long long>(s.CoherentCount));
-  std::printf("incoherent: %lld\n", static_cast<long long>(s.IncoherentCount));
-  if (s.IncidentCount > 0) {
-    const double interactions = static_cast<double>(s.PhotoelectricCount + s.CoherentCount + s.IncoherentCount);
-    std::printf("interactions per photon: %.4f\n", interactions / static_cast<double>(s.IncidentCount));
+  if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(std::floor(photonCount) / threads);
+  RunOutcome outcome;
+  if (!PrepareSpectrum(s)) session.ThrowIfRefused();
+  if (seed && threads > 1) {
+    RunStreams(s, *seed, threads, photonCount, progress.get(), outcome);
+  } else {
+    ScatterTally tally;
+    HeadlessTracer tracer(trackSink.get(), progress.get(), &tally);
+    RunPhotonBatchWith(s, s.Rng, tracer);
+    outcome.Add(s, tally);
   }
+  progress.reset();
+  PrintOutcome(outcome);
 
   if (tracksFile) tracksFile->Close();
   if (histogramFile) {
     std::FILE* out = histogramFile->get();
     std::fputs("bin,energy_keV,count\n", out);
     for (int k = 1; k <= 300; ++k)
-      if (s.EnergyHistogram[k] > 0)
-        std::fprintf(out, "%d,%.1f,%lld\n", k, 0.5 * k, static_cast<long long>(s.EnergyHistogram[k]));
+      if (outcome.histogram[k] > 0)
+        std::fprintf(out, "%d,%.1f,%lld\n", k, 0.5 * k, static_cast<long long>(outcome.histogram[k]));
     histogramFile->Close();
+  }
+  if (exitFile) {
+    std::FILE* out = exitFile->get();
+    std::fputs("bin,energy_keV,primary,single_incoherent,single_coherent,multiple\n", out);
+    for (int k = 1; k <= 300; ++k) {
+      const auto& row = outcome.tally.exitSpectrum[k];
+      std::fprintf(out, "%d,%.1f,%lld,%lld,%lld,%lld\n", k, 0.5 * k, static_cast<long long>(row[0]),
+                   static_cast<long long>(row[1]), static_cast<long long>(row[2]), static_cast<long long>(row[3]));
+    }
+    exitFile->Close();
   }
   return 0;
 }

@@ -19,6 +19,7 @@ constexpr TextBox kCounterBoxes[] = {TextBox::Text5, TextBox::Text7, TextBox::Te
 void InitSimulation(RunState& s) {
   s.Pi = 3.141592;
   s.Rng.SetUp();
+  if (s.UseSeed) s.Rng.SeedFrom(s.Seed);
   const int count = LaggedFibonacciGenerator::WarmUpCount(*s.clock);
   for (int i = 0; i < count; ++i) s.RandomDraws[1] = s.Rng.NextRandom();
   PhysicsTables tables = LoadPhysicsTables(s.DataDirectory);

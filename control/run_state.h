@@ -35,6 +35,9 @@ struct RunState {
   double PhantomDepth = 0.0;  // cm, written at the start of every batch
 
   LaggedFibonacciGenerator Rng;
+  // Headless runs only: fill the lag table from this seed before the warm-up.
+  bool UseSeed = false;
+  std::uint64_t Seed = 0;
   std::array<double, 4> RandomDraws{};  // the latest uniform numbers, slots 1..3
 
   PhysicsTables Tables;

@@ -17,6 +17,34 @@ void LaggedFibonacciGenerator::SetUp() {
   RngPosB = 55;
 }
 
+namespace {
+std::uint64_t SplitMix64(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+}  // namespace
+
+void LaggedFibonacciGenerator::SeedFrom(std::uint64_t seed) {
+  SetUp();
+  std::uint64_t state = seed;
+  bool anyOdd = false;
+  for (int i = 1; i <= 55; ++i) {
+    RngTable[i] = static_cast<std::int32_t>(SplitMix64(state) >> 50);  // top 14 bits
+    anyOdd = anyOdd || (RngTable[i] & 1);
+  }
+  if (!anyOdd) RngTable[1] |= 1;
+}
+
+std::uint64_t LaggedFibonacciGenerator::StreamSeed(std::uint64_t seed, unsigned index) {
+  if (index == 0) return seed;
+  std::uint64_t state = seed ^ 0x5851F42D4C957F2Dull;
+  std::uint64_t value = 0;
+  for (unsigned i = 0; i < index; ++i) value = SplitMix64(state);
+  return value;
+}
+
 int LaggedFibonacciGenerator::WarmUpCount(Clock& clock) {
   // hh:mm:ss read twice: minutes from the first reading, seconds from the second.
   const std::string first = clock.TimeOfDay();

@@ -17,6 +17,16 @@ class LaggedFibonacciGenerator {
 
   // Fixed start table, positions 24 and 55; no warm-up.
   void SetUp();
+  // Refills the lag table from a seed, for runs that must be independent of
+  // one another: the fixed start table makes every run one and the same
+  // sequence, only entered at a different step. SplitMix64 spreads the seed
+  // over the 55 entries; at least one entry is odd, which the full period of
+  // the additive generator needs. The positions start at 24 and 55 as usual.
+  void SeedFrom(std::uint64_t seed);
+  // The seed of stream `index` of a run split into several streams: stream 0
+  // is the seed itself, the others are spread from it by SplitMix64.
+  static std::uint64_t StreamSeed(std::uint64_t seed, unsigned index);
+
   // minutes x 100 + seconds + 1000 steps, from two readings of the clock.
   static int WarmUpCount(Clock& clock);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "control/ports.h"
+#include "transport/scatter_tally.h"
 #include "transport/track_drawing.h"
 
 namespace quentra {
@@ -25,8 +26,9 @@ class ProgressSink {
 
 class HeadlessTracer {
  public:
-  explicit HeadlessTracer(TrackSink* tracks = nullptr, ProgressSink* progress = nullptr)
-      : tracks_(tracks), progress_(progress) {}
+  explicit HeadlessTracer(TrackSink* tracks = nullptr, ProgressSink* progress = nullptr,
+                          ScatterTally* tally = nullptr, double phantomDepth = 20.0)
+      : tracks_(tracks), progress_(progress), tally_(tally), depth_(phantomDepth) {}
 
   void BatchSetUp() {}
   void ShowCount(TextBox box, std::int64_t value) {
@@ -40,7 +42,9 @@ class HeadlessTracer {
   void StartTrack() {
     if (tracks_) tracks_->Point(photon_, TrackPointKind::Focus, 0, 0, -80, 12);
   }
-  void ShowIncidentEnergy(double) {}
+  void ShowIncidentEnergy(double E) {
+    if (tally_) tally_->StartPhoton(E);
+  }
   void HistogramBar(int) {}
   void ChartBox() {}
   void TrackStep(double x, double y, double z, int colour) {
@@ -49,11 +53,19 @@ class HeadlessTracer {
   void ExitLine(const ScenePoint& end, int colour) {
     if (tracks_) tracks_->Point(photon_, TrackPointKind::Exit, end.x, end.y, end.z, colour);
   }
+  void Interacted(Interaction kind) {
+    if (tally_) tally_->Interacted(kind);
+  }
+  void Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool) {
+    if (tally_) tally_->Leave(x, y, z, x1, y1, z1, E, depth_);
+  }
   void BatchEnd() {}
 
  private:
   TrackSink* tracks_;
   ProgressSink* progress_;
+  ScatterTally* tally_;
+  double depth_;
   std::int64_t photon_ = 0;
 };
 

@@ -17,7 +17,12 @@
 //   ChartBox()                        a history ended inside the phantom
 //   TrackStep(x, y, z, colour)        a flight to an interaction point
 //   ExitLine(end, colour)             a leaving photon's last line
+//   Interacted(kind)                  an interaction was chosen and counted
+//   Leave(x, y, z, x1, y1, z1, E, primary)
+//                                     the photon leaves from (x, y, z)
+//                                     towards the outside point (x1, y1, z1)
 //   BatchEnd()                        after the last photon
+// The last two observe only; the desktop program ignores them.
 #include <algorithm>
 #include <cmath>
 
@@ -102,6 +107,7 @@ void RunPhotonHistory(RunState& s, DrawSlots<Source>& draw, Tracer& tracer) {
     const double z1 = z + s1 * dir.cosTheta;
     if (!(std::fabs(x1) <= kPhantomHalfWidth && std::fabs(y1) <= kPhantomHalfWidth && z1 >= 0 &&
           z1 <= s.PhantomDepth)) {
+      tracer.Leave(x, y, z, x1, y1, z1, E, primary);
       if (primary) {
         ++s.TransmittedCount;
         tracer.ShowCount(TextBox::Text10, s.TransmittedCount);
@@ -118,7 +124,9 @@ void RunPhotonHistory(RunState& s, DrawSlots<Source>& draw, Tracer& tracer) {
     z = z1;
 
     Scatter scatter;
-    switch (ChooseInteraction(path.r2, mu.pe, mu.pc)) {
+    const Interaction kind = ChooseInteraction(path.r2, mu.pe, mu.pc);
+    tracer.Interacted(kind);
+    switch (kind) {
       case Interaction::Photoelectric:
         ++s.PhotoelectricCount;
         tracer.ShowCount(TextBox::Text7, s.PhotoelectricCount);

@@ -38,6 +38,8 @@ class InteractiveTracer {
   void ChartBox();
   void TrackStep(double x, double y, double z, int colour);
   void ExitLine(const ScenePoint& end, int colour);
+  void Interacted(Interaction) {}
+  void Leave(double, double, double, double, double, double, double, bool) {}
   void BatchEnd();
 
  private:

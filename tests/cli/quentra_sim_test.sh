@@ -77,6 +77,32 @@ check "incoherent energies within Compton limits" bash -c "tail -n +2 '$work/out
 "$sim" sample coherent --energy 30 --count 100 --clock 00:00:00 >"$work/out"
 check "coherent keeps the energy" bash -c "tail -n +2 '$work/out' | awk -F, '\$2 != 30 {exit 1}'"
 
+# Scatter tallies after the counters; they agree with the counters.
+"$sim" run --photons 3000 --clock 12:34:56 --exit-spectrum "$work/x.csv" >"$work/out"
+value() { grep "^$1: " "$work/out" | cut -d' ' -f2; }
+check "exit primaries are the transmitted photons" [ "$(value exit_primary)" = "$(value transmitted)" ]
+check "every photon ends once" bash -c "[ \$(( $(value photoelectric) + $(value exit_primary) + $(value exit_single_incoherent) + $(value exit_single_coherent) + $(value exit_multiple) + $(value left_entrance_face) + $(value left_sides) )) -eq 3000 ]"
+check "exit spectrum header" bash -c "head -1 '$work/x.csv' | grep -qx 'bin,energy_keV,primary,single_incoherent,single_coherent,multiple'"
+check "exit spectrum adds up" bash -c "[ \$(tail -n +2 '$work/x.csv' | awk -F, '{s+=\$3+\$4+\$5+\$6} END {print s}') -eq $(( $(value exit_primary) + $(value exit_single_incoherent) + $(value exit_single_coherent) + $(value exit_multiple) )) ]"
+"$sim" run --photons 3000 --clock 12:34:56 >"$work/out2"
+check "tallies change no counter" bash -c "head -5 '$work/out' | cmp -s - <(head -5 '$work/out2')"
+
+# Seeded streams: reproducible, independent of one another, summed over threads.
+"$sim" run --photons 4000 --seed 7 --threads 3 >"$work/s1"
+"$sim" run --photons 4000 --seed 7 --threads 3 >"$work/s2"
+"$sim" run --photons 4000 --seed 8 --threads 3 >"$work/s3"
+check "same seed and threads, same run" cmp -s "$work/s1" "$work/s2"
+check "another seed, another run" bash -c "! cmp -s '$work/s1' '$work/s3'"
+check "threads share out every photon" grep -qx 'incident: 4000' "$work/s1"
+"$sim" run --photons 500 --seed 7 >"$work/s4"
+"$sim" run --photons 500 --seed 7 --clock 00:00:00 >"$work/s5"
+check "a seeded run warms up as at 00:00:00" cmp -s "$work/s4" "$work/s5"
+check "seed text is a usage error" status_is 2 "$sim" run --seed abc
+check "negative seed is a usage error" status_is 2 "$sim" run --seed -1
+check "zero threads is a usage error" status_is 2 "$sim" run --seed 1 --threads 0
+check "threads without seed" status_is 2 "$sim" run --threads 2
+check "tracks with threads" status_is 2 "$sim" run --seed 1 --threads 2 --tracks "$work/t2.csv"
+
 # Refusals and wrong arguments.
 check "no command is a usage error" status_is 2 "$sim"
 check "unknown option is a usage error" status_is 2 "$sim" run --bogus 1

@@ -179,3 +179,39 @@ TEST(Rng, InitSimulationWarmsUpFromTheClock) {
 
 }  // namespace
 }  // namespace quentra
+
+namespace quentra {
+namespace {
+
+TEST(RngSeeding, SeedsGiveFullPeriodTablesAndDistinctStreams) {
+  for (std::uint64_t seed : {0ull, 1ull, 42ull, 18446744073709551615ull}) {
+    LaggedFibonacciGenerator g;
+    g.SeedFrom(seed);
+    bool odd = false;
+    for (int i = 1; i <= 55; ++i) {
+      EXPECT_GE(g.RngTable[i], 0);
+      EXPECT_LT(g.RngTable[i], 16384);
+      odd = odd || (g.RngTable[i] & 1);
+    }
+    EXPECT_TRUE(odd) << seed;
+    EXPECT_EQ(g.RngPosA, 24);
+    EXPECT_EQ(g.RngPosB, 55);
+  }
+  LaggedFibonacciGenerator a, b;
+  a.SeedFrom(1);
+  b.SeedFrom(2);
+  EXPECT_NE(a.RngTable, b.RngTable);
+  // Different seeds are not the same sequence entered at another step.
+  std::vector<double> first;
+  for (int i = 0; i < 2000; ++i) first.push_back(a.NextRandom());
+  int matches = 0;
+  for (int i = 0; i < 2000; ++i) matches += b.NextRandom() == first[i];
+  EXPECT_LT(matches, 10);
+
+  EXPECT_EQ(LaggedFibonacciGenerator::StreamSeed(99, 0), 99u);
+  EXPECT_NE(LaggedFibonacciGenerator::StreamSeed(99, 1), LaggedFibonacciGenerator::StreamSeed(99, 2));
+  EXPECT_NE(LaggedFibonacciGenerator::StreamSeed(99, 1), LaggedFibonacciGenerator::StreamSeed(98, 1));
+}
+
+}  // namespace
+}  // namespace quentra

@@ -60,6 +60,8 @@ class RecordingTracer {
     photons.back().exits.push_back({end.x, end.y, end.z, colour});
   }
   void BatchEnd() { log.push_back("BatchEnd"); }
+  void Interacted(Interaction) {}
+  void Leave(double, double, double, double, double, double, double, bool) {}
 
   int Count(const std::string& prefix) const {
     int n = 0;

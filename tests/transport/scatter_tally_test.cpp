@@ -1,0 +1,99 @@
+// The scatter tallies: which face a leaving photon crosses, how it is
+// classed, and that the tallies add up with the counters of a real run.
+#include "transport/scatter_tally.h"
+
+#include <gtest/gtest.h>
+
+#include "control/run_control.h"
+#include "test_support.h"
+#include "transport/headless_tracer.h"
+#include "transport/photon_batch.h"
+
+namespace quentra {
+namespace {
+
+TEST(FaceCrossed, FirstPlaneOnTheWayOut) {
+  struct Case {
+    const char* name;
+    double x, y, z, x1, y1, z1;
+    ExitFace face;
+  } cases[] = {
+      {"straight down", 0, 0, 10, 0, 0, 25, ExitFace::Exit},
+      {"straight up", 0, 0, 10, 0, 0, -3, ExitFace::Entrance},
+      {"sideways in x", 0, 0, 10, 40, 0, 10, ExitFace::Side},
+      {"sideways in y", 0, 0, 10, 0, -40, 10, ExitFace::Side},
+      {"down but out of the side first", 14, 0, 19, 20, 0, 21, ExitFace::Side},
+      {"down through the exit face near its edge", 14, 0, 19, 16, 0, 23, ExitFace::Exit},
+      {"up through the entrance near its edge", -14, 0, 1, -15.5, 0, -2, ExitFace::Entrance},
+      {"from a point on the exit face", 0, 0, 20, 1, 1, 20.5, ExitFace::Exit},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FaceCrossed(c.x, c.y, c.z, c.x1, c.y1, c.z1, 20), c.face) << c.name;
+}
+
+TEST(ScatterTally, ClassesPhotonsByTheirScatterings) {
+  ScatterTally t;
+  const auto leaveDown = [&](double E) { t.Leave(0, 0, 10, 0, 0, 30, E, 20); };
+  t.StartPhoton(60);
+  leaveDown(60);  // primary
+  t.StartPhoton(60);
+  t.Interacted(Interaction::Incoherent);
+  leaveDown(55.2);
+  t.StartPhoton(60);
+  t.Interacted(Interaction::Coherent);
+  leaveDown(60);
+  t.StartPhoton(60);
+  t.Interacted(Interaction::Coherent);
+  t.Interacted(Interaction::Incoherent);
+  leaveDown(50);
+  t.StartPhoton(60);
+  t.Interacted(Interaction::Incoherent);
+  t.Leave(0, 0, 10, 0, 0, -5, 40, 20);  // out through the entrance face
+  t.StartPhoton(60);
+  t.Interacted(Interaction::Photoelectric);  // absorbed: leaves nothing
+
+  EXPECT_EQ(t.exitFace[ScatterTally::kPrimary], 1);
+  EXPECT_EQ(t.exitFace[ScatterTally::kSingleIncoherent], 1);
+  EXPECT_EQ(t.exitFace[ScatterTally::kSingleCoherent], 1);
+  EXPECT_EQ(t.exitFace[ScatterTally::kMultiple], 1);
+  EXPECT_EQ(t.entranceFace, 1);
+  EXPECT_DOUBLE_EQ(t.ScatterToPrimary(), 3.0);
+  EXPECT_DOUBLE_EQ(t.ImpartedPerPhoton(), (6 * 60 - (60 + 55.2 + 60 + 50 + 40)) / 6.0);
+  EXPECT_EQ(t.exitSpectrum[120][ScatterTally::kPrimary], 1);
+  EXPECT_EQ(t.exitSpectrum[110][ScatterTally::kSingleIncoherent], 1);  // 55.2 keV, nearest bin 55.0
+
+  ScatterTally sum;
+  sum.Add(t);
+  sum.Add(t);
+  EXPECT_EQ(sum.exitFace[ScatterTally::kMultiple], 2);
+  EXPECT_EQ(sum.incident, 12);
+  EXPECT_DOUBLE_EQ(sum.ImpartedPerPhoton(), t.ImpartedPerPhoton());
+}
+
+TEST(ScatterTally, AddsUpWithTheCountersAndDrawsNothing) {
+  test::Rig counted, plain;
+  for (test::Rig* r : {&counted, &plain}) {
+    r->s.PacingEnabled = false;
+    Load(r->s);
+    r->panel.SetText(TextBox::Text6, "3000");
+    ASSERT_TRUE(PrepareSpectrum(r->s));
+  }
+  ScatterTally tally;
+  HeadlessTracer withTally(nullptr, nullptr, &tally), without;
+  RunPhotonBatchWith(counted.s, counted.s.Rng, withTally);
+  RunPhotonBatchWith(plain.s, plain.s.Rng, without);
+
+  const RunState& s = counted.s;
+  EXPECT_EQ(s.IncidentCount, plain.s.IncidentCount);
+  EXPECT_EQ(s.IncoherentCount, plain.s.IncoherentCount);
+  EXPECT_EQ(s.Rng.RngTable, plain.s.Rng.RngTable);  // no extra draws
+  EXPECT_EQ(tally.incident, s.IncidentCount);
+  EXPECT_EQ(tally.exitFace[ScatterTally::kPrimary], s.TransmittedCount);
+  std::int64_t left = tally.entranceFace + tally.sides;
+  for (std::int64_t n : tally.exitFace) left += n;
+  EXPECT_EQ(left + s.PhotoelectricCount, s.IncidentCount);
+  EXPECT_GT(tally.ImpartedPerPhoton(), 0);
+}
+
+}  // namespace
+}  // namespace quentra

@@ -1,0 +1,55 @@
+#include "transport/scatter_tally.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace quentra {
+
+ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth) {
+  // The first plane of the box that the segment crosses, by its fraction of
+  // the way from inside to outside.
+  const double inf = std::numeric_limits<double>::infinity();
+  auto fraction = [](double from, double to, double plane) {
+    const double d = to - from;
+    if (d == 0) return std::numeric_limits<double>::infinity();
+    const double t = (plane - from) / d;
+    return t >= 0 ? t : std::numeric_limits<double>::infinity();
+  };
+  const double tExit = z1 > depth ? fraction(z, z1, depth) : inf;
+  const double tEntrance = z1 < 0 ? fraction(z, z1, 0) : inf;
+  const double tSide = std::min({std::fabs(x1) > 15 ? fraction(x, x1, x1 > 0 ? 15 : -15) : inf,
+                                 std::fabs(y1) > 15 ? fraction(y, y1, y1 > 0 ? 15 : -15) : inf});
+  if (tExit <= tEntrance && tExit <= tSide) return ExitFace::Exit;
+  if (tEntrance <= tSide) return ExitFace::Entrance;
+  return ExitFace::Side;
+}
+
+void ScatterTally::Leave(double x, double y, double z, double x1, double y1, double z1, double E, double depth) {
+  leavingEnergy += E;
+  switch (FaceCrossed(x, y, z, x1, y1, z1, depth)) {
+    case ExitFace::Entrance: ++entranceFace; return;
+    case ExitFace::Side: ++sides; return;
+    case ExitFace::Exit: break;
+  }
+  const int scatterings = incoherent_ + coherent_;
+  const Kind kind = scatterings == 0   ? kPrimary
+                    : scatterings > 1  ? kMultiple
+                    : incoherent_ == 1 ? kSingleIncoherent
+                                       : kSingleCoherent;
+  ++exitFace[kind];
+  const int bin = std::clamp(static_cast<int>(std::floor(E / 0.5 + 0.5)), 0, 300);
+  ++exitSpectrum[bin][kind];
+}
+
+void ScatterTally::Add(const ScatterTally& o) {
+  for (int k = 0; k < kKinds; ++k) exitFace[k] += o.exitFace[k];
+  entranceFace += o.entranceFace;
+  sides += o.sides;
+  incident += o.incident;
+  incidentEnergy += o.incidentEnergy;
+  leavingEnergy += o.leavingEnergy;
+  for (int i = 0; i <= 300; ++i)
+    for (int k = 0; k < kKinds; ++k) exitSpectrum[i][k] += o.exitSpectrum[i][k];
+}
+
+}  // namespace quentra
