@@ -21,6 +21,7 @@
 #include "control/text_number.h"
 #include "physics_data/data_files.h"
 #include "transport/headless_tracer.h"
+#include "transport/parallel_run.h"
 #include "transport/photon_batch.h"
 #include "xray_source/spectrum_model.h"
 
@@ -92,9 +93,6 @@ class TerminalProgress : public ProgressSink {
   bool shown_ = false;
 };
 
-// Whole photon counts as the entries write them.
-std::string NumberTextOf(double count) { return NumberToText(static_cast<std::int64_t>(count)); }
-
 // A run state wired to in-memory stand-ins for the window.
 struct HeadlessSession {
   HeadlessSession(const Arguments& args, const std::string& defaultClock = "") {
@@ -146,60 +144,12 @@ int Spectrum(const std::vector<std::string>& argv) {
   return 0;
 }
 
-// What a run adds up to, over one stream or several.
-struct RunOutcome {
-  std::int64_t counts[5] = {};  // incident, transmitted, photoelectric, coherent, incoherent
-  std::array<std::int64_t, 301> histogram{};
-  ScatterTally tally;
-
-  void Add(const RunState& s, const ScatterTally& t) {
-    counts[0] += s.IncidentCount;
-    counts[1] += s.TransmittedCount;
-    counts[2] += s.PhotoelectricCount;
-    counts[3] += s.CoherentCount;
-    counts[4] += s.IncoherentCount;
-    for (int k = 0; k <= 300; ++k) histogram[k] += s.EnergyHistogram[k];
-    tally.Add(t);
-  }
-};
-
 std::uint64_t ParseSeed(const std::string& text) {
   std::uint64_t value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
     throw UsageError("--seed wants a whole number from 0 to 18446744073709551615, not \"" + text + "\"");
   return value;
-}
-
-// Runs `photons` photons as independent streams, one thread each, from the
-// state that Load and the spectrum left in `base`. Stream t is seeded with
-// StreamSeed(seed, t), then warmed up as usual; the photons are shared out
-// as evenly as whole numbers allow.
-void RunStreams(const RunState& base, std::uint64_t seed, unsigned threads, double photons,
-                ProgressSink* progress, RunOutcome& outcome) {
-  const double whole = std::floor(std::max(0.0, photons));
-  std::vector<RunState> states(threads, base);
-  std::vector<MemoryPanel> panels(threads);
-  std::vector<ScatterTally> tallies(threads);
-  FixedClock clock(base.clock ? base.clock->TimeOfDay() : "00:00:00");
-  const int warmUp = LaggedFibonacciGenerator::WarmUpCount(clock);
-  for (unsigned t = 0; t < threads; ++t) {
-    RunState& st = states[t];
-    st.panel = &panels[t];
-    const double share = std::floor(whole / threads) + (std::fmod(whole, threads) > t ? 1 : 0);
-    panels[t].SetText(TextBox::Text6, NumberTextOf(share));
-    st.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, t));
-    for (int i = 0; i < warmUp; ++i) st.RandomDraws[1] = st.Rng.NextRandom();
-  }
-  auto work = [&](unsigned t) {
-    HeadlessTracer tracer(nullptr, t == 0 ? progress : nullptr, &tallies[t]);
-    RunPhotonBatchWith(states[t], states[t].Rng, tracer);
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
-  work(0);
-  for (std::thread& th : pool) th.join();
-  for (unsigned t = 0; t < threads; ++t) outcome.Add(states[t], tallies[t]);
 }
 
 void PrintOutcome(const RunOutcome& o) {

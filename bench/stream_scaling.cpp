@@ -1,0 +1,56 @@
+// Throughput of a seeded headless run split over 1, 2, 4, ... threads up to
+// the machine's core count, against T times the one-thread figure.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/memory_ports.h"
+#include "control/run_control.h"
+#include "transport/parallel_run.h"
+
+using namespace quentra;
+
+int main(int argc, char** argv) {
+  const double photonsPerThread = argc > 1 ? std::atof(argv[1]) : 400000;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  RunState s;
+  MemoryPanel panel;
+  NullHost host;
+  FixedClock clock("00:00:00");
+  NullSurface p1, p2, p3;
+  s.panel = &panel;
+  s.host = &host;
+  s.clock = &clock;
+  s.Picture1 = &p1;
+  s.Picture2 = &p2;
+  s.Picture3 = &p3;
+  s.PacingEnabled = false;
+  s.DataDirectory = QUENTRA_DATA_DIR;
+  s.UseSeed = true;
+  s.Seed = 1;
+  Load(s);
+  if (!PrepareSpectrum(s)) return 1;
+
+  std::vector<unsigned> counts;
+  for (unsigned t = 1; t < cores; t *= 2) counts.push_back(t);
+  counts.push_back(cores);
+  std::printf("%8s %16s %12s\n", "threads", "photons/s", "efficiency");
+  double single = 0;
+  for (unsigned t : counts) {
+    double best = 1e30;
+    for (int rep = 0; rep < 3; ++rep) {
+      RunOutcome outcome;
+      const auto t0 = std::chrono::steady_clock::now();
+      RunStreams(s, 1, t, photonsPerThread * t, nullptr, outcome);
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    const double rate = photonsPerThread * t / best;
+    if (t == 1) single = rate;
+    std::printf("%8u %16.0f %12.3f\n", t, rate, rate / (t * single));
+  }
+  return 0;
+}
