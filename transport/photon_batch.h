@@ -52,7 +52,16 @@ inline int SpectrumBinFor(const std::array<double, 301>& cdf, double r) {
 // not to fall there (a computed spectrum, top = its N).
 inline int SpectrumBinFor(const std::array<double, 301>& cdf, double r, int top) {
   if (top < 1 || top > 300 || !(r <= cdf[top])) return SpectrumBinFor(cdf, r);
-  return static_cast<int>(std::lower_bound(cdf.begin() + 1, cdf.begin() + top + 1, r) - cdf.begin());
+  // Branch-free: the drawn numbers are random, a branch per level would
+  // mispredict half the time.
+  const double* base = cdf.data() + 1;
+  int length = top;
+  while (length > 1) {
+    const int half = length / 2;
+    base = base[half - 1] < r ? base + half : base;
+    length -= half;
+  }
+  return static_cast<int>(base - cdf.data()) + (*base < r ? 1 : 0);
 }
 
 template <class Source, class Tracer>
