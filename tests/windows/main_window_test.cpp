@@ -1,0 +1,289 @@
+// The main window on real data: what Load leaves, what Start locks and Reset
+// opens, and the operations that run nested inside a running batch.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <memory>
+
+#include "control/memory_ports.h"
+#include "control/run_control.h"
+#include "tests/windows/window_test_support.h"
+#include "windows/form2.h"
+#include "windows/picture_box.h"
+
+using quentra::desktop::Form2;
+using namespace quentra::desktop::testing;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  HookLog log_;
+  // A fixed time of day: the generator's warm-up, and so every batch, is
+  // the same on every run.
+  quentra::FixedClock clock_{"12:34:56"};
+  std::unique_ptr<Form2> form_;
+  QImage sceneLeft_, sceneRight_;  // the two stereo pictures right after Load
+
+  quentra::RunState& S() { return form_->State(); }
+  QLineEdit* Text(int n) { return form_->findChild<QLineEdit*>(QStringLiteral("Text%1").arg(n)); }
+  QAbstractButton* Control(const char* name) { return form_->findChild<QAbstractButton*>(name); }
+  QImage Left() { return form_->Picture(1).Picture().copy(); }
+
+  // A batch at the fast speed, so that tests stay short.
+  void FastStart(const QString& photons) {
+    Click(Control("Option1"));
+    Text(6)->setText(photons);
+    Click(Control("Command1"));
+  }
+
+ private slots:
+  void init() {
+    log_ = {};
+    form_ = std::make_unique<Form2>(log_.Hooks());
+    S().clock = &clock_;
+    QVERIFY(form_->LoadSimulation());
+    sceneLeft_ = Left();
+    sceneRight_ = form_->Picture(2).Picture().copy();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  void cleanup() { form_.reset(); }
+
+  void loadFillsTheEntriesAndDrawsTheEmptyPictures() {
+    const char* const expected[] = {"100", "2.5", "1", "0", "0", "1", "0", "0", "0", "0"};
+    for (int n = 1; n <= 10; ++n) QCOMPARE(Text(n)->text(), QString(expected[n - 1]));
+    QVERIFY(Text(13)->text().isEmpty());
+    QVERIFY(Text(14)->text().isEmpty());
+    QVERIFY(qobject_cast<QRadioButton*>(Control("Option3"))->isChecked());
+    QCOMPARE(S().TraceSpeed, 3);
+    for (int n = 1; n <= 4; ++n) QVERIFY(Text(n)->isEnabled());
+    for (int n = 1; n <= 3; ++n) {
+      const QImage& picture = form_->Picture(n).Picture();
+      QImage blank(picture.size(), picture.format());
+      blank.fill(picture.pixel(0, 0));
+      QVERIFY2(picture != blank, "Load drew into every picture");
+    }
+  }
+
+  void startLocksTheTubeEntriesUntilReset() {
+    Text(1)->setText("90");
+    Text(3)->setText("2");
+    FastStart("3");
+    QCOMPARE(S().IncidentCount, 3);
+    QCOMPARE(Text(5)->text(), QString("3"));
+    QCOMPARE(S().SpectrumReady, 1);
+    for (int n = 1; n <= 4; ++n) QVERIFY(!Text(n)->isEnabled());
+    QVERIFY(Text(6)->isEnabled());
+
+    Click(Control("Command3"));
+    for (int n = 1; n <= 4; ++n) QVERIFY(Text(n)->isEnabled());
+    QCOMPARE(Text(1)->text(), QString("90"));  // the user's settings stay
+    QCOMPARE(Text(3)->text(), QString("2"));
+    QCOMPARE(Text(6)->text(), QString("3"));
+    for (int n : {5, 7, 8, 9, 10}) QCOMPARE(Text(n)->text(), QString("0"));
+    QVERIFY(Text(13)->text().isEmpty());
+    QCOMPARE(S().IncidentCount, 0);
+    QCOMPARE(S().SpectrumReady, 0);
+    QVERIFY(qobject_cast<QRadioButton*>(Control("Option3"))->isChecked());
+    QCOMPARE(S().TraceSpeed, 3);
+  }
+
+  void startsAccumulateAndClearWipesOnlyTheTracks() {
+    FastStart("2");
+    FastStart("3");
+    QCOMPARE(S().IncidentCount, 5);
+    QCOMPARE(Text(5)->text(), QString("5"));
+    QVERIFY(Left() != sceneLeft_);
+    QVERIFY(!Text(13)->text().isEmpty());
+
+    QStringList counters;
+    for (int n : {5, 7, 8, 9, 10}) counters << Text(n)->text();
+    const auto histogram = S().EnergyHistogram;
+    const QImage chart = form_->Picture(3).Picture().copy();
+    Click(Control("Command4"));
+    QCOMPARE(Left(), sceneLeft_);
+    QCOMPARE(form_->Picture(2).Picture(), sceneRight_);
+    QCOMPARE(form_->Picture(3).Picture(), chart);
+    QStringList after;
+    for (int n : {5, 7, 8, 9, 10}) after << Text(n)->text();
+    QCOMPARE(after, counters);
+    QVERIFY(S().EnergyHistogram == histogram);
+    QVERIFY(Text(13)->text().isEmpty() && Text(14)->text().isEmpty());
+    QCOMPARE(S().SpectrumReady, 1);
+
+    FastStart("1");
+    QCOMPARE(S().IncidentCount, 6);
+  }
+
+  // Text6 is read as a number and not rounded: anything below 1 sends none.
+  void photonsPerStart_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("photons");
+    QTest::newRow("zero") << "0" << qint64(0);
+    QTest::newRow("fraction is cut") << "2.7" << qint64(2);
+    QTest::newRow("letters") << "abc" << qint64(0);
+  }
+  void photonsPerStart() {
+    QFETCH(QString, text);
+    QFETCH(qint64, photons);
+    FastStart(text);
+    QCOMPARE(S().IncidentCount, photons);
+    QCOMPARE(Text(5)->text(), QString::number(photons));
+    QCOMPARE(S().SpectrumReady, 1);
+  }
+
+  void tubeVoltageIsCappedOnStart() {
+    Text(1)->setText("180");
+    FastStart("1");
+    QCOMPARE(Text(1)->text(), QString("149.5"));
+    QCOMPARE(S().IncidentCount, 1);
+  }
+
+  void settingsWithoutPhotonsAreRefused() {
+    Text(1)->setText("4");  // no photon reaches 5 keV
+    FastStart("3");
+    QCOMPARE(log_.warnings, QStringList{QString::fromUtf8(quentra::kNoPhotonsMessage)});
+    QCOMPARE(S().IncidentCount, 0);
+    QCOMPARE(S().SpectrumReady, 0);
+    for (int n = 1; n <= 4; ++n) QVERIFY(Text(n)->isEnabled());
+  }
+
+  // All of Reset happens at once; the batch then carries on counting from
+  // zero into fresh pictures.
+  void resetDuringABatch() {
+    bool resetSeen = false;
+    OnceWhen reset([&] { return S().IncidentCount == 1; },
+                   [&] {
+                     Click(Control("Command3"));
+                     resetSeen = S().IncidentCount == 0 && S().SpectrumReady == 0 && Text(1)->isEnabled() &&
+                                 S().TraceSpeed == 3 &&
+                                 qobject_cast<QRadioButton*>(Control("Option3"))->isChecked() &&
+                                 Left() == sceneLeft_;
+                     Click(Control("Option1"));  // back to fast, to keep the test short
+                   });
+    FastStart("3");
+    QVERIFY(reset.fired());
+    QVERIFY(resetSeen);
+    QCOMPARE(S().IncidentCount, 2);
+    QCOMPARE(Text(5)->text(), QString("2"));
+    QCOMPARE(S().SpectrumReady, 0);
+    QVERIFY(Text(1)->isEnabled());
+  }
+
+  // A second Start runs its own whole batch, reading Text6 anew, before the
+  // first one resumes.
+  void startDuringABatchNestsASecondBatch() {
+    qint64 afterNested = -1;
+    OnceWhen again([&] { return S().IncidentCount == 1; },
+                   [&] {
+                     Text(6)->setText("3");
+                     Click(Control("Command1"));
+                     afterNested = S().IncidentCount;
+                   });
+    FastStart("2");
+    QVERIFY(again.fired());
+    QCOMPARE(afterNested, 1 + 3);
+    QCOMPARE(S().IncidentCount, 2 + 3);
+  }
+
+  void clearDuringABatch() {
+    bool wiped = false;
+    OnceWhen clear([&] { return S().IncidentCount == 1 && !Text(14)->text().isEmpty(); },
+                   [&] {
+                     Click(Control("Command4"));
+                     wiped = Left() == sceneLeft_ && Text(14)->text().isEmpty();
+                   });
+    FastStart("2");
+    QVERIFY(clear.fired());
+    QVERIFY(wiped);
+    QCOMPARE(S().IncidentCount, 2);
+    QVERIFY2(Left() != sceneLeft_, "the batch kept drawing");
+  }
+
+  // A speed chosen during a pause leaves that pause as it began and paces
+  // the next one. Counted in event passes, not time: a fast pause is 3000
+  // of them, a medium one 150000.
+  void speedChosenDuringAPauseAppliesToTheNext() {
+    enum Phase { Waiting, InFirstPause, Later } phase = Waiting;
+    long switchedAt = 0, firstPauseEnd = 0;
+    EveryPass watch([&] {
+      if (phase == Waiting && S().IncidentCount == 1) {
+        Click(Control("Option2"));
+        phase = InFirstPause;
+        switchedAt = watch.passes();
+      } else if (phase == InFirstPause && !Text(13)->text().isEmpty()) {
+        phase = Later;  // the first pause is over: the energy is shown
+        firstPauseEnd = watch.passes();
+      }
+      return true;
+    });
+    FastStart("1");
+    QCOMPARE(S().TraceSpeed, 2);
+    QVERIFY(qobject_cast<QRadioButton*>(Control("Option2"))->isChecked());
+    QCOMPARE(phase, Later);
+    // From the switch to the energy read-out: what was left of the fast
+    // pause, and the pass in which the read-out is first seen.
+    QVERIFY2(firstPauseEnd - switchedAt <= 3000, "the running pause kept its length");
+    QVERIFY2(watch.passes() - firstPauseEnd > 100000, "the next pause ran at the medium speed");
+  }
+
+  void exitAndCloseEndTheProgramMidBatch_data() {
+    QTest::addColumn<bool>("viaTitleBar");
+    QTest::newRow("Exit button") << false;
+    QTest::newRow("title-bar close button") << true;
+  }
+  void exitAndCloseEndTheProgramMidBatch() {
+    QFETCH(bool, viaTitleBar);
+    OnceWhen end([&] { return S().IncidentCount == 1; },
+                 [&] {
+                   if (viaTitleBar)
+                     form_->close();
+                   else
+                     Click(Control("Command2"));
+                 });
+    FastStart("2");
+    QVERIFY(end.fired());
+    QCOMPARE(log_.endStatuses, std::vector<int>{0});
+  }
+
+  void everyLayoutControlIsThereByName() {
+    QCOMPARE(form_->size(), QSize(1010, 739));
+    QStringList names{"Picture1", "Picture2", "Picture3", "Picture4", "Frame1", "Label1_0", "Label1_1", "Label2_1"};
+    for (int n = 1; n <= 4; ++n) names << QStringLiteral("Command%1").arg(n);
+    for (int n = 1; n <= 14; ++n)
+      if (n != 11 && n != 12) names << QStringLiteral("Text%1").arg(n);
+    for (int n = 1; n <= 3; ++n) names << QStringLiteral("Option%1").arg(n);
+    for (int n = 3; n <= 33; ++n) names << QStringLiteral("Label%1").arg(n);
+    for (int n = 1; n <= 8; ++n) names << QStringLiteral("Line%1").arg(n);
+    names.removeAll("Label1");
+    names.removeAll("Label2");
+    for (const QString& name : names) QVERIFY2(form_->findChild<QWidget*>(name), qPrintable(name));
+  }
+
+  // Positions are in the client area of their container: the window, the
+  // frame of the speed options, or the picture an energy read-out sits in.
+  void controlsStandWhereTheLayoutPutsThem_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("inWindow");
+    QTest::newRow("Picture2") << "Picture2" << QRect(432, 0, 417, 417);
+    QTest::newRow("Picture3") << "Picture3" << QRect(8, 448, 417, 249);
+    QTest::newRow("Text14 in Picture1") << "Text14" << QRect(8 + 2 + 136, 0 + 2 + 8, 129, 30);
+    QTest::newRow("Text13 in Picture2") << "Text13" << QRect(432 + 2 + 144, 0 + 2 + 8, 129, 30);
+    QTest::newRow("Option2 in Frame1") << "Option2" << QRect(720 + 88, 650 + 16, 57, 17);
+    QTest::newRow("Command2") << "Command2" << QRect(912, 700, 89, 33);
+    QTest::newRow("Text10") << "Text10" << QRect(888, 136, 73, 21);
+    QTest::newRow("Line7 white right edge") << "Line7" << QRect(1000, 48, 2, 370);
+  }
+  void controlsStandWhereTheLayoutPutsThem() {
+    QFETCH(QString, name);
+    QFETCH(QRect, inWindow);
+    auto* w = form_->findChild<QWidget*>(name);
+    QVERIFY(w);
+    QCOMPARE(QRect(w->mapTo(form_.get(), QPoint(0, 0)), w->size()), inWindow);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

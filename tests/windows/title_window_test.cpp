@@ -1,0 +1,138 @@
+// The title window's ways on: OK to the loaded main window, Geometry to the
+// single geometry window, Cancel and a failed Load out of the program.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/windows/window_test_support.h"
+#include "windows/form1.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+#include "windows/picture_box.h"
+
+using quentra::desktop::Form1;
+using quentra::desktop::Form2;
+using quentra::desktop::Form3;
+using namespace quentra::desktop::testing;
+
+namespace {
+
+QList<QWidget*> VisibleWindowsNamed(const QString& name) {
+  QList<QWidget*> found;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == name && w->isVisible()) found << w;
+  return found;
+}
+
+// Notes what the main window holds at the moment it is first shown.
+class FirstShowOfMainWindow : public QObject {
+ public:
+  bool seen = false;
+  QString text1;
+  bool chartDrawn = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!seen && event->type() == QEvent::Show && watched->objectName() == "Form2") {
+      auto* form = static_cast<Form2*>(watched);
+      seen = true;
+      text1 = form->findChild<QLineEdit*>("Text1")->text();
+      const QImage& chart = form->Picture(3).Picture();
+      QImage blank(chart.size(), chart.format());
+      blank.fill(chart.pixel(0, 0));
+      chartDrawn = chart != blank;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+class TitleWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() {
+    for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+  }
+
+  void okShowsTheLoadedMainWindowAndHidesTheTitle() {
+    HookLog log;
+    Form1 title(log.Hooks());
+    title.show();
+    FirstShowOfMainWindow watch;
+    qApp->installEventFilter(&watch);
+    Click(title.findChild<QPushButton*>("Command2"));
+    qApp->removeEventFilter(&watch);
+
+    Form2* main = title.MainWindow();
+    QVERIFY(main);
+    QVERIFY(main->isVisible());
+    QVERIFY(!title.isVisible());
+    QVERIFY2(watch.seen && watch.text1 == "100" && watch.chartDrawn, "Load ran before the window appeared");
+    QCOMPARE(main->focusWidget(), main->findChild<QWidget*>("Command1"));
+    QVERIFY(log.endStatuses.empty());
+    QVERIFY(log.failures.isEmpty());
+  }
+
+  void geometryWindowIsOneWindowAtItsPlace() {
+    HookLog log;
+    Form1 title(log.Hooks());
+    title.show();
+    auto* geometry = title.findChild<QPushButton*>("Command1");
+    Click(geometry);
+    Click(geometry);
+    QCOMPARE(VisibleWindowsNamed("Form3").size(), 1);
+    Form3* form3 = title.GeometryWindow();
+    QVERIFY(form3);
+    // Client area at 150, 495 twips from the screen's corner; 12915 x 6405.
+    QCOMPARE(form3->geometry(), QRect(10, 33, 861, 427));
+
+    Click(title.findChild<QPushButton*>("Command2"));
+    QVERIFY2(form3->isVisible(), "the geometry window stays open beside the main window");
+    Click(form3->findChild<QPushButton*>("Command1"));
+    QVERIFY(!form3->isVisible());
+    QVERIFY(log.endStatuses.empty());
+  }
+
+  void cancelAndCloseEndTheProgram_data() {
+    QTest::addColumn<bool>("viaTitleBar");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("title-bar close button") << true;
+  }
+  void cancelAndCloseEndTheProgram() {
+    QFETCH(bool, viaTitleBar);
+    HookLog log;
+    Form1 title(log.Hooks());
+    title.show();
+    Click(title.findChild<QPushButton*>("Command1"));  // with the geometry window open
+    if (viaTitleBar)
+      title.close();
+    else
+      Click(title.findChild<QPushButton*>("Command3"));
+    QCOMPARE(log.endStatuses, std::vector<int>{0});
+  }
+
+  void missingDataFileEndsTheProgramWithAnError() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"ICRU.dat", "Tungsten.dat", "Aluminum.dat"})
+      QVERIFY(QFile::copy(QDir(QUENTRA_DATA_DIR).filePath(name), dir.filePath(name)));
+    HookLog log;
+    Form1 title(log.Hooks(), dir.path().toStdString());
+    title.show();
+    Click(title.findChild<QPushButton*>("Command2"));
+
+    QCOMPARE(log.failures.size(), 1);
+    QVERIFY2(log.failures.front().contains("Copper.dat"), qPrintable(log.failures.front()));
+    QCOMPARE(log.endStatuses, std::vector<int>{1});
+    QVERIFY(VisibleWindowsNamed("Form2").isEmpty());
+  }
+};
+
+QTEST_MAIN(TitleWindowTest)
+#include "title_window_test.moc"

@@ -1,0 +1,109 @@
+#include "windows/form1.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include "windows/form2.h"
+#include "windows/form3.h"
+#include "windows/window_art.h"
+#include "windows/window_look.h"
+
+namespace quentra::desktop {
+namespace {
+
+const QColor kYellow(255, 255, 0);
+
+void Ground(QWidget* w, const QColor& colour) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, colour);
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+Form1::Form1(ProgramHooks hooks, std::string dataDirectory, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      hooks_(std::move(hooks)),
+      dataDirectory_(std::move(dataDirectory)) {
+  setObjectName("Form1");
+  setWindowTitle("  Quentra");
+  setWindowIcon(ProgramIcon());
+  setFixedSize(TwipsToPixels(9930), TwipsToPixels(5010));
+  Ground(this, QColor(64, 64, 64));
+  const QFont windowFont = JapaneseFont(21.75);
+  setFont(windowFont);
+
+  // The yellow band first, so that the instruction and Geometry lie on it.
+  auto* band = new QLabel(this);
+  band->setObjectName("Label4");
+  band->setGeometry(TwipRect(0, 1560, 9975, 1215));
+  Ground(band, kYellow);
+
+  PlaceLabel(new QLabel("Quentra", this), "Label1", TwipRect(4080, 360, 1725, 825), JapaneseFont(27.75), kYellow,
+             Qt::AlignRight);
+  auto* instruction = new QLabel(QStringLiteral("クロス法で立体視して下さい"), this);
+  Ground(instruction, kYellow);
+  PlaceLabel(instruction, "Label3", TwipRect(1200, 1920, 5685, 660), windowFont, Qt::black, Qt::AlignHCenter);
+  PlaceLabel(new QLabel(QStringLiteral("© Quentra developers"), this), "Label2", TwipRect(3840, 4560, 2340, 255),
+             SerifFont(11.25), QColor(192, 192, 192), Qt::AlignLeft);
+
+  auto* geometry = new QPushButton("Geometry", this);
+  geometry->setObjectName("Command1");
+  geometry->setFont(JapaneseFont(15.75));
+  geometry->setGeometry(TwipRect(7320, 1800, 2055, 735));
+  geometry->setAutoDefault(false);
+  connect(geometry, &QPushButton::clicked, this, &Form1::ShowGeometry);
+
+  auto* ok = new ClassicButton("OK", kButtonYellow, this);
+  ok->setObjectName("Command2");
+  ok->setGeometry(TwipRect(2640, 3240, 2055, 855));
+  connect(ok, &QPushButton::clicked, this, &Form1::ShowMainWindow);
+
+  auto* cancel = new ClassicButton("Cancel", kButtonYellow, this);
+  cancel->setObjectName("Command3");
+  cancel->setGeometry(TwipRect(5160, 3240, 2055, 855));
+  connect(cancel, &QPushButton::clicked, this, [this] { hooks_.endProgram(0); });
+}
+
+Form1::~Form1() = default;
+
+void Form1::Centre() {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect frame(QPoint(), frameGeometry().size().expandedTo(size()));
+  frame.moveCenter(screen->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+void Form1::ShowGeometry() {
+  if (!form3_) form3_ = std::make_unique<Form3>();
+  form3_->ShowAtHome();
+}
+
+void Form1::ShowMainWindow() {
+  if (!form2_) {
+    auto form2 = std::make_unique<Form2>(hooks_);
+    form2->State().DataDirectory = dataDirectory_;
+    // Load draws the empty chart and scene before the window first appears.
+    if (!form2->LoadSimulation()) return;
+    form2_ = std::move(form2);
+    form2_->Centre();
+  }
+  form2_->show();
+  form2_->raise();
+  form2_->activateWindow();
+  form2_->StartButton().setFocus(Qt::OtherFocusReason);
+  hide();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  hooks_.endProgram(0);
+}
+
+}  // namespace quentra::desktop

@@ -1,0 +1,314 @@
+#include "windows/form2.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <algorithm>
+
+#include "control/picture_layout.h"
+#include "control/run_control.h"
+#include "physics_data/data_files.h"
+#include "windows/picture_box.h"
+#include "windows/window_art.h"
+#include "windows/window_look.h"
+
+namespace quentra::desktop {
+namespace {
+
+const QColor kDarkBlue(0, 0, 192);
+const QColor kBlue(0, 0, 255);
+const QColor kPictureGrey(64, 64, 64);
+const QColor kLegendGrey(128, 128, 128);
+
+struct EntryRow {
+  TextBox box;
+  int left, top, width, height;
+  double points;
+  QColor colour;
+};
+
+// Counters and settings on the window; the two energy read-outs sit inside
+// the stereo pictures and are placed with them.
+const EntryRow kEntries[] = {
+    {TextBox::Text1, 8760, 7680, 975, 330, 14.25, kDarkBlue},
+    {TextBox::Text2, 12600, 6960, 975, 315, 14.25, kDarkBlue},
+    {TextBox::Text3, 12600, 7320, 975, 330, 14.25, kDarkBlue},
+    {TextBox::Text4, 12600, 7680, 975, 330, 14.25, kDarkBlue},
+    {TextBox::Text6, 7800, 9960, 975, 330, 14.25, Qt::black},
+    {TextBox::Text5, 13320, 1200, 1095, 330, 14.25, Qt::black},
+    {TextBox::Text10, 13320, 2040, 1095, 315, 14.25, Qt::black},
+    {TextBox::Text7, 13320, 3960, 1095, 315, 14.25, Qt::black},
+    {TextBox::Text8, 13320, 4800, 1095, 315, 14.25, Qt::black},
+    {TextBox::Text9, 13320, 5640, 1095, 315, 14.25, Qt::black},
+};
+
+enum class Face { Japanese, Serif };
+
+struct LabelRow {
+  const char* name;
+  const char* caption;
+  int left, top, width, height;
+  double points = 11.25;
+  QColor colour = Qt::black;
+  Qt::Alignment alignment = Qt::AlignLeft;
+  Face face = Face::Japanese;
+};
+
+constexpr Qt::Alignment kCentred = Qt::AlignHCenter;
+
+const LabelRow kLabels[] = {
+    {"Label29", " 入射Ｘ線スペクトル", 1980, 10560, 2685, 420, 14.25, Qt::black, kCentred},
+    {"Label14", "入射光子総数", 13080, 840, 1350, 345},
+    {"Label16", "個", 14520, 1200, 225, 345},
+    {"Label31", "透過１次光子", 13200, 1680, 1365, 345, 11.25, Qt::black, kCentred},
+    {"Label32", "個", 14520, 2040, 225, 345},
+    {"Label28", "被照射体内での", 13080, 2880, 1605, 345, 11.25, kDarkBlue, kCentred},
+    {"Label21", "相互作用回数", 13320, 3165, 1365, 345, 11.25, kDarkBlue, kCentred},
+    {"Label23", "光電効果", 13200, 3600, 915, 345, 11.25, Qt::black, kCentred},
+    {"Label25", "回", 14520, 3960, 255, 345, 11.25, Qt::black, kCentred},
+    {"Label22", "干渉性散乱", 13200, 4440, 1155, 345, 11.25, Qt::black, kCentred},
+    {"Label26", "回", 14520, 4800, 255, 345, 11.25, Qt::black, kCentred},
+    {"Label24", "非干渉性散乱", 13200, 5280, 1365, 345, 11.25, Qt::black, kCentred},
+    {"Label27", "回", 14520, 5640, 255, 345, 11.25, Qt::black, kCentred},
+    {"Label5", "照 射 条 件", 6840, 6480, 1605, 465, 15.75, kBlue, kCentred},
+    {"Label10", "ターゲット角度 = 12°", 7560, 6960, 2295, 345},
+    {"Label1_0", "整流方式 = 定電圧波形", 7560, 7320, 2370, 345, 11.25, Qt::black, kCentred},
+    {"Label1_1", "Ｘ線管電圧", 7560, 7680, 1140, 345, 11.25, Qt::black, kCentred},
+    {"Label6", "kV", 9825, 7680, 315, 285, 12, Qt::black, kCentred, Face::Serif},
+    {"Label2_1", "固有ろ過", 11520, 6960, 915, 345, 11.25, Qt::black, kCentred},
+    {"Label7", "mmAl", 13725, 6960, 555, 285, 12, Qt::black, kCentred, Face::Serif},
+    {"Label3", "Alフィルタ", 11415, 7320, 1110, 345, 11.25, Qt::black, kCentred},
+    {"Label8", "mmAl", 13725, 7320, 555, 285, 12, Qt::black, kCentred, Face::Serif},
+    {"Label4", "Cuフィルタ", 11370, 7680, 1200, 345, 11.25, Qt::black, kCentred},
+    {"Label9", "mmCu", 13680, 7680, 615, 285, 12, Qt::black, kCentred, Face::Serif},
+    {"Label13", "焦点-被射体間距離 FSD = 80cm", 8280, 8160, 3360, 345},
+    {"Label12", "照射野サイズ 20×20cm at FSD", 8280, 8520, 3300, 345},
+    {"Label11", "ファントム 30×30×20cm  ICRU 軟部組織", 8280, 8880, 4380, 345},
+    {"Label19", "１クリック当たりの入射光子数", 6600, 9480, 3375, 360, 12, kBlue, kCentred},
+    {"Label30", "↓", 6960, 9840, 405, 615, 20.25},
+    {"Label20", "個", 8880, 9960, 255, 360, 12, Qt::black, kCentred},
+    {"Label33", "光子のトレース速度", 11280, 9480, 2160, 360, 12, kBlue},
+};
+
+// The colour legend of the three kinds of track, over the chart.
+struct LegendRow {
+  const char* name;
+  const char* caption;
+  int left, width;
+  QColor colour;
+  Qt::Alignment alignment;
+};
+const LegendRow kLegend[] = {
+    {"Label15", " 入射一次線 ", 120, 1785, QColor(255, 0, 0), kCentred},
+    {"Label17", " 非干渉性散乱線 ", 2040, 2250, QColor(255, 255, 0), kCentred},
+    {"Label18", " 干渉性散乱線 ", 4440, 1950, QColor(0, 255, 0), Qt::AlignRight},
+};
+
+// Two-pixel edges that make the two right-hand panels look sunken.
+struct EdgeRow {
+  const char* name;
+  int x1, y1, x2, y2;
+  bool lit;  // white; else grey
+};
+const EdgeRow kEdges[] = {
+    {"Line5", 12840, 720, 15000, 720, false},   {"Line8", 12840, 720, 12840, 6240, false},
+    {"Line1", 6480, 6360, 15000, 6360, false},  {"Line2", 6480, 6360, 6480, 9360, false},
+    {"Line6", 12840, 6240, 15000, 6240, true},  {"Line7", 15000, 6240, 15000, 720, true},
+    {"Line4", 6480, 9360, 15000, 9360, true},   {"Line3", 15000, 9360, 15000, 6360, true},
+};
+
+void Paint(QWidget* w, const QColor& ground) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, ground);
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+Form2::Form2(ProgramHooks hooks, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      hooks_(std::move(hooks)) {
+  setObjectName("Form2");
+  setWindowTitle("  Quentra  ( Monte Carlo Simulation )");
+  setWindowIcon(ProgramIcon());
+  setFixedSize(TwipsToPixels(15150), TwipsToPixels(11085));
+  Paint(this, kFormGrey);
+  setFont(JapaneseFont(11.25));
+
+  BuildPanelEdges();
+  BuildDrawingSurfaces();
+  BuildEntries();
+  BuildButtons();
+  BuildLabels();
+
+  state_.panel = this;
+  state_.host = this;
+  state_.clock = &clock_;
+  state_.Picture1 = pictures_[1];
+  state_.Picture2 = pictures_[2];
+  state_.Picture3 = pictures_[3];
+}
+
+void Form2::BuildDrawingSurfaces() {
+  struct Row {
+    int n;
+    QRect rect;
+    QColor ground, text;
+    UserScale scale;
+  };
+  const Row rows[] = {
+      {1, TwipRect(120, 0, 6255, 6255), kPictureGrey, Qt::white, kPicture1Scale},
+      {2, TwipRect(6480, 0, 6255, 6255), kPictureGrey, Qt::white, kPicture2Scale},
+      {3, TwipRect(120, 6720, 6255, 3735), kFormGrey, Qt::black, kPicture3Scale},
+  };
+  for (const Row& row : rows) {
+    auto* box = new PictureBox(row.rect.size(), row.ground, row.text, SerifFont(14.25), this);
+    box->setObjectName(QStringLiteral("Picture%1").arg(row.n));
+    box->move(row.rect.topLeft());
+    ApplyScale(*box, row.scale);
+    pictures_[static_cast<std::size_t>(row.n)] = box;
+  }
+
+  auto* note = new QLabel(this);
+  note->setObjectName("Picture4");
+  note->setGeometry(TwipRect(13560, 120, 480, 480));
+  Paint(note, kFormGrey);
+  note->setPixmap(QPixmap::fromImage(NoteSheetImage()));
+  note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void Form2::BuildEntries() {
+  for (const EntryRow& row : kEntries) {
+    auto* entry = new SunkenLineEdit(row.colour, SerifFont(row.points), this);
+    entry->setObjectName(QStringLiteral("Text%1").arg(static_cast<int>(row.box)));
+    entry->setGeometry(TwipRect(row.left, row.top, row.width, row.height));
+    entries_[static_cast<std::size_t>(row.box)] = entry;
+  }
+  // The energy read-outs, placed in the pictures' client areas.
+  struct ReadOut {
+    TextBox box;
+    int picture, left;
+  };
+  for (const ReadOut& r : {ReadOut{TextBox::Text14, 1, 2040}, ReadOut{TextBox::Text13, 2, 2160}}) {
+    PictureBox* picture = pictures_[static_cast<std::size_t>(r.picture)];
+    auto* entry = new SunkenLineEdit(Qt::black, SerifFont(18), picture);
+    entry->setObjectName(QStringLiteral("Text%1").arg(static_cast<int>(r.box)));
+    entry->setGeometry(TwipRect(r.left, 120, 1935, 450).translated(PictureBox::kBorder, PictureBox::kBorder));
+    entries_[static_cast<std::size_t>(r.box)] = entry;
+  }
+}
+
+void Form2::BuildButtons() {
+  struct Row {
+    const char* name;
+    const char* caption;
+    int left, width;
+    void (*operation)(RunState&);
+  };
+  const Row rows[] = {
+      {"Command1", "Start", 6600, 1935, &Start},
+      {"Command4", "Clear", 8880, 1455, &Clear},
+      {"Command3", "Reset", 11400, 1455, &Reset},
+      {"Command2", "Exit", 13680, 1335, &Exit},
+  };
+  for (const Row& row : rows) {
+    auto* button = new ClassicButton(row.caption, kButtonYellow, this);
+    button->setObjectName(row.name);
+    button->setFont(SerifFont(15.75));
+    button->setGeometry(TwipRect(row.left, 10500, row.width, 495));
+    connect(button, &QPushButton::clicked, this, [this, op = row.operation] { op(state_); });
+    if (row.operation == &Start) startButton_ = button;
+  }
+
+  auto* frame = new QFrame(this);
+  frame->setObjectName("Frame1");
+  frame->setGeometry(TwipRect(10800, 9750, 3615, 615));
+  frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  Paint(frame, kFormGrey);
+  const char* const captions[] = {"高速", "中速", "低速"};
+  for (int speed = 1; speed <= 3; ++speed) {
+    auto* option = new QRadioButton(QString::fromUtf8(captions[speed - 1]), frame);
+    option->setObjectName(QStringLiteral("Option%1").arg(speed));
+    option->setFont(JapaneseFont(12));
+    option->setGeometry(TwipRect(240 + 1080 * (speed - 1), 240, 855, 255));
+    connect(option, &QRadioButton::clicked, this, [this, speed] { SetTraceSpeed(state_, speed); });
+    options_[static_cast<std::size_t>(speed)] = option;
+  }
+}
+
+void Form2::BuildLabels() {
+  for (const LegendRow& row : kLegend) {
+    auto* label = new BorderedLabel(QString::fromUtf8(row.caption), kLegendGrey, this);
+    PlaceLabel(label, row.name, TwipRect(row.left, 6240, row.width, 480), JapaneseFont(14.25), row.colour,
+               row.alignment);
+  }
+  for (const LabelRow& row : kLabels) {
+    const QFont font = row.face == Face::Serif ? SerifFont(row.points) : JapaneseFont(row.points);
+    PlaceLabel(new QLabel(QString::fromUtf8(row.caption), this), row.name,
+               TwipRect(row.left, row.top, row.width, row.height), font, row.colour, row.alignment);
+  }
+}
+
+void Form2::BuildPanelEdges() {
+  // Created first, so that they lie under every control; the white edges
+  // after the grey ones, so that they own the shared corners.
+  for (const EdgeRow& row : kEdges) {
+    const int x1 = TwipsToPixels(std::min(row.x1, row.x2)), x2 = TwipsToPixels(std::max(row.x1, row.x2));
+    const int y1 = TwipsToPixels(std::min(row.y1, row.y2)), y2 = TwipsToPixels(std::max(row.y1, row.y2));
+    auto* edge = new QWidget(this);
+    edge->setObjectName(row.name);
+    edge->setGeometry(QRect(QPoint(x1, y1), QPoint(x2 + 1, y2 + 1)));
+    Paint(edge, row.lit ? QColor(Qt::white) : QColor(128, 128, 128));
+  }
+}
+
+bool Form2::LoadSimulation() {
+  try {
+    Load(state_);
+    return true;
+  } catch (const DataFileError& error) {
+    hooks_.fail(nullptr, QStringLiteral("A data file could not be read, so the simulation cannot start.\n\n%1")
+                          .arg(QString::fromStdString(error.what())));
+    hooks_.endProgram(1);
+    return false;
+  }
+}
+
+void Form2::Centre() {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect frame(QPoint(), frameGeometry().size().expandedTo(size()));
+  frame.moveCenter(screen->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+QLineEdit& Form2::Entry(TextBox box) const { return *entries_[static_cast<std::size_t>(box)]; }
+
+std::string Form2::GetText(TextBox box) const { return Entry(box).text().toStdString(); }
+
+void Form2::SetText(TextBox box, const std::string& text) { Entry(box).setText(QString::fromStdString(text)); }
+
+void Form2::SetEnabled(TextBox box, bool enabled) { Entry(box).setEnabled(enabled); }
+
+void Form2::SelectSpeedOption(int speed) {
+  if (speed >= 1 && speed <= 3) options_[static_cast<std::size_t>(speed)]->setChecked(true);
+}
+
+void Form2::ShowMessage(const std::string& message) { hooks_.warn(this, QString::fromStdString(message)); }
+
+void Form2::Yield() { QCoreApplication::processEvents(); }
+
+void Form2::EndProgram() { hooks_.endProgram(0); }
+
+void Form2::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  hooks_.endProgram(0);
+}
+
+}  // namespace quentra::desktop

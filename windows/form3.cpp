@@ -1,0 +1,55 @@
+#include "windows/form3.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include "windows/window_art.h"
+#include "windows/window_look.h"
+
+namespace quentra::desktop {
+
+Form3::Form3(QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), diagram_(GeometryDiagram()) {
+  setObjectName("Form3");
+  setWindowTitle("Geometry");
+  setFixedSize(TwipsToPixels(12915), TwipsToPixels(6405));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+
+  const QFont title = JapaneseFont(27.75);
+  PlaceLabel(new QLabel(QStringLiteral("幾何学的配置"), this), "Label1", TwipRect(480, 240, 3330, 825), title,
+             Qt::black, Qt::AlignLeft);
+  PlaceLabel(new QLabel(QStringLiteral("模式図"), this), "Label2", TwipRect(1200, 960, 1665, 825), title, Qt::black,
+             Qt::AlignLeft);
+
+  auto* close = new ClassicButton(QStringLiteral("閉じる"), kButtonYellow, this);
+  close->setObjectName("Command1");
+  close->setFont(JapaneseFont(14.25));
+  close->setGeometry(TwipRect(11280, 5760, 1215, 495));
+  connect(close, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void Form3::ShowAtHome() {
+  if (!isVisible()) {
+    // The client area's top-left corner stands 150, 495 twips from the
+    // screen's; setGeometry places the client area, not the frame.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint screenOrigin = screen ? screen->geometry().topLeft() : QPoint();
+    // Placed once: hidden and shown again, it comes back where it was.
+    if (!placed_) {
+      setGeometry(QRect(screenOrigin + QPoint(TwipsToPixels(150), TwipsToPixels(495)), size()));
+      placed_ = true;
+    }
+    show();
+  }
+  raise();
+  activateWindow();
+}
+
+void Form3::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+  p.drawImage(0, 0, diagram_);
+}
+
+}  // namespace quentra::desktop

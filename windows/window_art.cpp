@@ -1,0 +1,202 @@
+#include "windows/window_art.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPolygonF>
+#include <cmath>
+
+#include "windows/window_look.h"
+
+namespace quentra::desktop {
+namespace {
+
+void Arrowhead(QPainter& p, QPointF from, QPointF tip, double length = 8, double halfWidth = 3) {
+  const QPointF d = tip - from;
+  const double n = std::hypot(d.x(), d.y());
+  if (n == 0) return;
+  const QPointF u = d / n;
+  const QPointF v(-u.y(), u.x());
+  const QPointF base = tip - u * length;
+  p.save();
+  p.setBrush(p.pen().color());
+  p.drawPolygon(QPolygonF{tip, base + v * halfWidth, base - v * halfWidth});
+  p.restore();
+}
+
+void Arrow(QPainter& p, QPointF from, QPointF tip) {
+  p.drawLine(from, tip);
+  Arrowhead(p, from, tip);
+}
+
+void DoubleArrow(QPainter& p, QPointF a, QPointF b) {
+  p.drawLine(a, b);
+  Arrowhead(p, b, a, 7, 2.5);
+  Arrowhead(p, a, b, 7, 2.5);
+}
+
+// A small eye seen from the side of the drawing: an almond with its pupil.
+void Eye(QPainter& p, QPointF centre) {
+  QPainterPath lids;
+  lids.moveTo(centre + QPointF(-9, 0));
+  lids.quadTo(centre + QPointF(0, -8), centre + QPointF(9, 0));
+  lids.quadTo(centre + QPointF(0, 8), centre + QPointF(-9, 0));
+  p.save();
+  p.setBrush(Qt::white);
+  p.drawPath(lids);
+  p.setBrush(Qt::black);
+  p.drawEllipse(centre, 2.6, 2.6);
+  p.restore();
+}
+
+// The oblique view: x to the right, depth (away from the viewer) up and to
+// the right at 45 degrees and foreshortened, height upwards. Scene cm.
+struct Oblique {
+  QPointF origin;  // the middle of the phantom's top face
+  double scale;    // pixels per cm across and up
+  double depth;    // pixels per cm along the receding diagonal
+  QPointF operator()(double x, double y, double z) const {
+    const double d = depth * y / std::sqrt(2.0);
+    return {origin.x() + scale * x + d, origin.y() - scale * z - d};
+  }
+};
+
+}  // namespace
+
+QImage ProgramIconImage() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::black);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const QPointF apex(16, 3), left(2, 25), front(18, 30), right(30, 23);
+  p.setBrush(QColor(200, 200, 200));
+  p.drawPolygon(QPolygonF{apex, left, front});
+  p.setBrush(QColor(120, 120, 120));
+  p.drawPolygon(QPolygonF{apex, front, right});
+  p.setPen(QPen(QColor(230, 230, 230), 1));
+  p.drawLine(apex, front);
+  return image;
+}
+
+QIcon ProgramIcon() { return QIcon(QPixmap::fromImage(ProgramIconImage())); }
+
+QImage NoteSheetImage() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(kFormGrey);
+  QPainter p(&image);
+  const QPolygon sheet{QPoint(6, 2), QPoint(21, 2), QPoint(27, 8), QPoint(27, 29), QPoint(6, 29)};
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(128, 128, 128));
+  p.drawPolygon(sheet.translated(2, 2));  // its shadow
+  p.setBrush(Qt::white);
+  p.setPen(Qt::black);
+  p.drawPolygon(sheet);
+  p.setBrush(QColor(192, 192, 192));
+  p.drawPolygon(QPolygon{QPoint(21, 2), QPoint(21, 8), QPoint(27, 8)});
+  p.setPen(QColor(255, 0, 0));
+  p.drawLine(10, 4, 10, 27);
+  p.setPen(QColor(0, 0, 192));
+  for (int y = 11; y <= 26; y += 3) p.drawLine(12, y, y < 12 ? 19 : 24, y);
+  return image;
+}
+
+QImage GeometryDiagram() {
+  QImage image(kDiagramWidth, kDiagramHeight, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const QPen solid(Qt::black, 1.2);
+  QPen dashed(Qt::black, 1.0, Qt::DashLine);
+  const QPen thin(Qt::black, 0.8);
+  p.setPen(solid);
+
+  // The phantom: 30 x 30 cm across, 20 cm high, its top face at height 0.
+  const Oblique at{QPointF(362, 146), 4.5, 3.1};
+  const auto corner = [&](int sx, int sy, int sz) { return at(15.0 * sx, 15.0 * sy, sz ? -20.0 : 0.0); };
+  // Top face and the two faces turned to the viewer.
+  p.drawPolygon(QPolygonF{corner(-1, -1, 0), corner(1, -1, 0), corner(1, 1, 0), corner(-1, 1, 0)});
+  p.drawLine(corner(-1, -1, 0), corner(-1, -1, 1));
+  p.drawLine(corner(1, -1, 0), corner(1, -1, 1));
+  p.drawLine(corner(1, 1, 0), corner(1, 1, 1));
+  p.drawLine(corner(-1, -1, 1), corner(1, -1, 1));
+  p.drawLine(corner(1, -1, 1), corner(1, 1, 1));
+  // The three edges behind the box meet in its far lower left corner.
+  p.setPen(dashed);
+  p.drawLine(corner(-1, 1, 1), corner(-1, 1, 0));
+  p.drawLine(corner(-1, 1, 1), corner(1, 1, 1));
+  p.drawLine(corner(-1, 1, 1), corner(-1, -1, 1));
+
+  // The beam: from the focus straight down onto the middle of the top face,
+  // opened to the 20 x 20 cm field there.
+  const QPointF centre = at(0, 0, 0);
+  const QPointF focus(centre.x(), 24);
+  const QPointF field[4] = {at(-10, -10, 0), at(10, -10, 0), at(10, 10, 0), at(-10, 10, 0)};
+  p.setPen(solid);
+  p.drawPolygon(field, 4);
+  p.setPen(thin);
+  for (const QPointF& c : field) p.drawLine(focus, c);
+  p.setPen(solid);
+  Arrow(p, focus, centre);
+  p.setBrush(Qt::black);
+  p.drawEllipse(focus, 3.0, 3.0);
+  p.setBrush(Qt::NoBrush);
+
+  // The focus-surface distance, measured beside the beam down to the level
+  // of the top face.
+  const double dimX = 287;
+  const QPointF topLevel(294, centre.y());  // on the top face's left edge
+  p.setPen(thin);
+  p.drawLine(focus + QPointF(-6, 0), QPointF(dimX - 5, focus.y()));
+  p.drawLine(topLevel + QPointF(-2, 0), QPointF(dimX - 5, topLevel.y()));
+  DoubleArrow(p, QPointF(dimX, focus.y()), QPointF(dimX, topLevel.y()));
+
+  // The viewpoint, left of and in front of the box: the two eyes 10 cm apart,
+  // their lines of sight meeting on the phantom.
+  const QPointF leftEye(112, 230), rightEye(158, 230);
+  const QPointF target = at(-10, -15, -2);
+  p.setPen(solid);
+  for (const QPointF& eye : {leftEye, rightEye}) {
+    const QPointF d = target - eye;
+    Arrow(p, eye + d * (12.0 / std::hypot(d.x(), d.y())), target);
+  }
+  Eye(p, leftEye);
+  Eye(p, rightEye);
+  p.setPen(thin);
+  const double dimY = 266;
+  p.drawLine(QPointF(leftEye.x(), dimY - 4), QPointF(leftEye.x(), dimY + 4));
+  p.drawLine(QPointF(rightEye.x(), dimY - 4), QPointF(rightEye.x(), dimY + 4));
+  DoubleArrow(p, QPointF(leftEye.x(), dimY), QPointF(rightEye.x(), dimY));
+
+  // Labels: names in the Japanese face, sizes in the serif face.
+  const QFont japanese = JapaneseFont(11.25);
+  const QFont serif = SerifFont(11.25);
+  const auto text = [&](const QFont& font, QPointF topLeft, const QString& s, Qt::Alignment align = Qt::AlignLeft) {
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QRectF box = align & Qt::AlignRight ? QRectF(topLeft - QPointF(200, 0), QSizeF(200, 30))
+                                              : QRectF(topLeft, QSizeF(200, 30));
+    p.drawText(box, align | Qt::AlignTop, s);
+  };
+  text(japanese, focus + QPointF(10, -16), QStringLiteral("X線"));
+  text(serif, QPointF(dimX - 4, 76), QStringLiteral("FSD = 80cm"), Qt::AlignRight);
+  const QPointF fieldEdge = (field[1] + field[2]) / 2;
+  const QPointF fieldLabel(468, 112);
+  p.setPen(thin);
+  p.drawLine(fieldEdge, fieldLabel + QPointF(-2, 10));
+  text(serif, fieldLabel, QStringLiteral("20×20cm"));
+  const QPointF phantomLabel(462, 198);
+  text(japanese, phantomLabel, QStringLiteral("ファントム"));
+  text(serif, phantomLabel + QPointF(0, 22), QStringLiteral("30×30×20cm"));
+  p.setPen(thin);
+  p.drawLine(phantomLabel + QPointF(-3, 10), at(15, -5, -12));
+  text(japanese, leftEye + QPointF(-8, 7), QStringLiteral("左"));
+  text(japanese, rightEye + QPointF(-8, 7), QStringLiteral("右"));
+  text(serif, QPointF((leftEye.x() + rightEye.x()) / 2 - 16, dimY + 5), QStringLiteral("10cm"));
+  text(serif, QPointF(180, 184), QStringLiteral("100cm"));
+  text(japanese, QPointF(46, 220), QStringLiteral("視点"));
+  return image;
+}
+
+}  // namespace quentra::desktop

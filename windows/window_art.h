@@ -1,0 +1,22 @@
+#pragma once
+// Pictures that the program draws for itself: the window icon, the note
+// sheet of the counters panel, and the set-up diagram of the geometry window.
+#include <QIcon>
+#include <QImage>
+
+namespace quentra::desktop {
+
+// 32 x 32: a grey pyramid on black.
+QImage ProgramIconImage();
+QIcon ProgramIcon();
+
+// 32 x 32: a written sheet with a folded corner on the window grey.
+QImage NoteSheetImage();
+
+// The set-up in an oblique view, black on white, 554 x 295 pixels: phantom,
+// beam, field and the two eye points with their distances.
+QImage GeometryDiagram();
+inline constexpr int kDiagramWidth = 554;   // 8316 twips
+inline constexpr int kDiagramHeight = 295;  // 4425 twips
+
+}  // namespace quentra::desktop

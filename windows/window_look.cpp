@@ -1,0 +1,165 @@
+#include "windows/window_look.h"
+
+#include <QPainter>
+#include <QFontMetrics>
+#include <algorithm>
+#include <array>
+
+namespace quentra::desktop {
+namespace {
+
+QFont FontOf(const QStringList& families, double points) {
+  QFont font;
+  font.setFamilies(families);
+  font.setPixelSize(std::max(1, qRound(points * 96.0 / 72.0)));
+  return font;
+}
+
+const QColor kShadow(128, 128, 128);
+const QColor kDarkShadow(0, 0, 0);
+const QColor kHighlight(255, 255, 255);
+const QColor kLight(192, 192, 192);
+
+// One bevel ring: top and left in `topLeft`, bottom and right in `bottomRight`.
+void Ring(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+  p.fillRect(QRect(r.left(), r.top(), r.width() - 1, 1), topLeft);
+  p.fillRect(QRect(r.left(), r.top(), 1, r.height() - 1), topLeft);
+  p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
+  p.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
+}
+
+}  // namespace
+
+QFont SerifFont(double points) { return FontOf({"Times New Roman", "Liberation Serif", "Nimbus Roman"}, points); }
+
+QFont JapaneseFont(double points) {
+  return FontOf({"Meiryo", QStringLiteral("メイリオ"), "Noto Sans CJK JP", "Droid Sans Fallback"}, points);
+}
+
+QColor PaletteColour(int index) {
+  static const std::array<QColor, 16> kPalette = {
+      QColor(0, 0, 0),       QColor(0, 0, 128),     QColor(0, 128, 0),     QColor(0, 128, 128),
+      QColor(128, 0, 0),     QColor(128, 0, 128),   QColor(128, 128, 0),   QColor(192, 192, 192),
+      QColor(128, 128, 128), QColor(0, 0, 255),     QColor(0, 255, 0),     QColor(0, 255, 255),
+      QColor(255, 0, 0),     QColor(255, 0, 255),   QColor(255, 255, 0),   QColor(255, 255, 255),
+  };
+  return kPalette[static_cast<std::size_t>(index) & 15];
+}
+
+void DrawSunkenBevel(QPainter& p, const QRect& outer) {
+  Ring(p, outer, kShadow, kHighlight);
+  Ring(p, outer.adjusted(1, 1, -1, -1), kDarkShadow, kLight);
+}
+
+void DrawRaisedBevel(QPainter& p, const QRect& outer) {
+  Ring(p, outer, kLight, kDarkShadow);
+  Ring(p, outer.adjusted(1, 1, -1, -1), kHighlight, kShadow);
+}
+
+ClassicButton::ClassicButton(const QString& caption, const QColor& face, QWidget* parent)
+    : QPushButton(caption, parent), face_(face) {
+  setAutoDefault(false);
+}
+
+void ClassicButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QRect r = rect();
+  p.fillRect(r, face_);
+  // The button with the focus wears a black outline, as default buttons do.
+  if (hasFocus()) {
+    p.setPen(Qt::black);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    r.adjust(1, 1, -1, -1);
+  }
+  const bool down = isDown();
+  if (down) {
+    p.setPen(kShadow);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+  } else {
+    DrawRaisedBevel(p, r);
+  }
+  QRect textRect = r.adjusted(2, 2, -2, -2);
+  if (down) textRect.translate(1, 1);
+  p.setFont(font());
+  p.setPen(isEnabled() ? palette().color(QPalette::ButtonText) : kShadow);
+  p.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, text());
+  if (hasFocus()) {
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(3, 3, -4, -4));
+  }
+}
+
+SunkenLineEdit::SunkenLineEdit(const QColor& textColour, const QFont& font, QWidget* parent)
+    : QLineEdit(parent) {
+  setFrame(false);
+  setTextMargins(2, 2, 2, 2);
+  setAlignment(Qt::AlignCenter);
+  setFont(font);
+  QPalette pal = palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    pal.setColor(group, QPalette::Base, Qt::white);
+    pal.setColor(group, QPalette::Window, Qt::white);
+    pal.setColor(group, QPalette::Text, group == QPalette::Disabled ? kShadow : textColour);
+  }
+  setPalette(pal);
+}
+
+void SunkenLineEdit::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  QPainter p(this);
+  DrawSunkenBevel(p, rect());
+}
+
+BorderedLabel::BorderedLabel(const QString& text, const QColor& ground, QWidget* parent) : QLabel(text, parent) {
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ground);
+  setPalette(pal);
+  setContentsMargins(2, 2, 2, 2);
+}
+
+void BorderedLabel::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  QPainter p(this);
+  DrawSunkenBevel(p, rect());
+}
+
+QLabel* PlaceLabel(QLabel* label, const char* name, const QRect& rect, const QFont& font, const QColor& colour,
+                   Qt::Alignment alignment) {
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, colour);
+  label->setPalette(pal);
+  label->setAlignment(alignment | Qt::AlignTop);
+  // Right alignment would otherwise swallow trailing blanks of the caption.
+  if (alignment & Qt::AlignRight) {
+    const QString text = label->text();
+    qsizetype blanks = 0;
+    while (blanks < text.size() && text[text.size() - 1 - blanks] == u' ') ++blanks;
+    if (blanks > 0) {
+      QMargins margins = label->contentsMargins();
+      margins.setRight(margins.right() + QFontMetrics(font).horizontalAdvance(QString(blanks, u' ')));
+      label->setContentsMargins(margins);
+    }
+  }
+  const QSize need = label->sizeHint();
+  QRect r = rect;
+  if (need.width() > r.width()) {
+    const int grow = need.width() - r.width();
+    if (alignment & Qt::AlignRight) {
+      r.adjust(-grow, 0, 0, 0);
+    } else if (alignment & Qt::AlignHCenter) {
+      r.adjust(-grow / 2, 0, grow - grow / 2, 0);
+    } else {
+      r.setWidth(need.width());
+    }
+  }
+  if (need.height() > r.height()) r.setHeight(need.height());
+  label->setGeometry(r);
+  return label;
+}
+
+}  // namespace quentra::desktop

@@ -1,0 +1,75 @@
+#pragma once
+// The look shared by the three windows: the twip layout unit, the fonts with
+// their fallbacks, the classic 3-D bevels, and the few control classes that
+// draw themselves in that style.
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRect>
+
+class QPainter;
+
+namespace quentra::desktop {
+
+// Layouts are given in twips; at 96 dpi 15 of them make a pixel.
+constexpr int TwipsToPixels(int twips) { return (twips + 7) / 15; }
+inline QRect TwipRect(int left, int top, int width, int height) {
+  return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
+}
+
+// Fonts are sized in pixels (points at 96 dpi), so that text keeps fitting
+// the pixel layout whatever dpi the screen reports.
+QFont SerifFont(double points);     // "Times New Roman", else a metric twin
+QFont JapaneseFont(double points);  // "メイリオ", else a CJK font with kana
+
+// The classic 16-colour palette by index (0..15).
+QColor PaletteColour(int index);
+
+inline const QColor kFormGrey(192, 192, 192);
+inline const QColor kButtonYellow(255, 255, 128);
+
+// Two-pixel bevels of the classic look, drawn just inside `outer`.
+void DrawSunkenBevel(QPainter& p, const QRect& outer);
+void DrawRaisedBevel(QPainter& p, const QRect& outer);
+
+// A push button in the graphical style: a flat face of its own colour under
+// a raised bevel, sunken while pressed.
+class ClassicButton : public QPushButton {
+ public:
+  ClassicButton(const QString& caption, const QColor& face, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor face_;
+};
+
+// A single-line text box with the sunken two-pixel border, text centred.
+// Disabled, it keeps its white ground and greys its text.
+class SunkenLineEdit : public QLineEdit {
+ public:
+  SunkenLineEdit(const QColor& textColour, const QFont& font, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A label with an opaque ground inside a sunken two-pixel border.
+class BorderedLabel : public QLabel {
+ public:
+  BorderedLabel(const QString& text, const QColor& ground, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A plain label at a twip position. It keeps the given size unless its
+// text needs more, the way a self-sizing label grows: then it widens around
+// its alignment (left edge, centre or right edge kept) and grows downwards.
+QLabel* PlaceLabel(QLabel* label, const char* name, const QRect& rect, const QFont& font, const QColor& colour,
+                   Qt::Alignment alignment);
+
+}  // namespace quentra::desktop
