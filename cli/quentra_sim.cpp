@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/picture_output.h"
 #include "control/memory_ports.h"
 #include "control/run_control.h"
 #include "control/text_number.h"
@@ -152,6 +153,24 @@ std::uint64_t ParseSeed(const std::string& text) {
   return value;
 }
 
+// The desktop drawing, without pauses or event passes, plus the tallies: for
+// the picture of a run.
+class DrawingTallyTracer : public InteractiveTracer {
+ public:
+  DrawingTallyTracer(RunState& s, ScatterTally& tally) : InteractiveTracer(s), tally_(tally) {}
+  void ShowIncidentEnergy(double E) {
+    InteractiveTracer::ShowIncidentEnergy(E);
+    tally_.StartPhoton(E);
+  }
+  void Interacted(Interaction kind) { tally_.Interacted(kind); }
+  void Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool) {
+    tally_.Leave(x, y, z, x1, y1, z1, E, 20.0);
+  }
+
+ private:
+  ScatterTally& tally_;
+};
+
 void PrintOutcome(const RunOutcome& o) {
   const char* names[] = {"incident", "transmitted", "photoelectric", "coherent", "incoherent"};
   for (int i = 0; i < 5; ++i) std::printf("%s: %lld\n", names[i], static_cast<long long>(o.counts[i]));
@@ -170,7 +189,7 @@ void PrintOutcome(const RunOutcome& o) {
 
 int Run(const std::vector<std::string>& argv) {
   const Arguments args = ParseArguments(argv, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks",
-                                               "histogram", "exit-spectrum", "seed", "threads"});
+                                               "histogram", "exit-spectrum", "seed", "threads", "picture"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
   std::optional<std::uint64_t> seed;
   if (const auto text = args.Get("seed")) seed = ParseSeed(*text);
@@ -182,11 +201,22 @@ int Run(const std::vector<std::string>& argv) {
   }
   if (threads > 1 && !seed) throw UsageError("--threads needs --seed: each thread runs its own seeded stream");
   if (threads > 1 && args.Get("tracks")) throw UsageError("--tracks writes one stream; leave out --threads");
+  if (threads > 1 && args.Get("picture")) throw UsageError("--picture draws one stream; leave out --threads");
+  std::unique_ptr<PictureOutput> picture;
+  if (args.Get("picture")) {
+    picture = CreatePictureOutput();
+    if (!picture) throw InputError("this build of quentra-sim has no picture output (built without Qt)");
+  }
 
   // A seeded run is reproducible: without --clock its warm-up is the fixed
   // 1000 steps of 00:00:00.
   HeadlessSession session(args, seed ? "00:00:00" : "");
   RunState& s = session.s;
+  if (picture) {
+    s.Picture1 = &picture->Picture(1);
+    s.Picture2 = &picture->Picture(2);
+    s.Picture3 = &picture->Picture(3);
+  }
   if (seed) {
     s.UseSeed = true;
     s.Seed = *seed;
@@ -212,6 +242,11 @@ int Run(const std::vector<std::string>& argv) {
   if (!PrepareSpectrum(s)) session.ThrowIfRefused();
   if (seed && threads > 1) {
     RunStreams(s, *seed, threads, photonCount, progress.get(), outcome);
+  } else if (picture) {
+    ScatterTally tally;
+    DrawingTallyTracer tracer(s, tally);
+    RunPhotonBatchWith(s, s.Rng, tracer);
+    outcome.Add(s, tally);
   } else {
     ScatterTally tally;
     HeadlessTracer tracer(trackSink.get(), progress.get(), &tally);
@@ -222,6 +257,7 @@ int Run(const std::vector<std::string>& argv) {
   PrintOutcome(outcome);
 
   if (tracksFile) tracksFile->Close();
+  if (picture) picture->Save(*args.Get("picture"));
   if (histogramFile) {
     std::FILE* out = histogramFile->get();
     std::fputs("bin,energy_keV,count\n", out);

@@ -6,12 +6,11 @@
 // being covered, and appears whenever the batch lets the window system run.
 #include <QFont>
 #include <QImage>
-#include <QPainter>
 #include <QWidget>
-#include <array>
 #include <string_view>
 
 #include "control/ports.h"
+#include "windows/image_surface.h"
 
 namespace quentra::desktop {
 
@@ -24,45 +23,35 @@ class PictureBox : public QWidget, public DrawingSurface {
   // `outerSize` includes the border; the picture is 4 pixels smaller each way.
   PictureBox(const QSize& outerSize, const QColor& background, const QColor& textColour, const QFont& font,
              QWidget* parent = nullptr);
-  ~PictureBox() override;
 
-  void SetScale(double left, double top, double width, double height) override;
-  void Clear() override;
-  void SetPenWidth(int pixels) override;
-  void SetPoint(double x, double y, int colour) override;
-  void Line(double x1, double y1, double x2, double y2, int colour) override;
-  void LineTo(double x, double y, int colour) override;
-  void Box(double x1, double y1, double x2, double y2, int colour, bool filled) override;
-  void MoveTo(double x, double y) override;
-  void Print(std::string_view text) override;
+  void SetScale(double left, double top, double width, double height) override {
+    surface_.SetScale(left, top, width, height);
+  }
+  void Clear() override { surface_.Clear(); }
+  void SetPenWidth(int pixels) override { surface_.SetPenWidth(pixels); }
+  void SetPoint(double x, double y, int colour) override { surface_.SetPoint(x, y, colour); }
+  void Line(double x1, double y1, double x2, double y2, int colour) override {
+    surface_.Line(x1, y1, x2, y2, colour);
+  }
+  void LineTo(double x, double y, int colour) override { surface_.LineTo(x, y, colour); }
+  void Box(double x1, double y1, double x2, double y2, int colour, bool filled) override {
+    surface_.Box(x1, y1, x2, y2, colour, filled);
+  }
+  void MoveTo(double x, double y) override { surface_.MoveTo(x, y); }
+  void Print(std::string_view text) override { surface_.Print(text); }
 
   // Where a point in user coordinates falls, in client pixels (continuous:
   // the right and bottom edges map to the client width and height).
-  QPointF ToClient(double x, double y) const;
+  QPointF ToClient(double x, double y) const { return surface_.ToClient(x, y); }
   // The picture as drawn so far, client area only.
-  const QImage& Picture() const { return image_; }
-  QRect ClientRect() const { return {kBorder, kBorder, image_.width(), image_.height()}; }
+  const QImage& Picture() const { return surface_.Image(); }
+  QRect ClientRect() const { return {kBorder, kBorder, Picture().width(), Picture().height()}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPoint PixelAt(double x, double y) const;
-  void UseColour(int colour);
-  void Touched(const QRect& pixels);
-
-  QImage image_;
-  QPainter painter_;  // open on image_ for the box's whole life
-  QColor background_;
-  QColor textColour_;
-  int textAscent_ = 0;
-  int textHeight_ = 0;
-  double left_ = 0, top_ = 0;
-  double pixelsPerUnitX_ = 1, pixelsPerUnitY_ = 1;
-  double currentX_ = 0, currentY_ = 0;
-  int penWidth_ = 1;
-  std::array<QPen, 16> pens_;
-  std::array<QBrush, 16> brushes_;
+  ImageSurface surface_;
 };
 
 }  // namespace quentra::desktop

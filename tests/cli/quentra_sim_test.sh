@@ -103,6 +103,16 @@ check "zero threads is a usage error" status_is 2 "$sim" run --seed 1 --threads 
 check "threads without seed" status_is 2 "$sim" run --threads 2
 check "tracks with threads" status_is 2 "$sim" run --seed 1 --threads 2 --tracks "$work/t2.csv"
 
+# The picture of a run: a PNG, and the same counters as without it.
+if "$sim" run --photons 30 --clock 12:34:56 --picture "$work/p.png" >"$work/pic" 2>"$work/err"; then
+  check "picture is a PNG" bash -c "head -c 8 '$work/p.png' | od -An -tx1 | tr -d ' \n' | grep -qx 89504e470d0a1a0a"
+  "$sim" run --photons 30 --clock 12:34:56 >"$work/nopic"
+  check "picture changes no counter" cmp -s "$work/pic" "$work/nopic"
+  check "unwritable picture" status_is 1 "$sim" run --picture "$work/no/such/dir/p.png"
+else
+  check "picture output missing only without Qt" grep -q "no picture output" "$work/err"
+fi
+
 # Refusals and wrong arguments.
 check "no command is a usage error" status_is 2 "$sim"
 check "unknown option is a usage error" status_is 2 "$sim" run --bogus 1
