@@ -55,7 +55,7 @@ class LaggedFibonacciGenerator {
 template <class Source>
 class DrawSlots {
  public:
-  DrawSlots(Source& source, std::array<double, 4>& slots) : source_(source), slots_(slots) {}
+  DrawSlots(Source& source, std::array<double, 4>& record) : source_(source), slots_(record) {}
   double Draw(int slot) {
     const double r = source_.NextRandom();
     slots_[slot] = r;
