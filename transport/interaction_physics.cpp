@@ -17,7 +17,8 @@ int RowAbove(const std::array<double, N>& a, int first, int last, double v) {
   int length = last - first;
   while (length > 1) {
     const int half = length / 2;
-    base = base[half - 1] <= v ? base + half : base;
+    // An integer mask, so that the compiler emits no jump for the choice.
+    base += half & -static_cast<int>(base[half - 1] <= v);
     length -= half;
   }
   return static_cast<int>(base - a.data()) + (*base <= v ? 1 : 0);

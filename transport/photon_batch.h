@@ -58,7 +58,7 @@ inline int SpectrumBinFor(const std::array<double, 301>& cdf, double r, int top)
   int length = top;
   while (length > 1) {
     const int half = length / 2;
-    base = base[half - 1] < r ? base + half : base;
+    base += half & -static_cast<int>(base[half - 1] < r);
     length -= half;
   }
   return static_cast<int>(base - cdf.data()) + (*base < r ? 1 : 0);
