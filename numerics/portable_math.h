@@ -228,6 +228,27 @@ inline double Cos(double x) {
   }
 }
 
+// Sin(x) and Cos(x), the same bits as the two calls, from one reduction.
+inline void SinCos(double x, double& s, double& c) {
+  using namespace detail;
+  const std::uint32_t ix = static_cast<std::uint32_t>(High(x)) & 0x7fffffff;
+  if (ix <= 0x3fe921fb || ix >= 0x7ff00000) {
+    s = Sin(x);
+    c = Cos(x);
+    return;
+  }
+  double y0, y1;
+  const int n = ReducePiOver2(x, y0, y1);
+  const double ks = KernelSin(y0, y1, true);
+  const double kc = KernelCos(y0, y1);
+  switch (n & 3) {
+    case 0: s = ks; c = kc; break;
+    case 1: s = kc; c = -ks; break;
+    case 2: s = -ks; c = -kc; break;
+    default: s = -kc; c = ks; break;
+  }
+}
+
 inline double Tan(double x) { return Sin(x) / Cos(x); }
 
 inline double Atan(double x) {

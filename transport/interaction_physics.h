@@ -82,8 +82,9 @@ Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Sou
       const double r = draw.Draw(1);
       if (r > S / t.IncoherentFunctionMax) continue;
     }
-    const double c = math::Cos(theta);
-    return {theta, c, math::Sin(theta), E / (1 + (E / kElectronRestEnergy) * (1 - c))};
+    double sinTheta, c;
+    math::SinCos(theta, sinTheta, c);
+    return {theta, c, sinTheta, E / (1 + (E / kElectronRestEnergy) * (1 - c))};
   }
 }
 
@@ -120,7 +121,9 @@ template <class Source>
 Direction RotateDirection(DrawSlots<Source>& draw, double Pi, const Direction& d, double cosTheta,
                           double sinTheta) {
   const double psi = (2 * Pi) * draw.Draw(1);
-  return TurnDirection(d, cosTheta, sinTheta, math::Cos(psi), math::Sin(psi));
+  double sinPsi, cosPsi;
+  math::SinCos(psi, sinPsi, cosPsi);
+  return TurnDirection(d, cosTheta, sinTheta, cosPsi, sinPsi);
 }
 
 }  // namespace quentra

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <array>
 #include <random>
 
 #include "numerics/portable_math.h"
@@ -65,6 +66,24 @@ TEST(PortableMath, ExactValuesAndDomainEnds) {
   EXPECT_LE(UlpDistance(Exp(-740), std::exp(-740)), 1);  // subnormal result
   EXPECT_LE(UlpDistance(Log(1e-310), std::log(1e-310)), 1);  // subnormal argument
   EXPECT_LE(UlpDistance(Tan(12 * 3.141592 / 180), std::tan(12 * 3.141592 / 180)), 1);
+}
+
+}  // namespace
+}  // namespace quentra::math
+
+namespace quentra::math {
+namespace {
+
+TEST(PortableMath, SinCosGivesTheBitsOfSinAndCos) {
+  std::mt19937_64 g(11);
+  std::uniform_real_distribution<double> u(-7, 7);
+  for (int i = 0; i < 200000; ++i) {
+    const double x = i < 4 ? std::array<double, 4>{0.0, 0.7853981633974483, 3.141592, 6.283184}[i] : u(g);
+    double s, c;
+    SinCos(x, s, c);
+    ASSERT_EQ(s, Sin(x)) << x;
+    ASSERT_EQ(c, Cos(x)) << x;
+  }
 }
 
 }  // namespace
