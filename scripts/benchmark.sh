@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Prints the performance figures: headless throughput (the batch alone and
+# the whole quentra-sim process), scaling over threads, memory of a large
+# headless run, and, with --window, the live window's figures (about ten
+# minutes: 20000 photons at the fast speed).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh >/dev/null
+sim=build/quentra-sim
+echo "== CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
+echo "== headless batch, 10^6 photons, clock 12:34:56, median of 5"
+build/bench/quentra_bench_headless 1000000 5
+echo "== whole quentra-sim run --photons 1000000 at the defaults, median of 5"
+times=()
+for _ in 1 2 3 4 5; do
+  start=$(date +%s.%N)
+  "$sim" run --photons 1000000 --clock 12:34:56 >/dev/null
+  times+=("$(echo "$(date +%s.%N) - $start" | bc -l)")
+done
+median=$(printf '%s\n' "${times[@]}" | sort -g | sed -n 3p)
+printf '%.3f s, %.0f photons/s\n' "$median" "$(echo "1000000 / $median" | bc -l)"
+echo "== seeded streams over threads (400000 photons per thread)"
+build/bench/quentra_bench_scaling 400000
+echo "== peak resident size of quentra-sim run --photons 10000000"
+/usr/bin/time -f '%M KiB, %e s' "$sim" run --photons 10000000 --clock 12:34:56 >/dev/null
+if [ "${1:-}" = "--window" ]; then
+  echo "== live window (offscreen)"
+  build/bench/quentra_bench_window 200 2000 20000
+fi
