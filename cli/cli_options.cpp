@@ -8,11 +8,12 @@ namespace quentra::cli {
 
 const char* const kUsage =
     "usage:\n"
-    "  quentra-sim spectrum [--kv T] [--inherent T] [--al T] [--cu T] [--data DIR]\n"
+    "  quentra-sim spectrum [--kv T] [--inherent T] [--al T] [--cu T] [--data DIR] [--quality | --quality-only]\n"
     "  quentra-sim run [--photons T] [--kv T] [--inherent T] [--al T] [--cu T]\n"
     "                  [--clock HH:MM:SS] [--data DIR] [--tracks FILE] [--histogram FILE]\n"
     "                  [--exit-spectrum FILE] [--seed N [--threads T]] [--picture FILE.png]\n"
     "  quentra-sim sample incoherent|coherent --energy KEV [--count N] [--clock HH:MM:SS] [--data DIR]\n"
+    "  quentra-sim validate [--data DIR]\n"
     "T is read as the main window's entries read their text (defaults: --kv 100, --inherent 2.5,\n"
     "--al 1, --cu 0, --photons 1; filtration in mm).\n";
 

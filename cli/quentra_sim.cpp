@@ -17,6 +17,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/picture_output.h"
+#include "cli/validation.h"
 #include "control/memory_ports.h"
 #include "control/run_control.h"
 #include "control/text_number.h"
@@ -24,6 +25,7 @@
 #include "transport/headless_tracer.h"
 #include "transport/parallel_run.h"
 #include "transport/photon_batch.h"
+#include "xray_source/beam_quality.h"
 #include "xray_source/spectrum_model.h"
 
 #ifndef QUENTRA_DATA_DIR
@@ -131,17 +133,38 @@ struct HeadlessSession {
 };
 
 int Spectrum(const std::vector<std::string>& argv) {
-  const Arguments args = ParseArguments(argv, {"kv", "inherent", "al", "cu", "data"});
+  // --quality and --quality-only are flags without a value.
+  std::vector<std::string> words;
+  bool quality = false, qualityOnly = false;
+  for (const std::string& w : argv) {
+    if (w == "--quality") quality = true;
+    else if (w == "--quality-only") qualityOnly = true;
+    else words.push_back(w);
+  }
+  const Arguments args = ParseArguments(words, {"kv", "inherent", "al", "cu", "data"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
   HeadlessSession session(args, "00:00:00");
+  // The air table first, so that a missing one stops before any output.
+  std::optional<AirTable> air;
+  if (quality || qualityOnly) {
+    const std::string& dir = session.s.DataDirectory;
+    air = LoadAirTable(dir.empty() ? std::string(kAirFile) : dir + "/" + kAirFile);
+  }
   Load(session.s);
   session.SetTubeTexts(args);
   if (!PrepareSpectrum(session.s)) session.ThrowIfRefused();
   const int n = SpectrumTopBin(TextToNumber(session.panel.GetText(TextBox::Text1)));
-  std::printf("bin,energy_keV,relative,cumulative,plot\n");
-  for (int i = 2; i <= n; ++i)
-    std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, session.s.SpectrumBins[i], session.s.SpectrumCdf[i],
-                session.s.SpectrumPlot[i]);
+  if (!qualityOnly) {
+    std::printf("bin,energy_keV,relative,cumulative,plot\n");
+    for (int i = 2; i <= n; ++i)
+      std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, session.s.SpectrumBins[i], session.s.SpectrumCdf[i],
+                  session.s.SpectrumPlot[i]);
+  }
+  if (air) {
+    if (!qualityOnly) std::printf("\n");
+    std::fputs(FormatBeamQuality(ComputeBeamQuality(session.s.SpectrumBins, n, session.s.Tables, *air)).c_str(),
+               stdout);
+  }
   return 0;
 }
 
@@ -309,12 +332,19 @@ int Sample(const std::vector<std::string>& argv) {
   return 0;
 }
 
+int Validate(const std::vector<std::string>& argv) {
+  const Arguments args = ParseArguments(argv, {"data"});
+  if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
+  return RunValidation(args.Get("data").value_or(QUENTRA_DATA_DIR), stdout);
+}
+
 int Main(const std::vector<std::string>& argv) {
   if (argv.empty()) throw UsageError("no command given");
   const std::string& command = argv[0];
   if (command == "spectrum") return Spectrum(argv);
   if (command == "run") return Run(argv);
   if (command == "sample") return Sample(argv);
+  if (command == "validate") return Validate(argv);
   if (command == "--help" || command == "help" || command == "-h") {
     std::fputs(kUsage, stdout);
     return 0;

@@ -1,0 +1,265 @@
+#include "xray_source/beam_quality.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "control/run_control.h"
+#include "physics_data/data_files.h"
+#include "test_support.h"
+
+namespace quentra {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bisection stops once its bracket is narrower than this.
+constexpr double kBisectionMm = 0.001;
+
+const AirTable& ShippedAir() {
+  static const AirTable air = LoadAirTable(test::ShippedDataDirectory() + "/" + kAirFile);
+  return air;
+}
+
+BeamQuality QualityOf(const std::array<double, 301>& bins, int n) {
+  return ComputeBeamQuality(bins, n, test::ShippedTables(), ShippedAir());
+}
+
+// The program's spectrum for tube entries as typed in the main window.
+std::array<double, 301> ProgramSpectrum(const char* kv, const char* inherent, const char* al, const char* cu,
+                                        int* n) {
+  test::Rig r;
+  InitSimulation(r.s);
+  r.panel.SetText(TextBox::Text1, kv);
+  r.panel.SetText(TextBox::Text2, inherent);
+  r.panel.SetText(TextBox::Text3, al);
+  r.panel.SetText(TextBox::Text4, cu);
+  EXPECT_TRUE(PrepareSpectrum(r.s));
+  *n = r.s.SpectrumTopBin;
+  return r.s.SpectrumBins;
+}
+
+TEST(BeamQuality, OneEnergyHasOneAttenuationCoefficient) {
+  const PhysicsTables& t = test::ShippedTables();
+  for (int bin : {40, 120, 200, 299}) {
+    SCOPED_TRACE("bin " + std::to_string(bin));
+    std::array<double, 301> bins{};
+    bins[bin] = 0.37;  // any scale: only the shape counts
+    const BeamQuality q = QualityOf(bins, 299);
+    EXPECT_DOUBLE_EQ(q.meanEnergyNumber, 0.5 * bin);
+    EXPECT_DOUBLE_EQ(q.meanEnergyKerma, 0.5 * bin);
+    const double al = 10 * std::log(2.0) / t.MuAluminum[bin];
+    const double cu = 10 * std::log(2.0) / t.MuCopper[bin];
+    EXPECT_NEAR(q.hvl1Al, al, kBisectionMm);
+    EXPECT_NEAR(q.hvl2Al, al, kBisectionMm);
+    EXPECT_NEAR(q.hvl1Cu, cu, kBisectionMm);
+    EXPECT_NEAR(q.hvl2Cu, cu, kBisectionMm);
+    // HVL1 and HVL2 each carry half a bracket or a whole one of error.
+    EXPECT_NEAR(q.homogeneityAl, 1, 2 * kBisectionMm / al);
+    EXPECT_NEAR(q.homogeneityCu, 1, 2 * kBisectionMm / cu);
+  }
+}
+
+TEST(BeamQuality, WeightsByAirKermaNotByPhotonNumber) {
+  // Equal photon numbers at 20 and 80 keV, both rows of the air table
+  // (mu_en/rho 0.5389 and 0.02407 cm^2/g): kerma weights 20 * 0.5389 and
+  // 80 * 0.02407.
+  std::array<double, 301> bins{};
+  bins[40] = bins[160] = 1;
+  const BeamQuality q = QualityOf(bins, 200);
+  const double w20 = 20 * 0.5389, w80 = 80 * 0.02407;
+  EXPECT_DOUBLE_EQ(q.meanEnergyNumber, 50);
+  EXPECT_NEAR(q.meanEnergyKerma, (w20 * 20 + w80 * 80) / (w20 + w80), 1e-12);
+
+  // The kerma behind HVL1 and the quarter-value thickness, worked from the
+  // same weights, brackets 1/2 and 1/4.
+  const PhysicsTables& t = test::ShippedTables();
+  const auto ratio = [&](const std::array<double, 301>& mu, double mm) {
+    return (w20 * std::exp(-mu[40] * mm / 10) + w80 * std::exp(-mu[160] * mm / 10)) / (w20 + w80);
+  };
+  const struct {
+    const char* metal;
+    const std::array<double, 301>& mu;
+    double hvl1, hvl2;
+  } cases[] = {{"Al", t.MuAluminum, q.hvl1Al, q.hvl2Al}, {"Cu", t.MuCopper, q.hvl1Cu, q.hvl2Cu}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.metal);
+    EXPECT_GT(ratio(c.mu, c.hvl1 - kBisectionMm), 0.5);
+    EXPECT_LT(ratio(c.mu, c.hvl1 + kBisectionMm), 0.5);
+    const double quarter = c.hvl1 + c.hvl2;
+    EXPECT_GT(ratio(c.mu, quarter - 2 * kBisectionMm), 0.25);
+    EXPECT_LT(ratio(c.mu, quarter + 2 * kBisectionMm), 0.25);
+    // The soft component goes first: the second half-value layer is thicker.
+    EXPECT_GT(c.hvl2, c.hvl1);
+  }
+}
+
+TEST(BeamQuality, DefaultTubeSettingsGiveADiagnosticBeam) {
+  int n = 0;
+  const auto bins = ProgramSpectrum("100", "2.5", "1", "0", &n);
+  ASSERT_EQ(n, 200);
+  const BeamQuality q = QualityOf(bins, n);
+  EXPECT_GT(q.hvl1Al, 3.5);
+  EXPECT_LT(q.hvl1Al, 5.0);
+  EXPECT_GT(q.homogeneityAl, 0.5);
+  EXPECT_LT(q.homogeneityAl, 1.0);
+  EXPECT_GT(q.meanEnergyNumber, 40);
+  EXPECT_LT(q.meanEnergyNumber, 60);
+}
+
+TEST(BeamQuality, MoreFiltrationHardensTheBeam) {
+  // Rows in order of rising filtration at 100 kV.
+  const struct {
+    const char *al, *cu;
+  } rows[] = {{"0", "0"}, {"1", "0"}, {"4", "0"}, {"4", "0.2"}, {"4", "1"}};
+  BeamQuality previous{};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(std::string(rows[i].al) + " mm Al, " + rows[i].cu + " mm Cu added");
+    int n = 0;
+    const auto bins = ProgramSpectrum("100", "2.5", rows[i].al, rows[i].cu, &n);
+    const BeamQuality q = QualityOf(bins, n);
+    EXPECT_LT(q.homogeneityAl, 1.0);
+    EXPECT_LT(q.homogeneityCu, 1.0);
+    if (i > 0) {
+      EXPECT_GT(q.hvl1Al, previous.hvl1Al);
+      EXPECT_GT(q.hvl1Cu, previous.hvl1Cu);
+      EXPECT_GT(q.homogeneityAl, previous.homogeneityAl);
+      EXPECT_GT(q.meanEnergyNumber, previous.meanEnergyNumber);
+      EXPECT_GT(q.meanEnergyKerma, previous.meanEnergyKerma);
+    }
+    previous = q;
+  }
+}
+
+TEST(BeamQuality, FormatIsEightNamedLinesWithFourDecimals) {
+  const BeamQuality q{.meanEnergyNumber = 50.12346,
+                      .meanEnergyKerma = 43.5,
+                      .hvl1Al = 3.81244,
+                      .hvl2Al = 5.7,
+                      .hvl1Cu = 0.1411,
+                      .hvl2Cu = 0.25,
+                      .homogeneityAl = 0.66871,
+                      .homogeneityCu = 0.5644};
+  EXPECT_EQ(FormatBeamQuality(q),
+            "mean_energy_number_keV: 50.1235\n"
+            "mean_energy_kerma_keV: 43.5000\n"
+            "hvl1_mm_al: 3.8124\n"
+            "hvl2_mm_al: 5.7000\n"
+            "homogeneity_al: 0.6687\n"
+            "hvl1_mm_cu: 0.1411\n"
+            "hvl2_mm_cu: 0.2500\n"
+            "homogeneity_cu: 0.5644\n");
+}
+
+// ---- the air table ----
+
+TEST(AirMuEn, HitsEveryTableRowAndTakesTheUpperRowAtTheEdge) {
+  const AirTable& air = ShippedAir();
+  ASSERT_EQ(air.energyKeV.size(), 21u);
+  for (std::size_t i = 0; i < air.energyKeV.size(); ++i) {
+    if (i == 4) continue;  // the lower row of the argon K edge pair
+    EXPECT_EQ(AirMuEn(air, air.energyKeV[i]), air.muEnOverRho[i]) << air.energyKeV[i] << " keV";
+  }
+  EXPECT_EQ(AirMuEn(air, 3.2029), 146.0);
+  // Just below the edge the lower row is the end of the interval.
+  EXPECT_NEAR(AirMuEn(air, std::nextafter(3.2029, 0.0)), 133.0, 1e-9);
+}
+
+TEST(AirMuEn, LogLogBetweenRowsAndBeyondTheEnds) {
+  const AirTable& air = ShippedAir();
+  const struct {
+    double keV, expected;
+  } cases[] = {
+      // The geometric mean of two energies gets the geometric mean of their values.
+      {std::sqrt(20.0 * 30.0), std::sqrt(0.5389 * 0.1537)},
+      {std::sqrt(3.0 * 3.2029), std::sqrt(161.4 * 133.0)},
+      {std::sqrt(3.2029 * 4.0), std::sqrt(146.0 * 76.36)},
+      // A power law through the end rows carries on outside the table.
+      {300, 0.02672 * std::pow(0.02672 / 0.02496, std::log(300.0 / 200) / std::log(200.0 / 150))},
+      {0.5, 3599 * std::pow(1188.0 / 3599, std::log(0.5 / 1.0) / std::log(1.5 / 1.0))},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(AirMuEn(air, c.keV), c.expected, 1e-12 * c.expected) << c.keV << " keV";
+}
+
+class AirFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    dir_ = fs::temp_directory_path() /
+           ("quentra_air_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string Write(const std::string& content) {
+    const fs::path p = dir_ / kAirFile;
+    std::ofstream(p, std::ios::binary) << content;
+    return p.string();
+  }
+  fs::path dir_;
+};
+
+TEST_F(AirFile, SeparatorsAreCommasOrAnyBlanks) {
+  const AirTable a = LoadAirTable(Write("3\n0.001, 10, 9\n0.002, 5, 4\n0.003, 2, 1\n"));
+  const AirTable b = LoadAirTable(Write("3 0.001\t10,9\r\n0.002\n5 , 4 0.003 2 1"));
+  EXPECT_EQ(a.energyKeV, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(a.muEnOverRho, (std::vector<double>{9, 4, 1}));
+  EXPECT_EQ(b.energyKeV, a.energyKeV);
+  EXPECT_EQ(b.muEnOverRho, a.muEnOverRho);
+}
+
+TEST_F(AirFile, RefusesWithTheFileAndThePosition) {
+  const struct {
+    const char* content;
+    const char* message;  // after the path
+  } cases[] = {
+      {"3\n0.001, 1, 1\n0.002, 1, 1\n", ": the file ends after 7 numbers, before the energy of row 3"},
+      {"2\n0.001, 1, x\n0.002, 1, 1\n", ": line 2, column 11 (number 4): \"x\" is not a number (mu_en/rho of row 1)"},
+      {"2\n0.001, nan, 1\n0.002, 1, 1\n", ": line 2, column 8 (number 3): \"nan\" is not a number (mu/rho of row 1)"},
+      {"2.5\n", ": line 1, column 1 (number 1): the number of rows, 2.5, is not a whole number"},
+      {"1\n0.001, 1, 1\n", ": line 1, column 1 (number 1): the number of rows, 1, is below 2"},
+      {"201\n", ": line 1, column 1 (number 1): the number of rows, 201, is above 200"},
+      {"2\n0.002, 1, 1\n0.001, 1, 1\n",
+       ": line 3, column 1 (number 5): energy 0.001 MeV falls below the row before (0.002 MeV)"},
+      {"2\n0, 1, 1\n0.001, 1, 1\n", ": line 2, column 1 (number 2): energy 0 MeV is not above 0"},
+      {"2\n0.001, 1, 1\n0.002, -1, 1\n", ": line 3, column 8 (number 6): mu/rho -1 is not above 0"},
+      {"2\n0.001, 1, 0\n0.002, 1, 1\n", ": line 2, column 11 (number 4): mu_en/rho 0 is not above 0"},
+      {"5\n1e-3 1 1\n2e-3 1 1\n2e-3 2 2\n3e-3 1 1\n3e-3 2 2\n",
+       ": line 6, column 1 (number 14): energy 0.003 MeV repeats the row before in the last row"},
+      {"6\n1e-3 1 1\n2e-3 1 1\n2e-3 2 2\n3e-3 1 1\n3e-3 2 2\n4e-3 1 1\n",
+       ": line 6, column 1 (number 14): energy 0.003 MeV repeats the row before: only one edge pair is allowed"},
+      {"3\n1e-3 1 1\n1e-3 2 2\n2e-3 1 1\n", ": line 3, column 1 (number 5): energy 0.001 MeV repeats the first row"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const std::string path = Write(c.content);
+    try {
+      LoadAirTable(path);
+      ADD_FAILURE() << "accepted";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(path + c.message, 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST_F(AirFile, MissingFileIsNamed) {
+  const std::string path = (dir_ / kAirFile).string();
+  try {
+    LoadAirTable(path);
+    FAIL() << "accepted";
+  } catch (const DataFileError& e) {
+    EXPECT_EQ(std::string(e.what()), path + ": cannot be opened (missing or unreadable)");
+  }
+}
+
+}  // namespace
+}  // namespace quentra

@@ -1,0 +1,271 @@
+#include "xray_source/beam_quality.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "physics_data/data_files.h"
+
+namespace quentra {
+namespace {
+
+constexpr int kMaxAirRows = 200;
+constexpr double kThicknessToleranceMm = 0.001;
+
+// The same number stream as the other data files (commas, blanks, tabs or
+// line breaks between numbers; line structure carries no meaning), with the
+// same position report, so that a broken Air.dat reads like a broken ICRU.dat.
+class AirNumberReader {
+ public:
+  explicit AirNumberReader(const std::string& path) : path_(path), in_(path, std::ios::binary) {
+    if (!in_) throw DataFileError(path_ + ": cannot be opened (missing or unreadable)");
+    Advance();
+  }
+
+  // `shift` moves the decimal point in the text, so that 3.20290E-03 MeV
+  // becomes exactly the double nearest 3.2029 keV (multiplying by 1000
+  // would land one step below it, under the edge it names).
+  double Next(const std::string& what, int shift = 0) {
+    SkipBlanks();
+    if (c_ == ',' && count_ > 0) {
+      Advance();
+      SkipBlanks();
+    }
+    if (c_ == kEnd) {
+      if (in_.bad()) throw DataFileError(path_ + ": read error after " + std::to_string(count_) + " numbers");
+      throw DataFileError(path_ + ": the file ends after " + std::to_string(count_) + " numbers, before " + what);
+    }
+    fieldLine_ = line_;
+    fieldColumn_ = column_;
+    std::string field;
+    bool tooLong = false;
+    while (c_ != kEnd && c_ != ',' && !IsBlank(c_)) {
+      if (field.size() < 64) field.push_back(static_cast<char>(c_));
+      else tooLong = true;
+      Advance();
+    }
+    ++count_;
+    if (field.empty()) throw Error("an empty field where " + what + " should stand");
+    double value = 0.0;
+    if (tooLong || !Parse(field, shift, value))
+      throw Error("\"" + field + (tooLong ? "..." : "") + "\" is not a number (" + what + ")");
+    return value;
+  }
+
+  DataFileError Error(const std::string& problem) const {
+    std::ostringstream s;
+    s << path_ << ": line " << fieldLine_ << ", column " << fieldColumn_ << " (number " << count_ << "): " << problem;
+    return DataFileError(s.str());
+  }
+
+ private:
+  static constexpr int kEnd = -1;
+  static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+  void Advance() {
+    if (c_ == '\n') {
+      ++line_;
+      column_ = 0;
+    }
+    const int next = in_.get();
+    c_ = next == std::char_traits<char>::eof() ? kEnd : next;
+    ++column_;
+  }
+  void SkipBlanks() {
+    while (IsBlank(c_)) Advance();
+  }
+
+  // Plain decimal notation only: no nan, inf or hexadecimal, nothing beyond
+  // the range of a double.
+  static bool Parse(const std::string& field, int shift, double& value) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (field[i] == '+' || field[i] == '-') negative = field[i++] == '-';
+    std::size_t digits = 0;
+    const std::size_t start = i;
+    while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i, ++digits;
+    if (i < field.size() && field[i] == '.') {
+      ++i;
+      while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    const std::size_t mantissaEnd = i;
+    long exponent = 0;
+    if (i < field.size() && (field[i] == 'E' || field[i] == 'e')) {
+      ++i;
+      const std::size_t signStart = i;
+      if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+      const std::size_t expStart = i;
+      while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i;
+      if (i == expStart) return false;
+      const char* first = field.data() + signStart + (field[signStart] == '+' ? 1 : 0);
+      const auto [end, ec] = std::from_chars(first, field.data() + i, exponent);
+      if (ec != std::errc() || end != field.data() + i || exponent > 100000 || exponent < -100000) return false;
+    }
+    if (i != field.size()) return false;
+    std::string body = field.substr(start, mantissaEnd - start);
+    if (body[0] == '.') body.insert(body.begin(), '0');
+    body += 'e';
+    body += std::to_string(exponent + shift);
+    const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+    if (ec != std::errc() || ptr != body.data() + body.size() || !std::isfinite(value)) return false;
+    if (negative) value = -value;
+    return true;
+  }
+
+  std::string path_;
+  std::ifstream in_;
+  int c_ = 0;
+  long line_ = 1, column_ = 0;
+  long fieldLine_ = 1, fieldColumn_ = 1;
+  long count_ = 0;
+};
+
+std::string Num(double v) {
+  std::ostringstream s;
+  s.precision(10);
+  s << v;
+  return s.str();
+}
+
+}  // namespace
+
+AirTable LoadAirTable(const std::string& path) {
+  AirNumberReader in(path);
+  const double n = in.Next("the number of rows");
+  if (n != std::floor(n)) throw in.Error("the number of rows, " + Num(n) + ", is not a whole number");
+  if (n < 2) throw in.Error("the number of rows, " + Num(n) + ", is below 2");
+  if (n > kMaxAirRows) throw in.Error("the number of rows, " + Num(n) + ", is above " + std::to_string(kMaxAirRows));
+  const int rows = static_cast<int>(n);
+
+  AirTable t;
+  bool edgeSeen = false;
+  for (int i = 0; i < rows; ++i) {
+    const std::string row = " of row " + std::to_string(i + 1);
+    const double keV = in.Next("the energy" + row, 3);
+    const std::string energy = "energy " + Num(keV / 1000) + " MeV";
+    if (!(keV > 0)) throw in.Error(energy + " is not above 0");
+    const double before = i > 0 ? t.energyKeV.back() : 0;
+    if (i > 0 && keV < before)
+      throw in.Error(energy + " falls below the row before (" + Num(before / 1000) + " MeV)");
+    if (i > 0 && keV == before) {
+      // An edge pair needs a row on either side to interpolate towards.
+      if (i == 1) throw in.Error(energy + " repeats the first row: an edge cannot open the table");
+      if (i == rows - 1) throw in.Error(energy + " repeats the row before in the last row: an edge cannot close the table");
+      if (edgeSeen) throw in.Error(energy + " repeats the row before: only one edge pair is allowed");
+      edgeSeen = true;
+    }
+    const double mu = in.Next("mu/rho" + row);
+    if (!(mu > 0)) throw in.Error("mu/rho " + Num(mu) + " is not above 0");
+    const double muEn = in.Next("mu_en/rho" + row);
+    if (!(muEn > 0)) throw in.Error("mu_en/rho " + Num(muEn) + " is not above 0");
+    t.energyKeV.push_back(keV);
+    t.muEnOverRho.push_back(muEn);
+  }
+  return t;
+}
+
+double AirMuEn(const AirTable& air, double keV) {
+  const auto& e = air.energyKeV;
+  const auto& v = air.muEnOverRho;
+  const int n = static_cast<int>(std::min(e.size(), v.size()));
+  if (n < 2) return std::numeric_limits<double>::quiet_NaN();
+  // The last row at or below E: at an edge energy that is the upper row.
+  int j = static_cast<int>(std::upper_bound(e.begin(), e.begin() + n, keV) - e.begin()) - 1;
+  if (j >= 0 && e[j] == keV) return v[j];
+  j = std::clamp(j, 0, n - 2);
+  const double f = (std::log(keV) - std::log(e[j])) / (std::log(e[j + 1]) - std::log(e[j]));
+  return std::exp(std::log(v[j]) + (std::log(v[j + 1]) - std::log(v[j])) * f);
+}
+
+namespace {
+
+// Air kerma behind t mm of a metal, relative to the open beam.
+double KermaRatio(const std::vector<double>& weights, double total, const std::array<double, 301>& mu, int n,
+                  double mm) {
+  double k = 0;
+  for (int i = 2; i <= n; ++i) k += weights[i] * std::exp(-mu[i] * (mm / 10));
+  return k / total;
+}
+
+// The thickness whose kerma ratio is `target`: bisection from a bracket that
+// starts at 0 and doubles its upper end until the ratio has fallen below.
+double ThicknessFor(const std::vector<double>& weights, double total, const std::array<double, 301>& mu, int n,
+                    double target) {
+  double lo = 0, hi = 1;
+  for (int doublings = 0; KermaRatio(weights, total, mu, n, hi) >= target; ++doublings) {
+    if (doublings > 60) return std::numeric_limits<double>::quiet_NaN();
+    lo = hi;
+    hi *= 2;
+  }
+  while (hi - lo >= kThicknessToleranceMm) {
+    const double mid = 0.5 * (lo + hi);
+    (KermaRatio(weights, total, mu, n, mid) > target ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+}  // namespace
+
+BeamQuality ComputeBeamQuality(const std::array<double, 301>& bins, int n, const PhysicsTables& tables,
+                               const AirTable& air) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  n = std::min(n, 300);
+  std::vector<double> weights(301, 0.0);
+  double sumN = 0, sumNE = 0, sumW = 0, sumWE = 0;
+  for (int i = 2; i <= n; ++i) {
+    const double E = 0.5 * i;
+    weights[i] = bins[i] * E * AirMuEn(air, E);
+    sumN += bins[i];
+    sumNE += bins[i] * E;
+    sumW += weights[i];
+    sumWE += weights[i] * E;
+  }
+  if (!(sumW > 0) || !std::isfinite(sumW) || !(sumN > 0))
+    return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+
+  BeamQuality q{};
+  q.meanEnergyNumber = sumNE / sumN;
+  q.meanEnergyKerma = sumWE / sumW;
+  const double alHalf = ThicknessFor(weights, sumW, tables.MuAluminum, n, 0.5);
+  const double alQuarter = ThicknessFor(weights, sumW, tables.MuAluminum, n, 0.25);
+  const double cuHalf = ThicknessFor(weights, sumW, tables.MuCopper, n, 0.5);
+  const double cuQuarter = ThicknessFor(weights, sumW, tables.MuCopper, n, 0.25);
+  q.hvl1Al = alHalf;
+  q.hvl2Al = alQuarter - alHalf;
+  q.hvl1Cu = cuHalf;
+  q.hvl2Cu = cuQuarter - cuHalf;
+  q.homogeneityAl = q.hvl1Al / q.hvl2Al;
+  q.homogeneityCu = q.hvl1Cu / q.hvl2Cu;
+  return q;
+}
+
+std::string FormatBeamQuality(const BeamQuality& q) {
+  const struct {
+    const char* name;
+    double value;
+  } lines[] = {
+      {"mean_energy_number_keV", q.meanEnergyNumber},
+      {"mean_energy_kerma_keV", q.meanEnergyKerma},
+      {"hvl1_mm_al", q.hvl1Al},
+      {"hvl2_mm_al", q.hvl2Al},
+      {"homogeneity_al", q.homogeneityAl},
+      {"hvl1_mm_cu", q.hvl1Cu},
+      {"hvl2_mm_cu", q.hvl2Cu},
+      {"homogeneity_cu", q.homogeneityCu},
+  };
+  std::string out;
+  char buf[96];
+  for (const auto& line : lines) {
+    std::snprintf(buf, sizeof buf, "%s: %.4f\n", line.name, line.value);
+    out += buf;
+  }
+  return out;
+}
+
+}  // namespace quentra
