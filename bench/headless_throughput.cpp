@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/memory_ports.h"
+#include "control/headless_run_state.h"
 #include "control/run_control.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"
@@ -27,25 +27,11 @@ int main(int argc, char** argv) {
     std::vector<double> seconds;
     double perPhoton = 0;
     for (int rep = 0; rep < repetitions; ++rep) {
-      RunState s;
-      MemoryPanel panel;
-      NullHost host;
-      FixedClock clock("12:34:56");
-      NullSurface p1, p2, p3;
-      s.panel = &panel;
-      s.host = &host;
-      s.clock = &clock;
-      s.Picture1 = &p1;
-      s.Picture2 = &p2;
-      s.Picture3 = &p3;
-      s.PacingEnabled = false;
-      s.DataDirectory = QUENTRA_DATA_DIR;
+      HeadlessRunState run(QUENTRA_DATA_DIR, "12:34:56");
+      RunState& s = run.s;
       Load(s);
-      panel.SetText(TextBox::Text1, setting.kv);
-      panel.SetText(TextBox::Text2, setting.inherent);
-      panel.SetText(TextBox::Text3, setting.al);
-      panel.SetText(TextBox::Text4, setting.cu);
-      panel.SetText(TextBox::Text6, std::to_string(photons));
+      run.SetTube(setting.kv, setting.inherent, setting.al, setting.cu);
+      run.panel.SetText(TextBox::Text6, std::to_string(photons));
       if (!PrepareSpectrum(s)) return 1;
       HeadlessTracer tracer;
       const auto t0 = std::chrono::steady_clock::now();

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/memory_ports.h"
+#include "control/headless_run_state.h"
 #include "control/run_control.h"
 #include "transport/parallel_run.h"
 
@@ -17,19 +17,8 @@ using namespace quentra;
 int main(int argc, char** argv) {
   const double photonsPerThread = argc > 1 ? std::atof(argv[1]) : 400000;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  RunState s;
-  MemoryPanel panel;
-  NullHost host;
-  FixedClock clock("00:00:00");
-  NullSurface p1, p2, p3;
-  s.panel = &panel;
-  s.host = &host;
-  s.clock = &clock;
-  s.Picture1 = &p1;
-  s.Picture2 = &p2;
-  s.Picture3 = &p3;
-  s.PacingEnabled = false;
-  s.DataDirectory = QUENTRA_DATA_DIR;
+  HeadlessRunState run(QUENTRA_DATA_DIR, "00:00:00");
+  RunState& s = run.s;
   s.UseSeed = true;
   s.Seed = 1;
   Load(s);

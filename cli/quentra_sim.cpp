@@ -147,8 +147,7 @@ int Spectrum(const std::vector<std::string>& argv) {
   // The air table first, so that a missing one stops before any output.
   std::optional<AirTable> air;
   if (quality || qualityOnly) {
-    const std::string& dir = session.s.DataDirectory;
-    air = LoadAirTable(dir.empty() ? std::string(kAirFile) : dir + "/" + kAirFile);
+    air = LoadAirTable(DataFilePath(session.s.DataDirectory, kAirFile));
   }
   Load(session.s);
   session.SetTubeTexts(args);

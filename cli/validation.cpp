@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "control/memory_ports.h"
+#include "control/headless_run_state.h"
 #include "control/run_control.h"
 #include "control/run_state.h"
+#include "physics_data/data_files.h"
 #include "transport/headless_tracer.h"
 #include "transport/interaction_physics.h"
 #include "transport/photon_batch.h"
@@ -37,45 +38,19 @@ std::string Format(const char* format, ...) {
   return buf;
 }
 
-std::string Join(const std::string& directory, const char* name) {
-  if (directory.empty()) return name;
-  if (directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
 struct Check {
   std::string name, reference, program, tolerance;
   bool pass;
 };
 
-// A run state wired to in-memory ports, after Load, with a fixed clock so
-// that the validation draws the same numbers every time.
-struct Session {
-  explicit Session(const std::string& dataDirectory) : clock(kValidationClock) {
-    s.panel = &panel;
-    s.host = &host;
-    s.clock = &clock;
-    s.Picture1 = &p1;
-    s.Picture2 = &p2;
-    s.Picture3 = &p3;
-    s.PacingEnabled = false;
-    s.DataDirectory = dataDirectory;
-    Load(s);
-  }
-  // Tube entries as the main window takes them (kV, mm Al, mm Al, mm Cu).
+// A headless run state after Load, with a fixed clock so that the
+// validation draws the same numbers every time.
+struct Session : HeadlessRunState {
+  explicit Session(const std::string& dataDirectory) : HeadlessRunState(dataDirectory, kValidationClock) { Load(s); }
   bool SetTube(const char* kv, const char* inherent, const char* al, const char* cu) {
-    panel.SetText(TextBox::Text1, kv);
-    panel.SetText(TextBox::Text2, inherent);
-    panel.SetText(TextBox::Text3, al);
-    panel.SetText(TextBox::Text4, cu);
+    HeadlessRunState::SetTube(kv, inherent, al, cu);
     return PrepareSpectrum(s);
   }
-
-  RunState s;
-  MemoryPanel panel;
-  NullHost host;
-  FixedClock clock;
-  NullSurface p1, p2, p3;
 };
 
 // ---- a) transmitted primaries against Beer-Lambert ----
@@ -354,7 +329,7 @@ void PrintTable(std::FILE* out, const std::vector<Check>& checks) {
 
 int RunValidation(const std::string& dataDirectory, std::FILE* out) {
   // Both tables first, so that a broken data directory stops before any run.
-  const AirTable air = LoadAirTable(Join(dataDirectory, kAirFile));
+  const AirTable air = LoadAirTable(DataFilePath(dataDirectory, kAirFile));
   Session angles(dataDirectory);
 
   std::vector<Check> checks;

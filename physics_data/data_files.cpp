@@ -1,124 +1,13 @@
 #include "physics_data/data_files.h"
 
-#include <cctype>
-#include <charconv>
 #include <cmath>
+#include <sstream>
 
 #include "numerics/portable_math.h"
-#include <fstream>
-#include <sstream>
+#include "physics_data/number_reader.h"
 
 namespace quentra {
 namespace {
-
-// Reads a plain-text stream of numbers separated by commas, blanks, tabs or
-// line breaks, one number at a time, keeping the position of each for the
-// error messages. Line structure carries no meaning.
-class NumberReader {
- public:
-  explicit NumberReader(const std::string& path) : path_(path), in_(path, std::ios::binary) {
-    if (!in_) throw DataFileError(path_ + ": cannot be opened (missing or unreadable)");
-    Advance();
-  }
-
-  // The next number; throws when the file ends or the field is not a number.
-  double Next(const char* what) {
-    SkipBlanks();
-    // One comma may stand between two numbers; it is not allowed before the first.
-    if (c_ == ',' && count_ > 0) {
-      Advance();
-      SkipBlanks();
-    }
-    if (c_ == kEnd) {
-      if (in_.bad()) throw DataFileError(path_ + ": read error after " + std::to_string(count_) + " numbers");
-      throw DataFileError(path_ + ": the file ends after " + std::to_string(count_) + " numbers, before " +
-                          what);
-    }
-    fieldLine_ = line_;
-    fieldColumn_ = column_;
-    std::string field;
-    bool tooLong = false;
-    while (c_ != kEnd && c_ != ',' && !IsBlank(c_)) {
-      if (field.size() < 64) field.push_back(static_cast<char>(c_));
-      else tooLong = true;
-      Advance();
-    }
-    ++count_;
-    if (field.empty()) throw Error("an empty field where " + std::string(what) + " should stand");
-    double value = 0.0;
-    if (tooLong || !Parse(field, value))
-      throw Error("\"" + field + (tooLong ? "..." : "") + "\" is not a number (" + what + ")");
-    return value;
-  }
-
-  // A message about the number read last.
-  DataFileError Error(const std::string& problem) const {
-    std::ostringstream s;
-    s << path_ << ": line " << fieldLine_ << ", column " << fieldColumn_ << " (number " << count_
-      << "): " << problem;
-    return DataFileError(s.str());
-  }
-
- private:
-  static constexpr int kEnd = -1;
-  static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-  void Advance() {
-    if (c_ == '\n') {
-      ++line_;
-      column_ = 0;
-    }
-    const int next = in_.get();
-    c_ = next == std::char_traits<char>::eof() ? kEnd : next;
-    ++column_;
-  }
-  void SkipBlanks() {
-    while (IsBlank(c_)) Advance();
-  }
-
-  // Decimal notation: optional sign, digits with at most one point, optional
-  // exponent. Values beyond the range of a double are refused.
-  static bool Parse(const std::string& field, double& value) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (field[i] == '+' || field[i] == '-') negative = field[i++] == '-';
-    std::size_t digits = 0;
-    const std::size_t start = i;
-    while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i, ++digits;
-    if (i < field.size() && field[i] == '.') {
-      ++i;
-      while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < field.size() && (field[i] == 'E' || field[i] == 'e')) {
-      ++i;
-      if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
-      const std::size_t expStart = i;
-      while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i;
-      if (i == expStart) return false;
-    }
-    if (i != field.size()) return false;
-    std::string body = field.substr(start);
-    if (body[0] == '.') body.insert(body.begin(), '0');
-    const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
-    if (ec != std::errc() || ptr != body.data() + body.size() || !std::isfinite(value)) return false;
-    if (negative) value = -value;
-    return true;
-  }
-
-  std::string path_;
-  std::ifstream in_;
-  int c_ = 0;
-  long line_ = 1, column_ = 0;
-  long fieldLine_ = 1, fieldColumn_ = 1;
-  long count_ = 0;
-};
-
-std::string Join(const std::string& directory, const char* name) {
-  if (directory.empty()) return name;
-  if (directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
 
 std::string Num(double v) {
   std::ostringstream s;
@@ -128,6 +17,12 @@ std::string Num(double v) {
 }
 
 }  // namespace
+
+std::string DataFilePath(const std::string& directory, const char* name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
 
 void PhysicsTables::ComputeLogTable() {
   for (int j = 1; j <= 4; ++j)
@@ -206,10 +101,10 @@ void LoadMetalFile(const std::string& path, std::array<double, 301>& mu) {
 
 PhysicsTables LoadPhysicsTables(const std::string& directory) {
   PhysicsTables tables;
-  LoadTissueFile(Join(directory, kTissueFile), tables);
-  LoadMetalFile(Join(directory, kTungstenFile), tables.MuTungsten);
-  LoadMetalFile(Join(directory, kAluminumFile), tables.MuAluminum);
-  LoadMetalFile(Join(directory, kCopperFile), tables.MuCopper);
+  LoadTissueFile(DataFilePath(directory, kTissueFile), tables);
+  LoadMetalFile(DataFilePath(directory, kTungstenFile), tables.MuTungsten);
+  LoadMetalFile(DataFilePath(directory, kAluminumFile), tables.MuAluminum);
+  LoadMetalFile(DataFilePath(directory, kCopperFile), tables.MuCopper);
   return tables;
 }
 

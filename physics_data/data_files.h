@@ -20,6 +20,9 @@ inline constexpr const char* kTungstenFile = "Tungsten.dat";
 inline constexpr const char* kAluminumFile = "Aluminum.dat";
 inline constexpr const char* kCopperFile = "Copper.dat";
 
+// A data file's path in `directory` (empty: the working directory).
+std::string DataFilePath(const std::string& directory, const char* name);
+
 // Loads all four files from `directory` (empty: the working directory), in
 // the order ICRU, tungsten, aluminium, copper. Either every table is filled
 // and checked, or DataFileError is thrown and nothing is returned.

@@ -10,121 +10,13 @@
 #include <sstream>
 
 #include "physics_data/data_files.h"
+#include "physics_data/number_reader.h"
 
 namespace quentra {
 namespace {
 
 constexpr int kMaxAirRows = 200;
 constexpr double kThicknessToleranceMm = 0.001;
-
-// The same number stream as the other data files (commas, blanks, tabs or
-// line breaks between numbers; line structure carries no meaning), with the
-// same position report, so that a broken Air.dat reads like a broken ICRU.dat.
-class AirNumberReader {
- public:
-  explicit AirNumberReader(const std::string& path) : path_(path), in_(path, std::ios::binary) {
-    if (!in_) throw DataFileError(path_ + ": cannot be opened (missing or unreadable)");
-    Advance();
-  }
-
-  // `shift` moves the decimal point in the text, so that 3.20290E-03 MeV
-  // becomes exactly the double nearest 3.2029 keV (multiplying by 1000
-  // would land one step below it, under the edge it names).
-  double Next(const std::string& what, int shift = 0) {
-    SkipBlanks();
-    if (c_ == ',' && count_ > 0) {
-      Advance();
-      SkipBlanks();
-    }
-    if (c_ == kEnd) {
-      if (in_.bad()) throw DataFileError(path_ + ": read error after " + std::to_string(count_) + " numbers");
-      throw DataFileError(path_ + ": the file ends after " + std::to_string(count_) + " numbers, before " + what);
-    }
-    fieldLine_ = line_;
-    fieldColumn_ = column_;
-    std::string field;
-    bool tooLong = false;
-    while (c_ != kEnd && c_ != ',' && !IsBlank(c_)) {
-      if (field.size() < 64) field.push_back(static_cast<char>(c_));
-      else tooLong = true;
-      Advance();
-    }
-    ++count_;
-    if (field.empty()) throw Error("an empty field where " + what + " should stand");
-    double value = 0.0;
-    if (tooLong || !Parse(field, shift, value))
-      throw Error("\"" + field + (tooLong ? "..." : "") + "\" is not a number (" + what + ")");
-    return value;
-  }
-
-  DataFileError Error(const std::string& problem) const {
-    std::ostringstream s;
-    s << path_ << ": line " << fieldLine_ << ", column " << fieldColumn_ << " (number " << count_ << "): " << problem;
-    return DataFileError(s.str());
-  }
-
- private:
-  static constexpr int kEnd = -1;
-  static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-  void Advance() {
-    if (c_ == '\n') {
-      ++line_;
-      column_ = 0;
-    }
-    const int next = in_.get();
-    c_ = next == std::char_traits<char>::eof() ? kEnd : next;
-    ++column_;
-  }
-  void SkipBlanks() {
-    while (IsBlank(c_)) Advance();
-  }
-
-  // Plain decimal notation only: no nan, inf or hexadecimal, nothing beyond
-  // the range of a double.
-  static bool Parse(const std::string& field, int shift, double& value) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (field[i] == '+' || field[i] == '-') negative = field[i++] == '-';
-    std::size_t digits = 0;
-    const std::size_t start = i;
-    while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i, ++digits;
-    if (i < field.size() && field[i] == '.') {
-      ++i;
-      while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    const std::size_t mantissaEnd = i;
-    long exponent = 0;
-    if (i < field.size() && (field[i] == 'E' || field[i] == 'e')) {
-      ++i;
-      const std::size_t signStart = i;
-      if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
-      const std::size_t expStart = i;
-      while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i;
-      if (i == expStart) return false;
-      const char* first = field.data() + signStart + (field[signStart] == '+' ? 1 : 0);
-      const auto [end, ec] = std::from_chars(first, field.data() + i, exponent);
-      if (ec != std::errc() || end != field.data() + i || exponent > 100000 || exponent < -100000) return false;
-    }
-    if (i != field.size()) return false;
-    std::string body = field.substr(start, mantissaEnd - start);
-    if (body[0] == '.') body.insert(body.begin(), '0');
-    body += 'e';
-    body += std::to_string(exponent + shift);
-    const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
-    if (ec != std::errc() || ptr != body.data() + body.size() || !std::isfinite(value)) return false;
-    if (negative) value = -value;
-    return true;
-  }
-
-  std::string path_;
-  std::ifstream in_;
-  int c_ = 0;
-  long line_ = 1, column_ = 0;
-  long fieldLine_ = 1, fieldColumn_ = 1;
-  long count_ = 0;
-};
 
 std::string Num(double v) {
   std::ostringstream s;
@@ -136,7 +28,7 @@ std::string Num(double v) {
 }  // namespace
 
 AirTable LoadAirTable(const std::string& path) {
-  AirNumberReader in(path);
+  NumberReader in(path);
   const double n = in.Next("the number of rows");
   if (n != std::floor(n)) throw in.Error("the number of rows, " + Num(n) + ", is not a whole number");
   if (n < 2) throw in.Error("the number of rows, " + Num(n) + ", is below 2");
