@@ -18,6 +18,7 @@
 #include "cli/cli_options.h"
 #include "cli/picture_output.h"
 #include "cli/validation.h"
+#include "control/headless_run_state.h"
 #include "control/memory_ports.h"
 #include "control/run_control.h"
 #include "control/text_number.h"
@@ -97,39 +98,28 @@ class TerminalProgress : public ProgressSink {
 };
 
 // A run state wired to in-memory stand-ins for the window.
-struct HeadlessSession {
-  HeadlessSession(const Arguments& args, const std::string& defaultClock = "") {
-    s.panel = &panel;
-    s.host = &host;
-    s.Picture1 = &picture1;
-    s.Picture2 = &picture2;
-    s.Picture3 = &picture3;
-    s.PacingEnabled = false;
-    s.DataDirectory = args.Get("data").value_or(QUENTRA_DATA_DIR);
-    const std::string clockText = args.Get("clock").value_or(defaultClock);
-    if (!clockText.empty()) {
-      if (!IsClockText(clockText)) throw UsageError("--clock wants hh:mm:ss, not \"" + clockText + "\"");
-      clock = std::make_unique<FixedClock>(clockText);
-    } else {
-      clock = std::make_unique<SystemClock>();
-    }
-    s.clock = clock.get();
+// The clock of a run: --clock, else `fallback`, else the local time.
+std::string ClockText(const Arguments& args, const std::string& fallback) {
+  const std::string text = args.Get("clock").value_or(fallback);
+  if (!text.empty() && !IsClockText(text)) throw UsageError("--clock wants hh:mm:ss, not \"" + text + "\"");
+  return text;
+}
+
+// A headless run state with the data folder and clock of the arguments.
+struct HeadlessSession : HeadlessRunState {
+  HeadlessSession(const Arguments& args, const std::string& defaultClock = "")
+      : HeadlessRunState(args.Get("data").value_or(QUENTRA_DATA_DIR), ClockText(args, defaultClock)) {
+    if (ClockText(args, defaultClock).empty()) s.clock = &localTime;
   }
   void SetTubeTexts(const Arguments& args) {
-    panel.SetText(TextBox::Text1, args.Get("kv").value_or("100"));
-    panel.SetText(TextBox::Text2, args.Get("inherent").value_or("2.5"));
-    panel.SetText(TextBox::Text3, args.Get("al").value_or("1"));
-    panel.SetText(TextBox::Text4, args.Get("cu").value_or("0"));
+    SetTube(args.Get("kv").value_or("100"), args.Get("inherent").value_or("2.5"), args.Get("al").value_or("1"),
+            args.Get("cu").value_or("0"));
   }
   void ThrowIfRefused() {
     if (!panel.messages.empty()) throw InputError(panel.messages.front());
   }
 
-  RunState s;
-  MemoryPanel panel;
-  NullHost host;
-  NullSurface picture1, picture2, picture3;
-  std::unique_ptr<Clock> clock;
+  SystemClock localTime;
 };
 
 int Spectrum(const std::vector<std::string>& argv) {
