@@ -10,15 +10,19 @@ sim=build/quentra-sim
 echo "== CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
 echo "== headless batch, 10^6 photons, clock 12:34:56, median of 5"
 build/bench/quentra_bench_headless 1000000 5
-echo "== whole quentra-sim run --photons 1000000 at the defaults, median of 5"
-times=()
-for _ in 1 2 3 4 5; do
-  start=$(date +%s.%N)
-  "$sim" run --photons 1000000 --clock 12:34:56 >/dev/null
-  times+=("$(echo "$(date +%s.%N) - $start" | bc -l)")
+echo "== whole quentra-sim run --photons 1000000 process, median of 5"
+for setting in "100 2.5 1 0" "60 2.5 0 0" "149.5 2.5 1 0.3"; do
+  read -r kv inherent al cu <<<"$setting"
+  times=()
+  for _ in 1 2 3 4 5; do
+    start=$(date +%s.%N)
+    "$sim" run --photons 1000000 --clock 12:34:56 --kv "$kv" --inherent "$inherent" --al "$al" --cu "$cu" >/dev/null
+    times+=("$(echo "$(date +%s.%N) - $start" | bc -l)")
+  done
+  median=$(printf '%s\n' "${times[@]}" | sort -g | sed -n 3p)
+  printf '%s kV %s/%s mm Al %s mm Cu: %.3f s, %.0f photons/s\n' "$kv" "$inherent" "$al" "$cu" "$median" \
+    "$(echo "1000000 / $median" | bc -l)"
 done
-median=$(printf '%s\n' "${times[@]}" | sort -g | sed -n 3p)
-printf '%.3f s, %.0f photons/s\n' "$median" "$(echo "1000000 / $median" | bc -l)"
 echo "== seeded streams over threads (400000 photons per thread)"
 build/bench/quentra_bench_scaling 400000
 echo "== peak resident size of quentra-sim run --photons 10000000"
