@@ -9,6 +9,19 @@ namespace quentra {
 
 class Clock;
 
+namespace detail {
+// Every value the generator can return, v / 16384.1 for v = 0..16383, worked
+// out once by the compiler (IEEE division, the same bits as at run time), so
+// that a step needs no division.
+struct GeneratorValues {
+  double value[16384];
+  constexpr GeneratorValues() : value() {
+    for (int v = 0; v < 16384; ++v) value[v] = v / 16384.1;
+  }
+};
+inline constexpr GeneratorValues kGeneratorValues{};
+}  // namespace detail
+
 class LaggedFibonacciGenerator {
  public:
   static constexpr std::int32_t kModulus = 16384;
@@ -36,7 +49,7 @@ class LaggedFibonacciGenerator {
     // the remainder.
     const std::int32_t v = (RngTable[RngPosB] + RngTable[RngPosA]) & (kModulus - 1);
     RngTable[RngPosB] = v;
-    const double r = v / kScale;
+    const double r = detail::kGeneratorValues.value[v];  // v / kScale
     if (--RngPosA == 0) RngPosA = 55;
     if (--RngPosB == 0) RngPosB = 55;
     return r;

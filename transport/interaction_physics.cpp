@@ -45,35 +45,6 @@ Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
   return {mu[1], mu[2], mu[3], total, mu[3] / total, (mu[1] + mu[3]) / total};
 }
 
-double KahnThreshold(double E) {
-  const double a = kElectronRestEnergy / E;
-  return (a + 2) / (9 * a + 2);
-}
-
-std::optional<double> KahnAttempt(double E, double r1, double r2, double r3) {
-  const double a = kElectronRestEnergy / E;
-  const double t = (a + 2) / (9 * a + 2);
-  if (r1 > t) {
-    const double xi = (a + 2) / (a + 2 * (1 - r2));
-    const double c = (a - xi * a) + 1;
-    if (r3 >= 0.5 * (c * c + 1 / xi)) return std::nullopt;
-    return xi;
-  }
-  const double xi = 1 + (2 / a) * r2;
-  if (r3 >= 4 * ((1 / xi) - (1 / (xi * xi)))) return std::nullopt;
-  return xi;
-}
-
-double IncoherentAngle(double E, double xi, double Pi) {
-  const double a = kElectronRestEnergy / E;
-  double c = 1 - (kElectronRestEnergy / E) * ((a * xi) / a - 1);
-  if (c == 0) return Pi * 0.5;
-  if (c > 1) c = 1;
-  double theta = math::Atan(std::sqrt(1 - c * c) / c);
-  if (theta < 0) theta = theta + Pi;
-  return theta;
-}
-
 double InterpolateIncoherentFunction(const PhysicsTables& t, double q) {
   const auto& x = t.MomentumGrid;
   const auto& S = t.IncoherentFunction;

@@ -49,14 +49,44 @@ inline Interaction ChooseInteraction(double r2, double pe, double pc) {
   return Interaction::Incoherent;
 }
 
-// One Kahn attempt at photon energy E with three uniform numbers: the
-// candidate xi = E / E' or nothing when the attempt is rejected.
-std::optional<double> KahnAttempt(double E, double r1, double r2, double r3);
-// Kahn's branch threshold (1 + 2 alpha) / (9 + 2 alpha).
-double KahnThreshold(double E);
+// What every Kahn attempt at one energy shares: a = 511 / E and the branch
+// threshold t = (a + 2) / (9 a + 2), which equals (1 + 2 alpha) / (9 + 2 alpha).
+struct KahnSetup {
+  double a, t;
+  explicit KahnSetup(double E) : a(kElectronRestEnergy / E), t((a + 2) / (9 * a + 2)) {}
+};
 
-// The scattering angle for a candidate xi, in [0, Pi).
-double IncoherentAngle(double E, double xi, double Pi);
+// One Kahn attempt with three uniform numbers: the candidate xi = E / E', or
+// nothing when the attempt is rejected.
+inline std::optional<double> KahnAttempt(const KahnSetup& k, double r1, double r2, double r3) {
+  const double a = k.a;
+  if (r1 > k.t) {
+    const double xi = (a + 2) / (a + 2 * (1 - r2));
+    const double c = (a - xi * a) + 1;
+    if (r3 >= 0.5 * (c * c + 1 / xi)) return std::nullopt;
+    return xi;
+  }
+  const double xi = 1 + (2 / a) * r2;
+  if (r3 >= 4 * ((1 / xi) - (1 / (xi * xi)))) return std::nullopt;
+  return xi;
+}
+inline std::optional<double> KahnAttempt(double E, double r1, double r2, double r3) {
+  return KahnAttempt(KahnSetup(E), r1, r2, r3);
+}
+inline double KahnThreshold(double E) { return KahnSetup(E).t; }
+
+// The scattering angle for a candidate xi, in [0, Pi); `a` is 511 / E.
+inline double IncoherentAngleFor(double a, double xi, double Pi) {
+  double c = 1 - a * ((a * xi) / a - 1);
+  if (c == 0) return Pi * 0.5;
+  if (c > 1) c = 1;
+  double theta = math::Atan(std::sqrt(1 - c * c) / c);
+  if (theta < 0) theta = theta + Pi;
+  return theta;
+}
+inline double IncoherentAngle(double E, double xi, double Pi) {
+  return IncoherentAngleFor(kElectronRestEnergy / E, xi, Pi);
+}
 
 // S(x) by linear interpolation on the momentum grid, for x below the plateau.
 double InterpolateIncoherentFunction(const PhysicsTables& t, double q);
@@ -69,13 +99,14 @@ struct Scatter {
 
 template <class Source>
 Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Source>& draw, double E) {
+  const KahnSetup kahn(E);
   for (;;) {
     const double r1 = draw.Draw(1);
     const double r2 = draw.Draw(2);
     const double r3 = draw.Draw(3);
-    const std::optional<double> xi = KahnAttempt(E, r1, r2, r3);
+    const std::optional<double> xi = KahnAttempt(kahn, r1, r2, r3);
     if (!xi) continue;
-    const double theta = IncoherentAngle(E, *xi, Pi);
+    const double theta = IncoherentAngleFor(kahn.a, *xi, Pi);
     const double q = (math::Sin(theta * 0.5) * E) / kWavelengthConstant;
     if (q < kMomentumPlateau) {
       const double S = InterpolateIncoherentFunction(t, q);
