@@ -87,6 +87,13 @@ DataFileError NumberReader::Error(const std::string& problem) const {
   return DataFileError(s.str());
 }
 
+std::string NumberReader::Num(double value) {
+  std::ostringstream s;
+  s.precision(10);
+  s << value;
+  return s.str();
+}
+
 void NumberReader::Advance() {
   if (c_ == '\n') {
     ++line_;

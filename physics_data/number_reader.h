@@ -24,6 +24,9 @@ class NumberReader {
   // A refusal that points at the number read last.
   DataFileError Error(const std::string& problem) const;
 
+  // A number as a refusal quotes it (up to 10 significant digits).
+  static std::string Num(double value);
+
  private:
   static constexpr int kEnd = -1;
   void Advance();

@@ -18,21 +18,14 @@ namespace {
 constexpr int kMaxAirRows = 200;
 constexpr double kThicknessToleranceMm = 0.001;
 
-std::string Num(double v) {
-  std::ostringstream s;
-  s.precision(10);
-  s << v;
-  return s.str();
-}
-
 }  // namespace
 
 AirTable LoadAirTable(const std::string& path) {
   NumberReader in(path);
   const double n = in.Next("the number of rows");
-  if (n != std::floor(n)) throw in.Error("the number of rows, " + Num(n) + ", is not a whole number");
-  if (n < 2) throw in.Error("the number of rows, " + Num(n) + ", is below 2");
-  if (n > kMaxAirRows) throw in.Error("the number of rows, " + Num(n) + ", is above " + std::to_string(kMaxAirRows));
+  if (n != std::floor(n)) throw in.Error("the number of rows, " + NumberReader::Num(n) + ", is not a whole number");
+  if (n < 2) throw in.Error("the number of rows, " + NumberReader::Num(n) + ", is below 2");
+  if (n > kMaxAirRows) throw in.Error("the number of rows, " + NumberReader::Num(n) + ", is above " + std::to_string(kMaxAirRows));
   const int rows = static_cast<int>(n);
 
   AirTable t;
@@ -40,11 +33,11 @@ AirTable LoadAirTable(const std::string& path) {
   for (int i = 0; i < rows; ++i) {
     const std::string row = " of row " + std::to_string(i + 1);
     const double keV = in.Next("the energy" + row, 3);
-    const std::string energy = "energy " + Num(keV / 1000) + " MeV";
+    const std::string energy = "energy " + NumberReader::Num(keV / 1000) + " MeV";
     if (!(keV > 0)) throw in.Error(energy + " is not above 0");
     const double before = i > 0 ? t.energyKeV.back() : 0;
     if (i > 0 && keV < before)
-      throw in.Error(energy + " falls below the row before (" + Num(before / 1000) + " MeV)");
+      throw in.Error(energy + " falls below the row before (" + NumberReader::Num(before / 1000) + " MeV)");
     if (i > 0 && keV == before) {
       // An edge pair needs a row on either side to interpolate towards.
       if (i == 1) throw in.Error(energy + " repeats the first row: an edge cannot open the table");
@@ -53,9 +46,9 @@ AirTable LoadAirTable(const std::string& path) {
       edgeSeen = true;
     }
     const double mu = in.Next("mu/rho" + row);
-    if (!(mu > 0)) throw in.Error("mu/rho " + Num(mu) + " is not above 0");
+    if (!(mu > 0)) throw in.Error("mu/rho " + NumberReader::Num(mu) + " is not above 0");
     const double muEn = in.Next("mu_en/rho" + row);
-    if (!(muEn > 0)) throw in.Error("mu_en/rho " + Num(muEn) + " is not above 0");
+    if (!(muEn > 0)) throw in.Error("mu_en/rho " + NumberReader::Num(muEn) + " is not above 0");
     t.energyKeV.push_back(keV);
     t.muEnOverRho.push_back(muEn);
   }
