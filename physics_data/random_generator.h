@@ -58,8 +58,10 @@ class LaggedFibonacciGenerator {
   std::array<std::int32_t, 56> RngTable{};  // element 0 is never used
   std::int32_t RngModulus = 0;
   double RngScale = 0.0;
-  int RngPosA = 0;
-  int RngPosB = 0;
+  // Wider than the table's entries on purpose: a store into the table can
+  // then not alias a position, and the compiler keeps both in registers.
+  std::int64_t RngPosA = 0;
+  std::int64_t RngPosB = 0;
 };
 
 // Stores every uniform number in the slot of the draw-record that its caller

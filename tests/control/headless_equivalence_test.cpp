@@ -15,7 +15,7 @@ struct Outcome {
   std::int64_t counts[5];
   std::array<std::int64_t, 301> histogram;
   std::array<std::int32_t, 56> table;
-  int posA, posB;
+  std::int64_t posA, posB;
   bool operator==(const Outcome& o) const {
     return std::equal(counts, counts + 5, o.counts) && histogram == o.histogram && table == o.table &&
            posA == o.posA && posB == o.posB;
