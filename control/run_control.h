@@ -31,14 +31,11 @@ void Exit(RunState& s);
 // 1 fast, 2 medium, 3 slow.
 void SetTraceSpeed(RunState& s, int speed);
 
-// Start with a chosen batch runner (the headless tool runs the same batch
-// with another tracer).
-template <class RunBatch>
-void StartWith(RunState& s, RunBatch&& runBatch);
-
 // The first half of Start: returns false when the settings were refused.
 bool PrepareSpectrum(RunState& s);
 
+// Start with a chosen batch runner (the headless tool runs the same batch
+// with another tracer).
 template <class RunBatch>
 void StartWith(RunState& s, RunBatch&& runBatch) {
   if (!PrepareSpectrum(s)) return;
