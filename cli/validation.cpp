@@ -150,6 +150,20 @@ double MomentumAt(double E, double cosTheta) {
   return (E / kWavelengthConstant) * std::sqrt(std::max(0.0, (1 - cosTheta) / 2));
 }
 
+// The probability of each cos(theta) bin under a density in x, normalised.
+template <class F>
+std::array<double, kAngleBins> BinProbabilities(const PhysicsTables& t, double E, F&& density, int split) {
+  std::array<double, kAngleBins> p{};
+  double total = 0;
+  const double width = 2.0 / kAngleBins;
+  for (int j = 0; j < kAngleBins; ++j) {
+    p[j] = IntegrateOverGrid(t, density, MomentumAt(E, -1 + (j + 1) * width), MomentumAt(E, -1 + j * width), split);
+    total += p[j];
+  }
+  for (double& v : p) v /= total;
+  return p;
+}
+
 std::array<double, kAngleBins> IncoherentBinProbabilities(const PhysicsTables& t, double E) {
   const double xMax = E / kWavelengthConstant;
   const auto density = [&](double x) {
@@ -166,15 +180,7 @@ std::array<double, kAngleBins> IncoherentBinProbabilities(const PhysicsTables& t
     }
     return kleinNishina * s * 4 * x / (xMax * xMax);  // d(cos theta) / dx
   };
-  std::array<double, kAngleBins> p{};
-  double total = 0;
-  const double width = 2.0 / kAngleBins;
-  for (int j = 0; j < kAngleBins; ++j) {
-    p[j] = IntegrateOverGrid(t, density, MomentumAt(E, -1 + (j + 1) * width), MomentumAt(E, -1 + j * width), 8);
-    total += p[j];
-  }
-  for (double& v : p) v /= total;
-  return p;
+  return BinProbabilities(t, E, density, 8);
 }
 
 // The sampler inverts the cumulative form-factor table linearly, so x is
@@ -190,15 +196,7 @@ std::array<double, kAngleBins> CoherentBinProbabilities(const PhysicsTables& t, 
     const double c = 1 - 2 * h * h;
     return (F[k] - F[k - 1]) / (g[k] - g[k - 1]) * (1 + c * c) / 2;
   };
-  std::array<double, kAngleBins> p{};
-  double total = 0;
-  const double width = 2.0 / kAngleBins;
-  for (int j = 0; j < kAngleBins; ++j) {
-    p[j] = IntegrateOverGrid(t, density, MomentumAt(E, -1 + (j + 1) * width), MomentumAt(E, -1 + j * width), 1);
-    total += p[j];
-  }
-  for (double& v : p) v /= total;
-  return p;
+  return BinProbabilities(t, E, density, 1);
 }
 
 struct ChiSquare {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "control/headless_run_state.h"
 #include "control/memory_ports.h"
 #include "control/run_state.h"
 #include "physics_data/data_files.h"
@@ -72,22 +73,15 @@ class ScriptedHost : public Host {
 
 inline std::string ShippedDataDirectory() { return QUENTRA_DATA_DIR; }
 
-// A run state with in-memory ports, the shipped data and a fixed clock.
-struct Rig {
-  explicit Rig(const std::string& time = "12:34:56") : clock(time) {
-    s.panel = &panel;
+// A run state with in-memory ports, the shipped data and a fixed clock; its
+// host is scripted, and pauses run as in the desktop program unless a test
+// turns them off.
+struct Rig : HeadlessRunState {
+  explicit Rig(const std::string& time = "12:34:56") : HeadlessRunState(ShippedDataDirectory(), time) {
     s.host = &host;
-    s.clock = &clock;
-    s.Picture1 = &p1;
-    s.Picture2 = &p2;
-    s.Picture3 = &p3;
-    s.DataDirectory = ShippedDataDirectory();
+    s.PacingEnabled = true;
   }
-  RunState s;
-  MemoryPanel panel;
   ScriptedHost host;
-  FixedClock clock;
-  NullSurface p1, p2, p3;
 };
 
 // The shipped tables, loaded once per test binary.

@@ -6,19 +6,7 @@ sim=$1
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-
-check() {  # check NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then
-    passes=$((passes + 1))
-  else
-    echo "FAILED: $name"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "$0")/check_lib.sh"
 
 names='mean_energy_number_keV mean_energy_kerma_keV hvl1_mm_al hvl2_mm_al homogeneity_al hvl1_mm_cu hvl2_mm_cu homogeneity_cu '
 

@@ -5,25 +5,7 @@ sim=$1
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-
-check() {  # check NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then
-    passes=$((passes + 1))
-  else
-    echo "FAILED: $name"
-    failures=$((failures + 1))
-  fi
-}
-status_is() {  # status_is EXPECTED COMMAND...
-  local expected=$1
-  shift
-  "$@" >"$work/out" 2>"$work/err"
-  [ $? -eq "$expected" ]
-}
+source "$(dirname "$0")/check_lib.sh"
 
 # A run prints the five counters first, in this order.
 cd "$work"  # the shipped data must be found from any working directory
