@@ -23,11 +23,8 @@ namespace {
 
 constexpr const char* kValidationClock = "12:34:56";
 constexpr int kTransmissionPhotons = 400000;
-constexpr int kAngleSamples = 200000;
-constexpr int kAngleBins = 40;
 constexpr int kFieldGrid = 200;          // midpoints per side of the field
 constexpr double kMinExpectedCount = 5;  // chi-square bins are merged up to this
-constexpr double kMinPValue = 0.001;
 
 std::string Format(const char* format, ...) {
   char buf[256];
@@ -104,8 +101,8 @@ Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const 
 
 // ---- b) scattering angles against the densities the tables imply ----
 
-// Five-point Gauss-Legendre on [a, b]: exact for the polynomials of the
-// coherent density, ample for the smooth incoherent one on short pieces.
+// Five-point Gauss-Legendre on [a, b]: ample for the smooth incoherent
+// density on short pieces.
 template <class F>
 double Integrate(F&& f, double a, double b) {
   static constexpr double kNodes[] = {0.0, 0.5384693101056831, -0.5384693101056831, 0.9061798459386640,
@@ -137,10 +134,11 @@ double IntegrateOverGrid(const PhysicsTables& t, F&& f, double a, double b, int 
   return sum;
 }
 
-// The table interval [x(k-1), x(k)) that holds x (k from 2 to 45).
-int GridInterval(const PhysicsTables& t, double x) {
+// The first index k from 2 up to 45 with v < a[k]: the table interval
+// [a(k-1), a(k)) that holds v, found by the plain walk up the table.
+int IntervalAbove(const std::array<double, 46>& a, double v) {
   int k = 2;
-  while (k < 45 && x >= t.MomentumGrid[k]) ++k;
+  while (k < 45 && v >= a[k]) ++k;
   return k;
 }
 
@@ -150,20 +148,35 @@ double MomentumAt(double E, double cosTheta) {
   return (E / kWavelengthConstant) * std::sqrt(std::max(0.0, (1 - cosTheta) / 2));
 }
 
-// The probability of each cos(theta) bin under a density in x, normalised.
-template <class F>
-std::array<double, kAngleBins> BinProbabilities(const PhysicsTables& t, double E, F&& density, int split) {
-  std::array<double, kAngleBins> p{};
+void Normalise(std::array<double, kAngleBins>& p) {
   double total = 0;
-  const double width = 2.0 / kAngleBins;
-  for (int j = 0; j < kAngleBins; ++j) {
-    p[j] = IntegrateOverGrid(t, density, MomentumAt(E, -1 + (j + 1) * width), MomentumAt(E, -1 + j * width), split);
-    total += p[j];
-  }
+  for (double v : p) total += v;
   for (double& v : p) v /= total;
-  return p;
 }
 
+// The generator's values, rising: v / 16384.1 for v = 0..16383.
+constexpr int kGeneratorValueCount = LaggedFibonacciGenerator::kModulus;
+const double* const kGeneratorValue = detail::kGeneratorValues.value;
+
+// How many of the generator's values pass `test`, which holds for the low
+// values and fails from some value on: the chance, in 16384ths, that one
+// draw passes it.
+template <class Test>
+double ValuesPassing(Test&& test) {
+  return static_cast<double>(std::partition_point(kGeneratorValue, kGeneratorValue + kGeneratorValueCount, test) -
+                             kGeneratorValue);
+}
+
+}  // namespace
+
+int AngleBin(double cosTheta) {
+  return std::clamp(static_cast<int>((cosTheta + 1) / 2 * kAngleBins), 0, kAngleBins - 1);
+}
+
+// Klein-Nishina thinned by S(x) / S_max, the density Kahn's method and the S
+// test together sample, from the continuous density: the generator's
+// coarseness moves these bins far less than the counts' noise (a
+// noncentrality of about 0.2 at 200000 samples).
 std::array<double, kAngleBins> IncoherentBinProbabilities(const PhysicsTables& t, double E) {
   const double xMax = E / kWavelengthConstant;
   const auto density = [&](double x) {
@@ -173,37 +186,47 @@ std::array<double, kAngleBins> IncoherentBinProbabilities(const PhysicsTables& t
     const double kleinNishina = P * P * (P + 1 / P - (1 - c * c));
     double s = 1;
     if (x < kMomentumPlateau) {
-      const int k = GridInterval(t, x);
+      const int k = IntervalAbove(t.MomentumGrid, x);
       const auto& g = t.MomentumGrid;
       const auto& S = t.IncoherentFunction;
       s = (S[k - 1] + (S[k] - S[k - 1]) * (x - g[k - 1]) / (g[k] - g[k - 1])) / t.IncoherentFunctionMax;
     }
     return kleinNishina * s * 4 * x / (xMax * xMax);  // d(cos theta) / dx
   };
-  return BinProbabilities(t, E, density, 8);
+  std::array<double, kAngleBins> p{};
+  const double width = 2.0 / kAngleBins;
+  for (int j = 0; j < kAngleBins; ++j)
+    p[j] = IntegrateOverGrid(t, density, MomentumAt(E, -1 + (j + 1) * width), MomentumAt(E, -1 + j * width), 8);
+  Normalise(p);
+  return p;
 }
 
-// The sampler inverts the cumulative form-factor table linearly, so x is
-// uniform within each grid interval with the weight of that interval's rise;
-// reachable only up to x = E / 12.4, then thinned by (1 + cos^2) / 2.
+// The exact distribution of the coherent sampler: its first number r can
+// only be one of the generator's values, so u = r * F_max, and with it x,
+// takes 16384 values, each weighted by how many of the generator's values
+// pass the Thomson test as the second number. A continuous density would
+// miss that: at 100 keV the backward bins hold one or two values of u each,
+// and the row would pass or fail by the luck of the stream. The arithmetic
+// is the sampler's, step for step, so that every x lands in the sampler's bin.
 std::array<double, kAngleBins> CoherentBinProbabilities(const PhysicsTables& t, double E) {
-  const double xMax = E / kWavelengthConstant;
-  const auto density = [&](double x) {
-    const int k = GridInterval(t, x);
-    const auto& g = t.MomentumGrid;
-    const auto& F = t.FormFactorCdf;
-    const double h = x / xMax;
-    const double c = 1 - 2 * h * h;
-    return (F[k] - F[k - 1]) / (g[k] - g[k - 1]) * (1 + c * c) / 2;
-  };
-  return BinProbabilities(t, E, density, 1);
+  const auto& g = t.MomentumGrid;
+  const auto& F = t.FormFactorCdf;
+  std::array<double, kAngleBins> p{};
+  for (int v = 0; v < kGeneratorValueCount; ++v) {
+    const double u = kGeneratorValue[v] * t.FormFactorCdfMax;
+    const int k = IntervalAbove(F, u);
+    const double x = g[k - 1] + ((u - F[k - 1]) * (g[k] - g[k - 1])) / (F[k] - F[k - 1]);
+    const double h = (x * kWavelengthConstant) / E;
+    if (h > 1) continue;  // out of reach: the attempt starts over
+    const double c = 1 - (2 * h) * h;
+    const double limit = 1 + c * c;
+    p[AngleBin(c > 1 ? 1.0 : c)] += ValuesPassing([&](double r) { return 2 * r <= limit; });
+  }
+  Normalise(p);
+  return p;
 }
 
-struct ChiSquare {
-  double value;
-  int dof;
-  double p;
-};
+namespace {
 
 // Upper tail of the chi-square distribution by the Wilson-Hilferty cube-root
 // normal approximation: (X/k)^(1/3) is close to normal with mean
@@ -215,6 +238,8 @@ double ChiSquareSurvival(double chi2, int dof) {
   const double z = (std::cbrt(chi2 / k) - (1 - v)) / std::sqrt(v);
   return 0.5 * std::erfc(z / std::sqrt(2.0));
 }
+
+}  // namespace
 
 // Pearson's statistic, neighbouring bins merged until each expects at least
 // five counts (forward-peaked coherent scattering leaves most bins nearly
@@ -250,21 +275,35 @@ ChiSquare PearsonTest(const std::array<std::int64_t, kAngleBins>& counts, const 
   return {chi2, dof, dof > 0 ? ChiSquareSurvival(chi2, dof) : 0.0};
 }
 
+std::array<std::int64_t, kAngleBins> SampleAngleHistogram(const PhysicsTables& t, double Pi,
+                                                          DrawSlots<LaggedFibonacciGenerator>& draw,
+                                                          bool incoherent, double E, int samples) {
+  std::array<std::int64_t, kAngleBins> counts{};
+  for (int i = 0; i < samples; ++i) {
+    const Scatter sc =
+        incoherent ? SampleIncoherentScatter(t, Pi, draw, E) : SampleCoherentScatter(t, draw, E);
+    ++counts[AngleBin(sc.cosTheta)];
+  }
+  return counts;
+}
+
+ChiSquare ScatterAngleTest(const PhysicsTables& t, double Pi, DrawSlots<LaggedFibonacciGenerator>& draw,
+                           bool incoherent, double E, int samples) {
+  const auto counts = SampleAngleHistogram(t, Pi, draw, incoherent, E, samples);
+  const auto p = incoherent ? IncoherentBinProbabilities(t, E) : CoherentBinProbabilities(t, E);
+  return PearsonTest(counts, p, samples);
+}
+
+namespace {
+
 Check AngleCheck(RunState& s, bool incoherent, double E) {
   DrawSlots<LaggedFibonacciGenerator> draw(s.Rng, s.RandomDraws);
-  std::array<std::int64_t, kAngleBins> counts{};
-  for (int i = 0; i < kAngleSamples; ++i) {
-    const Scatter sc = incoherent ? SampleIncoherentScatter(s.Tables, s.Pi, draw, E)
-                                  : SampleCoherentScatter(s.Tables, draw, E);
-    const int j = static_cast<int>((sc.cosTheta + 1) / 2 * kAngleBins);
-    ++counts[std::clamp(j, 0, kAngleBins - 1)];
-  }
-  const auto p = incoherent ? IncoherentBinProbabilities(s.Tables, E) : CoherentBinProbabilities(s.Tables, E);
-  const ChiSquare chi = PearsonTest(counts, p, kAngleSamples);
+  const ChiSquare chi = ScatterAngleTest(s.Tables, s.Pi, draw, incoherent, E, kAngleSamples);
   return {Format("%s scattering angle, %g keV, %d samples in %d cos θ bins", incoherent ? "incoherent" : "coherent", E,
                  kAngleSamples, kAngleBins),
           incoherent ? "Klein–Nishina × S(x)/S_max, program's S table (linear)"
-                     : "Thomson × F²(x) as the program's linear inversion of its form-factor table implies",
+                     : "Thomson × F²(x) by the program's linear inversion of its form-factor table, over the "
+                       "generator's 16384 values",
           Format("χ² = %.1f, %d dof, p = %.3g", chi.value, chi.dof, chi.p), Format("p > %g", kMinPValue),
           chi.p > kMinPValue};
 }
