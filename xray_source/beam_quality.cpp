@@ -16,7 +16,8 @@ namespace quentra {
 namespace {
 
 constexpr int kMaxAirRows = 200;
-constexpr double kThicknessToleranceMm = 0.001;
+constexpr double kRelativeThicknessTolerance = 1e-9;
+constexpr int kMaxBisections = 100;  // 30 take a bracket [t, 2 t] below the tolerance
 
 }  // namespace
 
@@ -78,19 +79,33 @@ double KermaRatio(const std::vector<double>& weights, double total, const std::a
   return k / total;
 }
 
-// The thickness whose kerma ratio is `target`: bisection from a bracket that
-// starts at 0 and doubles its upper end until the ratio has fallen below.
+// The thickness whose kerma ratio is `target`, to a relative 1e-9. The ratio
+// falls with thickness, so a bracket [t, 2 t] found from 1 mm by doubling or
+// halving holds it, and bisection narrows that bracket in proportion to the
+// thickness: an unfiltered beam's copper layers of a few tenths of a micron
+// come out as precisely as centimetres of aluminium.
 double ThicknessFor(const std::vector<double>& weights, double total, const std::array<double, 301>& mu, int n,
                     double target) {
-  double lo = 0, hi = 1;
-  for (int doublings = 0; KermaRatio(weights, total, mu, n, hi) >= target; ++doublings) {
-    if (doublings > 60) return std::numeric_limits<double>::quiet_NaN();
-    lo = hi;
-    hi *= 2;
+  const auto thinner = [&](double mm) { return KermaRatio(weights, total, mu, n, mm) > target; };
+  double lo = 1, hi = 1;
+  // Doubling or halving leaves the range of doubles within these steps.
+  constexpr int kMaxSteps = 1100;
+  int steps = 0;
+  if (thinner(1.0)) {
+    do {
+      lo = hi;
+      hi *= 2;
+    } while (thinner(hi) && ++steps < kMaxSteps);
+  } else {
+    do {
+      hi = lo;
+      lo /= 2;
+    } while (!thinner(lo) && ++steps < kMaxSteps);
   }
-  while (hi - lo >= kThicknessToleranceMm) {
+  if (steps >= kMaxSteps || !std::isfinite(hi)) return std::numeric_limits<double>::quiet_NaN();
+  for (int i = 0; i < kMaxBisections && hi - lo > kRelativeThicknessTolerance * hi; ++i) {
     const double mid = 0.5 * (lo + hi);
-    (KermaRatio(weights, total, mu, n, mid) > target ? lo : hi) = mid;
+    (thinner(mid) ? lo : hi) = mid;
   }
   return 0.5 * (lo + hi);
 }
@@ -130,6 +145,17 @@ BeamQuality ComputeBeamQuality(const std::array<double, 301>& bins, int n, const
   return q;
 }
 
+namespace {
+
+int QualityDecimals(double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude > 0) || !std::isfinite(magnitude)) return 4;
+  // 4 significant digits: a rounding error of at most 0.05 %.
+  return std::max(4, 3 - static_cast<int>(std::floor(std::log10(magnitude))));
+}
+
+}  // namespace
+
 std::string FormatBeamQuality(const BeamQuality& q) {
   const struct {
     const char* name;
@@ -147,7 +173,7 @@ std::string FormatBeamQuality(const BeamQuality& q) {
   std::string out;
   char buf[96];
   for (const auto& line : lines) {
-    std::snprintf(buf, sizeof buf, "%s: %.4f\n", line.name, line.value);
+    std::snprintf(buf, sizeof buf, "%s: %.*f\n", line.name, QualityDecimals(line.value), line.value);
     out += buf;
   }
   return out;

@@ -44,7 +44,9 @@ struct BeamQuality {
 BeamQuality ComputeBeamQuality(const std::array<double, 301>& bins, int n, const PhysicsTables& tables,
                                const AirTable& air);
 
-// Eight "name: value" lines, four decimals, each ending in a line break.
+// Eight "name: value" lines, each ending in a line break; each value with
+// 4 decimals, or more where it takes them to show 4 significant digits, so
+// that it is right to 0.05 % however thin the layer.
 std::string FormatBeamQuality(const BeamQuality& q);
 
 }  // namespace quentra

@@ -18,7 +18,7 @@ check "CSV first, unchanged" bash -c "\"$sim\" spectrum | cmp -s - <(head -200 '
 check "one blank line after the CSV" bash -c "sed -n 201p '$work/q' | grep -qx ''"
 tail -n +202 "$work/q" >"$work/block"
 check "eight names in order" bash -c "cut -d: -f1 '$work/block' | tr '\n' ' ' | grep -qx '$names'"
-check "values with four decimals" bash -c "cut -d' ' -f2 '$work/block' | grep -vqxE '[0-9]+\.[0-9]{4}' && exit 1 || exit 0"
+check "values with four decimals or more" bash -c "cut -d' ' -f2 '$work/block' | grep -vqxE '[0-9]+\.[0-9]{4,}' && exit 1 || exit 0"
 check "HVL1 of the default beam 3.5 to 5 mm Al" bash -c "awk '/^hvl1_mm_al:/ {exit !(\$2 > 3.5 && \$2 < 5)}' '$work/block'"
 check "second HVL thicker than the first" bash -c "awk '/^homogeneity_(al|cu):/ {if (!(\$2 > 0 && \$2 < 1)) bad = 1} END {exit bad}' '$work/block'"
 "$sim" spectrum --quality-only >"$work/only"
@@ -27,6 +27,11 @@ check "--quality-only is the block alone" cmp -s "$work/only" "$work/block"
 soft=$(awk '/^hvl1_mm_al:/ {print $2}' "$work/block")
 hard=$(awk '/^hvl1_mm_al:/ {print $2}' "$work/hard")
 check "more aluminium, thicker HVL1" awk -v a="$soft" -v b="$hard" 'BEGIN {exit !(b > a + 0.1)}'
+# No filtration at all: copper layers of a fraction of a micron, still four
+# significant digits and a second HVL thicker than the first.
+"$sim" spectrum --quality-only --inherent 0 --al 0 >"$work/open"
+check "no filtration: HVL2 in Cu shown with four digits" grep -qxE 'hvl2_mm_cu: 0\.000[1-9][0-9]{3}' "$work/open"
+check "no filtration: homogeneity in Cu below 1" bash -c "awk '/^homogeneity_cu:/ {exit !(\$2 > 0 && \$2 < 1)}' '$work/open'"
 
 # The validation: every row passes, as a Markdown table.
 "$sim" validate >"$work/v" 2>"$work/err"

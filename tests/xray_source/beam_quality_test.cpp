@@ -5,6 +5,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Bisection stops once its bracket is narrower than this.
-constexpr double kBisectionMm = 0.001;
+// Every thickness is found to this relative precision or better.
+constexpr double kRelative = 1e-6;
 
 const AirTable& ShippedAir() {
   static const AirTable air = LoadAirTable(test::ShippedDataDirectory() + "/" + kAirFile);
@@ -57,13 +59,12 @@ TEST(BeamQuality, OneEnergyHasOneAttenuationCoefficient) {
     EXPECT_DOUBLE_EQ(q.meanEnergyKerma, 0.5 * bin);
     const double al = 10 * std::log(2.0) / t.MuAluminum[bin];
     const double cu = 10 * std::log(2.0) / t.MuCopper[bin];
-    EXPECT_NEAR(q.hvl1Al, al, kBisectionMm);
-    EXPECT_NEAR(q.hvl2Al, al, kBisectionMm);
-    EXPECT_NEAR(q.hvl1Cu, cu, kBisectionMm);
-    EXPECT_NEAR(q.hvl2Cu, cu, kBisectionMm);
-    // HVL1 and HVL2 each carry half a bracket or a whole one of error.
-    EXPECT_NEAR(q.homogeneityAl, 1, 2 * kBisectionMm / al);
-    EXPECT_NEAR(q.homogeneityCu, 1, 2 * kBisectionMm / cu);
+    EXPECT_NEAR(q.hvl1Al, al, kRelative * al);
+    EXPECT_NEAR(q.hvl2Al, al, kRelative * al);
+    EXPECT_NEAR(q.hvl1Cu, cu, kRelative * cu);
+    EXPECT_NEAR(q.hvl2Cu, cu, kRelative * cu);
+    EXPECT_NEAR(q.homogeneityAl, 1, 3 * kRelative);
+    EXPECT_NEAR(q.homogeneityCu, 1, 3 * kRelative);
   }
 }
 
@@ -91,11 +92,11 @@ TEST(BeamQuality, WeightsByAirKermaNotByPhotonNumber) {
   } cases[] = {{"Al", t.MuAluminum, q.hvl1Al, q.hvl2Al}, {"Cu", t.MuCopper, q.hvl1Cu, q.hvl2Cu}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.metal);
-    EXPECT_GT(ratio(c.mu, c.hvl1 - kBisectionMm), 0.5);
-    EXPECT_LT(ratio(c.mu, c.hvl1 + kBisectionMm), 0.5);
+    EXPECT_GT(ratio(c.mu, c.hvl1 * (1 - kRelative)), 0.5);
+    EXPECT_LT(ratio(c.mu, c.hvl1 * (1 + kRelative)), 0.5);
     const double quarter = c.hvl1 + c.hvl2;
-    EXPECT_GT(ratio(c.mu, quarter - 2 * kBisectionMm), 0.25);
-    EXPECT_LT(ratio(c.mu, quarter + 2 * kBisectionMm), 0.25);
+    EXPECT_GT(ratio(c.mu, quarter * (1 - kRelative)), 0.25);
+    EXPECT_LT(ratio(c.mu, quarter * (1 + kRelative)), 0.25);
     // The soft component goes first: the second half-value layer is thicker.
     EXPECT_GT(c.hvl2, c.hvl1);
   }
@@ -138,24 +139,92 @@ TEST(BeamQuality, MoreFiltrationHardensTheBeam) {
   }
 }
 
-TEST(BeamQuality, FormatIsEightNamedLinesWithFourDecimals) {
+// The thickness at which the air kerma behind the metal falls to `target`
+// of the open beam, by Newton's method on the logarithm of the kerma ratio
+// (convex and falling, so the steps from 0 climb to the root without
+// overshooting), in long double.
+long double NewtonThickness(const std::array<double, 301>& bins, int n, const std::array<double, 301>& mu,
+                            long double target) {
+  long double mm = 0;
+  for (int step = 0; step < 200; ++step) {
+    long double open = 0, behind = 0, behindMu = 0;
+    for (int i = 2; i <= n; ++i) {
+      const long double w = bins[i] * (0.5L * i) * AirMuEn(ShippedAir(), 0.5 * i);
+      const long double k = w * std::exp(-static_cast<long double>(mu[i]) * mm / 10);
+      open += w;
+      behind += k;
+      behindMu += k * mu[i] / 10;
+    }
+    const long double next = mm + (std::log(behind / open) - std::log(target)) / (behindMu / behind);
+    if (std::fabs(next - mm) <= 1e-15L * next) return next;
+    mm = next;
+  }
+  ADD_FAILURE() << "Newton's method did not settle";
+  return mm;
+}
+
+// Thin copper and no filtration at all: HVLs of a few microns or less,
+// where a search to a fixed 0.001 mm was off by percent (and gave HVL2 0 in
+// copper without filtration); each figure as computed and as printed.
+TEST(BeamQuality, ThinLayersAgreeWithAnIndependentSearch) {
+  const PhysicsTables& t = test::ShippedTables();
+  const struct {
+    const char *kv, *inherent, *al, *cu;
+  } settings[] = {
+      {"40", "2.5", "0", "0"}, {"60", "0.05", "0", "0"}, {"100", "0", "0", "0"}, {"149.5", "2.5", "1", "0.3"}};
+  for (const auto& setting : settings) {
+    SCOPED_TRACE(std::string(setting.kv) + " kV, " + setting.inherent + " + " + setting.al + " mm Al, " +
+                 setting.cu + " mm Cu");
+    int n = 0;
+    const auto bins = ProgramSpectrum(setting.kv, setting.inherent, setting.al, setting.cu, &n);
+    const BeamQuality q = QualityOf(bins, n);
+    const long double alHalf = NewtonThickness(bins, n, t.MuAluminum, 0.5L);
+    const long double alQuarter = NewtonThickness(bins, n, t.MuAluminum, 0.25L);
+    const long double cuHalf = NewtonThickness(bins, n, t.MuCopper, 0.5L);
+    const long double cuQuarter = NewtonThickness(bins, n, t.MuCopper, 0.25L);
+    const struct {
+      const char* name;
+      double program;
+      long double reference;
+    } figures[] = {
+        {"hvl1_mm_al", q.hvl1Al, alHalf},
+        {"hvl2_mm_al", q.hvl2Al, alQuarter - alHalf},
+        {"homogeneity_al", q.homogeneityAl, alHalf / (alQuarter - alHalf)},
+        {"hvl1_mm_cu", q.hvl1Cu, cuHalf},
+        {"hvl2_mm_cu", q.hvl2Cu, cuQuarter - cuHalf},
+        {"homogeneity_cu", q.homogeneityCu, cuHalf / (cuQuarter - cuHalf)},
+    };
+    const std::string printed = FormatBeamQuality(q);
+    for (const auto& f : figures) {
+      SCOPED_TRACE(f.name);
+      const double reference = static_cast<double>(f.reference);
+      EXPECT_NEAR(f.program, reference, kRelative * reference);
+      const std::size_t at = printed.find(std::string("\n") + f.name + ": ");
+      ASSERT_NE(at, std::string::npos);
+      const double shown = std::stod(printed.substr(at + std::strlen(f.name) + 3));
+      EXPECT_NEAR(shown, reference, 1e-3 * reference) << printed;
+    }
+  }
+}
+
+TEST(BeamQuality, FormatShowsFourSignificantDigitsAndAtLeastFourDecimals) {
   const BeamQuality q{.meanEnergyNumber = 50.12346,
                       .meanEnergyKerma = 43.5,
                       .hvl1Al = 3.81244,
-                      .hvl2Al = 5.7,
-                      .hvl1Cu = 0.1411,
-                      .hvl2Cu = 0.25,
+                      .hvl2Al = 0.1,
+                      .hvl1Cu = 0.0439512,
+                      .hvl2Cu = 0.000620549,
                       .homogeneityAl = 0.66871,
-                      .homogeneityCu = 0.5644};
+                      .homogeneityCu = std::numeric_limits<double>::quiet_NaN()};
   EXPECT_EQ(FormatBeamQuality(q),
             "mean_energy_number_keV: 50.1235\n"
             "mean_energy_kerma_keV: 43.5000\n"
             "hvl1_mm_al: 3.8124\n"
-            "hvl2_mm_al: 5.7000\n"
+            "hvl2_mm_al: 0.1000\n"
             "homogeneity_al: 0.6687\n"
-            "hvl1_mm_cu: 0.1411\n"
-            "hvl2_mm_cu: 0.2500\n"
-            "homogeneity_cu: 0.5644\n");
+            "hvl1_mm_cu: 0.04395\n"
+            "hvl2_mm_cu: 0.0006205\n"
+            "homogeneity_cu: nan\n");
 }
 
 // ---- the air table ----
