@@ -173,10 +173,10 @@ int AngleBin(double cosTheta) {
   return std::clamp(static_cast<int>((cosTheta + 1) / 2 * kAngleBins), 0, kAngleBins - 1);
 }
 
-// Klein-Nishina thinned by S(x) / S_max, the density Kahn's method and the S
-// test together sample, from the continuous density: the generator's
-// coarseness moves these bins far less than the counts' noise (a
-// noncentrality of about 0.2 at 200000 samples).
+// From the continuous density that Kahn's method and the S test together
+// sample, Klein-Nishina thinned by S(x) / S_max. Unlike the coherent row,
+// this one can ignore the generator's 16384 values: they move these bins far
+// less than the counts' noise (the chi-square by under 0.2 at 200000 samples).
 std::array<double, kAngleBins> IncoherentBinProbabilities(const PhysicsTables& t, double E) {
   const double xMax = E / kWavelengthConstant;
   const auto density = [&](double x) {
