@@ -97,12 +97,14 @@ class TerminalProgress : public ProgressSink {
   bool shown_ = false;
 };
 
-// A run state wired to in-memory stand-ins for the window.
-// The clock of a run: --clock, else `fallback`, else the local time.
+// The clock of a run: --clock, else `fallback`, else (empty) the local time.
+// An empty --clock is malformed like any other: it must not stand for the
+// local time, which would make a seeded run irreproducible.
 std::string ClockText(const Arguments& args, const std::string& fallback) {
-  const std::string text = args.Get("clock").value_or(fallback);
-  if (!text.empty() && !IsClockText(text)) throw UsageError("--clock wants hh:mm:ss, not \"" + text + "\"");
-  return text;
+  const auto text = args.Get("clock");
+  if (!text) return fallback;
+  if (!IsClockText(*text)) throw UsageError("--clock wants hh:mm:ss, not \"" + *text + "\"");
+  return *text;
 }
 
 // A headless run state with the data folder and clock of the arguments.

@@ -98,7 +98,12 @@ fi
 # Refusals and wrong arguments.
 check "no command is a usage error" status_is 2 "$sim"
 check "unknown option is a usage error" status_is 2 "$sim" run --bogus 1
-check "bad clock is a usage error" status_is 2 "$sim" run --clock 25:00:00
+# Any clock that is not hh:mm:ss is refused, the empty one too: it would
+# silently stand for the local time.
+for clock in 25:00:00 12:60:00 1:02:03 12:34 "12:34:56 " ""; do
+  check "clock \"$clock\" refused by run" status_is 2 "$sim" run --clock "$clock"
+  check "clock \"$clock\" refused by sample" status_is 2 "$sim" sample coherent --energy 50 --clock "$clock"
+done
 check "option without value" status_is 2 "$sim" run --photons
 check "sample without energy" status_is 2 "$sim" sample coherent
 check "sample energy text" status_is 2 "$sim" sample coherent --energy abc
