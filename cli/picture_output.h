@@ -13,8 +13,8 @@ class PictureOutput {
   virtual ~PictureOutput() = default;
   // Picture1, Picture2 or Picture3 (n = 1..3), with their user coordinates set.
   virtual DrawingSurface& Picture(int n) = 0;
-  // Throws std::runtime_error when the file cannot be written.
-  virtual void Save(const std::string& path) = 0;
+  // Writes the PNG; false when the file cannot be written.
+  virtual bool Save(const std::string& path) = 0;
 };
 
 // Nothing when this build has no window toolkit.

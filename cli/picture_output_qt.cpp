@@ -2,8 +2,7 @@
 #include <QImage>
 #include <QPainter>
 #include <array>
-#include <cstdlib>
-#include <stdexcept>
+#include <cstdio>
 
 #include "cli/picture_output.h"
 #include "control/picture_layout.h"
@@ -35,7 +34,7 @@ class QtPictureOutput : public PictureOutput {
 
   DrawingSurface& Picture(int n) override { return n == 1 ? left_ : n == 2 ? right_ : chart_; }
 
-  void Save(const std::string& path) override {
+  bool Save(const std::string& path) override {
     QImage sheet(kMargin * 2 + kPairSide * 2 + kGap, kMargin * 2 + kPairSide + kGap + kChartHeight,
                  QImage::Format_RGB32);
     sheet.fill(desktop::kFormGrey);
@@ -44,18 +43,36 @@ class QtPictureOutput : public PictureOutput {
     p.drawImage(kMargin + kPairSide + kGap, kMargin, right_.Image());
     p.drawImage(kMargin, kMargin + kPairSide + kGap, chart_.Image());
     p.end();
-    if (!sheet.save(QString::fromStdString(path), "PNG")) throw std::runtime_error(path + ": cannot be written");
+    return sheet.save(QString::fromStdString(path), "PNG");
   }
 
  private:
-  // Images and fonts need a GUI application, but no screen.
+  // Images and fonts need a GUI application, but no screen: always the
+  // offscreen platform, whatever QT_QPA_PLATFORM says. Setting up the
+  // platform talks about the desktop session (a missing XDG_RUNTIME_DIR, for
+  // one), which is nothing to a headless tool, so that talk is dropped; a
+  // fatal error still gets through.
   static std::unique_ptr<QGuiApplication> MakeApplication() {
     if (QGuiApplication::instance()) return nullptr;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "quentra-sim";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
+    static int argc = 3;
+    static char name[] = "quentra-sim", option[] = "-platform", platform[] = "offscreen";
+    static char* argv[] = {name, option, platform, nullptr};
+    qInstallMessageHandler(DropAllButFatal);
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    qInstallMessageHandler(WarningsAsErrors);
+    return app;
+  }
+
+  static void DropAllButFatal(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "quentra-sim: %s\n", qPrintable(message));
+  }
+
+  // Once the platform is up, what Qt warns about concerns the picture (a
+  // font that cannot be found, a painter that cannot paint), so it is shown
+  // as the tool's own error line; debug and information lines are dropped.
+  static void WarningsAsErrors(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+      std::fprintf(stderr, "quentra-sim: %s\n", qPrintable(message));
   }
 
   std::unique_ptr<QGuiApplication> app_;

@@ -11,11 +11,13 @@
 #include <thread>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/output_files.h"
 #include "cli/picture_output.h"
 #include "cli/validation.h"
 #include "control/headless_run_state.h"
@@ -42,28 +44,6 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class OutputFile {
- public:
-  OutputFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "w")) {
-    if (!file_) throw InputError(path + ": cannot be written");
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
-  }
-  ~OutputFile() {
-    if (file_) std::fclose(file_);
-  }
-  std::FILE* get() { return file_; }
-  void Close() {
-    const bool failed = std::ferror(file_) != 0;
-    const bool closeFailed = std::fclose(file_) != 0;
-    file_ = nullptr;
-    if (failed || closeFailed) throw InputError(path_ + ": writing failed");
-  }
-
- private:
-  std::string path_;
-  std::FILE* file_;
-};
-
 class CsvTrackSink : public TrackSink {
  public:
   explicit CsvTrackSink(std::FILE* out) : out_(out) { std::fputs("photon,kind,x,y,z,colour\n", out_); }
@@ -87,9 +67,11 @@ class TerminalProgress : public ProgressSink {
                  "........................................", fraction * 100);
     std::fflush(stderr);
     shown_ = true;
+    SetProgressShown(true);
   }
   ~TerminalProgress() override {
     if (shown_) std::fputs("\r\033[K", stderr);
+    SetProgressShown(false);
   }
 
  private:
@@ -97,12 +79,14 @@ class TerminalProgress : public ProgressSink {
   bool shown_ = false;
 };
 
-// A run state wired to in-memory stand-ins for the window.
-// The clock of a run: --clock, else `fallback`, else the local time.
+// The clock of a run: --clock, else `fallback`, else (empty) the local time.
+// An empty --clock is malformed like any other: it must not stand for the
+// local time, which would make a seeded run irreproducible.
 std::string ClockText(const Arguments& args, const std::string& fallback) {
-  const std::string text = args.Get("clock").value_or(fallback);
-  if (!text.empty() && !IsClockText(text)) throw UsageError("--clock wants hh:mm:ss, not \"" + text + "\"");
-  return text;
+  const auto text = args.Get("clock");
+  if (!text) return fallback;
+  if (!IsClockText(*text)) throw UsageError("--clock wants hh:mm:ss, not \"" + *text + "\"");
+  return *text;
 }
 
 // A headless run state with the data folder and clock of the arguments.
@@ -165,23 +149,58 @@ std::uint64_t ParseSeed(const std::string& text) {
   return value;
 }
 
-// The desktop drawing, without pauses or event passes, plus the tallies: for
-// the picture of a run.
-class DrawingTallyTracer : public InteractiveTracer {
+// The desktop drawing, without pauses or event passes, plus what the
+// headless tracer records (tracks, progress, tallies): for the picture of a
+// run, which must leave every other output as a run without it does.
+class DrawingTracer : public InteractiveTracer {
  public:
-  DrawingTallyTracer(RunState& s, ScatterTally& tally) : InteractiveTracer(s), tally_(tally) {}
+  DrawingTracer(RunState& s, HeadlessTracer& record) : InteractiveTracer(s), record_(record) {}
+  void BatchSetUp() {
+    InteractiveTracer::BatchSetUp();
+    record_.BatchSetUp();
+  }
+  void ShowCount(TextBox box, std::int64_t value) {
+    InteractiveTracer::ShowCount(box, value);
+    record_.ShowCount(box, value);
+  }
+  void StartTrack() {
+    InteractiveTracer::StartTrack();
+    record_.StartTrack();
+  }
   void ShowIncidentEnergy(double E) {
     InteractiveTracer::ShowIncidentEnergy(E);
-    tally_.StartPhoton(E);
+    record_.ShowIncidentEnergy(E);
   }
-  void Interacted(Interaction kind) { tally_.Interacted(kind); }
-  void Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool) {
-    tally_.Leave(x, y, z, x1, y1, z1, E, 20.0);
+  void TrackStep(double x, double y, double z, int colour) {
+    InteractiveTracer::TrackStep(x, y, z, colour);
+    record_.TrackStep(x, y, z, colour);
+  }
+  void ExitLine(const ScenePoint& end, int colour) {
+    InteractiveTracer::ExitLine(end, colour);
+    record_.ExitLine(end, colour);
+  }
+  void Interacted(Interaction kind) { record_.Interacted(kind); }
+  void Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool primary) {
+    record_.Leave(x, y, z, x1, y1, z1, E, primary);
+  }
+  void BatchEnd() {
+    InteractiveTracer::BatchEnd();
+    record_.BatchEnd();
   }
 
  private:
-  ScatterTally& tally_;
+  HeadlessTracer& record_;
 };
+
+// A ratio that may have no value: "inf" for x/0, "undefined" for 0/0, so
+// that it is never read as a plain figure.
+std::string RatioText(double ratio) {
+  if (std::isnan(ratio)) return "undefined";
+  if (std::isinf(ratio)) return "inf";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.6f", ratio);
+  return buffer;
+}
 
 void PrintOutcome(const RunOutcome& o) {
   const char* names[] = {"incident", "transmitted", "photoelectric", "coherent", "incoherent"};
@@ -193,13 +212,28 @@ void PrintOutcome(const RunOutcome& o) {
   std::printf("exit_single_incoherent: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kSingleIncoherent]));
   std::printf("exit_single_coherent: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kSingleCoherent]));
   std::printf("exit_multiple: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kMultiple]));
-  std::printf("exit_scatter_to_primary: %.6f\n", t.ScatterToPrimary());
+  std::printf("exit_scatter_to_primary: %s\n", RatioText(t.ScatterToPrimary()).c_str());
   std::printf("left_entrance_face: %lld\n", static_cast<long long>(t.entranceFace));
   std::printf("left_sides: %lld\n", static_cast<long long>(t.sides));
   std::printf("energy_imparted_per_photon_keV: %.6f\n", t.ImpartedPerPhoton());
 }
 
+// The output options of a run, in the order of the usage.
+constexpr const char* kOutputOptions[] = {"tracks", "histogram", "exit-spectrum", "picture"};
+
+// Two outputs into one file would garble both.
+void RefuseSharedOutputs(const Arguments& args) {
+  for (std::size_t i = 0; i < std::size(kOutputOptions); ++i)
+    for (std::size_t j = i + 1; j < std::size(kOutputOptions); ++j) {
+      const auto a = args.Get(kOutputOptions[i]), b = args.Get(kOutputOptions[j]);
+      if (a && b && SameOutputFile(*a, *b))
+        throw UsageError(std::string("--") + kOutputOptions[i] + " " + *a + " and --" + kOutputOptions[j] + " " +
+                         *b + " name the same file");
+    }
+}
+
 int Run(const std::vector<std::string>& argv) {
+  HandleInterrupts();
   const Arguments args = ParseArguments(argv, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks",
                                                "histogram", "exit-spectrum", "seed", "threads", "picture"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
@@ -214,6 +248,7 @@ int Run(const std::vector<std::string>& argv) {
   if (threads > 1 && !seed) throw UsageError("--threads needs --seed: each thread runs its own seeded stream");
   if (threads > 1 && args.Get("tracks")) throw UsageError("--tracks writes one stream; leave out --threads");
   if (threads > 1 && args.Get("picture")) throw UsageError("--picture draws one stream; leave out --threads");
+  RefuseSharedOutputs(args);
   std::unique_ptr<PictureOutput> picture;
   if (args.Get("picture")) {
     picture = CreatePictureOutput();
@@ -238,14 +273,18 @@ int Run(const std::vector<std::string>& argv) {
   const std::string photons = args.Get("photons").value_or("1");
   session.panel.SetText(TextBox::Text6, photons);
 
-  std::unique_ptr<OutputFile> tracksFile, histogramFile, exitFile;
+  // Every output goes to a temporary file until the run has succeeded.
+  std::unique_ptr<PendingOutput> outputs[std::size(kOutputOptions)];
+  for (std::size_t i = 0; i < std::size(kOutputOptions); ++i)
+    if (const auto path = args.Get(kOutputOptions[i])) {
+      outputs[i] = std::make_unique<PendingOutput>(*path);
+    }
+  PendingOutput* tracksFile = outputs[0].get();
+  PendingOutput* histogramFile = outputs[1].get();
+  PendingOutput* exitFile = outputs[2].get();
+  PendingOutput* pictureFile = outputs[3].get();
   std::unique_ptr<CsvTrackSink> trackSink;
-  if (const auto path = args.Get("tracks")) {
-    tracksFile = std::make_unique<OutputFile>(*path);
-    trackSink = std::make_unique<CsvTrackSink>(tracksFile->get());
-  }
-  if (const auto path = args.Get("histogram")) histogramFile = std::make_unique<OutputFile>(*path);
-  if (const auto path = args.Get("exit-spectrum")) exitFile = std::make_unique<OutputFile>(*path);
+  if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get());
 
   const double photonCount = TextToNumber(photons);
   std::unique_ptr<TerminalProgress> progress;
@@ -253,30 +292,30 @@ int Run(const std::vector<std::string>& argv) {
   RunOutcome outcome;
   if (!PrepareSpectrum(s)) session.ThrowIfRefused();
   if (seed && threads > 1) {
-    RunStreams(s, *seed, threads, photonCount, progress.get(), outcome);
-  } else if (picture) {
-    ScatterTally tally;
-    DrawingTallyTracer tracer(s, tally);
-    RunPhotonBatchWith(s, s.Rng, tracer);
-    outcome.Add(s, tally);
+    try {
+      RunStreams(s, *seed, threads, photonCount, progress.get(), outcome);
+    } catch (const ThreadStartError& e) {
+      throw InputError(std::string(e.what()) + "; ask for fewer with --threads");
+    }
   } else {
     ScatterTally tally;
-    HeadlessTracer tracer(trackSink.get(), progress.get(), &tally);
-    RunPhotonBatchWith(s, s.Rng, tracer);
+    HeadlessTracer record(trackSink.get(), progress.get(), &tally);
+    if (picture) {
+      DrawingTracer tracer(s, record);
+      RunPhotonBatchWith(s, s.Rng, tracer);
+    } else {
+      RunPhotonBatchWith(s, s.Rng, record);
+    }
     outcome.Add(s, tally);
   }
   progress.reset();
-  PrintOutcome(outcome);
 
-  if (tracksFile) tracksFile->Close();
-  if (picture) picture->Save(*args.Get("picture"));
   if (histogramFile) {
     std::FILE* out = histogramFile->get();
     std::fputs("bin,energy_keV,count\n", out);
     for (int k = 1; k <= 300; ++k)
       if (outcome.histogram[k] > 0)
         std::fprintf(out, "%d,%.1f,%lld\n", k, 0.5 * k, static_cast<long long>(outcome.histogram[k]));
-    histogramFile->Close();
   }
   if (exitFile) {
     std::FILE* out = exitFile->get();
@@ -286,8 +325,17 @@ int Run(const std::vector<std::string>& argv) {
       std::fprintf(out, "%d,%.1f,%lld,%lld,%lld,%lld\n", k, 0.5 * k, static_cast<long long>(row[0]),
                    static_cast<long long>(row[1]), static_cast<long long>(row[2]), static_cast<long long>(row[3]));
     }
-    exitFile->Close();
   }
+  for (auto& o : outputs)
+    if (o) o->Finish();
+  if (pictureFile && !picture->Save(pictureFile->TemporaryPath()))
+    throw InputError(*args.Get("picture") + ": cannot be written");
+  // The run is done: an interrupt now would leave some outputs old and some
+  // new.
+  IgnoreInterrupts();
+  for (auto& o : outputs)
+    if (o) o->Commit();
+  PrintOutcome(outcome);
   return 0;
 }
 
@@ -353,6 +401,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     return status;
+  } catch (const std::bad_alloc&) {
+    std::fputs("quentra-sim: out of memory\n", stderr);
+    return 1;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "quentra-sim: %s\n%s", e.what(), kUsage);
     return 2;

@@ -1,7 +1,13 @@
 #include "transport/parallel_run.h"
 
 #include <algorithm>
-#include <cmath>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -10,6 +16,32 @@
 #include "transport/photon_batch.h"
 
 namespace quentra {
+namespace {
+
+// The first count at which the batch's counter, a double stepped by 1, no
+// longer advances: a batch of this many photons or more never ends.
+constexpr double kEndlessCount = 9007199254740992.0;  // 2^53
+static_assert(kEndlessCount + 1 == kEndlessCount);
+
+// Unwinds a stream whose run has been called off.
+struct StreamStopped {};
+
+// The headless tracer of one stream, which gives up at the next photon once
+// another stream has failed.
+class StreamTracer : public HeadlessTracer {
+ public:
+  StreamTracer(const std::atomic<bool>& stop, ProgressSink* progress, ScatterTally* tally)
+      : HeadlessTracer(nullptr, progress, tally), stop_(stop) {}
+  void ShowCount(TextBox box, std::int64_t value) {
+    if (box == TextBox::Text5 && stop_.load(std::memory_order_relaxed)) throw StreamStopped{};
+    HeadlessTracer::ShowCount(box, value);
+  }
+
+ private:
+  const std::atomic<bool>& stop_;
+};
+
+}  // namespace
 
 void RunOutcome::Add(const RunState& s, const ScatterTally& t) {
   counts[0] += s.IncidentCount;
@@ -27,33 +59,85 @@ void RunOutcome::Merge(const RunOutcome& o) {
   tally.Add(o.tally);
 }
 
+double StreamPhotons(double photons, unsigned threads, unsigned t) {
+  if (!(photons >= 1)) return 0;
+  if (photons >= kEndlessCount) return kEndlessCount;
+  // Below 2^53 every whole count is exact in both types.
+  const auto whole = static_cast<std::int64_t>(photons);
+  const std::int64_t n = threads;
+  return static_cast<double>(whole / n + (t < whole % n ? 1 : 0));
+}
+
 void RunStreams(const RunState& base, std::uint64_t seed, unsigned threads, double photons,
                 ProgressSink* progress, RunOutcome& outcome) {
-  const double whole = std::floor(std::max(0.0, photons));
   FixedClock clock(base.clock ? base.clock->TimeOfDay() : "00:00:00");
   const int warmUp = LaggedFibonacciGenerator::WarmUpCount(clock);
   std::vector<RunOutcome> outcomes(threads);
+  std::vector<std::exception_ptr> errors(threads);
+  std::atomic<bool> stop{false};
+
+  // No stream starts before every thread is up, so that a thread that
+  // cannot be started leaves nothing half run.
+  enum class Gate { Closed, Open, CalledOff };
+  Gate gate = Gate::Closed;
+  std::mutex gateMutex;
+  std::condition_variable gateChanged;
+  auto setGate = [&](Gate g) {
+    {
+      std::lock_guard<std::mutex> lock(gateMutex);
+      gate = g;
+    }
+    gateChanged.notify_all();
+  };
+
   // Each thread makes its own copy of the state, so that what it writes
   // lives in its own memory and shares no cache line with another thread.
   auto work = [&](unsigned t) {
-    RunState st = base;
-    MemoryPanel panel;
-    ScatterTally tally;
-    st.panel = &panel;
-    const double share = std::floor(whole / threads) + (std::fmod(whole, threads) > t ? 1 : 0);
-    panel.SetText(TextBox::Text6, NumberToText(static_cast<std::int64_t>(share)));
-    st.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, t));
-    for (int i = 0; i < warmUp; ++i) st.RandomDraws[1] = st.Rng.NextRandom();
-    HeadlessTracer tracer(nullptr, t == 0 ? progress : nullptr, &tally);
-    RunPhotonBatchWith(st, st.Rng, tracer);
-    RunOutcome mine;
-    mine.Add(st, tally);
-    outcomes[t] = mine;
+    {
+      std::unique_lock<std::mutex> lock(gateMutex);
+      gateChanged.wait(lock, [&] { return gate != Gate::Closed; });
+      if (gate == Gate::CalledOff) return;
+    }
+    try {
+      RunState st = base;
+      MemoryPanel panel;
+      ScatterTally tally;
+      st.panel = &panel;
+      panel.SetText(TextBox::Text6, NumberToText(static_cast<std::int64_t>(StreamPhotons(photons, threads, t))));
+      st.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, t));
+      for (int i = 0; i < warmUp; ++i) st.RandomDraws[1] = st.Rng.NextRandom();
+      StreamTracer tracer(stop, t == 0 ? progress : nullptr, &tally);
+      RunPhotonBatchWith(st, st.Rng, tracer);
+      outcomes[t].Add(st, tally);
+    } catch (const StreamStopped&) {
+    } catch (...) {
+      errors[t] = std::current_exception();
+      stop.store(true, std::memory_order_relaxed);
+    }
   };
+
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+  pool.reserve(threads);
+  try {
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+  } catch (...) {
+    setGate(Gate::CalledOff);
+    for (std::thread& th : pool) th.join();
+    const std::string which = "could not start thread " + std::to_string(pool.size() + 2) + " of " +
+                              std::to_string(threads);
+    try {
+      throw;
+    } catch (const std::system_error& e) {
+      throw ThreadStartError(which + " (" + e.code().message() + ")");
+    } catch (const std::bad_alloc&) {
+      throw ThreadStartError(which + " (out of memory)");
+    }
+  }
+  setGate(Gate::Open);
   work(0);
   for (std::thread& th : pool) th.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
   for (const RunOutcome& o : outcomes) outcome.Merge(o);
 }
 

@@ -3,6 +3,7 @@
 // and what the streams add up to.
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 
 #include "control/run_state.h"
 #include "transport/headless_tracer.h"
@@ -20,10 +21,27 @@ struct RunOutcome {
   void Merge(const RunOutcome& other);
 };
 
+// A stream's thread could not be started (too many threads for the memory
+// or the system's limits). No stream has run when this is thrown.
+class ThreadStartError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The photons that stream t of `threads` runs out of a run of `photons`:
+// the whole photons that one stream would send, shared out as evenly as
+// whole numbers allow, the first streams taking one more. One stream never
+// ends at 2^53 photons or more (its double counter stops advancing there),
+// so each stream then gets 2^53 and never ends either.
+double StreamPhotons(double photons, unsigned threads, unsigned t);
+
 // Runs `photons` photons as `threads` streams from the state that Load and
 // the spectrum left in `base`. Stream t is seeded with StreamSeed(seed, t),
-// then warmed up as usual; the photons are shared out as evenly as whole
-// numbers allow. The same arguments always give the same outcome.
+// then warmed up as usual, and runs StreamPhotons(photons, threads, t)
+// photons. The same arguments always give the same outcome. When a stream
+// fails, the others stop at their next photon and its exception is thrown
+// here, with nothing added to `outcome`; a thread that cannot be started
+// throws ThreadStartError before any stream runs.
 void RunStreams(const RunState& base, std::uint64_t seed, unsigned threads, double photons,
                 ProgressSink* progress, RunOutcome& outcome);
 

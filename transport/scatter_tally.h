@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "transport/interaction_physics.h"
 
@@ -41,9 +42,12 @@ struct ScatterTally {
   void Leave(double x, double y, double z, double x1, double y1, double z1, double E, double depth);
   void Add(const ScatterTally& other);
 
+  // Scattered over primary photons at the exit face: +infinity with scatter
+  // but no primary, NaN when nothing left there (0/0).
   double ScatterToPrimary() const {
     const std::int64_t scattered = exitFace[kSingleIncoherent] + exitFace[kSingleCoherent] + exitFace[kMultiple];
-    return exitFace[kPrimary] > 0 ? double(scattered) / double(exitFace[kPrimary]) : 0.0;
+    if (exitFace[kPrimary] > 0) return double(scattered) / double(exitFace[kPrimary]);
+    return scattered > 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
   }
   double ImpartedPerPhoton() const { return incident > 0 ? (incidentEnergy - leavingEnergy) / incident : 0.0; }
 

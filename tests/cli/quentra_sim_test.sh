@@ -68,6 +68,14 @@ check "exit spectrum header" bash -c "head -1 '$work/x.csv' | grep -qx 'bin,ener
 check "exit spectrum adds up" bash -c "[ \$(tail -n +2 '$work/x.csv' | awk -F, '{s+=\$3+\$4+\$5+\$6} END {print s}') -eq $(( $(value exit_primary) + $(value exit_single_incoherent) + $(value exit_single_coherent) + $(value exit_multiple) )) ]"
 "$sim" run --photons 3000 --clock 12:34:56 >"$work/out2"
 check "tallies change no counter" bash -c "head -5 '$work/out' | cmp -s - <(head -5 '$work/out2')"
+# The ratio needs primaries at the exit face: with scatter but no primary it
+# is inf, with nothing there at all undefined; never a number that reads as
+# "no scatter".
+"$sim" run --photons 400 --kv 40 --inherent 2.5 --al 0 --seed 1 >"$work/out"
+check "soft beam: no primary at the exit face" grep -qx 'exit_primary: 0' "$work/out"
+check "soft beam: scatter but no primary is inf" grep -qx 'exit_scatter_to_primary: inf' "$work/out"
+"$sim" run --photons 0 --clock 12:34:56 >"$work/out"
+check "no photon: the ratio is undefined" grep -qx 'exit_scatter_to_primary: undefined' "$work/out"
 
 # Seeded streams: reproducible, independent of one another, summed over threads.
 "$sim" run --photons 4000 --seed 7 --threads 3 >"$work/s1"
@@ -85,6 +93,34 @@ check "zero threads is a usage error" status_is 2 "$sim" run --seed 1 --threads 
 check "threads without seed" status_is 2 "$sim" run --threads 2
 check "tracks with threads" status_is 2 "$sim" run --seed 1 --threads 2 --tracks "$work/t2.csv"
 
+# Photon counts beyond what the batch can count: the batch counts in a double,
+# which stops advancing at 2^53, so one stream never ends; split over
+# threads, each stream gets such a count and never ends either. Each run is
+# interrupted after a while and must still be running then.
+cases=("2e19" "2e19 --threads 2" "1e20 --threads 3" "1e400 --threads 2" "9007199254740992 --threads 2")
+for i in "${!cases[@]}"; do
+  # shellcheck disable=SC2086
+  (timeout --preserve-status -s INT 2 "$sim" run --seed 1 --photons ${cases[$i]} >"$work/big$i" 2>"$work/bigerr$i"
+   echo $? >"$work/bigstatus$i") &
+done
+wait
+for i in "${!cases[@]}"; do
+  check "photons ${cases[$i]}: still running when interrupted, nothing printed" \
+    bash -c "[ \$(cat '$work/bigstatus$i') -eq 130 ] && [ ! -s '$work/big$i' ] && grep -qx 'quentra-sim: interrupted' '$work/bigerr$i'"
+done
+
+# A thread that cannot be started is an error, not an abort; the threads
+# already started are stopped and joined. (Skipped where the limit stops
+# even a small run, as under AddressSanitizer.)
+limit=1000000  # KiB of address space: far less than 1000 thread stacks
+if (ulimit -v $limit && exec "$sim" run --photons 10 --seed 1 --threads 2) >/dev/null 2>&1; then
+  (ulimit -v $limit && exec "$sim" run --photons 1000 --seed 1 --threads 1000) >"$work/out" 2>"$work/err"
+  status=$?
+  check "thread start failure exits 1" [ $status -eq 1 ]
+  check "thread start failure says so in one line" bash -c "[ \$(wc -l <'$work/err') -eq 1 ] && grep -q 'could not start' '$work/err'"
+  check "thread start failure prints no outcome" [ ! -s "$work/out" ]
+fi
+
 # The picture of a run: a PNG, and the same counters as without it.
 if "$sim" run --photons 30 --clock 12:34:56 --picture "$work/p.png" >"$work/pic" 2>"$work/err"; then
   check "picture is a PNG" bash -c "head -c 8 '$work/p.png' | od -An -tx1 | tr -d ' \n' | grep -qx 89504e470d0a1a0a"
@@ -98,7 +134,12 @@ fi
 # Refusals and wrong arguments.
 check "no command is a usage error" status_is 2 "$sim"
 check "unknown option is a usage error" status_is 2 "$sim" run --bogus 1
-check "bad clock is a usage error" status_is 2 "$sim" run --clock 25:00:00
+# Any clock that is not hh:mm:ss is refused, the empty one too: it would
+# silently stand for the local time.
+for clock in 25:00:00 12:60:00 1:02:03 12:34 "12:34:56 " ""; do
+  check "clock \"$clock\" refused by run" status_is 2 "$sim" run --clock "$clock"
+  check "clock \"$clock\" refused by sample" status_is 2 "$sim" sample coherent --energy 50 --clock "$clock"
+done
 check "option without value" status_is 2 "$sim" run --photons
 check "sample without energy" status_is 2 "$sim" sample coherent
 check "sample energy text" status_is 2 "$sim" sample coherent --energy abc

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "control/run_control.h"
 #include "test_support.h"
 #include "transport/headless_tracer.h"
@@ -68,6 +71,21 @@ TEST(ScatterTally, ClassesPhotonsByTheirScatterings) {
   EXPECT_EQ(sum.exitFace[ScatterTally::kMultiple], 2);
   EXPECT_EQ(sum.incident, 12);
   EXPECT_DOUBLE_EQ(sum.ImpartedPerPhoton(), t.ImpartedPerPhoton());
+}
+
+TEST(ScatterTally, ScatterToPrimaryWithoutPrimariesIsNoNumber) {
+  struct Row {
+    std::int64_t primary, scattered;
+    double ratio;  // NaN: 0/0
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Row& row : {Row{4, 2, 0.5}, Row{3, 0, 0.0}, Row{0, 5, inf}, Row{0, 0, std::nan("")}}) {
+    ScatterTally t;
+    t.exitFace[ScatterTally::kPrimary] = row.primary;
+    t.exitFace[ScatterTally::kMultiple] = row.scattered;
+    if (std::isnan(row.ratio)) EXPECT_TRUE(std::isnan(t.ScatterToPrimary())) << row.primary << "/" << row.scattered;
+    else EXPECT_EQ(t.ScatterToPrimary(), row.ratio) << row.primary << "/" << row.scattered;
+  }
 }
 
 TEST(ScatterTally, AddsUpWithTheCountersAndDrawsNothing) {

@@ -1,0 +1,76 @@
+#include "transport/parallel_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "control/run_control.h"
+#include "control/text_number.h"
+#include "test_support.h"
+
+namespace quentra {
+namespace {
+
+// 2^53: from here on the batch's counter i = i + 1 no longer advances, so a
+// batch of this many photons or more never ends.
+constexpr double kTwoTo53 = 9007199254740992.0;
+
+TEST(StreamPhotons, SharesTheWholePhotonsOfOneStream) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    const char* name;
+    double photons;
+    std::vector<double> shares;  // one per thread
+  };
+  const Row rows[] = {
+      {"even split", 9, {3, 3, 3}},
+      {"the first streams take the rest", 11, {4, 4, 3}},
+      {"a fraction is cut off", 2.7, {1, 1}},
+      {"fewer photons than streams", 2, {1, 1, 0}},
+      {"below one photon, none", 0.9, {0, 0}},
+      {"a negative count, none", -7, {0, 0}},
+      {"minus infinity, none", -inf, {0, 0}},
+      {"the largest count that ends", kTwoTo53 - 1, {kTwoTo53 / 2, kTwoTo53 / 2 - 1}},
+      {"the largest count that ends, one stream", kTwoTo53 - 1, {kTwoTo53 - 1}},
+      // Counts that never end in one stream never end in any.
+      {"2^53 never ends", kTwoTo53, {kTwoTo53, kTwoTo53}},
+      {"beyond 64-bit integers", 2e19, {kTwoTo53, kTwoTo53}},
+      {"1e20 over three", 1e20, {kTwoTo53, kTwoTo53, kTwoTo53}},
+      {"infinity", inf, {kTwoTo53, kTwoTo53}},
+  };
+  for (const Row& row : rows) {
+    const unsigned threads = static_cast<unsigned>(row.shares.size());
+    for (unsigned t = 0; t < threads; ++t) {
+      const double share = StreamPhotons(row.photons, threads, t);
+      EXPECT_EQ(share, row.shares[t]) << row.name << ", stream " << t;
+      // The stream reads its share back from its photon entry.
+      EXPECT_EQ(TextToNumber(NumberToText(static_cast<std::int64_t>(share))), share) << row.name;
+    }
+  }
+  static_assert(kTwoTo53 + 1 == kTwoTo53, "the batch's double counter stalls at 2^53");
+}
+
+// Fails stream 0 at its first progress report.
+class ThrowingProgress : public ProgressSink {
+ public:
+  void Progress(std::int64_t) override { throw std::runtime_error("stream 0 failed"); }
+};
+
+TEST(RunStreams, AFailingStreamEndsTheRunWithItsError) {
+  test::Rig rig("00:00:00");
+  rig.s.PacingEnabled = false;
+  rig.s.UseSeed = true;
+  rig.s.Seed = 3;
+  Load(rig.s);
+  ASSERT_TRUE(PrepareSpectrum(rig.s));
+  ThrowingProgress progress;  // first report at photon 65536 of stream 0
+  RunOutcome outcome;
+  EXPECT_THROW(RunStreams(rig.s, 3, 4, 4 * 70000.0, &progress, outcome), std::runtime_error);
+  EXPECT_EQ(outcome.counts[0], 0);  // nothing of a failed run is added up
+}
+
+}  // namespace
+}  // namespace quentra
