@@ -34,11 +34,25 @@ void SetTraceSpeed(RunState& s, int speed);
 // The first half of Start: returns false when the settings were refused.
 bool PrepareSpectrum(RunState& s);
 
+// A Start pressed during a batch runs a whole batch of its own inside the
+// running one, on the same stack, through the window system's event pass.
+// Deeper than this a Start is ignored: held down, the space bar on the
+// focused Start button would otherwise nest batches until the stack of the
+// window thread runs out. A level takes a few KB of stack (about 4 KB in a
+// sanitizer build), so 200 of them stay well inside a stack of 8 MB.
+inline constexpr int kMaxBatchDepth = 200;
+
 // Start with a chosen batch runner (the headless tool runs the same batch
 // with another tracer).
 template <class RunBatch>
 void StartWith(RunState& s, RunBatch&& runBatch) {
+  if (s.BatchDepth >= kMaxBatchDepth) return;
   if (!PrepareSpectrum(s)) return;
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+  } nesting(s.BatchDepth);
   runBatch();
 }
 

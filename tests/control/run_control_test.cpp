@@ -236,6 +236,48 @@ TEST(DuringABatch, StartRunsANestedBatchWhole) {
   EXPECT_EQ(r.Text(TextBox::Text5), "5");
 }
 
+// Presses Start in every event pass of every batch until one press has come
+// at the depth bound.
+class StartOnEveryPass : public Host {
+ public:
+  explicit StartOnEveryPass(RunState& s) : s_(s) {}
+  void Yield() override {
+    if (done) return;
+    deepest = std::max(deepest, s_.BatchDepth);
+    done = s_.BatchDepth >= kMaxBatchDepth;
+    ++presses;
+    Start(s_);
+  }
+  void EndProgram() override {}
+  int deepest = 0;
+  int presses = 0;
+  bool done = false;
+
+ private:
+  RunState& s_;
+};
+
+TEST(DuringABatch, StartsNestUpToTheBoundAndNoFurther) {
+  LoadedRig r;
+  r.panel.SetText(TextBox::Text6, "1");
+  StartOnEveryPass presser(r.s);
+  r.s.host = &presser;
+  Start(r.s);
+  EXPECT_EQ(presser.deepest, kMaxBatchDepth);
+  // The last press, at the bound, was ignored: one photon for each batch.
+  EXPECT_EQ(presser.presses, kMaxBatchDepth);
+  EXPECT_EQ(r.s.IncidentCount, kMaxBatchDepth);
+  EXPECT_EQ(r.HistogramTotal(), kMaxBatchDepth);
+  EXPECT_EQ(r.s.BatchDepth, 0);
+
+  // Unwound, a Start nests again from the top.
+  presser.done = false;
+  presser.deepest = 0;
+  Start(r.s);
+  EXPECT_EQ(presser.deepest, kMaxBatchDepth);
+  EXPECT_EQ(r.s.IncidentCount, 2 * kMaxBatchDepth);
+}
+
 TEST(DuringABatch, ExitEndsTheProgram) {
   LoadedRig r;
   r.panel.SetText(TextBox::Text6, "5");

@@ -1,9 +1,15 @@
 // The main window on real data: what Load leaves, what Start locks and Reset
 // opens, and the operations that run nested inside a running batch.
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "control/memory_ports.h"
@@ -14,6 +20,43 @@
 
 using quentra::desktop::Form2;
 using namespace quentra::desktop::testing;
+
+namespace {
+
+// The space bar tapped on and on while the Start button has the focus: each
+// release clicks Start, and the next press and release already wait in the
+// event queue, so every click runs its batch inside an event pass of the
+// batch before. Notes where the stack stands at each depth of nesting.
+class SpaceBarOnStart : public QObject {
+ public:
+  SpaceBarOnStart(Form2& form, std::function<bool()> more) : form_(form), more_(std::move(more)) {
+    form_.StartButton().installEventFilter(this);
+  }
+  void Tap() {
+    QWidget* button = &form_.StartButton();
+    QCoreApplication::postEvent(button, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    QCoreApplication::postEvent(button, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+  }
+  int releases = 0;
+  std::map<int, const char*> stackAtDepth;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+      ++releases;
+      const char marker = 0;
+      stackAtDepth.emplace(form_.State().BatchDepth, &marker);
+      if (more_()) Tap();
+    }
+    return false;
+  }
+
+ private:
+  Form2& form_;
+  std::function<bool()> more_;
+};
+
+}  // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -186,6 +229,35 @@ class MainWindowTest : public QObject {
     QVERIFY(again.fired());
     QCOMPARE(afterNested, 1 + 3);
     QCOMPARE(S().IncidentCount, 2 + 3);
+  }
+
+  // Nested Starts stop at a depth that the stack of the window thread
+  // holds with room to spare; one more Start is ignored.
+  void startsNestOnlyToTheirBound() {
+    Click(Control("Option1"));
+    Text(6)->setText("1");
+    form_->activateWindow();
+    form_->StartButton().setFocus();
+    int deepest = 0;
+    // Taps go on until one lands at the bound.
+    SpaceBarOnStart keys(*form_, [&] {
+      deepest = std::max(deepest, S().BatchDepth);
+      return deepest < quentra::kMaxBatchDepth;
+    });
+    keys.Tap();
+    QTRY_COMPARE_WITH_TIMEOUT(S().BatchDepth == 0 && keys.releases > 0, true, 60000);
+    QCOMPARE(deepest, quentra::kMaxBatchDepth);
+    QCOMPARE(keys.releases, quentra::kMaxBatchDepth + 1);
+    QCOMPARE(S().IncidentCount, qint64(quentra::kMaxBatchDepth));
+
+    const long perLevel = (keys.stackAtDepth.at(1) - keys.stackAtDepth.at(quentra::kMaxBatchDepth)) /
+                          (quentra::kMaxBatchDepth - 1);
+    rlimit stack{};
+    QVERIFY(getrlimit(RLIMIT_STACK, &stack) == 0);
+    const long limit = stack.rlim_cur == RLIM_INFINITY ? 8L << 20 : long(stack.rlim_cur);
+    qInfo("stack per nested batch: %ld bytes; %d levels take %ld of %ld KiB", perLevel, quentra::kMaxBatchDepth,
+          perLevel * quentra::kMaxBatchDepth / 1024, limit / 1024);
+    QVERIFY2(perLevel * quentra::kMaxBatchDepth < limit / 4, "the deepest nesting fits well inside the stack");
   }
 
   void clearDuringABatch() {
