@@ -1,6 +1,8 @@
 #pragma once
 // The operations behind the main window's controls, and the start-up work.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "control/run_state.h"
 
@@ -16,14 +18,18 @@ void InitSimulation(RunState& s);
 // and scene, the default texts, the slow speed.
 void Load(RunState& s);
 
-// Reads the four tube entries and computes the spectrum. Returns false, and
-// changes no spectrum array, when the settings give no photons at or above
-// 5 keV.
-bool ComputeSpectrum(RunState& s);
+// Reads the four tube entries and computes the spectrum. Settings that are
+// not physical (a negative thickness) or give no photons at or above 5 keV
+// come back as the refusal; they change no spectrum array and no entry.
+std::optional<TubeRefusal> ComputeSpectrum(RunState& s);
+
+// A refusal in one line of English, for the headless tool; `entry` is the
+// name under which the user gave that entry.
+std::string DescribeRefusal(const TubeRefusal& refusal, std::string_view entry);
 
 // Computes the spectrum if it is not yet fixed (locking the tube entries),
 // then sends one batch. Settings that give no usable spectrum are refused
-// with a message: no batch, entries left open.
+// through the panel: no batch, entries left open.
 void Start(RunState& s);
 void Reset(RunState& s);
 void Clear(RunState& s);

@@ -12,6 +12,7 @@
 #include "control/picture_layout.h"
 #include "control/run_control.h"
 #include "physics_data/data_files.h"
+#include "windows/messages.h"
 #include "windows/picture_box.h"
 #include "windows/window_art.h"
 #include "windows/window_look.h"
@@ -301,6 +302,13 @@ void Form2::SelectSpeedOption(int speed) {
 }
 
 void Form2::ShowMessage(const std::string& message) { hooks_.warn(this, QString::fromStdString(message)); }
+
+void Form2::RefuseTubeSettings(const TubeRefusal& refusal) {
+  hooks_.warn(this, TubeRefusalMessage(refusal));
+  QLineEdit& entry = Entry(static_cast<TextBox>(static_cast<int>(TextBox::Text1) + static_cast<int>(refusal.entry)));
+  entry.setFocus(Qt::OtherFocusReason);
+  entry.selectAll();
+}
 
 void Form2::Yield() { QCoreApplication::processEvents(); }
 

@@ -184,13 +184,36 @@ class MainWindowTest : public QObject {
     QCOMPARE(S().IncidentCount, 1);
   }
 
-  void settingsWithoutPhotonsAreRefused() {
-    Text(1)->setText("4");  // no photon reaches 5 keV
+  // A refusal says, in the window's language, which entry holds what and
+  // what the entry takes, and puts the cursor into that entry.
+  void unusableSettingsAreRefusedByEntry_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("says");
+    QTest::newRow("voltage below 5 kV") << 1 << "4" << QStringList{"「Ｘ線管電圧」", "「4」", "5 kV 以上"};
+    QTest::newRow("voltage not a number")
+        << 1 << "abc" << QStringList{"「Ｘ線管電圧」", "「abc」", "0 kV と読み取りました", "5 kV 以上"};
+    QTest::newRow("negative inherent filtration") << 2 << "-1" << QStringList{"「固有ろ過」", "「-1」", "負の厚さ", "0 mm 以上"};
+    QTest::newRow("negative aluminium filter") << 3 << "-1.01" << QStringList{"「Alフィルタ」", "「-1.01」", "0 mm 以上"};
+    QTest::newRow("negative copper filter")
+        << 4 << " -0.5 mm" << QStringList{"「Cuフィルタ」", "「 -0.5 mm」", "-0.5 mm と読み取りました", "0 mm 以上"};
+    QTest::newRow("copper too thick") << 4 << "10000" << QStringList{"「Cuフィルタ」", "「10000」", "透過しません", "Cuフィルタをもっと薄く"};
+  }
+  void unusableSettingsAreRefusedByEntry() {
+    QFETCH(int, entry);
+    QFETCH(QString, text);
+    QFETCH(QStringList, says);
+    Text(entry)->setText(text);
     FastStart("3");
-    QCOMPARE(log_.warnings, QStringList{QString::fromUtf8(quentra::kNoPhotonsMessage)});
+    QCOMPARE(log_.warnings.size(), 1);
+    const QString message = log_.warnings.front();
+    for (const QString& part : says) QVERIFY2(message.contains(part), qPrintable(message + " lacks " + part));
+    QVERIFY2(!message.contains(QString::fromUtf8(quentra::kNoPhotonsMessage)), qPrintable(message));
     QCOMPARE(S().IncidentCount, 0);
     QCOMPARE(S().SpectrumReady, 0);
     for (int n = 1; n <= 4; ++n) QVERIFY(Text(n)->isEnabled());
+    QCOMPARE(Text(entry)->text(), text);
+    QCOMPARE(form_->focusWidget(), Text(entry));
   }
 
   // All of Reset happens at once; the batch then carries on counting from
