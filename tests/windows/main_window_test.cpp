@@ -216,6 +216,21 @@ class MainWindowTest : public QObject {
     QCOMPARE(form_->focusWidget(), Text(entry));
   }
 
+  // A text longer than its box shows its beginning once it is locked, and
+  // when the program writes it.
+  void longTextsShowTheirStart() {
+    Text(1)->setText(" 1 00 kV");
+    Text(1)->end(false);  // as after typing
+    FastStart("1");
+    QVERIFY(!Text(1)->isEnabled());
+    QCOMPARE(S().IncidentCount, 1);
+    QVERIFY2(Text(1)->fontMetrics().horizontalAdvance(Text(1)->text()) > Text(1)->contentsRect().width() - 4,
+             "the text is longer than its box");
+    QCOMPARE(Text(1)->cursorPosition(), 0);
+    form_->SetText(quentra::TextBox::Text5, "123456789012345678");
+    QCOMPARE(Text(5)->cursorPosition(), 0);
+  }
+
   // All of Reset happens at once; the batch then carries on counting from
   // zero into fresh pictures.
   void resetDuringABatch() {
