@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 #include "tests/windows/window_test_support.h"
 #include "windows/form1.h"
@@ -97,6 +99,29 @@ class TitleWindowTest : public QObject {
     Click(form3->findChild<QPushButton*>("Command1"));
     QVERIFY(!form3->isVisible());
     QVERIFY(log.endStatuses.empty());
+  }
+
+  // The title stands on the layout's centre line (its box's middle, 329.5
+  // pixels from the left), however wide the font makes it.
+  void titleIsCentred() {
+    HookLog log;
+    Form1 title(log.Hooks());
+    title.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&title));
+    const QImage shot = title.grab().toImage();
+    int left = shot.width(), right = -1;
+    // Rows of the title, above the yellow band; its yellow ink only.
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 160 && c.green() > 160 && c.blue() < 100) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    QVERIFY2(right > left, "the title is drawn");
+    const double middle = (left + right + 1) / 2.0;
+    QVERIFY2(std::abs(middle - 329.5) <= 1.5, qPrintable(QStringLiteral("title centred at %1").arg(middle)));
   }
 
   void cancelAndCloseEndTheProgram_data() {
