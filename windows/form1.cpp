@@ -101,6 +101,9 @@ void Form1::ShowMainWindow() {
   form2_->raise();
   form2_->activateWindow();
   form2_->StartButton().setFocus(Qt::OtherFocusReason);
+  // An open set-up diagram stays in front of the main window, so that its
+  // button to close it is never covered.
+  if (form3_) form3_->StayAbove(*form2_);
   hide();
 }
 

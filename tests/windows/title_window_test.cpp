@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -122,6 +123,44 @@ class TitleWindowTest : public QObject {
     QVERIFY2(right > left, "the title is drawn");
     const double middle = (left + right + 1) / 2.0;
     QVERIFY2(std::abs(middle - 329.5) <= 1.5, qPrintable(QStringLiteral("title centred at %1").arg(middle)));
+  }
+
+  // Once the main window is there, the geometry window is its transient, so
+  // that window managers keep it on top (the stacking itself is checked
+  // under a real X server).
+  void geometryWindowBelongsToTheMainWindow() {
+    HookLog log;
+    Form1 title(log.Hooks());
+    title.show();
+    Click(title.findChild<QPushButton*>("Command1"));
+    Click(title.findChild<QPushButton*>("Command2"));
+    Form3* form3 = title.GeometryWindow();
+    QVERIFY(form3 && form3->isVisible());
+    QVERIFY(title.MainWindow());
+    QCOMPARE(form3->windowHandle()->transientParent(), title.MainWindow()->windowHandle());
+    QCOMPARE(form3->geometry(), QRect(10, 33, 861, 427));
+  }
+
+  // The window manager's close request does what the window's own button
+  // does: the window is hidden, not closed, and Geometry shows it again.
+  void closeRequestHidesTheGeometryWindow() {
+    HookLog log;
+    Form1 title(log.Hooks());
+    title.show();
+    auto* geometry = title.findChild<QPushButton*>("Command1");
+    Click(geometry);
+    Form3* form3 = title.GeometryWindow();
+    QWindow* window = form3->windowHandle();
+    QVERIFY(window);
+    // As the window system delivers the request.
+    QVERIFY2(!window->close(), "the request is refused");
+    QVERIFY(!form3->isVisible());
+    QVERIFY2(window->handle(), "the native window stays");
+    Click(geometry);
+    QVERIFY(form3->isVisible());
+    QCOMPARE(form3->windowHandle(), window);
+    QCOMPARE(form3->geometry(), QRect(10, 33, 861, 427));
+    QVERIFY(log.endStatuses.empty());
   }
 
   void cancelAndCloseEndTheProgram_data() {
