@@ -100,7 +100,10 @@ struct HeadlessSession : HeadlessRunState {
             args.Get("cu").value_or("0"));
   }
   void ThrowIfRefused() {
-    if (!panel.messages.empty()) throw InputError(panel.messages.front());
+    static const char* const kOptions[] = {"--kv", "--inherent", "--al", "--cu"};
+    if (panel.refusals.empty()) return;
+    const TubeRefusal& refusal = panel.refusals.front();
+    throw InputError(DescribeRefusal(refusal, kOptions[static_cast<int>(refusal.entry)]));
   }
 
   SystemClock localTime;

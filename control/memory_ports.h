@@ -18,6 +18,7 @@ class MemoryPanel : public Panel {
   void SetEnabled(TextBox box, bool enabled) override { this->enabled[box] = enabled; }
   void SelectSpeedOption(int speed) override { selectedSpeed = speed; }
   void ShowMessage(const std::string& message) override { messages.push_back(message); }
+  void RefuseTubeSettings(const TubeRefusal& refusal) override { refusals.push_back(refusal); }
   bool IsEnabled(TextBox box) const {
     const auto it = enabled.find(box);
     return it == enabled.end() || it->second;
@@ -27,6 +28,7 @@ class MemoryPanel : public Panel {
   std::map<TextBox, bool> enabled;
   int selectedSpeed = 0;
   std::vector<std::string> messages;
+  std::vector<TubeRefusal> refusals;
 };
 
 class NullHost : public Host {

@@ -24,6 +24,26 @@ enum class TextBox {
   Text14 = 14,  // energy read-out in the left picture
 };
 
+// The four tube entries, Text1 to Text4, as a refusal of their settings
+// names them.
+enum class TubeEntry { Voltage, InherentFiltration, AluminumFilter, CopperFilter };
+
+enum class TubeFault {
+  NegativeFiltration,  // a thickness below zero: never a physical setting
+  VoltageTooLow,       // no photon at or above the 5 keV cut-off is made
+  FilteredOut,         // the filters let no photon at or above 5 keV through
+};
+
+// Why Start refused the tube settings: the entry to correct, as the user
+// left it, and the number read from it (kV, or mm).
+struct TubeRefusal {
+  TubeFault fault;
+  TubeEntry entry;
+  std::string text;
+  double value;
+  bool operator==(const TubeRefusal&) const = default;
+};
+
 class Panel {
  public:
   virtual ~Panel() = default;
@@ -34,6 +54,9 @@ class Panel {
   virtual void SelectSpeedOption(int speed) = 0;
   // Tells the user why an operation was refused.
   virtual void ShowMessage(const std::string& message) = 0;
+  // Tells the user that Start refused the tube settings, and why; each
+  // window says it in its own words.
+  virtual void RefuseTubeSettings(const TubeRefusal& refusal) = 0;
 };
 
 class Host {

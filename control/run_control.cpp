@@ -1,6 +1,9 @@
 #include "control/run_control.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "control/text_number.h"
 #include "physics_data/data_files.h"
@@ -14,6 +17,32 @@ namespace {
 constexpr TextBox kTubeEntries[] = {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4};
 constexpr TextBox kCounterBoxes[] = {TextBox::Text5, TextBox::Text7, TextBox::Text8, TextBox::Text9,
                                      TextBox::Text10};
+
+// A user's text in double quotes, cut to a length that fits a message line,
+// with quotes, backslashes and bytes that a terminal would act on escaped.
+std::string QuotedText(std::string_view text) {
+  constexpr std::size_t kLongest = 40;
+  std::size_t end = std::min(text.size(), kLongest);
+  // Not inside a character of several bytes.
+  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  if (end < text.size()) out += "...";
+  return out;
+}
 }  // namespace
 
 void InitSimulation(RunState& s) {
@@ -53,39 +82,59 @@ void Load(RunState& s) {
   s.SpectrumReady = 0;
 }
 
-bool ComputeSpectrum(RunState& s) {
+std::optional<TubeRefusal> ComputeSpectrum(RunState& s) {
   Panel& p = *s.panel;
-  double V = TextToNumber(p.GetText(TextBox::Text1));
-  if (V >= kVoltageClamp) {
-    p.SetText(TextBox::Text1, "149.5");
-    V = kClampedVoltage;
+  std::array<std::string, 4> texts;
+  std::array<double, 4> values{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    texts[i] = p.GetText(kTubeEntries[i]);
+    values[i] = TextToNumber(texts[i]);
   }
+  auto refusal = [&](TubeFault fault, TubeEntry entry) {
+    const auto i = static_cast<std::size_t>(entry);
+    return TubeRefusal{fault, entry, texts[i], values[i]};
+  };
+
   TubeSettings tube;
-  tube.Voltage = V;
-  tube.InherentFiltration = TextToNumber(p.GetText(TextBox::Text2)) * 0.1;
-  tube.AluminumFilter = TextToNumber(p.GetText(TextBox::Text3)) * 0.1;
-  tube.CopperFilter = TextToNumber(p.GetText(TextBox::Text4)) * 0.1;
+  tube.Voltage = values[0];
+  tube.InherentFiltration = values[1] * 0.1;
+  tube.AluminumFilter = values[2] * 0.1;
+  tube.CopperFilter = values[3] * 0.1;
+  // Before the clamp, so that refused settings leave every entry as it was.
+  if (const auto entry = NegativeFiltration(tube)) return refusal(TubeFault::NegativeFiltration, *entry);
+  if (tube.Voltage >= kVoltageClamp) {
+    p.SetText(TextBox::Text1, "149.5");
+    tube.Voltage = kClampedVoltage;
+  }
 
   // Computed aside and taken over only when usable, so that a batch that is
   // still running never samples from a spectrum without photons.
   SpectrumArrays spectrum{s.SpectrumBins, s.SpectrumCdf, s.SpectrumPlot};
   const int n = ComputeSpectrumArrays(s.Tables, s.Pi, tube, spectrum);
-  if (!SpectrumIsUsable(spectrum, n)) return false;
+  if (!SpectrumIsUsable(spectrum, n)) {
+    const NoPhotonsCause cause = WhyNoPhotons(s.Tables, tube);
+    return refusal(cause.fault, cause.entry);
+  }
   s.SpectrumBins = spectrum.Bins;
   s.SpectrumCdf = spectrum.Cdf;
   s.SpectrumPlot = spectrum.Plot;
   s.SpectrumTopBin = n;
   PlotSpectrumCurve(s, n);
   RedrawChartBox(s);
-  return true;
+  return std::nullopt;
+}
+
+std::string DescribeRefusal(const TubeRefusal& refusal, std::string_view entry) {
+  if (refusal.fault != TubeFault::NegativeFiltration) return kNoPhotonsMessage;
+  return std::string(entry) + ": the filtration must not be negative, not " + QuotedText(refusal.text);
 }
 
 bool PrepareSpectrum(RunState& s) {
   if (s.SpectrumReady != 0) return true;
   for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, false);
-  if (!ComputeSpectrum(s)) {
+  if (const auto refusal = ComputeSpectrum(s)) {
     for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, true);
-    s.panel->ShowMessage(kNoPhotonsMessage);
+    s.panel->RefuseTubeSettings(*refusal);
     return false;
   }
   s.SpectrumReady = 1;

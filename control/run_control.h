@@ -1,6 +1,8 @@
 #pragma once
 // The operations behind the main window's controls, and the start-up work.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "control/run_state.h"
 
@@ -16,14 +18,18 @@ void InitSimulation(RunState& s);
 // and scene, the default texts, the slow speed.
 void Load(RunState& s);
 
-// Reads the four tube entries and computes the spectrum. Returns false, and
-// changes no spectrum array, when the settings give no photons at or above
-// 5 keV.
-bool ComputeSpectrum(RunState& s);
+// Reads the four tube entries and computes the spectrum. Settings that are
+// not physical (a negative thickness) or give no photons at or above 5 keV
+// come back as the refusal; they change no spectrum array and no entry.
+std::optional<TubeRefusal> ComputeSpectrum(RunState& s);
+
+// A refusal in one line of English, for the headless tool; `entry` is the
+// name under which the user gave that entry.
+std::string DescribeRefusal(const TubeRefusal& refusal, std::string_view entry);
 
 // Computes the spectrum if it is not yet fixed (locking the tube entries),
 // then sends one batch. Settings that give no usable spectrum are refused
-// with a message: no batch, entries left open.
+// through the panel: no batch, entries left open.
 void Start(RunState& s);
 void Reset(RunState& s);
 void Clear(RunState& s);
@@ -34,11 +40,25 @@ void SetTraceSpeed(RunState& s, int speed);
 // The first half of Start: returns false when the settings were refused.
 bool PrepareSpectrum(RunState& s);
 
+// A Start pressed during a batch runs a whole batch of its own inside the
+// running one, on the same stack, through the window system's event pass.
+// Deeper than this a Start is ignored: held down, the space bar on the
+// focused Start button would otherwise nest batches until the stack of the
+// window thread runs out. A level takes a few KB of stack (about 4 KB in a
+// sanitizer build), so 200 of them stay well inside a stack of 8 MB.
+inline constexpr int kMaxBatchDepth = 200;
+
 // Start with a chosen batch runner (the headless tool runs the same batch
 // with another tracer).
 template <class RunBatch>
 void StartWith(RunState& s, RunBatch&& runBatch) {
+  if (s.BatchDepth >= kMaxBatchDepth) return;
   if (!PrepareSpectrum(s)) return;
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+  } nesting(s.BatchDepth);
   runBatch();
 }
 

@@ -24,6 +24,8 @@ struct RunState {
 
   int TraceSpeed = 3;     // 1 fast, 2 medium, 3 slow
   int SpectrumReady = 0;  // 1: spectrum computed, tube entries locked
+  // Batches running now: a Start during a batch nests its own batch inside.
+  int BatchDepth = 0;
 
   // Counters never wrap.
   std::int64_t IncidentCount = 0;

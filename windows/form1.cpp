@@ -44,8 +44,11 @@ Form1::Form1(ProgramHooks hooks, std::string dataDirectory, QWidget* parent)
   band->setGeometry(TwipRect(0, 1560, 9975, 1215));
   Ground(band, kYellow);
 
+  // The title's box stands in the middle of the window. Centred in it, the
+  // title stays there when the font runs wider than the box and the box
+  // grows (it would keep its right edge, were the title right-aligned).
   PlaceLabel(new QLabel("Quentra", this), "Label1", TwipRect(4080, 360, 1725, 825), JapaneseFont(27.75), kYellow,
-             Qt::AlignRight);
+             Qt::AlignHCenter);
   auto* instruction = new QLabel(QStringLiteral("クロス法で立体視して下さい"), this);
   Ground(instruction, kYellow);
   PlaceLabel(instruction, "Label3", TwipRect(1200, 1920, 5685, 660), windowFont, Qt::black, Qt::AlignHCenter);
@@ -98,6 +101,9 @@ void Form1::ShowMainWindow() {
   form2_->raise();
   form2_->activateWindow();
   form2_->StartButton().setFocus(Qt::OtherFocusReason);
+  // An open set-up diagram stays in front of the main window, so that its
+  // button to close it is never covered.
+  if (form3_) form3_->StayAbove(*form2_);
   hide();
 }
 

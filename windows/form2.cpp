@@ -12,6 +12,7 @@
 #include "control/picture_layout.h"
 #include "control/run_control.h"
 #include "physics_data/data_files.h"
+#include "windows/messages.h"
 #include "windows/picture_box.h"
 #include "windows/window_art.h"
 #include "windows/window_look.h"
@@ -292,15 +293,36 @@ QLineEdit& Form2::Entry(TextBox box) const { return *entries_[static_cast<std::s
 
 std::string Form2::GetText(TextBox box) const { return Entry(box).text().toStdString(); }
 
-void Form2::SetText(TextBox box, const std::string& text) { Entry(box).setText(QString::fromStdString(text)); }
+// A text longer than its box shows its start: setText leaves the cursor at
+// the end, and the box scrolls to keep the cursor in view.
+void Form2::SetText(TextBox box, const std::string& text) {
+  QLineEdit& entry = Entry(box);
+  entry.setText(QString::fromStdString(text));
+  entry.setCursorPosition(0);
+}
 
-void Form2::SetEnabled(TextBox box, bool enabled) { Entry(box).setEnabled(enabled); }
+void Form2::SetEnabled(TextBox box, bool enabled) {
+  QLineEdit& entry = Entry(box);
+  // Locked, the box can no longer be scrolled by hand: show the start.
+  if (!enabled) {
+    entry.deselect();
+    entry.setCursorPosition(0);
+  }
+  entry.setEnabled(enabled);
+}
 
 void Form2::SelectSpeedOption(int speed) {
   if (speed >= 1 && speed <= 3) options_[static_cast<std::size_t>(speed)]->setChecked(true);
 }
 
 void Form2::ShowMessage(const std::string& message) { hooks_.warn(this, QString::fromStdString(message)); }
+
+void Form2::RefuseTubeSettings(const TubeRefusal& refusal) {
+  hooks_.warn(this, TubeRefusalMessage(refusal));
+  QLineEdit& entry = Entry(static_cast<TextBox>(static_cast<int>(TextBox::Text1) + static_cast<int>(refusal.entry)));
+  entry.setFocus(Qt::OtherFocusReason);
+  entry.selectAll();
+}
 
 void Form2::Yield() { QCoreApplication::processEvents(); }
 

@@ -43,6 +43,8 @@ class Form2 : public QWidget, public Panel, public Host {
   void SetEnabled(TextBox box, bool enabled) override;
   void SelectSpeedOption(int speed) override;
   void ShowMessage(const std::string& message) override;
+  // Says which entry holds what and what it takes, and puts the cursor there.
+  void RefuseTubeSettings(const TubeRefusal& refusal) override;
 
   // Host
   void Yield() override;

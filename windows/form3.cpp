@@ -1,8 +1,10 @@
 #include "windows/form3.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include "windows/window_art.h"
 #include "windows/window_look.h"
@@ -44,6 +46,23 @@ void Form3::ShowAtHome() {
   }
   raise();
   activateWindow();
+}
+
+void Form3::StayAbove(QWidget& owner) {
+  // Native windows now, so that the relation can be set before either is shown.
+  winId();
+  owner.winId();
+  windowHandle()->setTransientParent(owner.windowHandle());
+  if (!isVisible()) return;
+  // The window manager learns of the owner when the window is mapped.
+  hide();
+  show();
+  raise();
+}
+
+void Form3::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  hide();
 }
 
 void Form3::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "xray_source/spectrum_model.h"
 
 #include <cmath>
+#include <utility>
 
 #include "numerics/portable_math.h"
 
@@ -96,6 +97,32 @@ bool SpectrumIsUsable(const SpectrumArrays& spectrum, int n) {
   // bin 10, or the energy draw would repeat for ever.
   const double largestDraw = (LaggedFibonacciGenerator::kModulus - 1) / LaggedFibonacciGenerator::kScale;
   return spectrum.Cdf[9] < largestDraw;
+}
+
+std::optional<TubeEntry> NegativeFiltration(const TubeSettings& tube) {
+  if (tube.InherentFiltration < 0) return TubeEntry::InherentFiltration;
+  if (tube.AluminumFilter < 0) return TubeEntry::AluminumFilter;
+  if (tube.CopperFilter < 0) return TubeEntry::CopperFilter;
+  return std::nullopt;
+}
+
+NoPhotonsCause WhyNoPhotons(const PhysicsTables& tables, const TubeSettings& tube) {
+  const int n = SpectrumTopBin(tube.Voltage);
+  if (n < 10) return {TubeFault::VoltageTooLow, TubeEntry::Voltage};
+  const std::pair<double, TubeEntry> filters[] = {
+      {tube.InherentFiltration * tables.MuAluminum[n], TubeEntry::InherentFiltration},
+      {tube.AluminumFilter * tables.MuAluminum[n], TubeEntry::AluminumFilter},
+      {tube.CopperFilter * tables.MuCopper[n], TubeEntry::CopperFilter},
+  };
+  double most = 0;
+  NoPhotonsCause cause{TubeFault::VoltageTooLow, TubeEntry::Voltage};
+  for (const auto& [attenuation, entry] : filters) {
+    if (attenuation > most) {
+      most = attenuation;
+      cause = {TubeFault::FilteredOut, entry};
+    }
+  }
+  return cause;
 }
 
 }  // namespace quentra

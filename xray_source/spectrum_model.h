@@ -3,7 +3,9 @@
 // constant potential) after the Thomson-Whiddington law, with tungsten K lines
 // above 70 kV, then aluminium and copper filtration.
 #include <array>
+#include <optional>
 
+#include "control/ports.h"
 #include "physics_data/physics_tables.h"
 
 namespace quentra {
@@ -33,6 +35,21 @@ int ComputeSpectrumArrays(const PhysicsTables& tables, double Pi, const TubeSett
 // True when photons at or above the 5 keV cut-off can be drawn from the
 // spectrum: finite, positive weight there, reachable by the generator.
 bool SpectrumIsUsable(const SpectrumArrays& spectrum, int n);
+
+// Settings refused before anything is computed: the first filter entry
+// (inherent, aluminium, copper) whose thickness is below zero. Zero, also
+// written -0, is no filter.
+std::optional<TubeEntry> NegativeFiltration(const TubeSettings& tube);
+
+// Why settings that SpectrumIsUsable rejects give no photons, and which entry
+// to correct: the voltage when it stays below 5 kV or no filter attenuates,
+// else the filter that attenuates the most penetrating photons (the top bin)
+// the most.
+struct NoPhotonsCause {
+  TubeFault fault;
+  TubeEntry entry;
+};
+NoPhotonsCause WhyNoPhotons(const PhysicsTables& tables, const TubeSettings& tube);
 
 // N for a (clamped) voltage: the largest whole number not above 2 V, or 0.
 int SpectrumTopBin(double V);

@@ -148,6 +148,30 @@ check "sample energy out of range" status_is 1 "$sim" sample coherent --energy 2
 check "low voltage refused" status_is 1 "$sim" run --kv 4.9
 check "refusal message" grep -qx 'quentra-sim: the tube settings give no photons at or above 5 keV' "$work/err"
 check "voltage text refused" status_is 1 "$sim" spectrum --kv abc
+# A thickness below zero is refused in every filter option, however little;
+# zero, written either way, is no filter.
+only_filter() {  # only_filter OPTION VALUE: the spectrum behind that filter alone
+  local args=() o
+  for o in inherent al cu; do
+    if [ "$o" = "$1" ]; then args+=(--"$o" "$2"); else args+=(--"$o" 0); fi
+  done
+  "$sim" spectrum "${args[@]}"
+}
+"$sim" spectrum --inherent 0 --al 0 --cu 0 >"$work/unfiltered.csv"
+for option in inherent al cu; do
+  for value in -1.05 -1.01 -1 -0.001; do
+    check "--$option $value refused" status_is 1 only_filter $option $value
+    check "--$option $value named" grep -qx "quentra-sim: --$option: the filtration must not be negative, not \"$value\"" "$work/err"
+  done
+  for value in 0 -0 -0.0; do
+    only_filter $option $value >"$work/filtered.csv"
+    check "--$option $value is no filter" cmp -s "$work/filtered.csv" "$work/unfiltered.csv"
+  done
+  only_filter $option 1 >"$work/filtered.csv"
+  check "--$option 1 filters" bash -c "! cmp -s '$work/filtered.csv' '$work/unfiltered.csv'"
+done
+check "negative filtration refused by run" status_is 1 "$sim" run --cu -1
+check "run names the option" grep -qx 'quentra-sim: --cu: the filtration must not be negative, not "-1"' "$work/err"
 check "missing data folder" status_is 1 "$sim" run --data "$work/nowhere"
 check "missing data names the file" grep -q "nowhere/ICRU.dat" "$work/err"
 check "message is one line" bash -c "[ \$(wc -l <'$work/err') -eq 1 ]"

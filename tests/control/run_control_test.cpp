@@ -102,7 +102,7 @@ TEST(Start, LocksTheTubeEntriesAndSendsText6Photons) {
   EXPECT_EQ(r.Text(TextBox::Text5), "3");
   EXPECT_EQ(r.HistogramTotal(), 3);
   EXPECT_NE(r.Text(TextBox::Text13), "");
-  EXPECT_TRUE(r.panel.messages.empty());
+  EXPECT_TRUE(r.panel.refusals.empty());
 }
 
 TEST(Start, SpectrumIsComputedOnlyOnce) {
@@ -131,14 +131,30 @@ TEST(Start, RefusedSettingsSendNothing) {
     EXPECT_EQ(r.host.yields, 0);
     EXPECT_EQ(r.s.SpectrumReady, 0);
     for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
-    ASSERT_EQ(r.panel.messages.size(), 1u);
-    EXPECT_EQ(r.panel.messages[0], kNoPhotonsMessage);
+    ASSERT_EQ(r.panel.refusals.size(), 1u);
+    EXPECT_EQ(r.panel.refusals[0].fault, TubeFault::VoltageTooLow);
+    EXPECT_EQ(r.panel.refusals[0].text, kv);
     EXPECT_TRUE(r.s.SpectrumCdf == (std::array<double, 301>{}));
     // Once corrected, the next Start goes ahead.
     r.panel.SetText(TextBox::Text1, "100");
     Start(r.s);
     EXPECT_EQ(r.s.IncidentCount, 3);
   }
+}
+
+TEST(DescribeRefusal, NamesTheEntryAndQuotesItsText) {
+  const TubeRefusal negative{TubeFault::NegativeFiltration, TubeEntry::InherentFiltration, "-1", -1};
+  EXPECT_EQ(DescribeRefusal(negative, "--inherent"), "--inherent: the filtration must not be negative, not \"-1\"");
+  TubeRefusal odd = negative;
+  odd.text = "-1\"\x1b[2J\\";
+  EXPECT_EQ(DescribeRefusal(odd, "--al"), "--al: the filtration must not be negative, not \"-1\\\"\\x1b[2J\\\\\"");
+  odd.text = "-" + std::string(60, '9');
+  EXPECT_EQ(DescribeRefusal(odd, "--cu"),
+            "--cu: the filtration must not be negative, not \"-" + std::string(39, '9') + "\"...");
+  // Cut before a character of several bytes, not inside it.
+  odd.text = "-" + std::string(38, '1') + "\xc2\xb5m";
+  EXPECT_EQ(DescribeRefusal(odd, "--cu"),
+            "--cu: the filtration must not be negative, not \"-" + std::string(38, '1') + "\"...");
 }
 
 TEST(Reset, StartsAfreshButKeepsTheUsersEntries) {
@@ -234,6 +250,48 @@ TEST(DuringABatch, StartRunsANestedBatchWhole) {
   EXPECT_EQ(r.s.IncidentCount, 5);
   EXPECT_EQ(r.HistogramTotal(), 5);
   EXPECT_EQ(r.Text(TextBox::Text5), "5");
+}
+
+// Presses Start in every event pass of every batch until one press has come
+// at the depth bound.
+class StartOnEveryPass : public Host {
+ public:
+  explicit StartOnEveryPass(RunState& s) : s_(s) {}
+  void Yield() override {
+    if (done) return;
+    deepest = std::max(deepest, s_.BatchDepth);
+    done = s_.BatchDepth >= kMaxBatchDepth;
+    ++presses;
+    Start(s_);
+  }
+  void EndProgram() override {}
+  int deepest = 0;
+  int presses = 0;
+  bool done = false;
+
+ private:
+  RunState& s_;
+};
+
+TEST(DuringABatch, StartsNestUpToTheBoundAndNoFurther) {
+  LoadedRig r;
+  r.panel.SetText(TextBox::Text6, "1");
+  StartOnEveryPass presser(r.s);
+  r.s.host = &presser;
+  Start(r.s);
+  EXPECT_EQ(presser.deepest, kMaxBatchDepth);
+  // The last press, at the bound, was ignored: one photon for each batch.
+  EXPECT_EQ(presser.presses, kMaxBatchDepth);
+  EXPECT_EQ(r.s.IncidentCount, kMaxBatchDepth);
+  EXPECT_EQ(r.HistogramTotal(), kMaxBatchDepth);
+  EXPECT_EQ(r.s.BatchDepth, 0);
+
+  // Unwound, a Start nests again from the top.
+  presser.done = false;
+  presser.deepest = 0;
+  Start(r.s);
+  EXPECT_EQ(presser.deepest, kMaxBatchDepth);
+  EXPECT_EQ(r.s.IncidentCount, 2 * kMaxBatchDepth);
 }
 
 TEST(DuringABatch, ExitEndsTheProgram) {

@@ -1,9 +1,15 @@
 // The main window on real data: what Load leaves, what Start locks and Reset
 // opens, and the operations that run nested inside a running batch.
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "control/memory_ports.h"
@@ -14,6 +20,43 @@
 
 using quentra::desktop::Form2;
 using namespace quentra::desktop::testing;
+
+namespace {
+
+// The space bar tapped on and on while the Start button has the focus: each
+// release clicks Start, and the next press and release already wait in the
+// event queue, so every click runs its batch inside an event pass of the
+// batch before. Notes where the stack stands at each depth of nesting.
+class SpaceBarOnStart : public QObject {
+ public:
+  SpaceBarOnStart(Form2& form, std::function<bool()> more) : form_(form), more_(std::move(more)) {
+    form_.StartButton().installEventFilter(this);
+  }
+  void Tap() {
+    QWidget* button = &form_.StartButton();
+    QCoreApplication::postEvent(button, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    QCoreApplication::postEvent(button, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+  }
+  int releases = 0;
+  std::map<int, const char*> stackAtDepth;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+      ++releases;
+      const char marker = 0;
+      stackAtDepth.emplace(form_.State().BatchDepth, &marker);
+      if (more_()) Tap();
+    }
+    return false;
+  }
+
+ private:
+  Form2& form_;
+  std::function<bool()> more_;
+};
+
+}  // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -141,13 +184,51 @@ class MainWindowTest : public QObject {
     QCOMPARE(S().IncidentCount, 1);
   }
 
-  void settingsWithoutPhotonsAreRefused() {
-    Text(1)->setText("4");  // no photon reaches 5 keV
+  // A refusal says, in the window's language, which entry holds what and
+  // what the entry takes, and puts the cursor into that entry.
+  void unusableSettingsAreRefusedByEntry_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("says");
+    QTest::newRow("voltage below 5 kV") << 1 << "4" << QStringList{"「Ｘ線管電圧」", "「4」", "5 kV 以上"};
+    QTest::newRow("voltage not a number")
+        << 1 << "abc" << QStringList{"「Ｘ線管電圧」", "「abc」", "0 kV と読み取りました", "5 kV 以上"};
+    QTest::newRow("negative inherent filtration") << 2 << "-1" << QStringList{"「固有ろ過」", "「-1」", "負の厚さ", "0 mm 以上"};
+    QTest::newRow("negative aluminium filter") << 3 << "-1.01" << QStringList{"「Alフィルタ」", "「-1.01」", "0 mm 以上"};
+    QTest::newRow("negative copper filter")
+        << 4 << " -0.5 mm" << QStringList{"「Cuフィルタ」", "「 -0.5 mm」", "-0.5 mm と読み取りました", "0 mm 以上"};
+    QTest::newRow("copper too thick") << 4 << "10000" << QStringList{"「Cuフィルタ」", "「10000」", "透過しません", "Cuフィルタをもっと薄く"};
+  }
+  void unusableSettingsAreRefusedByEntry() {
+    QFETCH(int, entry);
+    QFETCH(QString, text);
+    QFETCH(QStringList, says);
+    Text(entry)->setText(text);
     FastStart("3");
-    QCOMPARE(log_.warnings, QStringList{QString::fromUtf8(quentra::kNoPhotonsMessage)});
+    QCOMPARE(log_.warnings.size(), 1);
+    const QString message = log_.warnings.front();
+    for (const QString& part : says) QVERIFY2(message.contains(part), qPrintable(message + " lacks " + part));
+    QVERIFY2(!message.contains(QString::fromUtf8(quentra::kNoPhotonsMessage)), qPrintable(message));
     QCOMPARE(S().IncidentCount, 0);
     QCOMPARE(S().SpectrumReady, 0);
     for (int n = 1; n <= 4; ++n) QVERIFY(Text(n)->isEnabled());
+    QCOMPARE(Text(entry)->text(), text);
+    QCOMPARE(form_->focusWidget(), Text(entry));
+  }
+
+  // A text longer than its box shows its beginning once it is locked, and
+  // when the program writes it.
+  void longTextsShowTheirStart() {
+    Text(1)->setText(" 1 00 kV");
+    Text(1)->end(false);  // as after typing
+    FastStart("1");
+    QVERIFY(!Text(1)->isEnabled());
+    QCOMPARE(S().IncidentCount, 1);
+    QVERIFY2(Text(1)->fontMetrics().horizontalAdvance(Text(1)->text()) > Text(1)->contentsRect().width() - 4,
+             "the text is longer than its box");
+    QCOMPARE(Text(1)->cursorPosition(), 0);
+    form_->SetText(quentra::TextBox::Text5, "123456789012345678");
+    QCOMPARE(Text(5)->cursorPosition(), 0);
   }
 
   // All of Reset happens at once; the batch then carries on counting from
@@ -186,6 +267,35 @@ class MainWindowTest : public QObject {
     QVERIFY(again.fired());
     QCOMPARE(afterNested, 1 + 3);
     QCOMPARE(S().IncidentCount, 2 + 3);
+  }
+
+  // Nested Starts stop at a depth that the stack of the window thread
+  // holds with room to spare; one more Start is ignored.
+  void startsNestOnlyToTheirBound() {
+    Click(Control("Option1"));
+    Text(6)->setText("1");
+    form_->activateWindow();
+    form_->StartButton().setFocus();
+    int deepest = 0;
+    // Taps go on until one lands at the bound.
+    SpaceBarOnStart keys(*form_, [&] {
+      deepest = std::max(deepest, S().BatchDepth);
+      return deepest < quentra::kMaxBatchDepth;
+    });
+    keys.Tap();
+    QTRY_COMPARE_WITH_TIMEOUT(S().BatchDepth == 0 && keys.releases > 0, true, 60000);
+    QCOMPARE(deepest, quentra::kMaxBatchDepth);
+    QCOMPARE(keys.releases, quentra::kMaxBatchDepth + 1);
+    QCOMPARE(S().IncidentCount, qint64(quentra::kMaxBatchDepth));
+
+    const long perLevel = (keys.stackAtDepth.at(1) - keys.stackAtDepth.at(quentra::kMaxBatchDepth)) /
+                          (quentra::kMaxBatchDepth - 1);
+    rlimit stack{};
+    QVERIFY(getrlimit(RLIMIT_STACK, &stack) == 0);
+    const long limit = stack.rlim_cur == RLIM_INFINITY ? 8L << 20 : long(stack.rlim_cur);
+    qInfo("stack per nested batch: %ld bytes; %d levels take %ld of %ld KiB", perLevel, quentra::kMaxBatchDepth,
+          perLevel * quentra::kMaxBatchDepth / 1024, limit / 1024);
+    QVERIFY2(perLevel * quentra::kMaxBatchDepth < limit / 4, "the deepest nesting fits well inside the stack");
   }
 
   void clearDuringABatch() {

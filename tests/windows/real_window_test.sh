@@ -1,58 +1,111 @@
 #!/usr/bin/env bash
-# The real program in a real X server: OK on the title window opens the main
-# window, whose pictures show what the layout puts where.
+# The real program in a real X server, once without a window manager and
+# once under one (where openbox is installed): the set-up diagram opened
+# from the title window stays in front of the main window, which OK opens,
+# and whose pictures show what the layout puts where.
 set -uo pipefail
 program=$1
 data=$2
-for tool in Xvfb xdotool import convert xdpyinfo; do
+for tool in Xvfb xdotool import convert xdpyinfo xwininfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
-display=:$((100 + $$ % 400))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-app=
-trap 'kill $app $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-(cd "$data" && exec "$program") &
-app=$!
-title=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Quentra$' | head -1)
-[ -n "$title" ] || { echo "FAILED: the title window did not appear"; exit 1; }
-xdotool mousemove --window "$title" 244 244 click 1  # OK
-main=$(timeout 20 xdotool search --sync --onlyvisible --name 'Monte Carlo Simulation' | head -1)
-[ -n "$main" ] || { echo "FAILED: OK did not open the main window"; exit 1; }
-sleep 1
-import -window "$main" "$work/shot.png"
+xvfb= wm= app=
+stop() { kill $app $wm $xvfb 2>/dev/null; wait $app $wm $xvfb 2>/dev/null; xvfb= wm= app=; }
+trap 'stop; rm -rf "$work"' EXIT
 
 failures=0
 passes=0
-# pixel X Y -> "r,g,b" of the main window's client area
-pixel() { convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
-expect_any() {  # expect_any NAME RGB X Y [X Y ...]: one of the pixels has the colour
+pass() { passes=$((passes + 1)); }
+fail() { echo "FAILED ($mode): $1"; failures=$((failures + 1)); }
+# pixel FILE X Y -> "r,g,b"
+pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+expect_any() {  # expect_any NAME RGB X Y [X Y ...]: one of the main window's pixels has the colour
   local name=$1 rgb=$2
   shift 2
   while [ $# -ge 2 ]; do
-    if [ "$(pixel "$1" "$2")" = "$rgb" ]; then passes=$((passes + 1)); return; fi
+    if [ "$(pixel "$work/shot.png" "$1" "$2")" = "$rgb" ]; then pass; return; fi
     shift 2
   done
-  echo "FAILED: $name"
-  failures=$((failures + 1))
+  fail "$name"
 }
-title_ok=$(xdotool search --onlyvisible --name '^  Quentra$' 2>/dev/null | head -1)
-if [ -z "$title_ok" ]; then passes=$((passes + 1)); else echo "FAILED: the title window is still shown"; failures=$((failures + 1)); fi
-# Picture1 spans x -3000..2000, y -1500..3500 on 413 x 413 pixels from (10, 2).
-expect_any "Picture1 is dark grey" 64,64,64 51 374
-expect_any "Picture2 is dark grey" 64,64,64 411 374
-# The near top edge of the phantom lies on Y = 0, 124 pixels down.
-expect_any "near top edge light cyan in Picture1" 0,255,255 258 125 258 126 258 124 258 127
-expect_any "near top edge light cyan in Picture2" 0,255,255 618 125 618 126 618 124 618 127
-# The chart's grid line at x = 1300 (5 keV steps of 10) in grey, and its background light grey.
-expect_any "chart grid grey" 128,128,128 99 548 100 548 98 548
-expect_any "chart background light grey" 192,192,192 150 520
-# The counters read 0 on white.
-expect_any "counter box white" 255,255,255 895 85
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+# The screen position of a window's client area, as "X Y".
+client_origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}'; }
+
+run() {  # run MODE: "bare" or the window manager to run
+  mode=$1
+  local display=:$((100 + ($$ + RANDOM) % 400))
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=$display
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  if [ "$mode" != bare ]; then
+    "$mode" >/dev/null 2>&1 &
+    wm=$!
+    for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  fi
+
+  (cd "$data" && exec "$program") &
+  app=$!
+  local title
+  title=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Quentra$' | head -1)
+  [ -n "$title" ] || { fail "the title window did not appear"; stop; return; }
+  xdotool mousemove --window "$title" 556 144 click 1  # Geometry
+  local geometry
+  geometry=$(timeout 20 xdotool search --sync --onlyvisible --name '^Geometry$' | head -1)
+  [ -n "$geometry" ] || { fail "Geometry did not open the set-up diagram"; stop; return; }
+  if [ "$mode" != bare ] && command -v wmctrl >/dev/null; then
+    # The window manager's close request hides the diagram; Geometry shows it again.
+    wmctrl -c Geometry
+    sleep 0.5
+    if [ -z "$(visible '^Geometry$')" ] && kill -0 $app 2>/dev/null; then pass; else fail "a close request hides the diagram and nothing more"; fi
+    xdotool mousemove --window "$title" 556 144 click 1
+    geometry=$(timeout 20 xdotool search --sync --onlyvisible --name '^Geometry$' | head -1)
+    [ -n "$geometry" ] && pass || { fail "Geometry shows the diagram again"; stop; return; }
+  fi
+  [ "$(client_origin "$geometry")" = "10 33" ] && pass || fail "the diagram stands at its place, not $(client_origin "$geometry")"
+
+  xdotool mousemove --window "$title" 244 244 click 1  # OK
+  local main
+  main=$(timeout 20 xdotool search --sync --onlyvisible --name 'Monte Carlo Simulation' | head -1)
+  [ -n "$main" ] || { fail "OK did not open the main window"; stop; return; }
+  sleep 1
+  [ -z "$(visible '^  Quentra$')" ] && pass || fail "the title window is still shown"
+  [ "$(xdotool getwindowfocus)" = "$main" ] && pass || fail "the main window has the keyboard focus"
+
+  # The diagram's 閉じる button, 792, 400 into its client area, is in front
+  # of the main window, also after a click into the main window.
+  local x y
+  read -r x y < <(client_origin "$geometry")
+  x=$((x + 792)) y=$((y + 400))
+  import -window root "$work/screen.png"
+  [ "$(pixel "$work/screen.png" $x $y)" = 255,255,128 ] && pass || fail "the diagram's button stays in front after OK"
+  xdotool mousemove --window "$main" 600 400 click 1  # into Picture2, below the diagram
+  sleep 0.5
+  import -window root "$work/screen.png"
+  [ "$(pixel "$work/screen.png" $x $y)" = 255,255,128 ] && pass || fail "the diagram's button stays in front of the clicked main window"
+  xdotool mousemove $x $y click 1
+  sleep 0.5
+  [ -z "$(visible '^Geometry$')" ] && pass || fail "閉じる hides the diagram"
+
+  import -window "$main" "$work/shot.png"
+  # Picture1 spans x -3000..2000, y -1500..3500 on 413 x 413 pixels from (10, 2).
+  expect_any "Picture1 is dark grey" 64,64,64 51 374
+  expect_any "Picture2 is dark grey" 64,64,64 411 374
+  # The near top edge of the phantom lies on Y = 0, 124 pixels down.
+  expect_any "near top edge light cyan in Picture1" 0,255,255 258 125 258 126 258 124 258 127
+  expect_any "near top edge light cyan in Picture2" 0,255,255 618 125 618 126 618 124 618 127
+  # The chart's grid line at x = 1300 (5 keV steps of 10) in grey, and its background light grey.
+  expect_any "chart grid grey" 128,128,128 99 548 100 548 98 548
+  expect_any "chart background light grey" 192,192,192 150 520
+  # The counters read 0 on white.
+  expect_any "counter box white" 255,255,255 895 85
+  stop
+}
+
+run bare
+if command -v openbox >/dev/null; then run openbox; else echo "note: openbox is not installed, no pass under a window manager"; fi
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 #include "tests/windows/window_test_support.h"
 #include "windows/form1.h"
@@ -96,6 +99,67 @@ class TitleWindowTest : public QObject {
     QVERIFY2(form3->isVisible(), "the geometry window stays open beside the main window");
     Click(form3->findChild<QPushButton*>("Command1"));
     QVERIFY(!form3->isVisible());
+    QVERIFY(log.endStatuses.empty());
+  }
+
+  // The title stands on the layout's centre line (its box's middle, 329.5
+  // pixels from the left), however wide the font makes it.
+  void titleIsCentred() {
+    HookLog log;
+    Form1 title(log.Hooks());
+    title.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&title));
+    const QImage shot = title.grab().toImage();
+    int left = shot.width(), right = -1;
+    // Rows of the title, above the yellow band; its yellow ink only.
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 160 && c.green() > 160 && c.blue() < 100) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    QVERIFY2(right > left, "the title is drawn");
+    const double middle = (left + right + 1) / 2.0;
+    QVERIFY2(std::abs(middle - 329.5) <= 1.5, qPrintable(QStringLiteral("title centred at %1").arg(middle)));
+  }
+
+  // Once the main window is there, the geometry window is its transient, so
+  // that window managers keep it on top (the stacking itself is checked
+  // under a real X server).
+  void geometryWindowBelongsToTheMainWindow() {
+    HookLog log;
+    Form1 title(log.Hooks());
+    title.show();
+    Click(title.findChild<QPushButton*>("Command1"));
+    Click(title.findChild<QPushButton*>("Command2"));
+    Form3* form3 = title.GeometryWindow();
+    QVERIFY(form3 && form3->isVisible());
+    QVERIFY(title.MainWindow());
+    QCOMPARE(form3->windowHandle()->transientParent(), title.MainWindow()->windowHandle());
+    QCOMPARE(form3->geometry(), QRect(10, 33, 861, 427));
+  }
+
+  // The window manager's close request does what the window's own button
+  // does: the window is hidden, not closed, and Geometry shows it again.
+  void closeRequestHidesTheGeometryWindow() {
+    HookLog log;
+    Form1 title(log.Hooks());
+    title.show();
+    auto* geometry = title.findChild<QPushButton*>("Command1");
+    Click(geometry);
+    Form3* form3 = title.GeometryWindow();
+    QWindow* window = form3->windowHandle();
+    QVERIFY(window);
+    // As the window system delivers the request.
+    QVERIFY2(!window->close(), "the request is refused");
+    QVERIFY(!form3->isVisible());
+    QVERIFY2(window->handle(), "the native window stays");
+    Click(geometry);
+    QVERIFY(form3->isVisible());
+    QCOMPARE(form3->windowHandle(), window);
+    QCOMPARE(form3->geometry(), QRect(10, 33, 861, 427));
     QVERIFY(log.endStatuses.empty());
   }
 

@@ -6,9 +6,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "control/run_control.h"
+#include "control/text_number.h"
 #include "test_support.h"
 
 namespace quentra {
@@ -236,14 +238,14 @@ TEST_F(SpectrumEntries, VoltageAt150AndAboveRunsAt149_5) {
   for (const char* entry : {"150", "180"}) {
     SCOPED_TRACE(entry);
     Enter(entry, "0", "0", "0");
-    ASSERT_TRUE(ComputeSpectrum(r.s));
+    ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
     EXPECT_EQ(r.panel.GetText(TextBox::Text1), "149.5");
     ExpectSameBins(r.s.SpectrumBins, expected.Bins, 2, 299);
     EXPECT_NEAR(r.s.SpectrumCdf[299], 1.0, 1e-12);
     EXPECT_EQ(r.s.SpectrumBins[300], 0.0);
   }
   Enter("149.9", "0", "0", "0");
-  ASSERT_TRUE(ComputeSpectrum(r.s));
+  ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
   EXPECT_EQ(r.panel.GetText(TextBox::Text1), "149.9");
   ExpectSameBins(r.s.SpectrumBins, Compute(Tube(149.9, 0, 0, 0)).Bins, 2, 299);
   EXPECT_NE(r.s.SpectrumBins[200], expected.Bins[200]);
@@ -252,35 +254,45 @@ TEST_F(SpectrumEntries, VoltageAt150AndAboveRunsAt149_5) {
 
 TEST_F(SpectrumEntries, ThicknessesAreReadInMillimetres) {
   Enter("100", "2.5", "1", "0.5");
-  ASSERT_TRUE(ComputeSpectrum(r.s));
+  ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
   ExpectSameBins(r.s.SpectrumBins, Compute(Tube(100, 0.25, 0.1, 0.05)).Bins, 2, 200);
 }
 
 TEST_F(SpectrumEntries, SettingsWithoutPhotonsAreRefused) {
   Enter("100");
-  ASSERT_TRUE(ComputeSpectrum(r.s));
+  ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
   const auto bins = r.s.SpectrumBins;
   const auto cdf = r.s.SpectrumCdf;
   const auto plot = r.s.SpectrumPlot;
+  const double inf = std::numeric_limits<double>::infinity();
   const struct {
     const char* kV;
     const char* inherent;
+    const char* al;
     const char* cu;
+    TubeRefusal refusal;
   } cases[] = {
-      {"4.9", "2.5", "0"}, {"abc", "2.5", "0"}, {"0", "2.5", "0"},      {"-5", "2.5", "0"},
-      {"", "2.5", "0"},
-      // Nothing survives the copper in a double: 100 cm at 30 kV, 1 m at 100 kV.
-      {"30", "2.5", "1000"}, {"100", "2.5", "10000"},
-      // Negative filtration overflows.
-      {"100", "-1e6", "0"},
+      {"4.9", "2.5", "1", "0", {TubeFault::VoltageTooLow, TubeEntry::Voltage, "4.9", 4.9}},
+      {"abc", "2.5", "1", "0", {TubeFault::VoltageTooLow, TubeEntry::Voltage, "abc", 0}},
+      {"0", "2.5", "1", "0", {TubeFault::VoltageTooLow, TubeEntry::Voltage, "0", 0}},
+      {"-5", "2.5", "1", "0", {TubeFault::VoltageTooLow, TubeEntry::Voltage, "-5", -5}},
+      {"", "2.5", "1", "0", {TubeFault::VoltageTooLow, TubeEntry::Voltage, "", 0}},
+      // Nothing survives the filters in a double; the one that stops the
+      // hardest photons most is named.
+      {"30", "2.5", "1", "1000", {TubeFault::FilteredOut, TubeEntry::CopperFilter, "1000", 1000}},
+      {"100", "2.5", "1", "10000", {TubeFault::FilteredOut, TubeEntry::CopperFilter, "10000", 10000}},
+      {"100", "1e400", "1", "0", {TubeFault::FilteredOut, TubeEntry::InherentFiltration, "1e400", inf}},
+      {"100", "2.5", "9e5 mm", "1", {TubeFault::FilteredOut, TubeEntry::AluminumFilter, "9e5 mm", 9e5}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "kV '" << c.kV << "', inherent " << c.inherent << ", Cu " << c.cu);
-    Enter(c.kV, c.inherent, "1", c.cu);
-    r.panel.messages.clear();
+    SCOPED_TRACE(testing::Message() << c.kV << " kV, " << c.inherent << " + " << c.al << " mm Al, " << c.cu
+                                    << " mm Cu");
+    Enter(c.kV, c.inherent, c.al, c.cu);
+    r.panel.refusals.clear();
     EXPECT_FALSE(PrepareSpectrum(r.s));
-    ASSERT_EQ(r.panel.messages.size(), 1u);
-    EXPECT_EQ(r.panel.messages[0], kNoPhotonsMessage);
+    ASSERT_EQ(r.panel.refusals.size(), 1u);
+    EXPECT_EQ(r.panel.refusals[0], c.refusal);
+    EXPECT_EQ(DescribeRefusal(r.panel.refusals[0], "--kv"), kNoPhotonsMessage);
     EXPECT_EQ(r.s.SpectrumReady, 0);
     for (TextBox box : {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4}) {
       EXPECT_TRUE(r.panel.IsEnabled(box)) << static_cast<int>(box);
@@ -291,10 +303,58 @@ TEST_F(SpectrumEntries, SettingsWithoutPhotonsAreRefused) {
   }
 }
 
+// A thickness below zero is refused in each of the three filter entries,
+// however little it would change the spectrum; zero, written either way, is
+// no filter.
+TEST_F(SpectrumEntries, NegativeFiltrationIsRefusedBeforeAnyComputation) {
+  const struct {
+    TextBox box;
+    TubeEntry entry;
+  } entries[] = {
+      {TextBox::Text2, TubeEntry::InherentFiltration},
+      {TextBox::Text3, TubeEntry::AluminumFilter},
+      {TextBox::Text4, TubeEntry::CopperFilter},
+  };
+  Enter("100", "0", "0", "0");
+  ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
+  const auto unfiltered = r.s.SpectrumBins;
+  for (const auto& e : entries) {
+    for (const char* text : {"-1.05", "-1.01", "-1", "-0.001", "-1e-300", "-1e400", " - 2 mm"}) {
+      SCOPED_TRACE(testing::Message() << "entry " << static_cast<int>(e.box) << ", '" << text << "'");
+      // A voltage that the clamp would rewrite: a refusal leaves it as it is.
+      Enter("180", "0", "0", "0");
+      r.panel.SetText(e.box, text);
+      const auto before = r.s.SpectrumBins;
+      const auto refusal = ComputeSpectrum(r.s);
+      ASSERT_NE(refusal, std::nullopt);
+      EXPECT_EQ(refusal->fault, TubeFault::NegativeFiltration);
+      EXPECT_EQ(refusal->entry, e.entry);
+      EXPECT_EQ(refusal->text, text);
+      EXPECT_EQ(refusal->value, TextToNumber(text));
+      EXPECT_EQ(r.panel.GetText(TextBox::Text1), "180");
+      EXPECT_EQ(r.s.SpectrumBins, before);
+    }
+    for (const char* text : {"0", "-0", "-0.0"}) {
+      SCOPED_TRACE(testing::Message() << "entry " << static_cast<int>(e.box) << ", '" << text << "'");
+      Enter("100", "0", "0", "0");
+      r.panel.SetText(e.box, text);
+      ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
+      EXPECT_EQ(r.s.SpectrumBins, unfiltered);
+    }
+    Enter("100", "0", "0", "0");
+    r.panel.SetText(e.box, "1");
+    ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
+    EXPECT_NE(r.s.SpectrumBins, unfiltered);
+  }
+  // Of several, the first in the window's reading order is named.
+  Enter("100", "2.5", "-1", "-2");
+  EXPECT_EQ(ComputeSpectrum(r.s)->entry, TubeEntry::AluminumFilter);
+}
+
 TEST_F(SpectrumEntries, FiveKilovoltsWithDefaultFiltersIsAccepted) {
   Enter("5");
   EXPECT_TRUE(PrepareSpectrum(r.s));
-  EXPECT_TRUE(r.panel.messages.empty());
+  EXPECT_TRUE(r.panel.refusals.empty());
   EXPECT_EQ(r.s.SpectrumReady, 1);
   for (TextBox box : {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4}) {
     EXPECT_FALSE(r.panel.IsEnabled(box)) << static_cast<int>(box);
