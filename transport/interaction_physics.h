@@ -7,19 +7,16 @@
 // record, in a fixed order, so that the same generator state gives the same
 // tracks.
 #include <cmath>
-
-#include "numerics/portable_math.h"
 #include <optional>
 
+#include "numerics/portable_math.h"
+#include "physics_data/momentum_tables.h"
 #include "physics_data/physics_tables.h"
 #include "physics_data/random_generator.h"
 
 namespace quentra {
 
 inline constexpr double kElectronRestEnergy = 511.0;  // keV
-inline constexpr double kWavelengthConstant = 12.4;   // keV Angstrom
-// From this momentum transfer on S(x) has reached its plateau: no S test.
-inline constexpr double kMomentumPlateau = 10.0;
 
 Coefficients TissueCoefficients(const PhysicsTables& t, double E);
 
@@ -88,9 +85,6 @@ inline double IncoherentAngle(double E, double xi, double Pi) {
   return IncoherentAngleFor(kElectronRestEnergy / E, xi, Pi);
 }
 
-// S(x) by linear interpolation on the momentum grid, for x below the plateau.
-double InterpolateIncoherentFunction(const PhysicsTables& t, double q);
-
 struct Scatter {
   double theta;  // rad (incoherent only)
   double cosTheta, sinTheta;
@@ -118,10 +112,6 @@ Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Sou
     return {theta, c, sinTheta, E / (1 + (E / kElectronRestEnergy) * (1 - c))};
   }
 }
-
-// The momentum transfer x for a cumulative form-factor value u, by linear
-// inversion of the table.
-double InvertFormFactorCdf(const PhysicsTables& t, double u);
 
 template <class Source>
 Scatter SampleCoherentScatter(const PhysicsTables& t, DrawSlots<Source>& draw, double E) {
