@@ -13,6 +13,21 @@ inline constexpr double kWavelengthConstant = 12.4;  // keV Angstrom: x = E sin(
 // From this momentum transfer on S(x) has reached its plateau: no S test.
 inline constexpr double kMomentumPlateau = 10.0;
 
+// The lowest energy at which a photon can scatter: none is followed below
+// it. None starts above 149.5 keV, and the headless sampler takes up to
+// 150 keV, so the load checks cover 5 to 150 keV.
+inline constexpr double kLowestScatterEnergy = 5.0;
+
+// The least share of its attempts that either scattering sampler must be
+// sure to accept at every energy from 5 to 150 keV for the tables to load.
+inline constexpr double kLeastScatterAcceptance = 0.01;
+
+// A lower bound, over 5 to 150 keV, of the chance that one Kahn attempt of
+// the incoherent sampler is accepted with a scattering angle of 90 degrees or
+// more: the share falls with the energy from 0.2925 at 5 keV to 0.2309 at
+// 150 keV. It depends on Kahn's method alone, not on the data.
+inline constexpr double kKahnBackscatterShare = 0.23;
+
 // The first index in [first, last) whose value is above v, or last: what
 // "k = first; while (k < last && v >= a[k]) k = k + 1" gives on a table
 // that does not fall.

@@ -34,7 +34,8 @@ std::string Fmt(const char* format, double v) {
 
 // Header, n energy rows (MeV, coherent, incoherent, photoelectric), 45
 // momentum rows (x, form-factor CDF, S). Energies rise to 0.15 MeV, x rises to
-// exactly 10, the CDF and S rise.
+// exactly 10, the CDF and S rise; the CDF rises fastest at small x, as a real
+// one does, so that coherent scattering reaches it at 5 keV.
 Rows TissueRowsFor(int n) {
   Rows r;
   r.push_back({std::to_string(n), "0"});
@@ -44,7 +45,7 @@ Rows TissueRowsFor(int n) {
   }
   for (int i = 1; i <= 45; ++i) {
     const std::string x = i == 45 ? "10" : Fmt("%.2f", 0.2 * i);
-    r.push_back({x, Fmt("%.6g", 0.5 * i * i), Fmt("%.6g", 1.0 + 0.1 * i)});
+    r.push_back({x, Fmt("%.6g", 50 - 50.0 / i), Fmt("%.6g", 1.0 + 0.1 * i)});
   }
   return r;
 }
@@ -178,7 +179,7 @@ TEST_F(DataFiles, TissueFileFillsTheTables) {
   for (int i = 1; i <= 45; ++i) {
     SCOPED_TRACE(i);
     EXPECT_DOUBLE_EQ(t.MomentumGrid[i], i == 45 ? 10.0 : std::strtod(Fmt("%.2f", 0.2 * i).c_str(), nullptr));
-    EXPECT_DOUBLE_EQ(t.FormFactorCdf[i], 0.5 * i * i);
+    EXPECT_DOUBLE_EQ(t.FormFactorCdf[i], std::strtod(Fmt("%.6g", 50 - 50.0 / i).c_str(), nullptr));
     EXPECT_DOUBLE_EQ(t.IncoherentFunction[i], std::strtod(Fmt("%.6g", 1.0 + 0.1 * i).c_str(), nullptr));
   }
   EXPECT_EQ(t.FormFactorCdfMax, t.FormFactorCdf[45]);
@@ -264,7 +265,8 @@ TEST_F(DataFiles, MetalFileFillsElementsOneTo300) {
   // The first number of each pair is not used; a 301st pair and text after
   // the last needed number are not read.
   Rows other = rows;
-  for (auto& r : other) r[0] = "0";
+  const std::string zero = "0";
+  for (auto& r : other) r[0] = zero;
   EXPECT_EQ(LoadMetal(Render(other, " , ", "\r\n")), mu);
   EXPECT_EQ(LoadMetal(Render(rows, "\t", " ") + "150.5, 2.5\ngarbage"), mu);
 }
@@ -361,7 +363,7 @@ TEST_F(DataFiles, BrokenFilesAreRefusedWithoutTouchingTheTables) {
       {"grid repeated", false, Set(MomentumLine(n, 12), 0, "2.20"), At(MomentumLine(n, 12), 0)},
       {"grid falling", false, Set(MomentumLine(n, 30), 0, "1"), At(MomentumLine(n, 30), 0)},
       {"last x below 10", false, Set(lastMomentum, 0, "9.99"), At(lastMomentum, 0)},
-      {"form factor falling", false, Set(MomentumLine(n, 30), 1, "400"), At(MomentumLine(n, 30), 1)},
+      {"form factor falling", false, Set(MomentumLine(n, 30), 1, "48"), At(MomentumLine(n, 30), 1)},
       {"ends in the energy rows", false, [](Rows& r) { r.resize(EnergyLine(3) + 1); }, kEndsEarly},
       {"ends in the last row", false, [](Rows& r) { r.back().pop_back(); }, kEndsEarly},
       {"metal word", true, Set(99, 1, "abc"), At(99, 1)},
@@ -371,6 +373,73 @@ TEST_F(DataFiles, BrokenFilesAreRefusedWithoutTouchingTheTables) {
       {"metal 299 pairs", true, [](Rows& r) { r.pop_back(); }, kEndsEarly},
   };
   ExpectRefused(cases, n);
+}
+
+// Field k of momentum rows first..last of a five-row fixture set to `text`.
+std::function<void(Rows&)> MomentumRows(int first, int last, int field, std::string text) {
+  return [=](Rows& r) {
+    for (int i = first; i <= last; ++i) r[MomentumLine(5, i)][field] = text;
+  };
+}
+
+// Tables that pass every check of a single number but on which a scattering
+// sampler could never, or hardly ever, accept an attempt at some energy from
+// 5 keV up. The fixture has x = 0.2 i (row 45: 10), a form-factor table
+// 50 - 50 / i and S = 1 + 0.1 i; a 5 keV photon reaches x = 5 / 12.4 = 0.4032
+// and scatters back from x = 0.2851 up.
+TEST_F(DataFiles, TablesOnWhichAScatteringCannotAcceptAreRefused) {
+  constexpr int n = 5;
+  auto ML = [](int i) { return MomentumLine(n, i); };
+  const Refusal cases[] = {
+      {"S below 0 in rows 1 to 44", false, MomentumRows(1, 44, 2, "-0.1"), At(ML(1), 2)},
+      {"form-factor table 0 in rows 1 to 44: every x lands in the last interval", false,
+       MomentumRows(1, 44, 1, "0"), At(ML(3), 1)},  // row 3 (x = 0.6) is the first beyond reach
+      {"every x shifted up by 13", false,
+       [](Rows& r) {
+         for (int i = 1; i <= 45; ++i) {
+           std::string& x = r[MomentumLine(n, i)][0];
+           x = Fmt("%.2f", std::strtod(x.c_str(), nullptr) + 13);
+         }
+       },
+       At(ML(1), 0)},
+      {"S below 0 in one row below x = 10", false, Set(ML(20), 2, "-0.5"), At(ML(20), 2)},
+      {"S at 3.6 % of the last from row 10 to 20", false, MomentumRows(10, 20, 2, "0.2"), At(ML(10), 2)},
+      {"S at 3.6 % of the last at the low end of the backscatter", false, MomentumRows(1, 2, 2, "0.2"),
+       At(ML(1), 2)},
+      {"form-factor table holds 1.5 % within reach at 5 keV", false, Set(ML(2), 1, "0.2"), At(ML(3), 1)},
+      {"form-factor table above 0 at row 1, extended below x = 0", false, Set(ML(1), 1, "20"), At(ML(1), 1)},
+      {"flat first form-factor interval above 0", false, Set(ML(1), 1, "25"), At(ML(1), 1)},
+      {"momentum grid starting below 0", false, Set(ML(1), 0, "-1"), At(ML(1), 0)},
+  };
+  ExpectRefused(cases, n);
+}
+
+TEST_F(DataFiles, TablesOnWhichBothScatteringsCanAcceptLoad) {
+  constexpr int n = 5;
+  auto ML = [](int i) { return MomentumLine(n, i); };
+  const struct {
+    const char* name;
+    std::function<void(Rows&)> mutate;
+  } cases[] = {
+      {"S below 0 beyond x = 10, where the S test never reads it",
+       [&](Rows& r) {
+         Set(ML(43), 0, "10.2")(r);
+         Set(ML(44), 0, "10.5")(r);
+         Set(ML(45), 0, "11")(r);
+         Set(ML(44), 2, "-1")(r);
+       }},
+      {"S at 4.5 % of the last below x = 10", MomentumRows(1, 44, 2, "0.25")},
+      {"S above the last value before row 45", Set(ML(30), 2, "99")},
+      {"form-factor table holds 3 % within reach at 5 keV", Set(ML(2), 1, "1")},
+      {"form-factor table above 0 at row 1, extended to x = 0.067 at 0", Set(ML(1), 1, "10")},
+      {"momentum grid from 0", Set(ML(1), 0, "0")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows = TissueRowsFor(n);
+    c.mutate(rows);
+    EXPECT_NO_THROW(LoadTissue(Render(rows)));
+  }
 }
 
 // Raw bytes in a field: refused where the first byte stands that can never be
