@@ -1,8 +1,18 @@
 #include "transport/interaction_physics.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace quentra {
+
+void ThrowNoAcceptedSample(const char* kind, double E) {
+  char energy[32];
+  std::snprintf(energy, sizeof energy, "%.6g", E);
+  throw SamplingError(std::string(kind) + " scattering at " + energy + " keV found no accepted sample in " +
+                      std::to_string(kMaxScatterAttempts) +
+                      " attempts: the data tables (the momentum rows of ICRU.dat) give no scattering angle at "
+                      "this energy");
+}
 
 void PrepareBinCoefficients(PhysicsTables& t) {
   t.BinCoefficientsReady = false;

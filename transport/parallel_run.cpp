@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -50,10 +51,22 @@ void RunStreams(const RunState& base, std::uint64_t seed, unsigned threads, doub
     mine.Add(st, tally);
     outcomes[t] = mine;
   };
+  // A stream that fails (a scattering that finds no angle) must not end the
+  // process from its thread: its error is passed on once every thread is in.
+  std::vector<std::exception_ptr> errors(threads);
+  auto guarded = [&](unsigned t) {
+    try {
+      work(t);
+    } catch (...) {
+      errors[t] = std::current_exception();
+    }
+  };
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
-  work(0);
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(guarded, t);
+  guarded(0);
   for (std::thread& th : pool) th.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
   for (const RunOutcome& o : outcomes) outcome.Merge(o);
 }
 

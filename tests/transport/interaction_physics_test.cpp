@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "test_support.h"
@@ -436,6 +437,56 @@ TEST(IncoherentScatter, KahnBackscatterShareBoundsEveryEnergy) {
     if (c.share > 0) {
       EXPECT_NEAR(share, c.share, 0.0002);
     }
+  }
+}
+
+// Tables on which neither sampler can accept below 124 keV: every x moved
+// 13 up, beyond reach of coherent scattering, and S extended below its first
+// row to negative values.
+PhysicsTables TablesWithoutAngles() {
+  PhysicsTables t = test::ShippedTables();
+  for (int i = 1; i <= 45; ++i) t.MomentumGrid[i] += 13;
+  return t;
+}
+
+TEST(ScatterGuard, TablesWithoutAnglesEndTheScatteringWithAMessage) {
+  const PhysicsTables t = TablesWithoutAngles();
+  ASSERT_LT(InterpolateIncoherentFunction(t, 9.99), 0);
+  const struct {
+    const char* kind;
+    double E;
+    std::size_t fewestDraws, mostDraws;
+  } cases[] = {
+      // One number per attempt: every x is out of reach.
+      {"coherent", 5, kMaxScatterAttempts, kMaxScatterAttempts},
+      {"coherent", 149.5, kMaxScatterAttempts, kMaxScatterAttempts},
+      // Three per attempt, one more for the S test of each Kahn acceptance.
+      {"incoherent", 50, 3 * kMaxScatterAttempts, 4 * kMaxScatterAttempts},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " at " << c.E);
+    LaggedFibonacciGenerator g;
+    g.SetUp();
+    test::CountingSource<LaggedFibonacciGenerator> counted(g);
+    Slots slots{};
+    DrawSlots<test::CountingSource<LaggedFibonacciGenerator>> draw(counted, slots);
+    try {
+      if (std::string(c.kind) == "coherent") {
+        SampleCoherentScatter(t, draw, c.E);
+      } else {
+        SampleIncoherentScatter(t, kPi, draw, c.E);
+      }
+      ADD_FAILURE() << "a sample was accepted";
+    } catch (const SamplingError& e) {
+      const std::string energy = c.E == 5 ? "5" : c.E == 50 ? "50" : "149.5";
+      EXPECT_EQ(std::string(e.what()).rfind(std::string(c.kind) + " scattering at " + energy +
+                                                " keV found no accepted sample in 1000000 attempts: the data tables",
+                                            0),
+                0u)
+          << e.what();
+    }
+    EXPECT_GE(counted.count, c.fewestDraws);
+    EXPECT_LE(counted.count, c.mostDraws);
   }
 }
 
