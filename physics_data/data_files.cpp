@@ -1,12 +1,110 @@
 #include "physics_data/data_files.h"
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "numerics/portable_math.h"
+#include "physics_data/momentum_tables.h"
 #include "physics_data/number_reader.h"
+#include "physics_data/random_generator.h"
 
 namespace quentra {
+namespace {
+
+// Where each number of the 45 momentum rows stands in ICRU.dat.
+struct MomentumPositions {
+  std::array<NumberReader::Position, 46> x, formFactor, S;
+};
+
+std::string Percent(double share) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g %%", 100 * share);
+  return text;
+}
+
+// Tables that load must let both scattering samplers accept at every energy
+// from 5 keV (no photon below it is followed) to 150 keV: each draws until an
+// attempt is accepted. The checks below bound the chance of acceptance from
+// below and refuse tables on which that bound is under 1 %.
+//
+// Coherent: an attempt turns u = r * Fmax into x by inverting the table, goes
+// on only if h = 12.4 x / E <= 1, and then passes the Thomson test
+// 2 r' <= 1 + c^2 at least whenever 2 r' <= 1, for 8193 of the 16384 values
+// v / 16384.1 of the generator. h <= 1 is hardest to meet at 5 keV, as h falls
+// with E; so the share of the generator's values of r whose x lies within
+// reach at 5 keV, times 8193/16384, bounds the acceptance at every energy.
+// Every x must also be 0 or more: below the first row the table is extended
+// along its first interval, and a negative x (or the infinity of a flat first
+// interval) would give cos theta below -1 and no sine.
+//
+// Incoherent: a Kahn attempt is accepted with a candidate angle of 90 degrees
+// or more with a chance of at least kKahnBackscatterShare; such an angle has
+// q = E sin(theta/2) / 12.4 of at least 0.7071 E / 12.4 >= 0.2851, where the S
+// test passes with chance S(q) / Smax (always from q = 10 on). So the least
+// of S / Smax from q = 0.2851 to 10, times kKahnBackscatterShare, bounds the
+// acceptance at every energy; S is linear between grid points, so the least
+// value lies at a grid point or at an end.
+void CheckScatteringReach(const PhysicsTables& t, const MomentumPositions& at, const NumberReader& in) {
+  const auto& x = t.MomentumGrid;
+  const auto& S = t.IncoherentFunction;
+
+  const double reach = kLowestScatterEnergy / kWavelengthConstant;  // h = 1 at 5 keV
+  long reached = 0;
+  for (int v = 0; v < LaggedFibonacciGenerator::kModulus; ++v) {
+    const double u = detail::kGeneratorValues.value[v] * t.FormFactorCdfMax;
+    const double xu = InvertFormFactorCdf(t, u);
+    if (!(xu >= 0))
+      throw in.Error(x[1] < 0 ? at.x[1] : at.formFactor[1],
+                     "the form-factor table gives x = " + NumberReader::Num(xu) + " at u = " + NumberReader::Num(u) +
+                         " (below its first row it is extended along the first interval): a momentum transfer "
+                         "below 0 gives coherent scattering no angle");
+    if (!((xu * kWavelengthConstant) / kLowestScatterEnergy > 1)) ++reached;
+  }
+  const double share = reached / double(LaggedFibonacciGenerator::kModulus);
+  if (share * (8193.0 / 16384) < kLeastScatterAcceptance) {
+    const int k = RowAbove(x, 1, 45, reach);  // the first row beyond reach
+    if (k == 1)
+      throw in.Error(at.x[1], "the momentum grid starts at x = " + NumberReader::Num(x[1]) + ", beyond " +
+                                  NumberReader::Num(reach) +
+                                  ", the largest momentum transfer at 5 keV: coherent scattering at 5 keV would "
+                                  "hardly ever find an angle");
+    throw in.Error(at.formFactor[k], "the form-factor table holds " + Percent(share) + " of its last value " +
+                                         NumberReader::Num(t.FormFactorCdfMax) + " up to x = " +
+                                         NumberReader::Num(reach) +
+                                         ", the largest momentum transfer at 5 keV, where at least 2 % is needed: "
+                                         "coherent scattering at 5 keV would hardly ever find an angle");
+  }
+
+  // The least S from q = 0.2851 up to (not including) 10, and the row to
+  // blame: the row itself at a grid point, else the lower of the two that the
+  // interpolation reads.
+  const double low = kLowestScatterEnergy * 0.7071 / kWavelengthConstant;
+  double least = 0, leastAt = 0;
+  int blame = 0;
+  auto consider = [&](double q, double value, int row) {
+    if (blame == 0 || value < least) least = value, leastAt = q, blame = row;
+  };
+  auto interpolated = [&](double q) {
+    const int k = RowAbove(x, 2, 45, q);
+    consider(q, InterpolateIncoherentFunction(t, q), S[k] < S[k - 1] ? k : k - 1);
+  };
+  interpolated(low);
+  for (int i = 1; i <= 45; ++i)
+    if (x[i] > low && x[i] < kMomentumPlateau) consider(x[i], S[i], i);
+  interpolated(kMomentumPlateau);
+  if (kKahnBackscatterShare * (least / t.IncoherentFunctionMax) < kLeastScatterAcceptance)
+    throw in.Error(at.S[blame], "S(x) falls to " + NumberReader::Num(least) + " at x = " + NumberReader::Num(leastAt) +
+                                    ", " + Percent(least / t.IncoherentFunctionMax) + " of the last S(x) " +
+                                    NumberReader::Num(t.IncoherentFunctionMax) + ", where at least " +
+                                    Percent(kLeastScatterAcceptance / kKahnBackscatterShare) +
+                                    " is needed from x = " + NumberReader::Num(low) +
+                                    " to 10: incoherent scattering at 5 keV and above would hardly ever pass the "
+                                    "S test");
+}
+
+}  // namespace
 
 std::string DataFilePath(const std::string& directory, const char* name) {
   if (directory.empty()) return name;
@@ -54,25 +152,35 @@ void LoadTissueFile(const std::string& path, PhysicsTables& tables) {
     throw in.Error("the last energy, " + NumberReader::Num(t.TissueTable[4][rows]) +
                    " keV, is not above 149.5 keV, the highest photon energy");
 
+  MomentumPositions at;
   for (int i = 1; i <= 45; ++i) {
     const std::string row = " of momentum row " + std::to_string(i);
     t.MomentumGrid[i] = in.Next(("x" + row).c_str());
+    at.x[i] = in.Last();
     if (i > 1 && !(t.MomentumGrid[i] > t.MomentumGrid[i - 1]))
       throw in.Error("x = " + NumberReader::Num(t.MomentumGrid[i]) + " does not rise above the row before (" +
                      NumberReader::Num(t.MomentumGrid[i - 1]) + ")");
     if (i == 45 && !(t.MomentumGrid[i] >= 10))
       throw in.Error("the last x, " + NumberReader::Num(t.MomentumGrid[i]) + ", is below 10");
     t.FormFactorCdf[i] = in.Next(("the form-factor value" + row).c_str());
+    at.formFactor[i] = in.Last();
     if (i > 1 && t.FormFactorCdf[i] < t.FormFactorCdf[i - 1])
       throw in.Error("the form-factor table falls, from " + NumberReader::Num(t.FormFactorCdf[i - 1]) + " to " +
                      NumberReader::Num(t.FormFactorCdf[i]));
     if (i == 45 && !(t.FormFactorCdf[i] > 0)) throw in.Error("the last form-factor value is not above 0");
     t.IncoherentFunction[i] = in.Next(("S(x)" + row).c_str());
+    at.S[i] = in.Last();
     if (i == 45 && !(t.IncoherentFunction[i] > 0)) throw in.Error("the last S(x) is not above 0");
+    // The S test interpolates between the rows around q, for q below 10:
+    // rows 1 and 2 always, and every row that follows one below 10.
+    if ((i <= 2 || t.MomentumGrid[i - 1] < kMomentumPlateau) && !(t.IncoherentFunction[i] >= 0))
+      throw in.Error("S(x) " + NumberReader::Num(t.IncoherentFunction[i]) +
+                     " is below 0, where the S test of incoherent scattering reads it");
   }
   t.TissueRows = rows;
   t.IncoherentFunctionMax = t.IncoherentFunction[45];
   t.FormFactorCdfMax = t.FormFactorCdf[45];
+  CheckScatteringReach(t, at, in);
   t.ComputeLogTable();
   tables = t;
 }

@@ -10,6 +10,33 @@ namespace {
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Printable ASCII as it is, the quote character and backslash after a
+// backslash, every other byte as \xNN.
+std::string Escape(std::string_view text, char quote) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\\' || c == static_cast<unsigned char>(quote)) {
+      out += '\\';
+      out += ch;
+    } else if (c >= 0x20 && c < 0x7f) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The bytes that a number can be written with; anything else that is not a
+// separator can never become part of one.
+bool IsNumberByte(int c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'E' || c == 'e';
+}
+
 bool Parse(const std::string& field, int shift, double& value) {
   std::size_t i = 0;
   bool negative = false;
@@ -66,25 +93,44 @@ double NumberReader::Next(const std::string& what, int shift) {
   }
   fieldLine_ = line_;
   fieldColumn_ = column_;
+  ++count_;
   std::string field;
-  bool tooLong = false;
   while (c_ != kEnd && c_ != ',' && !IsBlank(c_)) {
-    if (field.size() < 64) field.push_back(static_cast<char>(c_));
-    else tooLong = true;
+    if (!IsNumberByte(c_)) {
+      // Refused where it stands, without reading on: the rest of the file
+      // may never end.
+      fieldLine_ = line_;
+      fieldColumn_ = column_;
+      const char byte = static_cast<char>(c_);
+      throw Error("the byte '" + Escape(std::string_view(&byte, 1), '\'') + "'" +
+                  (field.empty() ? "" : " after " + Quote(field)) + " cannot stand in a number (" + what + ")");
+    }
+    if (field.size() == kMaxField)
+      throw Error(Quote(field) + " goes on past " + std::to_string(kMaxField) + " characters, longer than any number (" +
+                  what + ")");
+    field.push_back(static_cast<char>(c_));
     Advance();
   }
-  ++count_;
   if (field.empty()) throw Error("an empty field where " + what + " should stand");
   double value = 0.0;
-  if (tooLong || !Parse(field, shift, value))
-    throw Error("\"" + field + (tooLong ? "..." : "") + "\" is not a number (" + what + ")");
+  if (!Parse(field, shift, value)) throw Error(Quote(field) + " is not a number (" + what + ")");
   return value;
 }
 
-DataFileError NumberReader::Error(const std::string& problem) const {
+DataFileError NumberReader::Error(const Position& where, const std::string& problem) const {
   std::ostringstream s;
-  s << path_ << ": line " << fieldLine_ << ", column " << fieldColumn_ << " (number " << count_ << "): " << problem;
+  s << path_ << ": line " << where.line << ", column " << where.column << " (number " << where.number
+    << "): " << problem;
   return DataFileError(s.str());
+}
+
+std::string NumberReader::Quote(std::string_view text) {
+  constexpr std::size_t kShown = 32;
+  std::string out(1, '"');
+  out += Escape(text.substr(0, kShown), '"');
+  if (text.size() > kShown) out += "...";
+  out += '"';
+  return out;
 }
 
 std::string NumberReader::Num(double value) {

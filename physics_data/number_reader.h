@@ -5,6 +5,7 @@
 // position of the offending number.
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "physics_data/data_files.h"
 
@@ -12,20 +13,41 @@ namespace quentra {
 
 class NumberReader {
  public:
+  // No number needs more characters than this: a double has 17 significant
+  // digits, and the rest leaves room for a sign, a point, leading zeros and
+  // an exponent. A longer field is refused as soon as its next character is
+  // read, so that a file without separators (/dev/zero) is not read on.
+  static constexpr std::size_t kMaxField = 64;
+
   // Throws DataFileError when the file cannot be opened.
   explicit NumberReader(const std::string& path);
 
-  // The next number; throws when the file ends or the field is not a plain
-  // decimal number within the range of a double. `shift` moves the decimal
-  // point in the text, so that a value given in MeV can be read exactly as
-  // the double nearest its keV value.
+  // The next number; throws when the file ends, when a byte that can stand
+  // neither in a number nor between numbers is met (at once, without reading
+  // on), when the field grows longer than kMaxField, or when it is not a
+  // plain decimal number within the range of a double. `shift` moves the
+  // decimal point in the text, so that a value given in MeV can be read
+  // exactly as the double nearest its keV value.
   double Next(const std::string& what, int shift = 0);
 
-  // A refusal that points at the number read last.
-  DataFileError Error(const std::string& problem) const;
+  // Where a number stands: line and column from 1, and its count in the file.
+  struct Position {
+    long line = 1, column = 1, number = 0;
+  };
+  // The position of the number read last.
+  Position Last() const { return {fieldLine_, fieldColumn_, count_}; }
+
+  // A refusal that points at the number read last, or at `where`.
+  DataFileError Error(const std::string& problem) const { return Error(Last(), problem); }
+  DataFileError Error(const Position& where, const std::string& problem) const;
 
   // A number as a refusal quotes it (up to 10 significant digits).
   static std::string Num(double value);
+  // Text from a file as a refusal quotes it: in double quotes, a byte that
+  // is not printable ASCII as \xNN (so that a NUL cannot cut the message
+  // short and an escape sequence cannot reach a terminal), backslash and
+  // quote escaped, and cut after 32 bytes with "...".
+  static std::string Quote(std::string_view text);
 
  private:
   static constexpr int kEnd = -1;

@@ -1,30 +1,18 @@
 #include "transport/interaction_physics.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace quentra {
-namespace {
 
-// The first index in [first, last) whose value is above v, or last: what
-// "k = first; while (k < last && v >= a[k]) k = k + 1" gives on a table
-// that does not fall.
-// Branch-free bisection: the photon energies and angles are random, so a
-// search with branches would mispredict at every level.
-template <std::size_t N>
-int RowAbove(const std::array<double, N>& a, int first, int last, double v) {
-  if (last <= first) return first;
-  const double* base = a.data() + first;
-  int length = last - first;
-  while (length > 1) {
-    const int half = length / 2;
-    // An integer mask, so that the compiler emits no jump for the choice.
-    base += half & -static_cast<int>(base[half - 1] <= v);
-    length -= half;
-  }
-  return static_cast<int>(base - a.data()) + (*base <= v ? 1 : 0);
+void ThrowNoAcceptedSample(const char* kind, double E) {
+  char energy[32];
+  std::snprintf(energy, sizeof energy, "%.6g", E);
+  throw SamplingError(std::string(kind) + " scattering at " + energy + " keV found no accepted sample in " +
+                      std::to_string(kMaxScatterAttempts) +
+                      " attempts: the data tables (the momentum rows of ICRU.dat) give no scattering angle at "
+                      "this energy");
 }
-
-}  // namespace
 
 void PrepareBinCoefficients(PhysicsTables& t) {
   t.BinCoefficientsReady = false;
@@ -43,20 +31,6 @@ Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
   for (int j = 1; j <= 3; ++j) mu[j] = math::Exp(L[j][k - 1] + (L[j][k] - L[j][k - 1]) * f);
   const double total = (mu[1] + mu[2]) + mu[3];
   return {mu[1], mu[2], mu[3], total, mu[3] / total, (mu[1] + mu[3]) / total};
-}
-
-double InterpolateIncoherentFunction(const PhysicsTables& t, double q) {
-  const auto& x = t.MomentumGrid;
-  const auto& S = t.IncoherentFunction;
-  const int k = RowAbove(x, 2, 45, q);
-  return S[k - 1] + ((S[k] - S[k - 1]) / (x[k] - x[k - 1])) * (q - x[k - 1]);
-}
-
-double InvertFormFactorCdf(const PhysicsTables& t, double u) {
-  const auto& x = t.MomentumGrid;
-  const auto& F = t.FormFactorCdf;
-  const int k = RowAbove(F, 2, 45, u);
-  return x[k - 1] + ((u - F[k - 1]) * (x[k] - x[k - 1])) / (F[k] - F[k - 1]);
 }
 
 Direction TurnDirection(const Direction& d, double cosTheta, double sinTheta, double cosPsi, double sinPsi) {

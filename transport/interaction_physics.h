@@ -7,19 +7,18 @@
 // record, in a fixed order, so that the same generator state gives the same
 // tracks.
 #include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "numerics/portable_math.h"
-#include <optional>
-
+#include "physics_data/momentum_tables.h"
 #include "physics_data/physics_tables.h"
 #include "physics_data/random_generator.h"
 
 namespace quentra {
 
 inline constexpr double kElectronRestEnergy = 511.0;  // keV
-inline constexpr double kWavelengthConstant = 12.4;   // keV Angstrom
-// From this momentum transfer on S(x) has reached its plateau: no S test.
-inline constexpr double kMomentumPlateau = 10.0;
 
 Coefficients TissueCoefficients(const PhysicsTables& t, double E);
 
@@ -88,19 +87,37 @@ inline double IncoherentAngle(double E, double xi, double Pi) {
   return IncoherentAngleFor(kElectronRestEnergy / E, xi, Pi);
 }
 
-// S(x) by linear interpolation on the momentum grid, for x below the plateau.
-double InterpolateIncoherentFunction(const PhysicsTables& t, double q);
-
 struct Scatter {
   double theta;  // rad (incoherent only)
   double cosTheta, sinTheta;
   double energy;  // keV after the scattering
 };
 
+// One scattering draws again until an attempt is accepted, but not for ever.
+// The load checks refuse tables on which either sampler would accept less
+// than kLeastScatterAcceptance (1 %) of its attempts at some energy from 5 to
+// 150 keV, so on any table that loads, a million rejections in a row have a
+// chance below 0.99^1000000 < 1e-4364; on the shipped tables, whose worst case
+// (coherent scattering at 5 keV) accepts 24.65 % of the attempts, below
+// 1e-122000. The bound therefore never changes a draw of a data set that
+// loads; it ends a run on tables that give no angle (made in memory, where
+// no load check ran) with a message instead of spinning.
+inline constexpr long kMaxScatterAttempts = 1000000;
+
+// A scattering that found no accepted sample in kMaxScatterAttempts attempts.
+class SamplingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws the SamplingError of a `kind` ("incoherent", "coherent") scattering
+// at E keV.
+[[noreturn]] void ThrowNoAcceptedSample(const char* kind, double E);
+
 template <class Source>
 Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Source>& draw, double E) {
   const KahnSetup kahn(E);
-  for (;;) {
+  for (long attempt = 0; attempt < kMaxScatterAttempts; ++attempt) {
     const double r1 = draw.Draw(1);
     const double r2 = draw.Draw(2);
     const double r3 = draw.Draw(3);
@@ -117,15 +134,12 @@ Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Sou
     math::SinCos(theta, sinTheta, c);
     return {theta, c, sinTheta, E / (1 + (E / kElectronRestEnergy) * (1 - c))};
   }
+  ThrowNoAcceptedSample("incoherent", E);
 }
-
-// The momentum transfer x for a cumulative form-factor value u, by linear
-// inversion of the table.
-double InvertFormFactorCdf(const PhysicsTables& t, double u);
 
 template <class Source>
 Scatter SampleCoherentScatter(const PhysicsTables& t, DrawSlots<Source>& draw, double E) {
-  for (;;) {
+  for (long attempt = 0; attempt < kMaxScatterAttempts; ++attempt) {
     const double u = draw.Draw(1) * t.FormFactorCdfMax;
     draw.Store(1, u);
     const double x = InvertFormFactorCdf(t, u);
@@ -137,6 +151,7 @@ Scatter SampleCoherentScatter(const PhysicsTables& t, DrawSlots<Source>& draw, d
     const double cosTheta = c > 1 ? 1.0 : c;
     return {0.0, cosTheta, std::sqrt(1 - cosTheta * cosTheta), E};
   }
+  ThrowNoAcceptedSample("coherent", E);
 }
 
 // Flight direction as the photon carries it: polar angle from +z and azimuth

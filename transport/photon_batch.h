@@ -34,6 +34,7 @@
 namespace quentra {
 
 inline constexpr double kEnergyCutoff = 5.0;  // keV
+static_assert(kEnergyCutoff == kLowestScatterEnergy, "the load checks cover the energies that can scatter");
 inline constexpr double kFocusSurfaceDistance = 80.0;
 inline constexpr double kFieldSize = 20.0;
 inline constexpr double kPhantomHalfWidth = 15.0;

@@ -13,6 +13,7 @@
 #include "control/run_control.h"
 #include "physics_data/data_files.h"
 #include "windows/messages.h"
+#include "transport/interaction_physics.h"
 #include "windows/picture_box.h"
 #include "windows/window_art.h"
 #include "windows/window_look.h"
@@ -223,7 +224,7 @@ void Form2::BuildButtons() {
     button->setObjectName(row.name);
     button->setFont(SerifFont(15.75));
     button->setGeometry(TwipRect(row.left, 10500, row.width, 495));
-    connect(button, &QPushButton::clicked, this, [this, op = row.operation] { op(state_); });
+    connect(button, &QPushButton::clicked, this, [this, op = row.operation] { Operate(op); });
     if (row.operation == &Start) startButton_ = button;
   }
 
@@ -278,6 +279,18 @@ bool Form2::LoadSimulation() {
                           .arg(QString::fromStdString(error.what())));
     hooks_.endProgram(1);
     return false;
+  }
+}
+
+void Form2::Operate(void (*operation)(RunState&)) {
+  // An exception must not unwind through the event loop (nor through the
+  // batches that wait in it): a batch that cannot go on ends the program
+  // here, as a data file that cannot be read does.
+  try {
+    operation(state_);
+  } catch (const SamplingError& error) {
+    hooks_.fail(this, QStringLiteral("The simulation cannot go on.\n\n%1").arg(QString::fromStdString(error.what())));
+    hooks_.endProgram(1);
   }
 }
 

@@ -60,6 +60,9 @@ class Form2 : public QWidget, public Panel, public Host {
   void BuildButtons();
   void BuildLabels();
   void BuildPanelEdges();
+  // Runs the operation of a button; a scattering that finds no angle is
+  // reported and ends the program with status 1.
+  void Operate(void (*operation)(RunState&));
   QLineEdit& Entry(TextBox box) const;
 
   ProgramHooks hooks_;

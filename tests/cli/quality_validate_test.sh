@@ -64,7 +64,7 @@ cp "$work/noair"/*.dat "$work/badair/"
 sed '3s/1.191E+03/1.191E+O3/' "$data/Air.dat" >"$work/badair/Air.dat"
 "$sim" validate --data "$work/badair" >/dev/null 2>"$work/err"
 check "broken Air.dat exits 1" [ $? -eq 1 ]
-check "broken Air.dat: file, line, column" grep -q 'badair/Air.dat: line 3, column 14 (number 6): "1.191E+O3" is not a number' "$work/err"
+check "broken Air.dat: file, line, column" grep -q "badair/Air.dat: line 3, column 21 (number 6): the byte 'O' after \"1.191E+\" cannot stand in a number" "$work/err"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "physics_data/number_reader.h"
 #include "test_support.h"
 
 namespace quentra {
@@ -33,7 +34,8 @@ std::string Fmt(const char* format, double v) {
 
 // Header, n energy rows (MeV, coherent, incoherent, photoelectric), 45
 // momentum rows (x, form-factor CDF, S). Energies rise to 0.15 MeV, x rises to
-// exactly 10, the CDF and S rise.
+// exactly 10, the CDF and S rise; the CDF rises fastest at small x, as a real
+// one does, so that coherent scattering reaches it at 5 keV.
 Rows TissueRowsFor(int n) {
   Rows r;
   r.push_back({std::to_string(n), "0"});
@@ -43,7 +45,7 @@ Rows TissueRowsFor(int n) {
   }
   for (int i = 1; i <= 45; ++i) {
     const std::string x = i == 45 ? "10" : Fmt("%.2f", 0.2 * i);
-    r.push_back({x, Fmt("%.6g", 0.5 * i * i), Fmt("%.6g", 1.0 + 0.1 * i)});
+    r.push_back({x, Fmt("%.6g", 50 - 50.0 / i), Fmt("%.6g", 1.0 + 0.1 * i)});
   }
   return r;
 }
@@ -102,6 +104,30 @@ bool SameTables(const PhysicsTables& a, const PhysicsTables& b) {
          a.MuTungsten == b.MuTungsten && a.MuAluminum == b.MuAluminum && a.MuCopper == b.MuCopper;
 }
 
+// A broken file: what to change in the valid fixture, and what the message
+// must point at ("line L, column C", or the early end).
+struct Refusal {
+  const char* name;
+  bool metal;
+  std::function<void(Rows&)> mutate;
+  // Filled from the mutated rows: the expected text in the message.
+  std::function<std::string(const Rows&)> where;
+};
+
+std::function<std::string(const Rows&)> At(int line, int field) {
+  return [=](const Rows& r) { return PositionOf(r, line, field); };
+}
+// The position of byte `offset` of field k of line L.
+std::string PositionOfByte(const Rows& rows, int line, int field, int offset) {
+  int column = 1 + offset;
+  for (int k = 0; k < field; ++k) column += static_cast<int>(rows[line][k].size()) + 2;
+  return "line " + std::to_string(line + 1) + ", column " + std::to_string(column);
+}
+std::function<void(Rows&)> Set(int line, int field, std::string text) {
+  return [=](Rows& r) { r[line][field] = text; };
+}
+const auto kEndsEarly = [](const Rows&) { return std::string("ends"); };
+
 class DataFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -132,6 +158,11 @@ class DataFiles : public ::testing::Test {
     return mu;
   }
   fs::path dir_;
+
+  // Each case must be refused with the path and its position in the
+  // message, printable throughout, and leave the tables untouched.
+  template <std::size_t N>
+  void ExpectRefused(const Refusal (&cases)[N], int energyRows);
 };
 
 TEST_F(DataFiles, TissueFileFillsTheTables) {
@@ -148,7 +179,7 @@ TEST_F(DataFiles, TissueFileFillsTheTables) {
   for (int i = 1; i <= 45; ++i) {
     SCOPED_TRACE(i);
     EXPECT_DOUBLE_EQ(t.MomentumGrid[i], i == 45 ? 10.0 : std::strtod(Fmt("%.2f", 0.2 * i).c_str(), nullptr));
-    EXPECT_DOUBLE_EQ(t.FormFactorCdf[i], 0.5 * i * i);
+    EXPECT_DOUBLE_EQ(t.FormFactorCdf[i], std::strtod(Fmt("%.6g", 50 - 50.0 / i).c_str(), nullptr));
     EXPECT_DOUBLE_EQ(t.IncoherentFunction[i], std::strtod(Fmt("%.6g", 1.0 + 0.1 * i).c_str(), nullptr));
   }
   EXPECT_EQ(t.FormFactorCdfMax, t.FormFactorCdf[45]);
@@ -234,7 +265,8 @@ TEST_F(DataFiles, MetalFileFillsElementsOneTo300) {
   // The first number of each pair is not used; a 301st pair and text after
   // the last needed number are not read.
   Rows other = rows;
-  for (auto& r : other) r[0] = "0";
+  const std::string zero = "0";
+  for (auto& r : other) r[0] = zero;
   EXPECT_EQ(LoadMetal(Render(other, " , ", "\r\n")), mu);
   EXPECT_EQ(LoadMetal(Render(rows, "\t", " ") + "150.5, 2.5\ngarbage"), mu);
 }
@@ -271,23 +303,39 @@ TEST_F(DataFiles, LoadPhysicsTablesNamesTheMissingFile) {
   }
 }
 
-// A broken file: what to change in the valid fixture, and what the message
-// must point at ("line L, column C", or the early end).
-struct Refusal {
-  const char* name;
-  bool metal;
-  std::function<void(Rows&)> mutate;
-  // Filled from the mutated rows: the expected text in the message.
-  std::function<std::string(const Rows&)> where;
-};
 
-std::function<std::string(const Rows&)> At(int line, int field) {
-  return [=](const Rows& r) { return PositionOf(r, line, field); };
+bool Printable(const std::string& message) {
+  for (const char ch : message) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7f) return false;
+  }
+  return true;
 }
-std::function<void(Rows&)> Set(int line, int field, std::string text) {
-  return [=](Rows& r) { r[line][field] = text; };
+
+template <std::size_t N>
+void DataFiles::ExpectRefused(const Refusal (&cases)[N], int energyRows) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows = c.metal ? MetalRows(1000.0) : TissueRowsFor(energyRows);
+    c.mutate(rows);
+    const std::string path = Write(c.metal ? "Metal.dat" : kTissueFile, Render(rows));
+    PhysicsTables t = Sentinel();
+    try {
+      if (c.metal) {
+        LoadMetalFile(path, t.MuCopper);
+      } else {
+        LoadTissueFile(path, t);
+      }
+      ADD_FAILURE() << "accepted";
+    } catch (const DataFileError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(path), std::string::npos) << message;
+      EXPECT_NE(message.find(c.where(rows)), std::string::npos) << "wanted " << c.where(rows) << " in: " << message;
+      EXPECT_TRUE(Printable(message)) << message;
+    }
+    EXPECT_TRUE(SameTables(t, Sentinel()));
+  }
 }
-const auto kEndsEarly = [](const Rows&) { return std::string("ends"); };
 
 TEST_F(DataFiles, BrokenFilesAreRefusedWithoutTouchingTheTables) {
   constexpr int n = 5;
@@ -298,7 +346,8 @@ TEST_F(DataFiles, BrokenFilesAreRefusedWithoutTouchingTheTables) {
       {"nan", false, Set(EnergyLine(1), 2, "nan"), At(EnergyLine(1), 2)},
       {"inf", false, Set(EnergyLine(4), 3, "inf"), At(EnergyLine(4), 3)},
       {"overflow", false, Set(MomentumLine(n, 10), 1, "1e999"), At(MomentumLine(n, 10), 1)},
-      {"number glued to text", false, Set(MomentumLine(n, 3), 2, "2.5x"), At(MomentumLine(n, 3), 2)},
+      {"number glued to text", false, Set(MomentumLine(n, 3), 2, "2.5x"),
+       [](const Rows& r) { return PositionOfByte(r, MomentumLine(n, 3), 2, 3); }},
       // The empty field between two commas: only the line is certain.
       {"empty field", false, Set(EnergyLine(2), 0, "0.002,"),
        [](const Rows&) { return std::string("line 3, column "); }},
@@ -314,7 +363,7 @@ TEST_F(DataFiles, BrokenFilesAreRefusedWithoutTouchingTheTables) {
       {"grid repeated", false, Set(MomentumLine(n, 12), 0, "2.20"), At(MomentumLine(n, 12), 0)},
       {"grid falling", false, Set(MomentumLine(n, 30), 0, "1"), At(MomentumLine(n, 30), 0)},
       {"last x below 10", false, Set(lastMomentum, 0, "9.99"), At(lastMomentum, 0)},
-      {"form factor falling", false, Set(MomentumLine(n, 30), 1, "400"), At(MomentumLine(n, 30), 1)},
+      {"form factor falling", false, Set(MomentumLine(n, 30), 1, "48"), At(MomentumLine(n, 30), 1)},
       {"ends in the energy rows", false, [](Rows& r) { r.resize(EnergyLine(3) + 1); }, kEndsEarly},
       {"ends in the last row", false, [](Rows& r) { r.back().pop_back(); }, kEndsEarly},
       {"metal word", true, Set(99, 1, "abc"), At(99, 1)},
@@ -323,26 +372,186 @@ TEST_F(DataFiles, BrokenFilesAreRefusedWithoutTouchingTheTables) {
       {"metal coefficient negative", true, Set(299, 1, "-0.5"), At(299, 1)},
       {"metal 299 pairs", true, [](Rows& r) { r.pop_back(); }, kEndsEarly},
   };
-  for (const Refusal& c : cases) {
+  ExpectRefused(cases, n);
+}
+
+// Field k of momentum rows first..last of a five-row fixture set to `text`.
+std::function<void(Rows&)> MomentumRows(int first, int last, int field, std::string text) {
+  return [=](Rows& r) {
+    for (int i = first; i <= last; ++i) r[MomentumLine(5, i)][field] = text;
+  };
+}
+
+// Tables that pass every check of a single number but on which a scattering
+// sampler could never, or hardly ever, accept an attempt at some energy from
+// 5 keV up. The fixture has x = 0.2 i (row 45: 10), a form-factor table
+// 50 - 50 / i and S = 1 + 0.1 i; a 5 keV photon reaches x = 5 / 12.4 = 0.4032
+// and scatters back from x = 0.2851 up.
+TEST_F(DataFiles, TablesOnWhichAScatteringCannotAcceptAreRefused) {
+  constexpr int n = 5;
+  auto ML = [](int i) { return MomentumLine(n, i); };
+  const Refusal cases[] = {
+      {"S below 0 in rows 1 to 44", false, MomentumRows(1, 44, 2, "-0.1"), At(ML(1), 2)},
+      {"form-factor table 0 in rows 1 to 44: every x lands in the last interval", false,
+       MomentumRows(1, 44, 1, "0"), At(ML(3), 1)},  // row 3 (x = 0.6) is the first beyond reach
+      {"every x shifted up by 13", false,
+       [](Rows& r) {
+         for (int i = 1; i <= 45; ++i) {
+           std::string& x = r[MomentumLine(n, i)][0];
+           x = Fmt("%.2f", std::strtod(x.c_str(), nullptr) + 13);
+         }
+       },
+       At(ML(1), 0)},
+      {"S below 0 in one row below x = 10", false, Set(ML(20), 2, "-0.5"), At(ML(20), 2)},
+      {"S at 3.6 % of the last from row 10 to 20", false, MomentumRows(10, 20, 2, "0.2"), At(ML(10), 2)},
+      {"S at 3.6 % of the last at the low end of the backscatter", false, MomentumRows(1, 2, 2, "0.2"),
+       At(ML(1), 2)},
+      {"form-factor table holds 1.5 % within reach at 5 keV", false, Set(ML(2), 1, "0.2"), At(ML(3), 1)},
+      {"form-factor table above 0 at row 1, extended below x = 0", false, Set(ML(1), 1, "20"), At(ML(1), 1)},
+      {"flat first form-factor interval above 0", false, Set(ML(1), 1, "25"), At(ML(1), 1)},
+      {"momentum grid starting below 0", false, Set(ML(1), 0, "-1"), At(ML(1), 0)},
+  };
+  ExpectRefused(cases, n);
+}
+
+TEST_F(DataFiles, TablesOnWhichBothScatteringsCanAcceptLoad) {
+  constexpr int n = 5;
+  auto ML = [](int i) { return MomentumLine(n, i); };
+  const struct {
+    const char* name;
+    std::function<void(Rows&)> mutate;
+  } cases[] = {
+      {"S below 0 beyond x = 10, where the S test never reads it",
+       [&](Rows& r) {
+         Set(ML(43), 0, "10.2")(r);
+         Set(ML(44), 0, "10.5")(r);
+         Set(ML(45), 0, "11")(r);
+         Set(ML(44), 2, "-1")(r);
+       }},
+      {"S at 4.5 % of the last below x = 10", MomentumRows(1, 44, 2, "0.25")},
+      {"S above the last value before row 45", Set(ML(30), 2, "99")},
+      {"form-factor table holds 3 % within reach at 5 keV", Set(ML(2), 1, "1")},
+      {"form-factor table above 0 at row 1, extended to x = 0.067 at 0", Set(ML(1), 1, "10")},
+      {"momentum grid from 0", Set(ML(1), 0, "0")},
+  };
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Rows rows = c.metal ? MetalRows(1000.0) : TissueRowsFor(n);
+    Rows rows = TissueRowsFor(n);
     c.mutate(rows);
-    const std::string path = Write(c.metal ? "Metal.dat" : kTissueFile, Render(rows));
+    EXPECT_NO_THROW(LoadTissue(Render(rows)));
+  }
+}
+
+// Raw bytes in a field: refused where the first byte stands that can never be
+// part of a number, quoted printably; a field is refused once it grows past
+// 64 characters.
+TEST_F(DataFiles, FieldsThatCanNeverBeNumbersAreRefusedAtOnce) {
+  constexpr int n = 5;
+  const int line = MomentumLine(n, 3);
+  const std::string longDigits(65, '1');
+  const struct {
+    const char* name;
+    std::string field;
+    int offset;  // of the byte the message must point at; -1: the field
+    std::string text;
+  } cases[] = {
+      {"NUL byte", std::string("2.5\0" "7", 5), 3, R"(the byte '\x00' after "2.5" cannot stand in a number)"},
+      {"NUL byte first", std::string(1, '\0'), 0, R"(the byte '\x00' cannot stand in a number (S(x) of momentum row 3))"},
+      {"escape sequence", "\x1b[31m1", 0, R"(the byte '\x1b' cannot)"},
+      {"DEL", "1\x7f", 1, R"(the byte '\x7f' after "1")"},
+      {"UTF-8 micro sign", "1\xc2\xb5", 1, R"(the byte '\xc2' after "1")"},
+      {"form feed", "1\f2", 1, R"('\x0c')"},
+      {"backslash", "1\\", 1, R"(the byte '\\' after "1")"},
+      {"quote", "1\"", 1, R"(the byte '"' after "1")"},
+      {"word", "abc", 0, "the byte 'a' cannot"},
+      {"nan", "nan", 0, "the byte 'n' cannot"},
+      {"65 digits", longDigits, -1,
+       R"("11111111111111111111111111111111..." goes on past 64 characters, longer than any number)"},
+      {"65 characters of a number", "0." + std::string(62, '0') + "1", -1, "goes on past 64 characters"},
+      {"many points, cut in the quote", "1." + std::string(40, '.'), -1,
+       "\"1." + std::string(30, '.') + "...\" is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows = TissueRowsFor(n);
+    rows[line][2] = c.field;
+    const std::string path = Write(kTissueFile, Render(rows));
     PhysicsTables t = Sentinel();
     try {
-      if (c.metal) {
-        LoadMetalFile(path, t.MuCopper);
-      } else {
-        LoadTissueFile(path, t);
-      }
+      LoadTissueFile(path, t);
       ADD_FAILURE() << "accepted";
     } catch (const DataFileError& e) {
       const std::string message = e.what();
-      EXPECT_NE(message.find(path), std::string::npos) << message;
-      EXPECT_NE(message.find(c.where(rows)), std::string::npos) << "wanted " << c.where(rows) << " in: " << message;
+      const std::string where = c.offset < 0 ? PositionOf(rows, line, 2) : PositionOfByte(rows, line, 2, c.offset);
+      EXPECT_EQ(message.rfind(path + ": " + where + " (number ", 0), 0u) << message;
+      EXPECT_NE(message.find(c.text), std::string::npos) << message;
+      EXPECT_TRUE(Printable(message)) << message;
     }
     EXPECT_TRUE(SameTables(t, Sentinel()));
   }
+
+  // 64 characters are still a number.
+  Rows rows = TissueRowsFor(n);
+  rows[EnergyLine(2)][1] = "0." + std::string(61, '0') + "1";
+  ASSERT_EQ(rows[EnergyLine(2)][1].size(), NumberReader::kMaxField);
+  EXPECT_EQ(LoadTissue(Render(rows)).TissueTable[1][2], 1e-62);
+}
+
+TEST_F(DataFiles, FilesWithoutSeparatorsEndAtOnce) {
+  // /dev/zero never ends: its first byte is refused.
+  std::array<double, 301> mu{};
+  mu.fill(7.0);
+  try {
+    LoadMetalFile("/dev/zero", mu);
+    ADD_FAILURE() << "accepted";
+  } catch (const DataFileError& e) {
+    EXPECT_STREQ(e.what(), R"(/dev/zero: line 1, column 1 (number 1): the byte '\x00' cannot stand in a number (the energy of row 1))");
+  }
+  EXPECT_EQ(mu[1], 7.0);
+
+  // The same as Copper.dat, after the three other files.
+  Write(kTissueFile, Render(TissueRowsFor(5)));
+  Write(kTungstenFile, Render(MetalRows(1000.0)));
+  Write(kAluminumFile, Render(MetalRows(50.0)));
+  fs::create_symlink("/dev/zero", dir_ / kCopperFile);
+  try {
+    LoadPhysicsTables(dir_.string());
+    ADD_FAILURE() << "accepted";
+  } catch (const DataFileError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind((dir_ / kCopperFile).string() + ": line 1, column 1 (number 1): ", 0), 0u)
+        << e.what();
+  }
+
+  // Digits without end: refused after the 65th.
+  const std::string digits = Write("Digits.dat", std::string(1 << 20, '7'));
+  try {
+    LoadMetalFile(digits, mu);
+    ADD_FAILURE() << "accepted";
+  } catch (const DataFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("line 1, column 1 (number 1): \"7777"), std::string::npos) << e.what();
+  }
+}
+
+TEST(NumberReader, QuotesFileTextPrintablyAndShort) {
+  const struct {
+    std::string text, quoted;
+  } cases[] = {
+      {"", R"("")"},
+      {"1.5e3", R"("1.5e3")"},
+      {std::string("a\0b", 3), R"("a\x00b")"},
+      {"\x1b[2J", R"("\x1b[2J")"},
+      {"tab\there\r\n", R"("tab\x09here\x0d\x0a")"},
+      {"\x7f\x80\xff", R"("\x7f\x80\xff")"},
+      {"say \"1\" \\ 2", R"("say \"1\" \\ 2")"},
+      {std::string(32, 'x'), "\"" + std::string(32, 'x') + "\""},
+      {std::string(33, 'x'), "\"" + std::string(32, 'x') + "...\""},
+      {std::string(40, '\0'), "\"" + [] {
+         std::string s;
+         for (int i = 0; i < 32; ++i) s += "\\x00";
+         return s;
+       }() + "...\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumberReader::Quote(c.text), c.quoted);
 }
 
 TEST_F(DataFiles, MissingFileIsRefusedByName) {

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "test_support.h"
@@ -405,6 +407,86 @@ TEST(CoherentScatter, ReachAndThomsonTest) {
     EXPECT_DOUBLE_EQ(sc.cosTheta, c.cosTheta);
     EXPECT_NEAR(sc.sinTheta, std::sqrt(1 - c.cosTheta * c.cosTheta), 1e-12);
     EXPECT_EQ(sc.energy, c.E);
+  }
+}
+
+// The load checks of the incoherent sampler rest on this share of Kahn
+// attempts that are accepted with an angle of 90 degrees or more, which lies
+// at q >= 0.7071 E / 12.4. Worked out over a fine grid of (r2, r3) in each
+// branch of the method, with the program's own attempt and angle.
+TEST(IncoherentScatter, KahnBackscatterShareBoundsEveryEnergy) {
+  const struct {
+    double E, share;  // the share to 4 digits where the comment quotes it; 0: only bounded
+  } cases[] = {{5, 0.2925}, {20, 0}, {60, 0}, {100, 0}, {149.5, 0}, {150, 0.2309}};
+  const int n = 1000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.E);
+    const KahnSetup kahn(c.E);
+    double share = 0;
+    for (const double r1 : {0.0, 0.999})
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+          const std::optional<double> xi = KahnAttempt(kahn, r1, (i + 0.5) / n, (j + 0.5) / n);
+          if (!xi) continue;
+          const double theta = IncoherentAngleFor(kahn.a, *xi, kPi);
+          if (theta < kPi / 2) continue;
+          EXPECT_GE(std::sin(theta * 0.5), 0.7071);
+          share += (r1 <= kahn.t ? kahn.t : 1 - kahn.t) / (double(n) * n);
+        }
+    EXPECT_GE(share, kKahnBackscatterShare);
+    if (c.share > 0) {
+      EXPECT_NEAR(share, c.share, 0.0002);
+    }
+  }
+}
+
+// Tables on which neither sampler can accept below 124 keV: every x moved
+// 13 up, beyond reach of coherent scattering, and S extended below its first
+// row to negative values.
+PhysicsTables TablesWithoutAngles() {
+  PhysicsTables t = test::ShippedTables();
+  for (int i = 1; i <= 45; ++i) t.MomentumGrid[i] += 13;
+  return t;
+}
+
+TEST(ScatterGuard, TablesWithoutAnglesEndTheScatteringWithAMessage) {
+  const PhysicsTables t = TablesWithoutAngles();
+  ASSERT_LT(InterpolateIncoherentFunction(t, 9.99), 0);
+  const struct {
+    const char* kind;
+    double E;
+    std::size_t fewestDraws, mostDraws;
+  } cases[] = {
+      // One number per attempt: every x is out of reach.
+      {"coherent", 5, kMaxScatterAttempts, kMaxScatterAttempts},
+      {"coherent", 149.5, kMaxScatterAttempts, kMaxScatterAttempts},
+      // Three per attempt, one more for the S test of each Kahn acceptance.
+      {"incoherent", 50, 3 * kMaxScatterAttempts, 4 * kMaxScatterAttempts},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " at " << c.E);
+    LaggedFibonacciGenerator g;
+    g.SetUp();
+    test::CountingSource<LaggedFibonacciGenerator> counted(g);
+    Slots slots{};
+    DrawSlots<test::CountingSource<LaggedFibonacciGenerator>> draw(counted, slots);
+    try {
+      if (std::string(c.kind) == "coherent") {
+        SampleCoherentScatter(t, draw, c.E);
+      } else {
+        SampleIncoherentScatter(t, kPi, draw, c.E);
+      }
+      ADD_FAILURE() << "a sample was accepted";
+    } catch (const SamplingError& e) {
+      const std::string energy = c.E == 5 ? "5" : c.E == 50 ? "50" : "149.5";
+      EXPECT_EQ(std::string(e.what()).rfind(std::string(c.kind) + " scattering at " + energy +
+                                                " keV found no accepted sample in 1000000 attempts: the data tables",
+                                            0),
+                0u)
+          << e.what();
+    }
+    EXPECT_GE(counted.count, c.fewestDraws);
+    EXPECT_LE(counted.count, c.mostDraws);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "control/run_control.h"
 #include "test_support.h"
 #include "transport/headless_tracer.h"
+#include "transport/parallel_run.h"
 
 namespace quentra {
 namespace {
@@ -325,6 +326,19 @@ TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
       }
     }
   }
+}
+
+// A batch on tables that give no scattering angle (every x 13 higher, out
+// of reach of coherent scattering, S below 0 under x = 10) ends with the
+// sampler's error, in one stream and in several threads.
+TEST(PhotonBatch, TablesWithoutAnglesEndTheBatchWithTheSamplingError) {
+  test::Rig r;
+  PrepareRealRun(r, "100", "50");
+  for (int i = 1; i <= 45; ++i) r.s.Tables.MomentumGrid[i] += 13;
+  RunOutcome outcome;
+  EXPECT_THROW(RunStreams(r.s, 1, 3, 50, nullptr, outcome), SamplingError);
+  RecordingTracer t;
+  EXPECT_THROW(RunPhotonBatchWith(r.s, r.s.Rng, t), SamplingError);
 }
 
 class RecordingSink : public TrackSink {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "control/memory_ports.h"
 #include "control/run_control.h"
@@ -296,6 +297,19 @@ class MainWindowTest : public QObject {
     qInfo("stack per nested batch: %ld bytes; %d levels take %ld of %ld KiB", perLevel, quentra::kMaxBatchDepth,
           perLevel * quentra::kMaxBatchDepth / 1024, limit / 1024);
     QVERIFY2(perLevel * quentra::kMaxBatchDepth < limit / 4, "the deepest nesting fits well inside the stack");
+  }
+
+  // Tables that give no scattering angle (every x moved 13 up: out of reach
+  // of coherent scattering, S below 0 under x = 10), as no data file can
+  // load them: the first scattering reports and ends the program with status
+  // 1, from the Start handler, instead of freezing the window.
+  void aScatteringWithoutAngleEndsTheProgram() {
+    for (int i = 1; i <= 45; ++i) S().Tables.MomentumGrid[i] += 13;
+    FastStart("5");
+    QCOMPARE(log_.failures.size(), 1);
+    QVERIFY2(log_.failures.front().contains("found no accepted sample in 1000000 attempts"),
+             qPrintable(log_.failures.front()));
+    QCOMPARE(log_.endStatuses, std::vector<int>{1});
   }
 
   void clearDuringABatch() {

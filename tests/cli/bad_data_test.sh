@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Data files that used to hang the headless tool: tables on which a scattering
+# can never accept, and files that never end or hold bytes that are no part
+# of a number. Each must end at once with one line on standard error and
+# status 1. Every command runs under `timeout`, so that a hang shows as a
+# failure instead of stopping the suite.
+set -uo pipefail
+sim=$1
+data=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/check_lib.sh"
+
+# One line on stderr, starting with the expected text, and nothing but
+# printable characters.
+one_line() {
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -qF -- "$1" "$work/err" &&
+    [ "$(tr -d '[:print:]\n' <"$work/err" | wc -c)" -eq 0 ]
+}
+
+# A copy of the shipped data with the 45 momentum rows of ICRU.dat (lines
+# N+2 .. N+46) changed by an awk program; prints where the refusal must point.
+# In the awk program, i is the momentum row and $1, $2, $3 are x, the
+# form-factor value and S.
+broken_tissue() {
+  local dir=$work/$1
+  mkdir -p "$dir"
+  cp "$data"/*.dat "$dir/"
+  awk -F', ' -v OFS=', ' "NR == 1 { n = \$1 } NR >= n + 2 && NR <= n + 46 { i = NR - n - 1; $2 } { print }" \
+    "$data/ICRU.dat" >"$dir/ICRU.dat"
+}
+n=$(head -1 "$data/ICRU.dat" | cut -d, -f1)
+first=$((n + 2))  # the line of momentum row 1
+
+broken_tissue s_negative 'if (i <= 44) $3 = "-0.1"'
+s_column=$(sed -n "${first}p" "$data/ICRU.dat" | awk -F', ' '{ print length($1) + length($2) + 5 }')
+broken_tissue ff_zero 'if (i <= 44) $2 = "0"'
+# The first row beyond x = 5 / 12.4, the reach of coherent scattering at 5 keV.
+ff_line=$(awk -F', ' -v n="$n" 'NR >= n + 2 && $1 > 5 / 12.4 { print NR; exit }' "$data/ICRU.dat")
+ff_column=$(sed -n "${ff_line}p" "$data/ICRU.dat" | awk -F', ' '{ print length($1) + 3 }')
+broken_tissue x_shifted '$1 = $1 + 13'
+
+for command in "run --photons 100 --seed 1" "sample incoherent --energy 50" "sample coherent --energy 50" validate; do
+  # shellcheck disable=SC2086
+  check "S below 0: $command" status_is 1 timeout 60 "$sim" $command --data "$work/s_negative"
+  check "S below 0: $command, message" one_line "quentra-sim: $work/s_negative/ICRU.dat: line $first, column $s_column ("
+  # shellcheck disable=SC2086
+  check "form factor 0: $command" status_is 1 timeout 60 "$sim" $command --data "$work/ff_zero"
+  check "form factor 0: $command, message" one_line "quentra-sim: $work/ff_zero/ICRU.dat: line $ff_line, column $ff_column ("
+  # shellcheck disable=SC2086
+  check "x shifted: $command" status_is 1 timeout 60 "$sim" $command --data "$work/x_shifted"
+  check "x shifted: $command, message" one_line "quentra-sim: $work/x_shifted/ICRU.dat: line $first, column 1 ("
+done
+
+# A Copper.dat that never ends.
+mkdir -p "$work/zero"
+cp "$data"/*.dat "$work/zero/"
+ln -sf /dev/zero "$work/zero/Copper.dat"
+check "/dev/zero as Copper.dat" status_is 1 timeout 60 "$sim" spectrum --data "$work/zero"
+check "/dev/zero as Copper.dat, message" one_line \
+  "quentra-sim: $work/zero/Copper.dat: line 1, column 1 (number 1): the byte '\\x00' cannot stand in a number (the energy of row 1)"
+check "/dev/zero as Copper.dat prints nothing" [ ! -s "$work/out" ]
+
+# A NUL byte and an escape sequence in Tungsten.dat reach the message escaped.
+mkdir -p "$work/bytes"
+cp "$data"/*.dat "$work/bytes/"
+printf '0.5\0, 1\n' >"$work/bytes/Tungsten.dat"
+check "NUL byte" status_is 1 timeout 60 "$sim" spectrum --data "$work/bytes"
+check "NUL byte, message" one_line "Tungsten.dat: line 1, column 4 (number 1): the byte '\\x00' after \"0.5\" cannot stand"
+printf '0.5, \033[2J\n' >"$work/bytes/Tungsten.dat"
+check "escape sequence" status_is 1 timeout 60 "$sim" run --data "$work/bytes"
+check "escape sequence, message" one_line "Tungsten.dat: line 1, column 6 (number 2): the byte '\\x1b' cannot stand"
+
+# A field longer than any number.
+head -c 100000 /dev/zero | tr '\0' '9' >"$work/bytes/Tungsten.dat"
+check "endless digits" status_is 1 timeout 60 "$sim" spectrum --data "$work/bytes"
+check "endless digits, message" one_line "Tungsten.dat: line 1, column 1 (number 1): \"99999999999999999999999999999999...\" goes on past 64 characters"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
