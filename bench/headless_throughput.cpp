@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/headless_run_state.h"
+#include "cli/headless_run_state.h"
 #include "control/run_control.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "control/headless_run_state.h"
+#include "cli/headless_run_state.h"
 #include "control/run_control.h"
-#include "transport/parallel_run.h"
+#include "cli/parallel_run.h"
 
 using namespace quentra;
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/memory_ports.h"
+#include "cli/memory_ports.h"
 #include "control/run_control.h"
 #include "control/trace_pacing.h"
 #include "transport/photon_batch.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "cli/picture_output.h"
-#include "control/picture_layout.h"
+#include "windows/picture_layout.h"
 #include "windows/image_surface.h"
-#include "windows/window_look.h"
+#include "windows/picture_look.h"
 
 namespace quentra::cli {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control/headless_run_state.h"
+#include "cli/headless_run_state.h"
 #include "control/run_control.h"
 #include "control/run_state.h"
 #include "physics_data/data_files.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/clock_reading.h"
 #include "control/text_number.h"
 #include "physics_data/data_files.h"
 #include "stereo/phantom_scene.h"
@@ -49,7 +50,7 @@ void InitSimulation(RunState& s) {
   s.Pi = 3.141592;
   s.Rng.SetUp();
   if (s.UseSeed) s.Rng.SeedFrom(s.Seed);
-  const int count = LaggedFibonacciGenerator::WarmUpCount(*s.clock);
+  const int count = WarmUpCount(*s.clock);
   for (int i = 0; i < count; ++i) s.RandomDraws[1] = s.Rng.NextRandom();
   PhysicsTables tables = LoadPhysicsTables(s.DataDirectory);
   PrepareBinCoefficients(tables);

@@ -1,6 +1,6 @@
 #include <ctime>
 
-#include "control/memory_ports.h"
+#include "control/system_clock.h"
 
 namespace quentra {
 

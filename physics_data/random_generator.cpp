@@ -1,10 +1,5 @@
 #include "physics_data/random_generator.h"
 
-#include <string>
-
-#include "control/ports.h"
-#include "control/text_number.h"
-
 namespace quentra {
 
 void LaggedFibonacciGenerator::SetUp() {
@@ -43,15 +38,6 @@ std::uint64_t LaggedFibonacciGenerator::StreamSeed(std::uint64_t seed, unsigned 
   std::uint64_t value = 0;
   for (unsigned i = 0; i < index; ++i) value = SplitMix64(state);
   return value;
-}
-
-int LaggedFibonacciGenerator::WarmUpCount(Clock& clock) {
-  // hh:mm:ss read twice: minutes from the first reading, seconds from the second.
-  const std::string first = clock.TimeOfDay();
-  const std::string second = clock.TimeOfDay();
-  const double minutes = first.size() >= 5 ? TextToNumber(first.substr(3, 2)) : 0.0;
-  const double seconds = second.size() >= 2 ? TextToNumber(second.substr(second.size() - 2)) : 0.0;
-  return static_cast<int>(minutes * 100 + seconds + 1000);
 }
 
 }  // namespace quentra

@@ -7,8 +7,6 @@
 
 namespace quentra {
 
-class Clock;
-
 namespace detail {
 // Every value the generator can return, v / 16384.1 for v = 0..16383, worked
 // out once by the compiler (IEEE division, the same bits as at run time), so
@@ -40,8 +38,9 @@ class LaggedFibonacciGenerator {
   // is the seed itself, the others are spread from it by SplitMix64.
   static std::uint64_t StreamSeed(std::uint64_t seed, unsigned index);
 
-  // minutes x 100 + seconds + 1000 steps, from two readings of the clock.
-  static int WarmUpCount(Clock& clock);
+  // minutes x 100 + seconds + 1000 steps; the two numbers come from two
+  // readings of the clock at start-up.
+  static int WarmUpCount(double minutes, double seconds) { return static_cast<int>(minutes * 100 + seconds + 1000); }
 
   // One step; a value in [0, 1) that can be exactly 0 and never reaches 1.
   double NextRandom() {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/headless_run_state.h"
-#include "control/memory_ports.h"
+#include "cli/headless_run_state.h"
+#include "cli/memory_ports.h"
 #include "control/run_state.h"
 #include "physics_data/data_files.h"
 

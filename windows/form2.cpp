@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "control/picture_layout.h"
+#include "windows/picture_layout.h"
 #include "control/run_control.h"
 #include "physics_data/data_files.h"
 #include "windows/messages.h"

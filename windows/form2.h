@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "control/memory_ports.h"
+#include "control/system_clock.h"
 #include "control/run_state.h"
 #include "windows/program_hooks.h"
 

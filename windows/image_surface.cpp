@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "windows/window_look.h"
+#include "windows/picture_look.h"
 
 namespace quentra::desktop {
 namespace {

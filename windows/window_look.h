@@ -1,6 +1,6 @@
 #pragma once
-// The look shared by the three windows: the twip layout unit, the fonts with
-// their fallbacks, the classic 3-D bevels, and the few control classes that
+// The look shared by the three windows: the twip layout unit, the classic
+// 3-D bevels, and the few control classes that
 // draw themselves in that style.
 #include <QColor>
 #include <QFont>
@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRect>
+
+#include "windows/picture_look.h"
 
 class QPainter;
 
@@ -19,15 +21,6 @@ inline QRect TwipRect(int left, int top, int width, int height) {
   return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
 }
 
-// Fonts are sized in pixels (points at 96 dpi), so that text keeps fitting
-// the pixel layout whatever dpi the screen reports.
-QFont SerifFont(double points);     // "Times New Roman", else a metric twin
-QFont JapaneseFont(double points);  // "メイリオ", else a CJK font with kana
-
-// The classic 16-colour palette by index (0..15).
-QColor PaletteColour(int index);
-
-inline const QColor kFormGrey(192, 192, 192);
 inline const QColor kButtonYellow(255, 255, 128);
 
 // Two-pixel bevels of the classic look, drawn just inside `outer`.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "control/clock_reading.h"
 #include "control/run_control.h"
 #include "test_support.h"
 
@@ -155,7 +156,7 @@ TEST(Rng, WarmUpCountFromTwoClockReadings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.readings[0] + " / " + c.readings[1]);
     ListClock clock(c.readings);
-    EXPECT_EQ(LaggedFibonacciGenerator::WarmUpCount(clock), c.count);
+    EXPECT_EQ(WarmUpCount(clock), c.count);
     EXPECT_EQ(clock.reads, 2u);
   }
 }
@@ -164,8 +165,14 @@ TEST(Rng, WarmUpCountIgnoresTheHour) {
   for (const char* hour : {"00", "07", "13", "23"}) {
     const std::string t = std::string(hour) + ":42:17";
     ListClock clock({t, t});
-    EXPECT_EQ(LaggedFibonacciGenerator::WarmUpCount(clock), 5217) << t;
+    EXPECT_EQ(WarmUpCount(clock), 5217) << t;
   }
+}
+
+TEST(Rng, WarmUpCountIsMinutesTimesHundredPlusSecondsPlusThousand) {
+  EXPECT_EQ(LaggedFibonacciGenerator::WarmUpCount(0, 0), 1000);
+  EXPECT_EQ(LaggedFibonacciGenerator::WarmUpCount(59, 59), 6959);
+  EXPECT_EQ(LaggedFibonacciGenerator::WarmUpCount(34, 56), 4456);
 }
 
 TEST(Rng, InitSimulationWarmsUpFromTheClock) {

@@ -13,7 +13,6 @@
 #include "control/run_control.h"
 #include "test_support.h"
 #include "transport/headless_tracer.h"
-#include "transport/parallel_run.h"
 
 namespace quentra {
 namespace {
@@ -335,8 +334,6 @@ TEST(PhotonBatch, TablesWithoutAnglesEndTheBatchWithTheSamplingError) {
   test::Rig r;
   PrepareRealRun(r, "100", "50");
   for (int i = 1; i <= 45; ++i) r.s.Tables.MomentumGrid[i] += 13;
-  RunOutcome outcome;
-  EXPECT_THROW(RunStreams(r.s, 1, 3, 50, nullptr, outcome), SamplingError);
   RecordingTracer t;
   EXPECT_THROW(RunPhotonBatchWith(r.s, r.s.Rng, t), SamplingError);
 }

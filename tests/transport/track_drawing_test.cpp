@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "control/recording_surface.h"
+#include "tests/support/recording_surface.h"
 #include "control/run_control.h"
 #include "stereo/projection.h"
 #include "test_support.h"

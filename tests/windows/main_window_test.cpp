@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "control/memory_ports.h"
+#include "cli/memory_ports.h"
 #include "control/run_control.h"
 #include "tests/windows/window_test_support.h"
 #include "windows/form2.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <memory>
 
-#include "control/picture_layout.h"
+#include "windows/picture_layout.h"
 #include "windows/picture_box.h"
 #include "windows/window_look.h"
 

@@ -1,7 +1,7 @@
 // The spectrum chart as drawing calls in chart units (x 0..6000, y 0..2500).
 #include <gtest/gtest.h>
 
-#include "control/recording_surface.h"
+#include "tests/support/recording_surface.h"
 #include "control/run_control.h"
 #include "test_support.h"
 #include "xray_source/spectrum_chart.h"

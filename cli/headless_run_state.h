@@ -3,7 +3,7 @@
 // clock and no pauses: what the headless checks and benchmarks run on.
 #include <string>
 
-#include "control/memory_ports.h"
+#include "cli/memory_ports.h"
 #include "control/run_state.h"
 
 namespace quentra {

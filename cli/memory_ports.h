@@ -1,5 +1,6 @@
 #pragma once
-// In-memory stand-ins for the window: used by the headless tool and the tests.
+// In-memory stand-ins for the window: the headless tool runs on them, and
+// so do the tests.
 #include <map>
 #include <string>
 #include <vector>
@@ -44,12 +45,6 @@ class FixedClock : public Clock {
 
  private:
   std::string time_;
-};
-
-// Local time of the machine.
-class SystemClock : public Clock {
- public:
-  std::string TimeOfDay() override;
 };
 
 class NullSurface : public DrawingSurface {

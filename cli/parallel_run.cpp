@@ -1,4 +1,4 @@
-#include "transport/parallel_run.h"
+#include "cli/parallel_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "control/memory_ports.h"
+#include "cli/memory_ports.h"
+#include "control/clock_reading.h"
 #include "control/text_number.h"
 #include "transport/photon_batch.h"
 
@@ -71,7 +72,7 @@ double StreamPhotons(double photons, unsigned threads, unsigned t) {
 void RunStreams(const RunState& base, std::uint64_t seed, unsigned threads, double photons,
                 ProgressSink* progress, RunOutcome& outcome) {
   FixedClock clock(base.clock ? base.clock->TimeOfDay() : "00:00:00");
-  const int warmUp = LaggedFibonacciGenerator::WarmUpCount(clock);
+  const int warmUp = WarmUpCount(clock);
   std::vector<RunOutcome> outcomes(threads);
   std::vector<std::exception_ptr> errors(threads);
   std::atomic<bool> stop{false};

@@ -1,4 +1,4 @@
-#include "transport/parallel_run.h"
+#include "cli/parallel_run.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,22 @@ namespace {
 // 2^53: from here on the batch's counter i = i + 1 no longer advances, so a
 // batch of this many photons or more never ends.
 constexpr double kTwoTo53 = 9007199254740992.0;
+
+// Tables that give no scattering angle: the error of the stream that meets
+// them ends the whole run, from whichever thread.
+TEST(RunStreams, TablesWithoutAnglesEndTheRunWithTheSamplingError) {
+  test::Rig r;
+  InitSimulation(r.s);
+  r.s.PacingEnabled = false;
+  r.panel.SetText(TextBox::Text1, "100");
+  r.panel.SetText(TextBox::Text2, "2.5");
+  r.panel.SetText(TextBox::Text3, "1");
+  r.panel.SetText(TextBox::Text4, "0");
+  ASSERT_TRUE(PrepareSpectrum(r.s));
+  for (int i = 1; i <= 45; ++i) r.s.Tables.MomentumGrid[i] += 13;
+  RunOutcome outcome;
+  EXPECT_THROW(RunStreams(r.s, 1, 3, 50, nullptr, outcome), SamplingError);
+}
 
 TEST(StreamPhotons, SharesTheWholePhotonsOfOneStream) {
   const double inf = std::numeric_limits<double>::infinity();
