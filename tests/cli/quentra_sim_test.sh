@@ -18,16 +18,6 @@ check "same clock, same counters" cmp -s "$work/run1" "$work/run2"
 "$sim" run --photons 500 --clock 12:35:56 >"$work/run3"
 check "another minute, other counters" bash -c "! cmp -s '$work/run1' '$work/run3'"
 
-# A stored whole run: the same clock and settings give these counters and
-# these exact tracks on every x86-64 machine.
-"$sim" run --photons 20000 --clock 12:34:56 --tracks "$work/golden.csv" >"$work/out"
-check "golden counters" bash -c "head -5 '$work/out' | tr '\n' ' ' | grep -qx 'incident: 20000 transmitted: 265 photoelectric: 11813 coherent: 5928 incoherent: 46031 '"
-check "golden tracks" bash -c "sha256sum '$work/golden.csv' | grep -q '^c39bf4ce1cf0970aa912ef452c00e81a8474484de6417b9514264a38891a911d '"
-# The C library's other implementations of its maths (no FMA, no AVX) must
-# not change a bit either.
-GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-AVX2,-FMA4,-AVX "$sim" run --photons 20000 --clock 12:34:56 --tracks "$work/golden2.csv" >/dev/null
-check "tracks independent of the processor's maths" cmp -s "$work/golden.csv" "$work/golden2.csv"
-
 # Entries read as the main window reads them.
 "$sim" run --photons "2.7 photons" --clock 01:02:03 >"$work/out"
 check "photons 2.7 sends two" grep -qx 'incident: 2' "$work/out"

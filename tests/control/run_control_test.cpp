@@ -9,8 +9,12 @@
 #include <cmath>
 #include <numeric>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "control/recording_surface.h"
 #include "control/trace_pacing.h"
+#include "stereo/phantom_scene.h"
 #include "test_support.h"
 
 namespace quentra {
@@ -234,6 +238,136 @@ TEST(DuringABatch, ResetZeroesAndTheBatchCountsOnFromZero) {
   for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
   Start(r.s);
   EXPECT_TRUE(SameCdfUpTo(r.s.SpectrumCdf, SpectrumCdfFor("40"), 80));
+}
+
+// Reset, a new voltage and Start, all pressed in one event pass of a batch:
+// the nested Start computes the spectrum anew, and the outer batch, when it
+// resumes, draws its remaining photons from that spectrum too. Without the
+// Start the same photons still come from the old spectrum and reach above
+// the new top bin, so the bound below tells the two apart.
+TEST(DuringABatch, ResetThenStartAtANewVoltageSwitchesTheOuterBatch) {
+  constexpr int kOuter = 40, kNested = 3, kTop30kV = 60;
+  for (const bool startAfterReset : {true, false}) {
+    SCOPED_TRACE(startAfterReset ? "Reset, 30 kV, Start" : "Reset, 30 kV");
+    LoadedRig r;
+    r.panel.SetText(TextBox::Text6, std::to_string(kOuter));
+    std::array<std::int64_t, 301> afterNested{};
+    // The second event pass comes after the first photon's energy is counted.
+    r.host.actions[2] = [&] {
+      ASSERT_EQ(r.s.IncidentCount, 1);
+      ASSERT_EQ(r.HistogramTotal(), 1);
+      Reset(r.s);
+      r.panel.SetText(TextBox::Text1, "30");
+      if (!startAfterReset) return;
+      r.panel.SetText(TextBox::Text6, std::to_string(kNested));
+      Start(r.s);
+      afterNested = r.s.EnergyHistogram;
+    };
+    Start(r.s);
+
+    // The outer batch's remaining photons, by energy bin.
+    std::int64_t remaining = 0;
+    int highest = 0;
+    for (int k = 0; k <= 300; ++k) {
+      const std::int64_t count = r.s.EnergyHistogram[k] - afterNested[k];
+      ASSERT_GE(count, 0) << "bin " << k;
+      remaining += count;
+      if (count > 0) highest = k;
+    }
+    EXPECT_EQ(remaining, kOuter - 1);
+    if (startAfterReset) {
+      EXPECT_EQ(std::accumulate(afterNested.begin(), afterNested.end(), std::int64_t{0}), kNested);
+      EXPECT_LE(highest, kTop30kV);
+      EXPECT_EQ(r.s.SpectrumTopBin, kTop30kV);
+      EXPECT_TRUE(SameCdfUpTo(r.s.SpectrumCdf, SpectrumCdfFor("30"), kTop30kV));
+      EXPECT_EQ(r.s.SpectrumReady, 1);
+      for (TextBox box : kTubeEntries) EXPECT_FALSE(r.panel.IsEnabled(box));
+      EXPECT_EQ(r.s.IncidentCount, kNested + kOuter - 1);
+    } else {
+      EXPECT_GT(highest, kTop30kV);
+      EXPECT_EQ(r.s.SpectrumReady, 0);
+      EXPECT_EQ(r.s.IncidentCount, kOuter - 1);
+    }
+  }
+}
+
+// The same drawing, call for call; the pen width in force is left out, as a
+// batch has set its own before the scene is redrawn.
+bool SameDrawing(const std::vector<DrawCall>& a, std::size_t from, const std::vector<DrawCall>& b) {
+  if (a.size() < from + b.size()) return false;
+  return std::equal(b.begin(), b.end(), a.begin() + static_cast<std::ptrdiff_t>(from),
+                    [](const DrawCall& x, const DrawCall& y) {
+                      return x.kind == y.kind && x.x1 == y.x1 && x.y1 == y.y1 && x.x2 == y.x2 && x.y2 == y.y2 &&
+                             x.colour == y.colour && x.text == y.text;
+                    });
+}
+
+// Tracks start with a point at the projected focus in the primary colour.
+std::size_t TrackStarts(const std::vector<DrawCall>& calls, std::size_t from, std::size_t to) {
+  return static_cast<std::size_t>(std::count_if(calls.begin() + static_cast<std::ptrdiff_t>(from),
+                                                calls.begin() + static_cast<std::ptrdiff_t>(to),
+                                                [](const DrawCall& c) {
+                                                  return c.kind == DrawCall::Point && c.colour == 12;
+                                                }));
+}
+
+// Clear pressed during a batch: the tracks drawn so far go, the empty scene
+// is drawn again, counters and histogram stay; the batch then draws its
+// remaining photons over the fresh scene.
+TEST(DuringABatch, ClearWipesTheTracksAndTheBatchDrawsOn) {
+  constexpr int kPhotons = 8;
+  LoadedRig r;
+  RecordingSurface emptyLeft, emptyRight;
+  r.s.Picture1 = &emptyLeft;
+  r.s.Picture2 = &emptyRight;
+  DrawPhantomScene(r.s);
+  RecordingSurface left, right, chart;
+  r.s.Picture1 = &left;
+  r.s.Picture2 = &right;
+  r.s.Picture3 = &chart;
+  r.panel.SetText(TextBox::Text6, std::to_string(kPhotons));
+
+  std::int64_t atClear = 0;
+  std::size_t clearedLeft = 0, clearedRight = 0, afterClearLeft = 0;
+  r.host.actions[6] = [&] {
+    atClear = r.s.IncidentCount;
+    ASSERT_GT(atClear, 1);
+    ASSERT_LT(atClear, kPhotons);
+    const auto counters = r.Counters();
+    const auto histogram = r.s.EnergyHistogram;
+    const std::string incident = r.Text(TextBox::Text5);
+    const std::size_t chartCalls = chart.calls.size();
+    clearedLeft = left.calls.size();
+    clearedRight = right.calls.size();
+    Clear(r.s);
+    afterClearLeft = left.calls.size();
+    EXPECT_EQ(r.Counters(), counters);
+    EXPECT_TRUE(r.s.EnergyHistogram == histogram);
+    EXPECT_EQ(r.Text(TextBox::Text5), incident);
+    EXPECT_EQ(r.Text(TextBox::Text13), "");
+    EXPECT_EQ(r.Text(TextBox::Text14), "");
+    EXPECT_EQ(chart.calls.size(), chartCalls);
+    EXPECT_EQ(r.s.SpectrumReady, 1);
+  };
+  Start(r.s);
+  ASSERT_GT(atClear, 0);
+
+  // Wiped, then the empty scene as Load drew it, in both pictures.
+  for (auto [picture, empty, cleared] : {std::tuple{&left, &emptyLeft, clearedLeft},
+                                         std::tuple{&right, &emptyRight, clearedRight}}) {
+    ASSERT_LT(cleared, picture->calls.size());
+    EXPECT_EQ(picture->calls[cleared].kind, DrawCall::Clear);
+    EXPECT_TRUE(SameDrawing(picture->calls, cleared + 1, empty->calls));
+  }
+  EXPECT_EQ(afterClearLeft, clearedLeft + 1 + emptyLeft.calls.size());
+  // Every photon's track begins once: those before the Clear in the wiped
+  // drawing, the rest over the fresh scene.
+  EXPECT_EQ(TrackStarts(left.calls, 0, clearedLeft), static_cast<std::size_t>(atClear));
+  EXPECT_EQ(TrackStarts(left.calls, afterClearLeft, left.calls.size()),
+            static_cast<std::size_t>(kPhotons - atClear));
+  EXPECT_EQ(r.s.IncidentCount, kPhotons);
+  EXPECT_EQ(r.HistogramTotal(), kPhotons);
+  EXPECT_EQ(r.Text(TextBox::Text5), std::to_string(kPhotons));
 }
 
 TEST(DuringABatch, StartRunsANestedBatchWhole) {

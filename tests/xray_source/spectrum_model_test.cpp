@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "control/run_control.h"
 #include "control/text_number.h"
@@ -28,46 +29,23 @@ SpectrumArrays Compute(const TubeSettings& tube, int* n = nullptr) {
   return a;
 }
 
-double Characteristic(double V) {
-  return V > 70 ? (std::sqrt(8.79856 * V - 595.149) - 4.55528) / 4.39928 : 0.0;
-}
-
-// The model worked out from its formulas, bin by bin, normalised over 2..N.
-// The K lines join the bremsstrahlung sums before filtration and the 1/E.
-std::array<double, 301> HandSpectrum(double V, double inherentCm, double alCm, double cuCm) {
-  const PhysicsTables& t = test::ShippedTables();
-  const double C = 141766 + 12157 * V - 111.046 * V * V + 0.552536 * V * V * V - 0.000970158 * V * V * V * V;
-  const double cotTheta = 1 / std::tan(12 * kPi / 180);
-  const int n = static_cast<int>(std::floor(2 * V));
-  std::array<double, 301> sums{};
-  double unfiltered = 0;
-  for (int i = 2; i <= n; ++i) {
-    const double E = 0.5 * i;
-    for (double T = E; T <= V; T += 0.5) {
-      const double r = E / T;
-      const double F = 0.503 - 0.94597 * r + 0.1553 * r * r + 1.1632 * r * r * r - 0.6818 * r * r * r * r;
-      const double d = cotTheta * (V * V - T * T) / (C * 19.3);
-      sums[i] += std::exp(-t.MuTungsten[i] * d) * F * (1 + T / 511);
-    }
-    unfiltered += sums[i];
-  }
-  if (V > 70) {
-    const double A = 0.01 * Characteristic(V) * unfiltered;
-    sums[119] += A * 0.5048;
-    sums[116] += A * 0.2908;
-    sums[134] += A * 0.162;
-    sums[138] += A * 0.0424;
-  }
-  std::array<double, 301> bins{};
-  double total = 0;
-  for (int i = 2; i <= n; ++i) {
-    bins[i] = sums[i] * std::exp(-(inherentCm + alCm) * t.MuAluminum[i]) * std::exp(-cuCm * t.MuCopper[i]) /
-              (0.5 * i);
-    total += bins[i];
-  }
-  for (int i = 2; i <= n; ++i) bins[i] /= total;
-  return bins;
-}
+// Values worked out apart from the program, in decimal arithmetic from the
+// data files, by spectrum_reference.py beside this file: a fault that the
+// code shared with a transcription of its formulas here would not show
+// against a transcription.
+struct ReferenceBin {
+  int bin;
+  double relative, cumulative, plot;
+};
+struct ReferenceSpectrum {
+  TubeSettings tube;
+  int n;
+  std::vector<ReferenceBin> bins;
+};
+struct ReferencePercentage {
+  double V, percentage;
+};
+#include "spectrum_reference.inc"
 
 void ExpectSameBins(const std::array<double, 301>& actual, const std::array<double, 301>& expected, int from,
                     int to) {
@@ -90,34 +68,27 @@ TEST(CharacteristicPercentage, ZeroUpTo70kVThenRising) {
     double V;
     double approx;
   } cases[] = {{0, 0}, {50, 0}, {70, 0}, {70.5, 0.1045}, {80, 1.3348}, {100, 2.8}, {149.5, 5.065}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.V);
-    EXPECT_NEAR(CharacteristicPercentage(c.V), c.approx, 1e-3);
-    EXPECT_NEAR(CharacteristicPercentage(c.V), Characteristic(c.V), 1e-12);
+  for (const auto& c : cases) EXPECT_NEAR(CharacteristicPercentage(c.V), c.approx, 1e-3) << c.V;
+  for (const ReferencePercentage& ref : kReferencePercentages) {
+    EXPECT_NEAR(CharacteristicPercentage(ref.V), ref.percentage, 1e-12 * ref.percentage) << ref.V;
   }
 }
 
-// Thin filters keep every factor well away from underflow, so the copper and
-// aluminium coefficients both show in the low bins.
-TEST(ComputeSpectrumArrays, AgreesWithTheModelWorkedByHand) {
-  const struct {
-    double V, inherent, al, cu;
-  } cases[] = {
-      {6, 0.01, 0.005, 0.0002}, {6, 0, 0, 0},     {40, 0.02, 0.01, 0.001},
-      {70, 0, 0, 0},           {70.5, 0, 0, 0}, {100, 0, 0, 0}, {100, 0.25, 0.1, 0.02},
-      {149.5, 0, 0, 0},        {149.5, 0.1, 0, 0.05},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.V << " kV, " << c.inherent << "/" << c.al << "/" << c.cu << " cm");
+TEST(ComputeSpectrumArrays, MatchesValuesWorkedOutApart) {
+  for (const ReferenceSpectrum& ref : kReferenceSpectra) {
+    const TubeSettings& tube = ref.tube;
+    SCOPED_TRACE(testing::Message() << tube.Voltage << " kV, " << tube.InherentFiltration << " + "
+                                    << tube.AluminumFilter << " cm Al, " << tube.CopperFilter << " cm Cu");
     int n = 0;
-    const SpectrumArrays a = Compute(Tube(c.V, c.inherent, c.al, c.cu), &n);
-    ASSERT_EQ(n, SpectrumTopBin(c.V));
-    ExpectSameBins(a.Bins, HandSpectrum(c.V, c.inherent, c.al, c.cu), 2, n);
+    const SpectrumArrays a = Compute(tube, &n);
+    EXPECT_EQ(n, ref.n);
+    ASSERT_GE(ref.bins.size(), 10u);
+    for (const ReferenceBin& b : ref.bins) {
+      EXPECT_NEAR(a.Bins[b.bin], b.relative, 1e-12 * b.relative) << "bin " << b.bin;
+      EXPECT_NEAR(a.Cdf[b.bin], b.cumulative, 1e-12 * b.cumulative) << "bin " << b.bin;
+      EXPECT_NEAR(a.Plot[b.bin], b.plot, 1e-12 * b.plot) << "bin " << b.bin;
+    }
   }
-  // The one bin singled out: 5 keV at 6 kV against its neighbour at the top.
-  const SpectrumArrays a = Compute(Tube(6, 0.01, 0.005, 0.0002));
-  const auto hand = HandSpectrum(6, 0.01, 0.005, 0.0002);
-  EXPECT_NEAR(a.Bins[10] / a.Bins[12], hand[10] / hand[12], 1e-12 * hand[10] / hand[12]);
 }
 
 TEST(ComputeSpectrumArrays, KLinesStandOutOnlyAbove70kV) {
