@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "control/recording_surface.h"
+#include "tests/support/recording_surface.h"
 #include "control/trace_pacing.h"
 #include "stereo/phantom_scene.h"
 #include "test_support.h"
