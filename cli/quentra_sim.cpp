@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <thread>
 #include <cstdio>
 #include <memory>
 #include <new>

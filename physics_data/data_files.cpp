@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
 #include "numerics/portable_math.h"
 #include "numerics/table_search.h"
