@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 
 namespace quentra::cli {
 
@@ -58,21 +57,6 @@ std::optional<long long> ParseCount(const std::string& text) {
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value < 1) return std::nullopt;
   return value;
-}
-
-std::optional<double> ParseDecimal(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  std::string body = text;
-  bool negative = false;
-  if (body[0] == '+' || body[0] == '-') {
-    negative = body[0] == '-';
-    body.erase(0, 1);
-  }
-  if (body.empty() || body[0] == '+' || body[0] == '-') return std::nullopt;
-  double value = 0;
-  const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-  if (ec != std::errc() || ptr != body.data() + body.size() || !std::isfinite(value)) return std::nullopt;
-  return negative ? -value : value;
 }
 
 }  // namespace quentra::cli

@@ -15,7 +15,7 @@ class UsageError : public std::runtime_error {
 };
 
 struct Arguments {
-  std::string command;                       // spectrum, run or sample
+  std::string command;                       // spectrum, run, sample or validate
   std::vector<std::string> positional;       // after the command
   std::map<std::string, std::string> values;  // --name value
 
@@ -31,8 +31,6 @@ bool IsClockText(const std::string& text);
 
 // A whole number >= 1 written in plain digits.
 std::optional<long long> ParseCount(const std::string& text);
-// A plain decimal number (sign, digits, point, exponent) and nothing else.
-std::optional<double> ParseDecimal(const std::string& text);
 
 extern const char* const kUsage;
 

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <thread>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -27,6 +26,7 @@
 #include "control/system_clock.h"
 #include "control/text_number.h"
 #include "physics_data/data_files.h"
+#include "physics_data/plain_decimal.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"
 #include "xray_source/beam_quality.h"
@@ -349,7 +349,7 @@ int Sample(const std::vector<std::string>& argv) {
     throw UsageError("sample wants incoherent or coherent");
   const auto energyText = args.Get("energy");
   if (!energyText) throw UsageError("sample needs --energy KEV");
-  const auto energy = ParseDecimal(*energyText);
+  const auto energy = ParsePlainDecimal(*energyText);
   if (!energy) throw UsageError("--energy wants a number in keV, not \"" + *energyText + "\"");
   if (*energy < 5 || *energy > 150)
     throw InputError("--energy " + *energyText + " lies outside 5 to 150 keV, the range the tables cover");

@@ -12,6 +12,7 @@
 #include "cli/headless_run_state.h"
 #include "control/run_control.h"
 #include "control/run_state.h"
+#include "numerics/table_search.h"
 #include "physics_data/data_files.h"
 #include "transport/headless_tracer.h"
 #include "transport/interaction_physics.h"
@@ -134,14 +135,6 @@ double IntegrateOverGrid(const PhysicsTables& t, F&& f, double a, double b, int 
   return sum;
 }
 
-// The first index k from 2 up to 45 with v < a[k]: the table interval
-// [a(k-1), a(k)) that holds v, found by the plain walk up the table.
-int IntervalAbove(const std::array<double, 46>& a, double v) {
-  int k = 2;
-  while (k < 45 && v >= a[k]) ++k;
-  return k;
-}
-
 // Bin j of cos(theta) spans [-1 + j w, -1 + (j + 1) w]; in momentum transfer
 // x = (E / 12.4) sin(theta / 2) it spans [x(upper cos), x(lower cos)].
 double MomentumAt(double E, double cosTheta) {
@@ -186,7 +179,7 @@ std::array<double, kAngleBins> IncoherentBinProbabilities(const PhysicsTables& t
     const double kleinNishina = P * P * (P + 1 / P - (1 - c * c));
     double s = 1;
     if (x < kMomentumPlateau) {
-      const int k = IntervalAbove(t.MomentumGrid, x);
+      const int k = SearchUp<FirstAbove>(t.MomentumGrid, 2, 45, x);
       const auto& g = t.MomentumGrid;
       const auto& S = t.IncoherentFunction;
       s = (S[k - 1] + (S[k] - S[k - 1]) * (x - g[k - 1]) / (g[k] - g[k - 1])) / t.IncoherentFunctionMax;
@@ -214,7 +207,7 @@ std::array<double, kAngleBins> CoherentBinProbabilities(const PhysicsTables& t, 
   std::array<double, kAngleBins> p{};
   for (int v = 0; v < kGeneratorValueCount; ++v) {
     const double u = kGeneratorValue[v] * t.FormFactorCdfMax;
-    const int k = IntervalAbove(F, u);
+    const int k = SearchUp<FirstAbove>(F, 2, 45, u);
     const double x = g[k - 1] + ((u - F[k - 1]) * (g[k] - g[k - 1])) / (F[k] - F[k - 1]);
     const double h = (x * kWavelengthConstant) / E;
     if (h > 1) continue;  // out of reach: the attempt starts over

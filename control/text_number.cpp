@@ -1,7 +1,6 @@
 #include "control/text_number.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <limits>
 

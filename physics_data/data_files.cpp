@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
 #include "numerics/portable_math.h"
+#include "numerics/table_search.h"
 #include "physics_data/momentum_tables.h"
 #include "physics_data/number_reader.h"
 #include "physics_data/random_generator.h"
@@ -64,7 +64,7 @@ void CheckScatteringReach(const PhysicsTables& t, const MomentumPositions& at, c
   }
   const double share = reached / double(LaggedFibonacciGenerator::kModulus);
   if (share * (8193.0 / 16384) < kLeastScatterAcceptance) {
-    const int k = RowAbove(x, 1, 45, reach);  // the first row beyond reach
+    const int k = SearchUp<FirstAbove>(x, 1, 45, reach);  // the first row beyond reach
     if (k == 1)
       throw in.Error(at.x[1], "the momentum grid starts at x = " + NumberReader::Num(x[1]) + ", beyond " +
                                   NumberReader::Num(reach) +
@@ -87,7 +87,7 @@ void CheckScatteringReach(const PhysicsTables& t, const MomentumPositions& at, c
     if (blame == 0 || value < least) least = value, leastAt = q, blame = row;
   };
   auto interpolated = [&](double q) {
-    const int k = RowAbove(x, 2, 45, q);
+    const int k = SearchUp<FirstAbove>(x, 2, 45, q);
     consider(q, InterpolateIncoherentFunction(t, q), S[k] < S[k - 1] ? k : k - 1);
   };
   interpolated(low);

@@ -1,18 +1,20 @@
 #include "physics_data/momentum_tables.h"
 
+#include "numerics/table_search.h"
+
 namespace quentra {
 
 double InterpolateIncoherentFunction(const PhysicsTables& t, double q) {
   const auto& x = t.MomentumGrid;
   const auto& S = t.IncoherentFunction;
-  const int k = RowAbove(x, 2, 45, q);
+  const int k = SearchUp<FirstAbove>(x, 2, 45, q);
   return S[k - 1] + ((S[k] - S[k - 1]) / (x[k] - x[k - 1])) * (q - x[k - 1]);
 }
 
 double InvertFormFactorCdf(const PhysicsTables& t, double u) {
   const auto& x = t.MomentumGrid;
   const auto& F = t.FormFactorCdf;
-  const int k = RowAbove(F, 2, 45, u);
+  const int k = SearchUp<FirstAbove>(F, 2, 45, u);
   return x[k - 1] + ((u - F[k - 1]) * (x[k] - x[k - 1])) / (F[k] - F[k - 1]);
 }
 

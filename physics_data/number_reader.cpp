@@ -1,9 +1,9 @@
 #include "physics_data/number_reader.h"
 
-#include <cctype>
-#include <charconv>
-#include <cmath>
+#include <optional>
 #include <sstream>
+
+#include "physics_data/plain_decimal.h"
 
 namespace quentra {
 namespace {
@@ -35,42 +35,6 @@ std::string Escape(std::string_view text, char quote) {
 // separator can never become part of one.
 bool IsNumberByte(int c) {
   return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'E' || c == 'e';
-}
-
-bool Parse(const std::string& field, int shift, double& value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (field[i] == '+' || field[i] == '-') negative = field[i++] == '-';
-  std::size_t digits = 0;
-  const std::size_t start = i;
-  while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i, ++digits;
-  if (i < field.size() && field[i] == '.') {
-    ++i;
-    while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  const std::size_t mantissaEnd = i;
-  long exponent = 0;
-  if (i < field.size() && (field[i] == 'E' || field[i] == 'e')) {
-    ++i;
-    const std::size_t signStart = i;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
-    const std::size_t expStart = i;
-    while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i;
-    if (i == expStart) return false;
-    const char* first = field.data() + signStart + (field[signStart] == '+' ? 1 : 0);
-    const auto [end, ec] = std::from_chars(first, field.data() + i, exponent);
-    if (ec != std::errc() || end != field.data() + i || exponent > 100000 || exponent < -100000) return false;
-  }
-  if (i != field.size()) return false;
-  std::string body = field.substr(start, mantissaEnd - start);
-  if (body[0] == '.') body.insert(body.begin(), '0');
-  body += 'e';
-  body += std::to_string(exponent + shift);
-  const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
-  if (ec != std::errc() || ptr != body.data() + body.size() || !std::isfinite(value)) return false;
-  if (negative) value = -value;
-  return true;
 }
 
 }  // namespace
@@ -112,9 +76,9 @@ double NumberReader::Next(const std::string& what, int shift) {
     Advance();
   }
   if (field.empty()) throw Error("an empty field where " + what + " should stand");
-  double value = 0.0;
-  if (!Parse(field, shift, value)) throw Error(Quote(field) + " is not a number (" + what + ")");
-  return value;
+  const std::optional<double> value = ParsePlainDecimal(field, shift);
+  if (!value) throw Error(Quote(field) + " is not a number (" + what + ")");
+  return *value;
 }
 
 DataFileError NumberReader::Error(const Position& where, const std::string& problem) const {

@@ -4,7 +4,6 @@ namespace quentra {
 
 void LaggedFibonacciGenerator::SetUp() {
   RngModulus = kModulus;
-  RngScale = kScale;
   RngTable.fill(0);
   RngTable[1] = 3783;
   for (int i = 2; i <= 55; ++i) RngTable[i] = (2 * RngTable[i - 1]) % RngModulus;

@@ -3,7 +3,6 @@
 // x(n) = (x(n-24) + x(n-55)) mod 16384, over a 55-entry lag table.
 #include <array>
 #include <cstdint>
-#include <string>
 
 namespace quentra {
 
@@ -56,7 +55,6 @@ class LaggedFibonacciGenerator {
 
   std::array<std::int32_t, 56> RngTable{};  // element 0 is never used
   std::int32_t RngModulus = 0;
-  double RngScale = 0.0;
   // Wider than the table's entries on purpose: a store into the table can
   // then not alias a position, and the compiler keeps both in registers.
   std::int64_t RngPosA = 0;

@@ -4,12 +4,15 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config bc time
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev
-  python3 python3-xraylib libxrl-dev
-  xvfb xauth x11-utils xdotool imagemagick openbox wmctrl
-  fonts-liberation fonts-noto-cjk
+  build-essential cmake
+  pkg-config                            # finds xraylib's C library for the tissue-table test
+  bc time                               # scripts/benchmark.sh
+  libgtest-dev
+  qt6-base-dev                          # brings the OpenGL headers that its CMake files ask for
+  python3 python3-xraylib libxrl-dev    # the data files and their checks
+  xvfb x11-utils xdotool imagemagick    # the real-window test and scripts/screenshot.sh
+  openbox wmctrl                        # the real-window test under a window manager
+  fonts-liberation fonts-noto-cjk       # the windows' fonts
 )
 
 missing=()

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "numerics/table_search.h"
+
 namespace quentra {
 
 void ThrowNoAcceptedSample(const char* kind, double E) {
@@ -25,7 +27,7 @@ Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
   const auto& L = t.LogTissueTable;
   // The first row from 2 up whose energy is above E, no further than row N;
   // the energies rise strictly, so a binary search finds the same row.
-  const int k = RowAbove(T[4], 2, t.TissueRows, E);
+  const int k = SearchUp<FirstAbove>(T[4], 2, t.TissueRows, E);
   const double f = (math::Log(E) - L[4][k - 1]) / (L[4][k] - L[4][k - 1]);
   double mu[4];
   for (int j = 1; j <= 3; ++j) mu[j] = math::Exp(L[j][k - 1] + (L[j][k] - L[j][k - 1]) * f);

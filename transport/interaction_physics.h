@@ -75,6 +75,9 @@ inline std::optional<double> KahnAttempt(double E, double r1, double r2, double 
 inline double KahnThreshold(double E) { return KahnSetup(E).t; }
 
 // The scattering angle for a candidate xi, in [0, Pi); `a` is 511 / E.
+// (a * xi) / a stays as written: in floating point it is not always exactly
+// xi, so writing xi would move some angles in the last bit, and with them
+// the tracks.
 inline double IncoherentAngleFor(double a, double xi, double Pi) {
   double c = 1 - a * ((a * xi) / a - 1);
   if (c == 0) return Pi * 0.5;

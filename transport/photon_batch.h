@@ -28,6 +28,7 @@
 
 #include "control/run_state.h"
 #include "control/text_number.h"
+#include "numerics/table_search.h"
 #include "transport/interaction_physics.h"
 #include "transport/track_drawing.h"
 
@@ -42,27 +43,17 @@ inline constexpr double kPhantomHalfWidth = 15.0;
 enum TrackColour { kPrimaryColour = 12, kIncoherentColour = 14, kCoherentColour = 10 };
 
 // The bin drawn for a uniform number r: the first whose cumulative value is
-// not below r, searched no further than bin 300.
+// not below r (a tie stays in its bin), searched no further than bin 300.
 inline int SpectrumBinFor(const std::array<double, 301>& cdf, double r) {
-  int k = 1;
-  while (k < 300 && r > cdf[k]) ++k;
-  return k;
+  return WalkUp<FirstNotBelow>(cdf, 1, 300, r);
 }
 
 // The same bin, found by bisection over bins 1..top when the table is known
-// not to fall there (a computed spectrum, top = its N).
+// not to fall there (a computed spectrum, top = its N) and r is not above
+// its top; else by the walk.
 inline int SpectrumBinFor(const std::array<double, 301>& cdf, double r, int top) {
   if (top < 1 || top > 300 || !(r <= cdf[top])) return SpectrumBinFor(cdf, r);
-  // Branch-free: the drawn numbers are random, a branch per level would
-  // mispredict half the time.
-  const double* base = cdf.data() + 1;
-  int length = top;
-  while (length > 1) {
-    const int half = length / 2;
-    base += half & -static_cast<int>(base[half - 1] < r);
-    length -= half;
-  }
-  return static_cast<int>(base - cdf.data()) + (*base < r ? 1 : 0);
+  return SearchUp<FirstNotBelow>(cdf, 1, top + 1, r);
 }
 
 template <class Source, class Tracer>

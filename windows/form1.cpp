@@ -1,10 +1,8 @@
 #include "windows/form1.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 #include "windows/form2.h"
 #include "windows/form3.h"
@@ -15,13 +13,6 @@ namespace quentra::desktop {
 namespace {
 
 const QColor kYellow(255, 255, 0);
-
-void Ground(QWidget* w, const QColor& colour) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, colour);
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
-}
 
 }  // namespace
 
@@ -34,7 +25,7 @@ Form1::Form1(ProgramHooks hooks, std::string dataDirectory, QWidget* parent)
   setWindowTitle("  Quentra");
   setWindowIcon(ProgramIcon());
   setFixedSize(TwipsToPixels(9930), TwipsToPixels(5010));
-  Ground(this, QColor(64, 64, 64));
+  SetGround(this, QColor(64, 64, 64));
   const QFont windowFont = JapaneseFont(21.75);
   setFont(windowFont);
 
@@ -42,7 +33,7 @@ Form1::Form1(ProgramHooks hooks, std::string dataDirectory, QWidget* parent)
   auto* band = new QLabel(this);
   band->setObjectName("Label4");
   band->setGeometry(TwipRect(0, 1560, 9975, 1215));
-  Ground(band, kYellow);
+  SetGround(band, kYellow);
 
   // The title's box stands in the middle of the window. Centred in it, the
   // title stays there when the font runs wider than the box and the box
@@ -50,7 +41,7 @@ Form1::Form1(ProgramHooks hooks, std::string dataDirectory, QWidget* parent)
   PlaceLabel(new QLabel("Quentra", this), "Label1", TwipRect(4080, 360, 1725, 825), JapaneseFont(27.75), kYellow,
              Qt::AlignHCenter);
   auto* instruction = new QLabel(QStringLiteral("クロス法で立体視して下さい"), this);
-  Ground(instruction, kYellow);
+  SetGround(instruction, kYellow);
   PlaceLabel(instruction, "Label3", TwipRect(1200, 1920, 5685, 660), windowFont, Qt::black, Qt::AlignHCenter);
   PlaceLabel(new QLabel(QStringLiteral("© Quentra developers"), this), "Label2", TwipRect(3840, 4560, 2340, 255),
              SerifFont(11.25), QColor(192, 192, 192), Qt::AlignLeft);
@@ -75,14 +66,6 @@ Form1::Form1(ProgramHooks hooks, std::string dataDirectory, QWidget* parent)
 
 Form1::~Form1() = default;
 
-void Form1::Centre() {
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  QRect frame(QPoint(), frameGeometry().size().expandedTo(size()));
-  frame.moveCenter(screen->availableGeometry().center());
-  move(frame.topLeft());
-}
-
 void Form1::ShowGeometry() {
   if (!form3_) form3_ = std::make_unique<Form3>();
   form3_->ShowAtHome();
@@ -95,7 +78,7 @@ void Form1::ShowMainWindow() {
     // Load draws the empty chart and scene before the window first appears.
     if (!form2->LoadSimulation()) return;
     form2_ = std::move(form2);
-    form2_->Centre();
+    CentreOnScreen(*form2_);
   }
   form2_->show();
   form2_->raise();

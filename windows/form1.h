@@ -21,8 +21,6 @@ class Form1 : public QWidget {
   explicit Form1(ProgramHooks hooks, std::string dataDirectory = {}, QWidget* parent = nullptr);
   ~Form1() override;
 
-  void Centre();
-
   // Each is null until first shown.
   Form2* MainWindow() const { return form2_.get(); }
   Form3* GeometryWindow() const { return form3_.get(); }

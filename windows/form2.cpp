@@ -3,10 +3,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QScreen>
 #include <algorithm>
 
 #include "windows/picture_layout.h"
@@ -123,13 +121,6 @@ const EdgeRow kEdges[] = {
     {"Line4", 6480, 9360, 15000, 9360, true},   {"Line3", 15000, 9360, 15000, 6360, true},
 };
 
-void Paint(QWidget* w, const QColor& ground) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, ground);
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
-}
-
 }  // namespace
 
 Form2::Form2(ProgramHooks hooks, QWidget* parent)
@@ -140,7 +131,7 @@ Form2::Form2(ProgramHooks hooks, QWidget* parent)
   setWindowTitle("  Quentra  ( Monte Carlo Simulation )");
   setWindowIcon(ProgramIcon());
   setFixedSize(TwipsToPixels(15150), TwipsToPixels(11085));
-  Paint(this, kFormGrey);
+  SetGround(this, kFormGrey);
   setFont(JapaneseFont(11.25));
 
   BuildPanelEdges();
@@ -180,7 +171,7 @@ void Form2::BuildDrawingSurfaces() {
   auto* note = new QLabel(this);
   note->setObjectName("Picture4");
   note->setGeometry(TwipRect(13560, 120, 480, 480));
-  Paint(note, kFormGrey);
+  SetGround(note, kFormGrey);
   note->setPixmap(QPixmap::fromImage(NoteSheetImage()));
   note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
@@ -232,7 +223,7 @@ void Form2::BuildButtons() {
   frame->setObjectName("Frame1");
   frame->setGeometry(TwipRect(10800, 9750, 3615, 615));
   frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  Paint(frame, kFormGrey);
+  SetGround(frame, kFormGrey);
   const char* const captions[] = {"高速", "中速", "低速"};
   for (int speed = 1; speed <= 3; ++speed) {
     auto* option = new QRadioButton(QString::fromUtf8(captions[speed - 1]), frame);
@@ -266,7 +257,7 @@ void Form2::BuildPanelEdges() {
     auto* edge = new QWidget(this);
     edge->setObjectName(row.name);
     edge->setGeometry(QRect(QPoint(x1, y1), QPoint(x2 + 1, y2 + 1)));
-    Paint(edge, row.lit ? QColor(Qt::white) : QColor(128, 128, 128));
+    SetGround(edge, row.lit ? QColor(Qt::white) : QColor(128, 128, 128));
   }
 }
 
@@ -292,14 +283,6 @@ void Form2::Operate(void (*operation)(RunState&)) {
     hooks_.fail(this, QStringLiteral("The simulation cannot go on.\n\n%1").arg(QString::fromStdString(error.what())));
     hooks_.endProgram(1);
   }
-}
-
-void Form2::Centre() {
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  QRect frame(QPoint(), frameGeometry().size().expandedTo(size()));
-  frame.moveCenter(screen->availableGeometry().center());
-  move(frame.topLeft());
 }
 
 QLineEdit& Form2::Entry(TextBox box) const { return *entries_[static_cast<std::size_t>(box)]; }

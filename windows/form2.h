@@ -30,9 +30,6 @@ class Form2 : public QWidget, public Panel, public Host {
   // program with status 1 and returns false.
   bool LoadSimulation();
 
-  // Centres the window on its screen.
-  void Centre();
-
   RunState& State() { return state_; }
   PictureBox& Picture(int n) { return *pictures_[static_cast<std::size_t>(n)]; }
   QPushButton& StartButton() { return *startButton_; }

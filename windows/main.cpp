@@ -5,6 +5,7 @@
 #include "windows/form1.h"
 #include "windows/program_hooks.h"
 #include "windows/window_art.h"
+#include "windows/window_look.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(quentra::desktop::ProgramIcon());
   quentra::desktop::Form1 title(quentra::desktop::ProgramHooks::Desktop());
-  title.Centre();
+  quentra::desktop::CentreOnScreen(title);
   title.show();
   return QApplication::exec();
 }

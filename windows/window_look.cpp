@@ -1,7 +1,9 @@
 #include "windows/window_look.h"
 
-#include <QPainter>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
 #include <algorithm>
 #include <array>
 
@@ -22,6 +24,21 @@ void Ring(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bott
 }
 
 }  // namespace
+
+void SetGround(QWidget* w, const QColor& colour) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, colour);
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+}
+
+void CentreOnScreen(QWidget& window) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect frame(QPoint(), window.frameGeometry().size().expandedTo(window.size()));
+  frame.moveCenter(screen->availableGeometry().center());
+  window.move(frame.topLeft());
+}
 
 void DrawSunkenBevel(QPainter& p, const QRect& outer) {
   Ring(p, outer, kShadow, kHighlight);
@@ -89,10 +106,7 @@ void SunkenLineEdit::paintEvent(QPaintEvent* event) {
 }
 
 BorderedLabel::BorderedLabel(const QString& text, const QColor& ground, QWidget* parent) : QLabel(text, parent) {
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ground);
-  setPalette(pal);
+  SetGround(this, ground);
   setContentsMargins(2, 2, 2, 2);
 }
 

@@ -23,6 +23,14 @@ inline QRect TwipRect(int left, int top, int width, int height) {
 
 inline const QColor kButtonYellow(255, 255, 128);
 
+// An opaque ground of `colour` for a window or control: the background its
+// children and its own text stand on.
+void SetGround(QWidget* w, const QColor& colour);
+
+// Moves a top-level window into the middle of its screen's free area, frame
+// included.
+void CentreOnScreen(QWidget& window);
+
 // Two-pixel bevels of the classic look, drawn just inside `outer`.
 void DrawSunkenBevel(QPainter& p, const QRect& outer);
 void DrawRaisedBevel(QPainter& p, const QRect& outer);

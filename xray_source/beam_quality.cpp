@@ -1,15 +1,10 @@
 #include "xray_source/beam_quality.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
-#include "physics_data/data_files.h"
 #include "physics_data/number_reader.h"
 
 namespace quentra {

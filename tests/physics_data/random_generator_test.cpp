@@ -45,7 +45,6 @@ TEST(Rng, SetUpGivesTheFixedStartTable) {
   EXPECT_EQ(g.RngPosA, 24);
   EXPECT_EQ(g.RngPosB, 55);
   EXPECT_EQ(g.RngModulus, 16384);
-  EXPECT_EQ(g.RngScale, 16384.1);
 }
 
 TEST(Rng, FirstThirtyStepsFromSetUp) {

@@ -13,6 +13,7 @@
 #include "control/run_control.h"
 #include "test_support.h"
 #include "transport/headless_tracer.h"
+#include "xray_source/spectrum_model.h"
 
 namespace quentra {
 namespace {
@@ -142,15 +143,75 @@ TEST(PhotonBatch, EnergyDrawRedrawsBelowFiveKeV) {
   EXPECT_EQ(t.Count("HistogramBar "), 3);
 }
 
-TEST(SpectrumBinFor, FirstBinNotBelowTheNumber) {
+// "k = 1; while r > SpectrumCdf(k): k = k + 1", kept within the table.
+int BinByTheLoop(const std::array<double, 301>& cdf, double r) {
+  int k = 1;
+  while (k < 300 && r > cdf[k]) k = k + 1;
+  return k;
+}
+
+// Every cumulative value, one ulp either side of it, and every number the
+// generator can give.
+std::vector<double> NumbersToDraw(const std::array<double, 301>& cdf) {
+  std::vector<double> r = {0.0};
+  for (double c : cdf) {
+    r.push_back(c);
+    r.push_back(std::nextafter(c, 0.0));
+    r.push_back(std::nextafter(c, 2.0));
+  }
+  for (int v = 0; v < LaggedFibonacciGenerator::kModulus; ++v) r.push_back(v / LaggedFibonacciGenerator::kScale);
+  return r;
+}
+
+// The bisection that every real batch takes (a computed spectrum and its top
+// bin) gives the loop's bin, ties included.
+TEST(SpectrumBinFor, BisectionOverComputedSpectraGivesTheLoopsBin) {
+  const TubeSettings settings[] = {{100, 0.25, 0.1, 0}, {60, 0.25, 0, 0}, {149.5, 0.25, 0.1, 0.03}, {5, 0, 0, 0}};
+  for (const TubeSettings& tube : settings) {
+    SCOPED_TRACE(tube.Voltage);
+    SpectrumArrays spectrum;
+    const int top = ComputeSpectrumArrays(test::ShippedTables(), kPi, tube, spectrum);
+    ASSERT_GE(top, 10);
+    for (double r : NumbersToDraw(spectrum.Cdf)) {
+      if (!(r <= spectrum.Cdf[top])) continue;  // the walk's case, below
+      ASSERT_EQ(SpectrumBinFor(spectrum.Cdf, r, top), BinByTheLoop(spectrum.Cdf, r)) << r;
+    }
+  }
+}
+
+// A tie stays in its bin, on plateaus too (bins without weight), at both
+// ends, and with an older spectrum's values left above the top bin.
+TEST(SpectrumBinFor, TiesPlateausAndEnds) {
   std::array<double, 301> cdf{};
-  for (int i = 2; i <= 300; ++i) cdf[i] = (i - 1) / 299.0;
-  EXPECT_EQ(SpectrumBinFor(cdf, cdf[57]), 57);
-  EXPECT_EQ(SpectrumBinFor(cdf, std::nextafter(cdf[57], 1.0)), 58);
-  EXPECT_EQ(SpectrumBinFor(cdf, 0.0), 1);
+  cdf.fill(0.3);  // left over above the top bin
+  cdf[1] = 0;
+  for (int i = 2; i <= 9; ++i) cdf[i] = 0;      // no weight below 5 keV
+  for (int i = 10; i <= 40; ++i) cdf[i] = 0.25;  // weight only in bin 10
+  for (int i = 41; i <= 60; ++i) cdf[i] = 0.25 + (i - 40) * 0.0375;
+  const int top = 60;
+  ASSERT_EQ(cdf[top], 1.0);
+  const double below = std::nextafter(0.25, 0.0), above = std::nextafter(0.25, 1.0);
+  const struct {
+    double r;
+    int bin;
+  } cases[] = {{0.0, 1}, {1e-300, 10}, {below, 10}, {0.25, 10}, {above, 41}, {cdf[50], 50},
+               {std::nextafter(cdf[50], 1.0), 51}, {std::nextafter(1.0, 0.0), 60}, {1.0, 60}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.r);
+    EXPECT_EQ(SpectrumBinFor(cdf, c.r, top), c.bin);
+    EXPECT_EQ(BinByTheLoop(cdf, c.r), c.bin);
+  }
+  for (double r : NumbersToDraw(cdf)) {
+    if (!(r <= cdf[top])) continue;
+    ASSERT_EQ(SpectrumBinFor(cdf, r, top), BinByTheLoop(cdf, r)) << r;
+  }
+
+  // Without a top bin, or with r above it, the walk: it stops at bin 300.
   std::array<double, 301> shortCdf{};
   shortCdf.fill(0.5);
-  EXPECT_EQ(SpectrumBinFor(shortCdf, 0.9), 300);
+  EXPECT_EQ(SpectrumBinFor(shortCdf, 0.9, 0), 300);
+  EXPECT_EQ(SpectrumBinFor(shortCdf, 0.9, 200), 300);
+  EXPECT_EQ(SpectrumBinFor(shortCdf, 0.5, 0), 1);
 }
 
 TEST(PhotonBatch, PrimaryThatCrossesWithoutInteracting) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -16,10 +17,12 @@
 #include "windows/form2.h"
 #include "windows/form3.h"
 #include "windows/picture_box.h"
+#include "windows/window_look.h"
 
 using quentra::desktop::Form1;
 using quentra::desktop::Form2;
 using quentra::desktop::Form3;
+using quentra::desktop::CentreOnScreen;
 using namespace quentra::desktop::testing;
 
 namespace {
@@ -80,6 +83,27 @@ class TitleWindowTest : public QObject {
     QCOMPARE(main->focusWidget(), main->findChild<QWidget*>("Command1"));
     QVERIFY(log.endStatuses.empty());
     QVERIFY(log.failures.isEmpty());
+  }
+
+  // The title window, placed as the program starts it, and the main window
+  // that OK opens both stand in the middle of the screen's free area, up to
+  // the frame, which is not known before a window is first shown.
+  void titleAndMainWindowOpenCentred() {
+    HookLog log;
+    Form1 title(log.Hooks());
+    CentreOnScreen(title);
+    title.show();
+    const QRect free = title.screen()->availableGeometry();
+    const auto offCentre = [&](const QWidget& w) {
+      const QRect frame = w.frameGeometry();
+      const int margins = (frame.width() - w.width()) / 2 + (frame.height() - w.height()) / 2;
+      return (frame.center() - free.center()).manhattanLength() - margins;
+    };
+    QVERIFY2(offCentre(title) <= 1, qPrintable(QStringLiteral("title window at %1, %2").arg(title.x()).arg(title.y())));
+    Click(title.findChild<QPushButton*>("Command2"));
+    Form2* main = title.MainWindow();
+    QVERIFY(main && main->isVisible());
+    QVERIFY2(offCentre(*main) <= 1, qPrintable(QStringLiteral("main window at %1, %2").arg(main->x()).arg(main->y())));
   }
 
   void geometryWindowIsOneWindowAtItsPlace() {
