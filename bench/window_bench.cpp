@@ -57,7 +57,7 @@ class PauseCounter {
   void TrackStep(double, double, double, int) {}
   void ExitLine(const ScenePoint&, int) { ++pauses; }
   void Interacted(Interaction) {}
-  void Leave(double, double, double, double, double, double, double, bool) {}
+  void Leave(const PhotonState&, const ScenePoint&, double) {}
   void BatchEnd() {}
   long pauses = 0;
 

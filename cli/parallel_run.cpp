@@ -29,18 +29,34 @@ struct StreamStopped {};
 
 // The headless tracer of one stream, which gives up at the next photon once
 // another stream has failed.
-class StreamTracer : public HeadlessTracer {
+class StreamTracer {
  public:
   StreamTracer(const std::atomic<bool>& stop, ProgressSink* progress, ScatterTally* tally)
-      : HeadlessTracer(nullptr, progress, tally), stop_(stop) {}
+      : record_(nullptr, progress, tally), stop_(stop) {}
   void ShowCount(TextBox box, std::int64_t value) {
     if (box == TextBox::Text5 && stop_.load(std::memory_order_relaxed)) throw StreamStopped{};
-    HeadlessTracer::ShowCount(box, value);
+    record_.ShowCount(box, value);
   }
+  void BatchSetUp() { record_.BatchSetUp(); }
+  void Yield() { record_.Yield(); }
+  void Pause() { record_.Pause(); }
+  void StartTrack() { record_.StartTrack(); }
+  void ShowIncidentEnergy(double E) { record_.ShowIncidentEnergy(E); }
+  void HistogramBar(int k) { record_.HistogramBar(k); }
+  void ChartBox() { record_.ChartBox(); }
+  void TrackStep(double x, double y, double z, int colour) { record_.TrackStep(x, y, z, colour); }
+  void ExitLine(const ScenePoint& end, int colour) { record_.ExitLine(end, colour); }
+  void Interacted(Interaction kind) { record_.Interacted(kind); }
+  void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
+    record_.Leave(p, outside, phantomDepth);
+  }
+  void BatchEnd() { record_.BatchEnd(); }
 
  private:
+  HeadlessTracer record_;
   const std::atomic<bool>& stop_;
 };
+static_assert(Tracer<StreamTracer>);
 
 }  // namespace
 

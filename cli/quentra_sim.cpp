@@ -153,48 +153,56 @@ std::uint64_t ParseSeed(const std::string& text) {
   return value;
 }
 
-// The desktop drawing, without pauses or event passes, plus what the
-// headless tracer records (tracks, progress, tallies): for the picture of a
-// run, which must leave every other output as a run without it does.
-class DrawingTracer : public InteractiveTracer {
+// The desktop drawing plus what the headless tracer records (tracks,
+// progress, tallies): for the picture of a run, which must leave every other
+// output as a run without it does. The headless run state has no pauses and
+// an event pass that does nothing, so the drawing's Yield and Pause cost
+// nothing; Interacted and Leave only the record observes.
+class DrawingTracer {
  public:
-  DrawingTracer(RunState& s, HeadlessTracer& record) : InteractiveTracer(s), record_(record) {}
+  DrawingTracer(RunState& s, HeadlessTracer& record) : drawing_(s), record_(record) {}
   void BatchSetUp() {
-    InteractiveTracer::BatchSetUp();
+    drawing_.BatchSetUp();
     record_.BatchSetUp();
   }
   void ShowCount(TextBox box, std::int64_t value) {
-    InteractiveTracer::ShowCount(box, value);
+    drawing_.ShowCount(box, value);
     record_.ShowCount(box, value);
   }
+  void Yield() { drawing_.Yield(); }
+  void Pause() { drawing_.Pause(); }
   void StartTrack() {
-    InteractiveTracer::StartTrack();
+    drawing_.StartTrack();
     record_.StartTrack();
   }
   void ShowIncidentEnergy(double E) {
-    InteractiveTracer::ShowIncidentEnergy(E);
+    drawing_.ShowIncidentEnergy(E);
     record_.ShowIncidentEnergy(E);
   }
+  void HistogramBar(int k) { drawing_.HistogramBar(k); }
+  void ChartBox() { drawing_.ChartBox(); }
   void TrackStep(double x, double y, double z, int colour) {
-    InteractiveTracer::TrackStep(x, y, z, colour);
+    drawing_.TrackStep(x, y, z, colour);
     record_.TrackStep(x, y, z, colour);
   }
   void ExitLine(const ScenePoint& end, int colour) {
-    InteractiveTracer::ExitLine(end, colour);
+    drawing_.ExitLine(end, colour);
     record_.ExitLine(end, colour);
   }
   void Interacted(Interaction kind) { record_.Interacted(kind); }
-  void Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool primary) {
-    record_.Leave(x, y, z, x1, y1, z1, E, primary);
+  void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
+    record_.Leave(p, outside, phantomDepth);
   }
   void BatchEnd() {
-    InteractiveTracer::BatchEnd();
+    drawing_.BatchEnd();
     record_.BatchEnd();
   }
 
  private:
+  InteractiveTracer drawing_;
   HeadlessTracer& record_;
 };
+static_assert(Tracer<DrawingTracer>);
 
 // A ratio that may have no value: "inf" for x/0, "undefined" for 0/0, so
 // that it is never read as a plain figure.

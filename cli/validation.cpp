@@ -12,6 +12,7 @@
 #include "cli/headless_run_state.h"
 #include "control/run_control.h"
 #include "control/run_state.h"
+#include "control/scene_geometry.h"
 #include "numerics/table_search.h"
 #include "physics_data/data_files.h"
 #include "transport/headless_tracer.h"
@@ -54,8 +55,9 @@ struct Session : HeadlessRunState {
 // ---- a) transmitted primaries against Beer-Lambert ----
 
 // The expected primary fraction. An unscattered photon always leaves through
-// the bottom face after 20 / cos(theta) cm of tissue: by z = 20 its x and y
-// offsets have grown by 100/80, to at most 12.5 cm, inside the 15 cm sides.
+// the bottom face after kPhantomDepth / cos(theta) cm of tissue: by z = 20
+// its x and y offsets have grown by 100/80, to at most 12.5 cm, inside the
+// 15 cm sides.
 double BeerLambertTransmission(const RunState& s) {
   std::vector<double> path(kFieldGrid * kFieldGrid);
   const double step = kFieldSize / kFieldGrid;
@@ -64,7 +66,7 @@ double BeerLambertTransmission(const RunState& s) {
       const double x = -0.5 * kFieldSize + (a + 0.5) * step;
       const double y = -0.5 * kFieldSize + (b + 0.5) * step;
       const double cosTheta = kFocusSurfaceDistance / std::sqrt(x * x + y * y + kFocusSurfaceDistance * kFocusSurfaceDistance);
-      path[a * kFieldGrid + b] = 20.0 / cosTheta;
+      path[a * kFieldGrid + b] = kPhantomDepth / cosTheta;
     }
   double weighted = 0, weight = 0;
   // Bins below 5 keV are drawn again, so the spectrum counts from bin 10.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "control/clock_reading.h"
+#include "control/scene_geometry.h"
 #include "control/text_number.h"
 #include "physics_data/data_files.h"
 #include "stereo/phantom_scene.h"
@@ -58,8 +59,8 @@ void InitSimulation(RunState& s) {
 }
 
 void Load(RunState& s) {
-  s.EyeOffset = 5.0;
-  s.ViewDistance = 100.0;
+  s.EyeOffset = kEyeOffset;
+  s.ViewDistance = kViewDistance;
   s.ViewScaleLeft = std::sqrt(15 * 15 + s.ViewDistance * s.ViewDistance);
   s.ViewScaleRight = std::sqrt(15 * 15 + s.ViewDistance * s.ViewDistance);
   InitSimulation(s);

@@ -1,5 +1,6 @@
 #include "stereo/phantom_scene.h"
 
+#include "control/scene_geometry.h"
 #include "stereo/projection.h"
 
 namespace quentra {
@@ -7,14 +8,13 @@ namespace {
 
 enum SceneColour { kPhantom = 11, kAxis = 15 };
 
-struct Corner {
-  double x, y, z;
-};
+using Corner = ScenePoint;
 // near: y = +15 (towards the eyes); top: z = 0 (entrance); left: x = -15.
-constexpr Corner kNearTopLeft{-15, 15, 0}, kNearTopRight{15, 15, 0}, kNearBottomRight{15, 15, 20},
-    kNearBottomLeft{-15, 15, 20}, kFarTopLeft{-15, -15, 0}, kFarTopRight{15, -15, 0},
-    kFarBottomRight{15, -15, 20}, kFarBottomLeft{-15, -15, 20};
-constexpr Corner kAxisTop{0, 0, -5}, kAxisBottom{0, 0, 25};
+constexpr double kW = kPhantomHalfWidth, kD = kPhantomDepth;
+constexpr Corner kNearTopLeft{-kW, kW, 0}, kNearTopRight{kW, kW, 0}, kNearBottomRight{kW, kW, kD},
+    kNearBottomLeft{-kW, kW, kD}, kFarTopLeft{-kW, -kW, 0}, kFarTopRight{kW, -kW, 0},
+    kFarBottomRight{kW, -kW, kD}, kFarBottomLeft{-kW, -kW, kD};
+constexpr Corner kAxisTopEnd{0, 0, kAxisTop}, kAxisBottomEnd{0, 0, kAxisBottom};
 
 class ScenePen {
  public:
@@ -53,7 +53,7 @@ void DrawOutline(RunState& s, DrawingSurface& p, Picture picture) {
   pen.To(kFarTopLeft, kPhantom);
   pen.Line(kNearBottomRight, kFarBottomRight, kPhantom);
   pen.Line(kNearBottomLeft, kFarBottomLeft, kPhantom);
-  pen.Line(kAxisTop, kAxisBottom, kAxis);
+  pen.Line(kAxisTopEnd, kAxisBottomEnd, kAxis);
   // Two edges go once more over the axis: the near face's in the left
   // picture, the far face's in the right one.
   if (picture == Picture::Left) {

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "control/ports.h"
+#include "control/scene_geometry.h"
+#include "transport/photon_state.h"
 #include "transport/scatter_tally.h"
-#include "transport/track_drawing.h"
+#include "transport/tracer.h"
 
 namespace quentra {
 
@@ -27,8 +29,8 @@ class ProgressSink {
 class HeadlessTracer {
  public:
   explicit HeadlessTracer(TrackSink* tracks = nullptr, ProgressSink* progress = nullptr,
-                          ScatterTally* tally = nullptr, double phantomDepth = 20.0)
-      : tracks_(tracks), progress_(progress), tally_(tally), depth_(phantomDepth) {}
+                          ScatterTally* tally = nullptr)
+      : tracks_(tracks), progress_(progress), tally_(tally) {}
 
   void BatchSetUp() {}
   void ShowCount(TextBox box, std::int64_t value) {
@@ -40,7 +42,7 @@ class HeadlessTracer {
   void Yield() {}
   void Pause() {}
   void StartTrack() {
-    if (tracks_) tracks_->Point(photon_, TrackPointKind::Focus, 0, 0, -80, 12);
+    if (tracks_) tracks_->Point(photon_, TrackPointKind::Focus, 0, 0, kFocusZ, kPrimaryColour);
   }
   void ShowIncidentEnergy(double E) {
     if (tally_) tally_->StartPhoton(E);
@@ -56,8 +58,8 @@ class HeadlessTracer {
   void Interacted(Interaction kind) {
     if (tally_) tally_->Interacted(kind);
   }
-  void Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool) {
-    if (tally_) tally_->Leave(x, y, z, x1, y1, z1, E, depth_);
+  void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
+    if (tally_) tally_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, phantomDepth);
   }
   void BatchEnd() {}
 
@@ -65,8 +67,8 @@ class HeadlessTracer {
   TrackSink* tracks_;
   ProgressSink* progress_;
   ScatterTally* tally_;
-  double depth_;
   std::int64_t photon_ = 0;
 };
+static_assert(Tracer<HeadlessTracer>);
 
 }  // namespace quentra

@@ -23,6 +23,7 @@ void PrepareBinCoefficients(PhysicsTables& t) {
 }
 
 Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
+  QUENTRA_EXPECT(E > 0);
   const auto& T = t.TissueTable;
   const auto& L = t.LogTissueTable;
   // The first row from 2 up whose energy is above E, no further than row N;
@@ -36,6 +37,7 @@ Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
 }
 
 Direction TurnDirection(const Direction& d, double cosTheta, double sinTheta, double cosPsi, double sinPsi) {
+  QUENTRA_EXPECT(std::fabs(d.cosTheta) <= 1 && std::fabs(cosTheta) <= 1 && std::fabs(cosPsi) <= 1);
   double cosNew = (d.cosTheta * cosTheta) + ((d.sinTheta * sinTheta) * cosPsi);
   // Rounding can carry the cosine a hair past either end.
   if (cosNew > 1) cosNew = 1;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "numerics/expect.h"
 #include "numerics/portable_math.h"
 #include "physics_data/momentum_tables.h"
 #include "physics_data/physics_tables.h"
@@ -30,19 +31,25 @@ struct FreePath {
   double r2;      // second number of the pair, which chooses the interaction
 };
 
+// A uniform number as the samplers expect it.
+inline bool IsUniform(double r) { return r >= 0 && r < 1; }
+
 template <class Source>
 FreePath SampleFreePath(DrawSlots<Source>& draw, double mu) {
+  QUENTRA_EXPECT(mu > 0);
   double r1, r2;
   do {
     r1 = draw.Draw(1);
     r2 = draw.Draw(2);
   } while (!(r1 > 0));
+  QUENTRA_EXPECT(r1 < 1 && IsUniform(r2));
   return {(-math::Log(r1)) / mu, r2};
 }
 
 enum class Interaction { Photoelectric, Coherent, Incoherent };
 
 inline Interaction ChooseInteraction(double r2, double pe, double pc) {
+  QUENTRA_EXPECT(IsUniform(r2) && pe <= pc);
   if (r2 < pe) return Interaction::Photoelectric;
   if (r2 < pc) return Interaction::Coherent;
   return Interaction::Incoherent;
@@ -56,16 +63,20 @@ struct KahnSetup {
 };
 
 // One Kahn attempt with three uniform numbers: the candidate xi = E / E', or
-// nothing when the attempt is rejected.
+// nothing when the attempt is rejected. Either branch keeps xi within
+// Compton's range [1, 1 + 2 / a], the upper end as that branch rounds it.
 inline std::optional<double> KahnAttempt(const KahnSetup& k, double r1, double r2, double r3) {
+  QUENTRA_EXPECT(IsUniform(r1) && IsUniform(r2) && IsUniform(r3));
   const double a = k.a;
   if (r1 > k.t) {
     const double xi = (a + 2) / (a + 2 * (1 - r2));
+    QUENTRA_EXPECT(xi >= 1 && xi <= (a + 2) / a);
     const double c = (a - xi * a) + 1;
     if (r3 >= 0.5 * (c * c + 1 / xi)) return std::nullopt;
     return xi;
   }
   const double xi = 1 + (2 / a) * r2;
+  QUENTRA_EXPECT(xi >= 1 && xi <= 1 + 2 / a);
   if (r3 >= 4 * ((1 / xi) - (1 / (xi * xi)))) return std::nullopt;
   return xi;
 }
@@ -82,6 +93,7 @@ inline double IncoherentAngleFor(double a, double xi, double Pi) {
   double c = 1 - a * ((a * xi) / a - 1);
   if (c == 0) return Pi * 0.5;
   if (c > 1) c = 1;
+  QUENTRA_EXPECT(c >= -1);
   double theta = math::Atan(std::sqrt(1 - c * c) / c);
   if (theta < 0) theta = theta + Pi;
   return theta;
@@ -119,6 +131,7 @@ class SamplingError : public std::runtime_error {
 
 template <class Source>
 Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Source>& draw, double E) {
+  QUENTRA_EXPECT(E >= kLowestScatterEnergy);
   const KahnSetup kahn(E);
   for (long attempt = 0; attempt < kMaxScatterAttempts; ++attempt) {
     const double r1 = draw.Draw(1);
@@ -135,6 +148,7 @@ Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Sou
     }
     double sinTheta, c;
     math::SinCos(theta, sinTheta, c);
+    QUENTRA_EXPECT(std::fabs(c) <= 1);
     return {theta, c, sinTheta, E / (1 + (E / kElectronRestEnergy) * (1 - c))};
   }
   ThrowNoAcceptedSample("incoherent", E);
@@ -142,6 +156,7 @@ Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Sou
 
 template <class Source>
 Scatter SampleCoherentScatter(const PhysicsTables& t, DrawSlots<Source>& draw, double E) {
+  QUENTRA_EXPECT(E >= kLowestScatterEnergy);
   for (long attempt = 0; attempt < kMaxScatterAttempts; ++attempt) {
     const double u = draw.Draw(1) * t.FormFactorCdfMax;
     draw.Store(1, u);
@@ -152,6 +167,7 @@ Scatter SampleCoherentScatter(const PhysicsTables& t, DrawSlots<Source>& draw, d
     const double r = draw.Draw(1);
     if (2 * r > 1 + c * c) continue;
     const double cosTheta = c > 1 ? 1.0 : c;
+    QUENTRA_EXPECT(cosTheta >= -1);
     return {0.0, cosTheta, std::sqrt(1 - cosTheta * cosTheta), E};
   }
   ThrowNoAcceptedSample("coherent", E);
@@ -169,6 +185,7 @@ Direction TurnDirection(const Direction& d, double cosTheta, double sinTheta, do
 template <class Source>
 Direction RotateDirection(DrawSlots<Source>& draw, double Pi, const Direction& d, double cosTheta,
                           double sinTheta) {
+  QUENTRA_EXPECT(std::fabs(cosTheta) <= 1);
   const double psi = (2 * Pi) * draw.Draw(1);
   double sinPsi, cosPsi;
   math::SinCos(psi, sinPsi, cosPsi);

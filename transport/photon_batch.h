@@ -4,43 +4,29 @@
 // random point of the 20 x 20 cm field, and is followed flight by flight
 // until it is absorbed, drops below 5 keV or leaves the phantom.
 //
-// The batch talks to the screen only through a Tracer, so that the desktop
-// program draws and pauses while the headless tool runs at full speed with
-// the same draws in the same order. A Tracer provides:
-//   BatchSetUp()                      before the first photon
-//   ShowCount(TextBox, value)         a counter changed
-//   Yield()                           let the window system run
-//   Pause()                           the trace pause
-//   StartTrack()                      a new photon at the focus
-//   ShowIncidentEnergy(E)
-//   HistogramBar(k)                   EnergyHistogram[k] has just grown
-//   ChartBox()                        a history ended inside the phantom
-//   TrackStep(x, y, z, colour)        a flight to an interaction point
-//   ExitLine(end, colour)             a leaving photon's last line
-//   Interacted(kind)                  an interaction was chosen and counted
-//   Leave(x, y, z, x1, y1, z1, E, primary)
-//                                     the photon leaves from (x, y, z)
-//                                     towards the outside point (x1, y1, z1)
-//   BatchEnd()                        after the last photon
-// The last two observe only; the desktop program ignores them.
+// The history runs in steps over one PhotonState: the source (count, track
+// start, energy, entry point and direction), then flight after flight
+// (coefficients, free path, move), each ending at the boundary (the photon
+// leaves) or in a collision (absorption or scattering). The batch talks to
+// the screen only through a Tracer (transport/tracer.h).
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "control/run_state.h"
+#include "control/scene_geometry.h"
 #include "control/text_number.h"
+#include "numerics/expect.h"
 #include "numerics/table_search.h"
 #include "transport/interaction_physics.h"
+#include "transport/photon_state.h"
+#include "transport/tracer.h"
 #include "transport/track_drawing.h"
 
 namespace quentra {
 
 inline constexpr double kEnergyCutoff = 5.0;  // keV
 static_assert(kEnergyCutoff == kLowestScatterEnergy, "the load checks cover the energies that can scatter");
-inline constexpr double kFocusSurfaceDistance = 80.0;
-inline constexpr double kFieldSize = 20.0;
-inline constexpr double kPhantomHalfWidth = 15.0;
-
-enum TrackColour { kPrimaryColour = 12, kIncoherentColour = 14, kCoherentColour = 10 };
 
 // The bin drawn for a uniform number r: the first whose cumulative value is
 // not below r (a tie stays in its bin), searched no further than bin 300.
@@ -56,117 +42,190 @@ inline int SpectrumBinFor(const std::array<double, 301>& cdf, double r, int top)
   return SearchUp<FirstNotBelow>(cdf, 1, top + 1, r);
 }
 
-template <class Source, class Tracer>
-void RunPhotonHistory(RunState& s, DrawSlots<Source>& draw, Tracer& tracer) {
-  const PhysicsTables& tables = s.Tables;
+// ---- source ----
+
+// The incident energy's bin: drawn again while it lies below the cut-off.
+template <class Source>
+int DrawIncidentBin(const RunState& s, DrawSlots<Source>& draw) {
+  int k;
+  do {
+    k = SpectrumBinFor(s.SpectrumCdf, draw.Draw(1), s.SpectrumTopBin);
+  } while (!(k * 0.5 >= kEnergyCutoff));
+  return k;
+}
+
+// The entry point for the uniform numbers r1, r2, and the direction from the
+// focus through it.
+inline void EnterField(PhotonState& p, double r1, double r2) {
+  p.x = kFieldSize * (0.5 - r1);
+  p.y = kFieldSize * (0.5 - r2);
+  p.z = 0;
+  const double rho2 = p.x * p.x + p.y * p.y;
+  const double focusDistance = std::sqrt(rho2 + kFocusSurfaceDistanceSquared);
+  const double rho = std::sqrt(rho2);
+  p.dir = {rho / focusDistance, kFocusSurfaceDistance / focusDistance, p.y / rho, p.x / rho};
+}
+
+// A new photon: counted, its track started at the focus, its energy drawn
+// and shown, and its entry point and direction drawn.
+template <class Source, Tracer T>
+PhotonState StartPhoton(RunState& s, DrawSlots<Source>& draw, T& tracer) {
   ++s.IncidentCount;
   tracer.ShowCount(TextBox::Text5, s.IncidentCount);
-  int colour = kPrimaryColour;
-  bool primary = true;
+  PhotonState p;
+  p.colour = kPrimaryColour;
+  p.primary = true;
   tracer.StartTrack();
   tracer.Pause();
 
-  int k;
-  double E;
-  do {
-    k = SpectrumBinFor(s.SpectrumCdf, draw.Draw(1), s.SpectrumTopBin);
-    E = k * 0.5;
-  } while (!(E >= kEnergyCutoff));
-  tracer.ShowIncidentEnergy(E);
+  p.k = DrawIncidentBin(s, draw);
+  p.E = p.k * 0.5;
+  tracer.ShowIncidentEnergy(p.E);
   tracer.Yield();
-  ++s.EnergyHistogram[k];
-  tracer.HistogramBar(k);
+  ++s.EnergyHistogram[p.k];
+  tracer.HistogramBar(p.k);
 
   const double r1 = draw.Draw(1);
   const double r2 = draw.Draw(2);
-  double x = kFieldSize * (0.5 - r1);
-  double y = kFieldSize * (0.5 - r2);
-  double z = 0;
-  // Direction from the focus through the entry point.
-  const double rho2 = x * x + y * y;
-  const double focusDistance = std::sqrt(rho2 + 6400);
-  const double rho = std::sqrt(rho2);
-  Direction dir{rho / focusDistance, kFocusSurfaceDistance / focusDistance, y / rho, x / rho};
+  EnterField(p, r1, r2);
+  // Every photon starts on a bin energy.
+  const PhysicsTables& tables = s.Tables;
+  p.mu = tables.BinCoefficientsReady ? tables.BinCoefficients[p.k] : TissueCoefficients(tables, p.E);
+  p.muEnergy = p.E;
+  return p;
+}
 
-  // Coefficients change only with the energy: a coherent scattering keeps
-  // them, and every photon starts on a bin energy.
-  Coefficients mu = tables.BinCoefficientsReady ? tables.BinCoefficients[k] : TissueCoefficients(tables, E);
-  double muEnergy = E;
-  for (;;) {
-    if (E < kEnergyCutoff) {
-      tracer.ChartBox();
-      return;
-    }
-    if (E != muEnergy) {
-      mu = TissueCoefficients(tables, E);
-      muEnergy = E;
-    }
-    const FreePath path = SampleFreePath(draw, mu.total);
-    const double s1 = path.length;
-    const double x1 = x + (s1 * dir.sinTheta) * dir.cosPhi;
-    const double y1 = y + (s1 * dir.sinTheta) * dir.sinPhi;
-    const double z1 = z + s1 * dir.cosTheta;
-    if (!(std::fabs(x1) <= kPhantomHalfWidth && std::fabs(y1) <= kPhantomHalfWidth && z1 >= 0 &&
-          z1 <= s.PhantomDepth)) {
-      tracer.Leave(x, y, z, x1, y1, z1, E, primary);
-      if (primary) {
-        ++s.TransmittedCount;
-        tracer.ShowCount(TextBox::Text10, s.TransmittedCount);
-        tracer.Yield();
-      }
-      if (const auto end = ExitLineEnd(x, y, z, x1, y1, z1, dir)) tracer.ExitLine(*end, colour);
-      return;
-    }
-    tracer.TrackStep(x1, y1, z1, colour);
-    tracer.Yield();
-    tracer.Pause();
-    x = x1;
-    y = y1;
-    z = z1;
+// ---- flight ----
 
-    Scatter scatter;
-    const Interaction kind = ChooseInteraction(path.r2, mu.pe, mu.pc);
-    tracer.Interacted(kind);
-    switch (kind) {
-      case Interaction::Photoelectric:
-        ++s.PhotoelectricCount;
-        tracer.ShowCount(TextBox::Text7, s.PhotoelectricCount);
-        tracer.Yield();
-        E = 0;
-        continue;
-      case Interaction::Incoherent:
-        ++s.IncoherentCount;
-        tracer.ShowCount(TextBox::Text9, s.IncoherentCount);
-        tracer.Yield();
-        colour = kIncoherentColour;
-        scatter = SampleIncoherentScatter(tables, s.Pi, draw, E);
-        break;
-      case Interaction::Coherent:
-      default:
-        ++s.CoherentCount;
-        tracer.ShowCount(TextBox::Text8, s.CoherentCount);
-        tracer.Yield();
-        colour = kCoherentColour;
-        scatter = SampleCoherentScatter(tables, draw, E);
-        break;
-    }
-    E = scatter.energy;
-    primary = false;
-    if (E < kEnergyCutoff) {
-      // Too little energy left to follow: counted as absorbed here.
-      ++s.PhotoelectricCount;
-      tracer.ShowCount(TextBox::Text7, s.PhotoelectricCount);
-      tracer.Yield();
-      continue;
-    }
-    dir = RotateDirection(draw, s.Pi, dir, scatter.cosTheta, scatter.sinTheta);
+// The coefficients at the photon's energy, computed again only after the
+// energy has changed.
+inline void UpdateCoefficients(const PhysicsTables& tables, PhotonState& p) {
+  if (p.E != p.muEnergy) {
+    p.mu = TissueCoefficients(tables, p.E);
+    p.muEnergy = p.E;
   }
 }
 
+// Where a flight of `length` cm from the photon's position ends.
+inline ScenePoint FlightEnd(const PhotonState& p, double length) {
+  return {p.x + (length * p.dir.sinTheta) * p.dir.cosPhi, p.y + (length * p.dir.sinTheta) * p.dir.sinPhi,
+          p.z + length * p.dir.cosTheta};
+}
+
+// Points on the faces count as inside.
+inline bool InsidePhantom(const ScenePoint& q, double depth) {
+  return std::fabs(q.x) <= kPhantomHalfWidth && std::fabs(q.y) <= kPhantomHalfWidth && q.z >= 0 && q.z <= depth;
+}
+
+// ---- boundary ----
+
+// The photon leaves from its position towards `outside`: observed, counted
+// as transmitted while primary, and its last line drawn.
+template <Tracer T>
+void LeavePhantom(RunState& s, const PhotonState& p, const ScenePoint& outside, T& tracer) {
+  tracer.Leave(p, outside, s.PhantomDepth);
+  if (p.primary) {
+    ++s.TransmittedCount;
+    tracer.ShowCount(TextBox::Text10, s.TransmittedCount);
+    tracer.Yield();
+  }
+  if (const auto end = ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir))
+    tracer.ExitLine(*end, p.colour);
+}
+
+// One flight: coefficients at the photon's energy, a free path, and the move
+// to the interaction point, drawn; or the boundary when the path leaves the
+// phantom. Gives the number that chooses the interaction, or nothing when the
+// photon has left.
+template <class Source, Tracer T>
+std::optional<double> Fly(RunState& s, PhotonState& p, DrawSlots<Source>& draw, T& tracer) {
+  QUENTRA_EXPECT(p.E >= kEnergyCutoff);
+  UpdateCoefficients(s.Tables, p);
+  const FreePath path = SampleFreePath(draw, p.mu.total);
+  const ScenePoint next = FlightEnd(p, path.length);
+  if (!InsidePhantom(next, s.PhantomDepth)) {
+    LeavePhantom(s, p, next, tracer);
+    return std::nullopt;
+  }
+  tracer.TrackStep(next.x, next.y, next.z, p.colour);
+  tracer.Yield();
+  tracer.Pause();
+  p.x = next.x;
+  p.y = next.y;
+  p.z = next.z;
+  return path.r2;
+}
+
+// ---- collision ----
+
+// A photoelectric absorption, or a scattering that left too little energy to
+// follow.
+template <Tracer T>
+void CountAbsorbed(RunState& s, T& tracer) {
+  ++s.PhotoelectricCount;
+  tracer.ShowCount(TextBox::Text7, s.PhotoelectricCount);
+  tracer.Yield();
+}
+
+// A scattering of the chosen kind: counted, the track's colour set, and the
+// angle (and for an incoherent one the new energy) sampled.
+template <class Source, Tracer T>
+Scatter ScatterPhoton(RunState& s, PhotonState& p, Interaction kind, DrawSlots<Source>& draw, T& tracer) {
+  if (kind == Interaction::Incoherent) {
+    ++s.IncoherentCount;
+    tracer.ShowCount(TextBox::Text9, s.IncoherentCount);
+    tracer.Yield();
+    p.colour = kIncoherentColour;
+    return SampleIncoherentScatter(s.Tables, s.Pi, draw, p.E);
+  }
+  ++s.CoherentCount;
+  tracer.ShowCount(TextBox::Text8, s.CoherentCount);
+  tracer.Yield();
+  p.colour = kCoherentColour;
+  return SampleCoherentScatter(s.Tables, draw, p.E);
+}
+
+// The interaction at the photon's new position, chosen by `r2`. An absorbed
+// photon, or one left below the cut-off, ends with its energy below it.
+template <class Source, Tracer T>
+void Collide(RunState& s, PhotonState& p, double r2, DrawSlots<Source>& draw, T& tracer) {
+  const Interaction kind = ChooseInteraction(r2, p.mu.pe, p.mu.pc);
+  tracer.Interacted(kind);
+  if (kind == Interaction::Photoelectric) {
+    CountAbsorbed(s, tracer);
+    p.E = 0;
+    return;
+  }
+  const Scatter scatter = ScatterPhoton(s, p, kind, draw, tracer);
+  p.E = scatter.energy;
+  p.primary = false;
+  // Too little energy left to follow: counted as absorbed here, and no
+  // azimuth drawn.
+  if (p.E < kEnergyCutoff) {
+    CountAbsorbed(s, tracer);
+    return;
+  }
+  p.dir = RotateDirection(draw, s.Pi, p.dir, scatter.cosTheta, scatter.sinTheta);
+}
+
+// ---- one history ----
+
+template <class Source, Tracer T>
+void RunPhotonHistory(RunState& s, DrawSlots<Source>& draw, T& tracer) {
+  PhotonState p = StartPhoton(s, draw, tracer);
+  while (!(p.E < kEnergyCutoff)) {
+    const std::optional<double> choice = Fly(s, p, draw, tracer);
+    if (!choice) return;  // left the phantom
+    Collide(s, p, *choice, draw, tracer);
+  }
+  // Absorbed or cut off inside the phantom.
+  tracer.ChartBox();
+}
+
 // The batch with a given uniform-number source and tracer.
-template <class Source, class Tracer>
-void RunPhotonBatchWith(RunState& s, Source& source, Tracer& tracer) {
-  s.PhantomDepth = 20.0;
+template <class Source, Tracer T>
+void RunPhotonBatchWith(RunState& s, Source& source, T& tracer) {
+  s.PhantomDepth = kPhantomDepth;
   // A double, not rounded: 2.7 sends two photons, anything below 1 none.
   const double n = TextToNumber(s.panel->GetText(TextBox::Text6));
   tracer.BatchSetUp();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "control/scene_geometry.h"
+
 namespace quentra {
 
 ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth) {
@@ -17,8 +19,9 @@ ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double 
   };
   const double tExit = z1 > depth ? fraction(z, z1, depth) : inf;
   const double tEntrance = z1 < 0 ? fraction(z, z1, 0) : inf;
-  const double tSide = std::min({std::fabs(x1) > 15 ? fraction(x, x1, x1 > 0 ? 15 : -15) : inf,
-                                 std::fabs(y1) > 15 ? fraction(y, y1, y1 > 0 ? 15 : -15) : inf});
+  const double w = kPhantomHalfWidth;
+  const double tSide = std::min({std::fabs(x1) > w ? fraction(x, x1, x1 > 0 ? w : -w) : inf,
+                                 std::fabs(y1) > w ? fraction(y, y1, y1 > 0 ? w : -w) : inf});
   if (tExit <= tEntrance && tExit <= tSide) return ExitFace::Exit;
   if (tEntrance <= tSide) return ExitFace::Entrance;
   return ExitFace::Side;

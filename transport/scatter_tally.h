@@ -15,7 +15,8 @@ namespace quentra {
 enum class ExitFace { Exit, Entrance, Side };
 
 // The face through which the flight from (x, y, z) inside towards (x1, y1, z1)
-// outside crosses the surface of the phantom (depth `depth`, half-width 15).
+// outside crosses the surface of the phantom (depth `depth`, half-width
+// kPhantomHalfWidth).
 ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth);
 
 struct ScatterTally {

@@ -54,8 +54,8 @@ std::optional<ScenePoint> ExitLineEnd(double x0, double y0, double z0, double x1
 void InteractiveTracer::BatchSetUp() {
   s_.Picture1->SetPenWidth(2);
   s_.Picture2->SetPenWidth(2);
-  focusLeft_ = ProjectPoint(s_, 0, 0, -80, Picture::Left);
-  focusRight_ = ProjectPoint(s_, 0, 0, -80, Picture::Right);
+  focusLeft_ = ProjectPoint(s_, 0, 0, kFocusZ, Picture::Left);
+  focusRight_ = ProjectPoint(s_, 0, 0, kFocusZ, Picture::Right);
 }
 
 void InteractiveTracer::ShowCount(TextBox box, std::int64_t value) { s_.panel->SetText(box, NumberToText(value)); }
@@ -65,8 +65,8 @@ void InteractiveTracer::Yield() { s_.host->Yield(); }
 void InteractiveTracer::Pause() { TraceDelay(s_); }
 
 void InteractiveTracer::StartTrack() {
-  s_.Picture1->SetPoint(focusLeft_.X, focusLeft_.Y, 12);
-  s_.Picture2->SetPoint(focusRight_.X, focusRight_.Y, 12);
+  s_.Picture1->SetPoint(focusLeft_.X, focusLeft_.Y, kPrimaryColour);
+  s_.Picture2->SetPoint(focusRight_.X, focusRight_.Y, kPrimaryColour);
 }
 
 void InteractiveTracer::ShowIncidentEnergy(double E) {

@@ -556,5 +556,23 @@ TEST(RotateDirection, AzimuthFromOneNumber) {
   EXPECT_NEAR(d.cosTheta, 0, 1e-6);
 }
 
+#ifndef NDEBUG
+// What the samplers rely on, checked in debug builds: each broken input stops
+// the run at the check that names it.
+TEST(SamplerPreconditionsDeathTest, BrokenInputsStopAtTheirCheck) {
+  Slots slots{};
+  test::SequenceSource src{0.5, 0.5};
+  Draw draw(src, slots);
+  const double a100 = kElectronRestEnergy / 100;
+  EXPECT_DEATH(SampleFreePath(draw, 0.0), "mu > 0");
+  EXPECT_DEATH(ChooseInteraction(1.0, 0.2, 0.5), "IsUniform\\(r2\\)");
+  EXPECT_DEATH(KahnAttempt(100, 0.5, 1.0, 0.1), "IsUniform\\(r2\\)");
+  EXPECT_DEATH(IncoherentAngleFor(a100, 1 + 2.1 / a100, kPi), "c >= -1");
+  EXPECT_DEATH(SampleCoherentScatter(test::ShippedTables(), draw, 4.9), "E >= kLowestScatterEnergy");
+  EXPECT_DEATH(SampleIncoherentScatter(test::ShippedTables(), kPi, draw, 4.9), "E >= kLowestScatterEnergy");
+  EXPECT_DEATH(TurnDirection({0, 1, 0, 1}, 1.5, 0, 1, 0), "std::fabs\\(cosTheta\\) <= 1");
+}
+#endif
+
 }  // namespace
 }  // namespace quentra

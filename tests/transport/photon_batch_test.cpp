@@ -62,7 +62,7 @@ class RecordingTracer {
   }
   void BatchEnd() { log.push_back("BatchEnd"); }
   void Interacted(Interaction) {}
-  void Leave(double, double, double, double, double, double, double, bool) {}
+  void Leave(const PhotonState&, const ScenePoint&, double) {}
 
   int Count(const std::string& prefix) const {
     int n = 0;
@@ -74,6 +74,36 @@ class RecordingTracer {
   std::vector<PhotonRecord> photons;
   std::vector<double> energies;
 };
+
+// The tracer contract is checked where a batch is instantiated: a tracer
+// without BatchEnd, or with the eight-number Leave of old, is refused.
+template <bool kHasBatchEnd, bool kPhotonLeave>
+struct SketchTracer {
+  void BatchSetUp() {}
+  void ShowCount(TextBox, std::int64_t) {}
+  void Yield() {}
+  void Pause() {}
+  void StartTrack() {}
+  void ShowIncidentEnergy(double) {}
+  void HistogramBar(int) {}
+  void ChartBox() {}
+  void TrackStep(double, double, double, int) {}
+  void ExitLine(const ScenePoint&, int) {}
+  void Interacted(Interaction) {}
+  void Leave(const PhotonState&, const ScenePoint&, double)
+    requires kPhotonLeave
+  {}
+  void Leave(double, double, double, double, double, double, double, bool)
+    requires(!kPhotonLeave)
+  {}
+  void BatchEnd()
+    requires kHasBatchEnd
+  {}
+};
+static_assert(Tracer<SketchTracer<true, true>>);
+static_assert(!Tracer<SketchTracer<false, true>>);
+static_assert(!Tracer<SketchTracer<true, false>>);
+static_assert(Tracer<RecordingTracer>);
 
 // The shipped tables and a spectrum set by hand.
 struct BatchRig : test::Rig {
@@ -499,6 +529,23 @@ TEST(ExitLineEnd, FlightTowardsTheViewerIsHeldAtTwentyFiveCm) {
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->y, -25);
 }
+
+
+#ifndef NDEBUG
+// Debug builds check at every flight that the photon is still followed.
+TEST(PhotonBatchDeathTest, FlightBelowTheCutOffStops) {
+  BatchRig r;
+  r.s.PhantomDepth = kPhantomDepth;
+  PhotonState p{};
+  p.E = p.muEnergy = 4.9;
+  p.mu = r.Mu(5);
+  p.dir = {0, 1, 0, 1};
+  test::SequenceSource src{0.5, 0.5};
+  DrawSlots<test::SequenceSource> draw(src, r.s.RandomDraws);
+  RecordingTracer t;
+  EXPECT_DEATH(Fly(r.s, p, draw, t), "p.E >= kEnergyCutoff");
+}
+#endif
 
 }  // namespace
 }  // namespace quentra

@@ -1,0 +1,42 @@
+#pragma once
+// The scene, in centimetres, shared by the transport, the track drawing, the
+// stereo view and the headless tool. z runs along the beam, 0 at the
+// phantom's entrance surface and drawn downwards; x across the beam, drawn
+// left to right; y across the beam, towards the viewer.
+
+namespace quentra {
+
+struct ScenePoint {
+  double x, y, z;
+};
+
+// The focus lies on the beam axis at (0, 0, -80).
+inline constexpr double kFocusSurfaceDistance = 80.0;
+inline constexpr double kFocusZ = -kFocusSurfaceDistance;
+// 6400, the square written out for the direction from the focus.
+inline constexpr double kFocusSurfaceDistanceSquared = kFocusSurfaceDistance * kFocusSurfaceDistance;
+static_assert(kFocusSurfaceDistanceSquared == 6400.0);
+
+// Entry points spread over the field, kFieldSize by kFieldSize at z = 0.
+inline constexpr double kFieldSize = 20.0;
+
+// The phantom: -15 <= x, y <= 15, 0 <= z <= 20 (every batch writes the depth
+// into PhantomDepth).
+inline constexpr double kPhantomHalfWidth = 15.0;
+inline constexpr double kPhantomDepth = 20.0;
+
+// The beam axis as drawn, from 5 cm above the entrance to 5 cm below the exit.
+inline constexpr double kAxisTop = -5.0;
+inline constexpr double kAxisBottom = 25.0;
+
+// Drawing box for exit lines: the last line of a leaving photon runs on in
+// the x-z plane until it meets x = +-25, z = -20 or z = 30.
+inline constexpr double kExitBoxHalfWidth = 25.0;
+inline constexpr double kExitBoxTop = -20.0;
+inline constexpr double kExitBoxBottom = 30.0;
+
+// The eye points of the stereo pair, (+-5, 100, 0).
+inline constexpr double kEyeOffset = 5.0;
+inline constexpr double kViewDistance = 100.0;
+
+}  // namespace quentra

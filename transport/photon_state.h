@@ -1,0 +1,23 @@
+#pragma once
+// The photon being followed: one value that the steps of a history pass on.
+#include "physics_data/physics_tables.h"
+#include "transport/interaction_physics.h"
+
+namespace quentra {
+
+enum TrackColour { kPrimaryColour = 12, kIncoherentColour = 14, kCoherentColour = 10 };
+
+struct PhotonState {
+  double x, y, z;  // cm: the entry point, later the latest interaction point
+  Direction dir;
+  double E;        // keV
+  int k;           // the spectrum bin of the incident energy (E = 0.5 k at the start)
+  bool primary;    // until the first scattering
+  int colour;      // a TrackColour: primary, or the kind of the latest scattering
+  // The coefficients at muEnergy: they change only with the energy, so a
+  // coherent scattering keeps them.
+  Coefficients mu;
+  double muEnergy;  // keV
+};
+
+}  // namespace quentra

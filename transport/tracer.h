@@ -1,0 +1,51 @@
+#pragma once
+// What the batch tells the screen. The batch talks to the screen only through
+// a Tracer, so that the desktop program draws and pauses while the headless
+// tool runs at full speed with the same draws in the same order. A Tracer
+// provides:
+//   BatchSetUp()                      before the first photon
+//   ShowCount(TextBox, value)         a counter changed
+//   Yield()                           let the window system run
+//   Pause()                           the trace pause
+//   StartTrack()                      a new photon at the focus
+//   ShowIncidentEnergy(E)
+//   HistogramBar(k)                   EnergyHistogram[k] has just grown
+//   ChartBox()                        a history ended inside the phantom
+//   TrackStep(x, y, z, colour)        a flight to an interaction point
+//   ExitLine(end, colour)             a leaving photon's last line
+//   Interacted(kind)                  an interaction was chosen and counted
+//   Leave(photon, outside, depth)     the photon leaves from its position
+//                                     towards the outside point, out of the
+//                                     phantom of that depth
+//   BatchEnd()                        after the last photon
+// Interacted and Leave observe only; the desktop program ignores them.
+#include <concepts>
+#include <cstdint>
+
+#include "control/ports.h"
+#include "control/scene_geometry.h"
+#include "transport/interaction_physics.h"
+#include "transport/photon_state.h"
+
+namespace quentra {
+
+template <class T>
+concept Tracer = requires(T& t, TextBox box, std::int64_t value, double E, int k, double x, double y, double z,
+                          int colour, const ScenePoint& point, Interaction kind, const PhotonState& photon,
+                          double depth) {
+  t.BatchSetUp();
+  t.ShowCount(box, value);
+  t.Yield();
+  t.Pause();
+  t.StartTrack();
+  t.ShowIncidentEnergy(E);
+  t.HistogramBar(k);
+  t.ChartBox();
+  t.TrackStep(x, y, z, colour);
+  t.ExitLine(point, colour);
+  t.Interacted(kind);
+  t.Leave(photon, point, depth);
+  t.BatchEnd();
+};
+
+}  // namespace quentra
