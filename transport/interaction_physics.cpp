@@ -1,6 +1,5 @@
 #include "transport/interaction_physics.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "numerics/table_search.h"

@@ -9,7 +9,6 @@
 // (coefficients, free path, move), each ending at the boundary (the photon
 // leaves) or in a collision (absorption or scattering). The batch talks to
 // the screen only through a Tracer (transport/tracer.h).
-#include <algorithm>
 #include <cmath>
 #include <optional>
 

@@ -4,7 +4,6 @@
 // through the entrance face and the sides; and the energy left behind. It
 // only observes the batch: no random number, no counter.
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
