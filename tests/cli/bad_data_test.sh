@@ -7,8 +7,6 @@
 set -uo pipefail
 sim=$1
 data=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check_lib.sh"
 
 # One line on stderr, starting with the expected text, and nothing but

@@ -4,8 +4,6 @@
 set -uo pipefail
 sim=$1
 data=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check_lib.sh"
 
 names='mean_energy_number_keV mean_energy_kerma_keV hvl1_mm_al hvl2_mm_al homogeneity_al hvl1_mm_cu hvl2_mm_cu homogeneity_cu '

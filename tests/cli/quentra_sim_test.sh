@@ -3,8 +3,6 @@
 set -uo pipefail
 sim=$1
 data=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check_lib.sh"
 
 # A run prints the five counters first, in this order.

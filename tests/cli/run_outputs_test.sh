@@ -4,8 +4,6 @@
 # nothing on standard error but progress and errors.
 set -uo pipefail
 sim=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check_lib.sh"
 cd "$work"
 

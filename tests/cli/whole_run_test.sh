@@ -15,8 +15,6 @@ export LC_ALL=C
 sim=$1
 stored=$2
 keep=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check_lib.sh"
 
 settings=(--photons 20000 --clock 12:34:56)
