@@ -6,7 +6,12 @@
 namespace quentra {
 
 GeneratorValueTables::GeneratorValueTables(const PhysicsTables& t, double Pi)
-    : pi_(Pi), grid_(t.MomentumGrid), formFactorCdf_(t.FormFactorCdf), formFactorCdfMax_(t.FormFactorCdfMax) {
+    : Incoherent(t),
+      pi_(Pi),
+      grid_(t.MomentumGrid),
+      formFactorCdf_(t.FormFactorCdf),
+      incoherentFunction_(t.IncoherentFunction),
+      formFactorCdfMax_(t.FormFactorCdfMax) {
   NegLog[0] = 0;
   for (int v = 1; v < kValues; ++v) NegLog[v] = -math::Log(LaggedFibonacciGenerator::Value(v));
   for (int v = 0; v < kValues; ++v) {
@@ -21,6 +26,7 @@ GeneratorValueTables::GeneratorValueTables(const PhysicsTables& t, double Pi)
 
 bool GeneratorValueTables::Fits(const PhysicsTables& t, double Pi) const {
   return Pi == pi_ && t.MomentumGrid == grid_ && t.FormFactorCdf == formFactorCdf_ &&
+         t.IncoherentFunction == incoherentFunction_ &&
          t.FormFactorCdfMax == formFactorCdfMax_;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "physics_data/momentum_tables.h"
 #include "physics_data/physics_tables.h"
 #include "physics_data/random_generator.h"
 
@@ -21,7 +22,7 @@ struct GeneratorValueTables {
   GeneratorValueTables(const PhysicsTables& t, double Pi);
 
   // Whether the entries are still those of `t` and `Pi`: the momentum grid,
-  // the form-factor table and Pi are the ones they were worked out from.
+  // the form-factor table, S(x) and Pi are the ones they were worked out from.
   bool Fits(const PhysicsTables& t, double Pi) const;
 
   struct CosSin {
@@ -30,10 +31,13 @@ struct GeneratorValueTables {
   std::array<double, kValues> NegLog;                // -Log(r); v = 0 (r = 0) is never looked up
   std::array<CosSin, kValues> Azimuth;               // of (2 Pi) r
   std::array<double, kValues> CoherentMomentum124;   // x(u) * 12.4, u = r * FormFactorCdfMax
+  // Not of a generator value, but worked out with the others from the same
+  // tables: S(x) for the incoherent sampler's test.
+  IncoherentFunctionLookup Incoherent;
 
  private:
   double pi_;
-  std::array<double, 46> grid_, formFactorCdf_;
+  std::array<double, 46> grid_, formFactorCdf_, incoherentFunction_;
   double formFactorCdfMax_;
 };
 

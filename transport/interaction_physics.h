@@ -140,6 +140,12 @@ class SamplingError : public std::runtime_error {
 [[noreturn]] void ThrowNoAcceptedSample(const char* kind, double E);
 
 template <class Draws>
+double IncoherentFunctionAt(const PhysicsTables& t, const Draws& draw, double q) {
+  if constexpr (ValueTabledDraws<Draws>) return draw.Values().Incoherent.At(t, q);
+  return InterpolateIncoherentFunction(t, q);
+}
+
+template <class Draws>
 Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, Draws& draw, double E) {
   QUENTRA_EXPECT(E >= kLowestScatterEnergy);
   const KahnSetup kahn(E);
@@ -152,7 +158,7 @@ Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, Draws& draw, 
     const double theta = IncoherentAngleFor(kahn.a, *xi, Pi);
     const double q = (math::Sin(theta * 0.5) * E) / kWavelengthConstant;
     if (q < kMomentumPlateau) {
-      const double S = InterpolateIncoherentFunction(t, q);
+      const double S = IncoherentFunctionAt(t, draw, q);
       const double r = draw.Draw(1);
       if (r > S / t.IncoherentFunctionMax) continue;
     }
