@@ -43,18 +43,4 @@ Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
   return {mu[1], mu[2], mu[3], total, mu[3] / total, (mu[1] + mu[3]) / total};
 }
 
-Direction TurnDirection(const Direction& d, double cosTheta, double sinTheta, double cosPsi, double sinPsi) {
-  QUENTRA_EXPECT(std::fabs(d.cosTheta) <= 1 && std::fabs(cosTheta) <= 1 && std::fabs(cosPsi) <= 1);
-  double cosNew = (d.cosTheta * cosTheta) + ((d.sinTheta * sinTheta) * cosPsi);
-  // Rounding can carry the cosine a hair past either end.
-  if (cosNew > 1) cosNew = 1;
-  if (cosNew < -1) cosNew = -1;
-  const double sinNew = std::sqrt(1 - cosNew * cosNew);
-  if (sinNew == 0) return {sinNew, cosNew, 0.0, 1.0};
-  const double S = (sinPsi * sinTheta) / sinNew;
-  if (d.sinTheta == 0) return {sinNew, cosNew, sinPsi, -cosPsi};
-  const double C = (cosTheta - d.cosTheta * cosNew) / (d.sinTheta * sinNew);
-  return {sinNew, cosNew, d.sinPhi * C + d.cosPhi * S, d.cosPhi * C - d.sinPhi * S};
-}
-
 }  // namespace quentra
