@@ -149,6 +149,10 @@ void LeavePhantom(RunState& s, const PhotonState& p, const ScenePoint& outside, 
     tracer.ShowCount(TextBox::Text10, s.TransmittedCount);
     tracer.Yield();
   }
+  // A tracer that says it draws no exit lines is spared working out their ends.
+  if constexpr (requires { tracer.DrawsExitLines(); }) {
+    if (!tracer.DrawsExitLines()) return;
+  }
   if (const auto end = ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir))
     tracer.ExitLine(*end, p.colour);
 }
