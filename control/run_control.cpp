@@ -56,6 +56,7 @@ void InitSimulation(RunState& s) {
   PhysicsTables tables = LoadPhysicsTables(s.DataDirectory);
   PrepareBinCoefficients(tables);
   s.Tables = tables;
+  s.ValueTables = std::make_shared<const GeneratorValueTables>(s.Tables, s.Pi);
 }
 
 void Load(RunState& s) {
@@ -121,6 +122,7 @@ std::optional<TubeRefusal> ComputeSpectrum(RunState& s) {
   s.SpectrumCdf = spectrum.Cdf;
   s.SpectrumPlot = spectrum.Plot;
   s.SpectrumTopBin = n;
+  PrepareSpectrumValueBins(s);
   PlotSpectrumCurve(s, n);
   RedrawChartBox(s);
   return std::nullopt;

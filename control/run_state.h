@@ -3,13 +3,23 @@
 // as long as the program, read and written by every routine.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "control/ports.h"
+#include "physics_data/generator_value_tables.h"
 #include "physics_data/physics_tables.h"
 #include "physics_data/random_generator.h"
 
 namespace quentra {
+
+// The energy bin that the draw from the cumulative spectrum gives for each of
+// the generator's values, with the arrays it was worked out from.
+struct SpectrumBinTable {
+  std::array<double, 301> cdf{};
+  int top = 0;  // 0: none worked out
+  std::array<std::uint16_t, LaggedFibonacciGenerator::kModulus> bin{};
+};
 
 struct RunState {
   // 3.141592 exactly, not full precision: the target angle and the scattering
@@ -43,6 +53,9 @@ struct RunState {
   std::array<double, 4> RandomDraws{};  // the latest uniform numbers, slots 1..3
 
   PhysicsTables Tables;
+  // Worked out by Load from the tables and Pi; shared, never written, by
+  // copies of the state.
+  std::shared_ptr<const GeneratorValueTables> ValueTables;
 
   // Element i stands for the photon energy 0.5 * i keV.
   std::array<double, 301> SpectrumBins{};
@@ -52,6 +65,8 @@ struct RunState {
   // N of the spectrum in the arrays (0 before the first), kept with them so
   // that the energy draw can bisect within the computed bins.
   int SpectrumTopBin = 0;
+  // Follows SpectrumCdf: worked out whenever a spectrum is taken over.
+  SpectrumBinTable SpectrumValueBins;
 
   // The world around the simulation; set before Load.
   Panel* panel = nullptr;

@@ -115,6 +115,14 @@ std::string DataFilePath(const std::string& directory, const char* name) {
 void PhysicsTables::ComputeLogTable() {
   for (int j = 1; j <= 4; ++j)
     for (int i = 1; i <= TissueRows; ++i) LogTissueTable[j][i] = math::Log(TissueTable[j][i]);
+  for (int j = 1; j <= 4; ++j)
+    for (int i = 2; i < static_cast<int>(LogTissueStep[j].size()); ++i)
+      LogTissueStep[j][i] = LogTissueTable[j][i] - LogTissueTable[j][i - 1];
+  const auto& E = TissueTable[4];
+  TissueEnergiesRise = true;
+  for (int i = 3; i < TissueRows; ++i) TissueEnergiesRise = TissueEnergiesRise && E[i - 1] <= E[i];
+  for (int b = 0; b < static_cast<int>(TissueRowStart.size()); ++b)
+    TissueRowStart[b] = static_cast<std::uint8_t>(WalkUp<FirstAbove>(E, 2, TissueRows, static_cast<double>(b)));
 }
 
 void LoadTissueFile(const std::string& path, PhysicsTables& tables) {

@@ -2,6 +2,9 @@
 // Lookups in the momentum-transfer tables (S(x) and the cumulative form
 // factor on the momentum grid). The scattering samplers use them, and so do
 // the load checks, which must see exactly what the samplers will see.
+#include <array>
+#include <cstdint>
+
 #include "physics_data/physics_tables.h"
 
 namespace quentra {
@@ -33,5 +36,31 @@ double InterpolateIncoherentFunction(const PhysicsTables& t, double q);
 // inversion of the table (below the first value the first interval is
 // extended).
 double InvertFormFactorCdf(const PhysicsTables& t, double u);
+
+// InterpolateIncoherentFunction(t, q), the same double, for the tables that
+// it was made from: the interval's row starts from a table over buckets of
+// 1/128 in x, and the slope of every interval is divided out once, by the
+// expression the interpolation uses.
+class IncoherentFunctionLookup {
+ public:
+  explicit IncoherentFunctionLookup(const PhysicsTables& t);
+  double At(const PhysicsTables& t, double q) const {
+    const double scaled = q * kBucketsPerUnit;  // exact: a power of two
+    if (!(rising_ && q >= 0 && scaled < kBuckets)) return InterpolateIncoherentFunction(t, q);
+    const auto& x = t.MomentumGrid;
+    int k = start_[static_cast<int>(scaled)];
+    while (k < 45 && x[k] <= q) ++k;
+    return t.IncoherentFunction[k - 1] + slope_[k] * (q - x[k - 1]);
+  }
+
+ private:
+  static constexpr double kBucketsPerUnit = 128;
+  static constexpr int kBuckets = static_cast<int>(kMomentumPlateau * kBucketsPerUnit);
+  // A grid that does not fall: there the row that the interpolation's search
+  // finds is the first one above x, which no earlier bucket can pass.
+  bool rising_ = false;
+  std::array<std::uint8_t, kBuckets> start_{};
+  std::array<double, 46> slope_{};
+};
 
 }  // namespace quentra

@@ -1,6 +1,7 @@
 #pragma once
 // The tables loaded from the four data files; written once at start-up.
 #include <array>
+#include <cstdint>
 
 namespace quentra {
 
@@ -29,6 +30,14 @@ struct PhysicsTables {
   // Natural logarithms of TissueTable, taken once so that the interpolation
   // of every flight need not take them again (same values, same results).
   std::array<std::array<double, 38>, 5> LogTissueTable{};
+  // And from them, for the interpolation: the step of each log column from
+  // row k - 1 to row k, LogTissueTable[j][k] - LogTissueTable[j][k - 1];
+  // the first row to look at for an energy in [b, b + 1) keV; whether the
+  // energies rise over the rows that the row search reads (only then are
+  // the first rows of use).
+  std::array<std::array<double, 38>, 5> LogTissueStep{};
+  std::array<std::uint8_t, 151> TissueRowStart{};
+  bool TissueEnergiesRise = false;
   void ComputeLogTable();
 
   // The coefficients at every bin energy 0.5 k keV, where every photon

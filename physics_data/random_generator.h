@@ -2,6 +2,7 @@
 // The program's own uniform numbers: an additive lagged-Fibonacci generator,
 // x(n) = (x(n-24) + x(n-55)) mod 16384, over a 55-entry lag table.
 #include <array>
+#include <concepts>
 #include <cstdint>
 
 namespace quentra {
@@ -41,17 +42,21 @@ class LaggedFibonacciGenerator {
   // readings of the clock at start-up.
   static int WarmUpCount(double minutes, double seconds) { return static_cast<int>(minutes * 100 + seconds + 1000); }
 
-  // One step; a value in [0, 1) that can be exactly 0 and never reaches 1.
-  double NextRandom() {
+  // One step, as the integer v in 0..16383 that it writes into the table.
+  std::int32_t NextIndex() {
     // Both lagged values are below 16384, so their sum fits and the mask is
     // the remainder.
     const std::int32_t v = (RngTable[RngPosB] + RngTable[RngPosA]) & (kModulus - 1);
     RngTable[RngPosB] = v;
-    const double r = detail::kGeneratorValues.value[v];  // v / kScale
     if (--RngPosA == 0) RngPosA = 55;
     if (--RngPosB == 0) RngPosB = 55;
-    return r;
+    return v;
   }
+  // The number that a step writing v returns: v / kScale.
+  static double Value(std::int32_t v) { return detail::kGeneratorValues.value[v]; }
+
+  // One step; a value in [0, 1) that can be exactly 0 and never reaches 1.
+  double NextRandom() { return Value(NextIndex()); }
 
   std::array<std::int32_t, 56> RngTable{};  // element 0 is never used
   std::int32_t RngModulus = 0;
@@ -60,6 +65,14 @@ class LaggedFibonacciGenerator {
   std::int64_t RngPosA = 0;
   std::int64_t RngPosB = 0;
 };
+
+// A source that tells which of the generator's 16384 values a step gives, so
+// that whatever depends on that value alone can be looked up.
+template <class S>
+concept IndexedSource = requires(S& s) {
+  { s.NextIndex() } -> std::same_as<std::int32_t>;
+};
+static_assert(IndexedSource<LaggedFibonacciGenerator>);
 
 // Stores every uniform number in the slot of the draw-record that its caller
 // names, as the batch keeps its latest numbers where they can be looked at.
@@ -74,6 +87,14 @@ class DrawSlots {
     return r;
   }
   void Store(int slot, double value) { slots_[slot] = value; }
+  // One number as the generator's v; the slot receives the number itself.
+  std::int32_t DrawIndex(int slot)
+    requires IndexedSource<Source>
+  {
+    const std::int32_t v = source_.NextIndex();
+    slots_[slot] = LaggedFibonacciGenerator::Value(v);
+    return v;
+  }
 
  private:
   Source& source_;

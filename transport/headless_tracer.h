@@ -52,6 +52,7 @@ class HeadlessTracer {
   void TrackStep(double x, double y, double z, int colour) {
     if (tracks_) tracks_->Point(photon_, TrackPointKind::Step, x, y, z, colour);
   }
+  bool DrawsExitLines() const { return tracks_ != nullptr; }
   void ExitLine(const ScenePoint& end, int colour) {
     if (tracks_) tracks_->Point(photon_, TrackPointKind::Exit, end.x, end.y, end.z, colour);
   }

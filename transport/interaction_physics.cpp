@@ -25,28 +25,22 @@ Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
   QUENTRA_EXPECT(E > 0);
   const auto& T = t.TissueTable;
   const auto& L = t.LogTissueTable;
+  const auto& D = t.LogTissueStep;
   // The first row from 2 up whose energy is above E, no further than row N;
-  // the energies rise strictly, so a binary search finds the same row.
-  const int k = SearchUp<FirstAbove>(T[4], 2, t.TissueRows, E);
-  const double f = (math::Log(E) - L[4][k - 1]) / (L[4][k] - L[4][k - 1]);
+  // the energies rise strictly, so a binary search finds the same row, and
+  // so does a walk from the first row of E's bucket.
+  int k;
+  if (t.TissueEnergiesRise && E >= 0 && E < static_cast<double>(t.TissueRowStart.size())) {
+    k = t.TissueRowStart[static_cast<int>(E)];
+    while (k < t.TissueRows && T[4][k] <= E) ++k;
+  } else {
+    k = SearchUp<FirstAbove>(T[4], 2, t.TissueRows, E);
+  }
+  const double f = (math::Log(E) - L[4][k - 1]) / D[4][k];
   double mu[4];
-  for (int j = 1; j <= 3; ++j) mu[j] = math::Exp(L[j][k - 1] + (L[j][k] - L[j][k - 1]) * f);
+  for (int j = 1; j <= 3; ++j) mu[j] = math::Exp(L[j][k - 1] + D[j][k] * f);
   const double total = (mu[1] + mu[2]) + mu[3];
   return {mu[1], mu[2], mu[3], total, mu[3] / total, (mu[1] + mu[3]) / total};
-}
-
-Direction TurnDirection(const Direction& d, double cosTheta, double sinTheta, double cosPsi, double sinPsi) {
-  QUENTRA_EXPECT(std::fabs(d.cosTheta) <= 1 && std::fabs(cosTheta) <= 1 && std::fabs(cosPsi) <= 1);
-  double cosNew = (d.cosTheta * cosTheta) + ((d.sinTheta * sinTheta) * cosPsi);
-  // Rounding can carry the cosine a hair past either end.
-  if (cosNew > 1) cosNew = 1;
-  if (cosNew < -1) cosNew = -1;
-  const double sinNew = std::sqrt(1 - cosNew * cosNew);
-  if (sinNew == 0) return {sinNew, cosNew, 0.0, 1.0};
-  const double S = (sinPsi * sinTheta) / sinNew;
-  if (d.sinTheta == 0) return {sinNew, cosNew, sinPsi, -cosPsi};
-  const double C = (cosTheta - d.cosTheta * cosNew) / (d.sinTheta * sinNew);
-  return {sinNew, cosNew, d.sinPhi * C + d.cosPhi * S, d.cosPhi * C - d.sinPhi * S};
 }
 
 }  // namespace quentra

@@ -15,6 +15,7 @@
 #include "numerics/portable_math.h"
 #include "physics_data/momentum_tables.h"
 #include "physics_data/physics_tables.h"
+#include "physics_data/generator_value_tables.h"
 #include "physics_data/random_generator.h"
 
 namespace quentra {
@@ -34,9 +35,18 @@ struct FreePath {
 // A uniform number as the samplers expect it.
 inline bool IsUniform(double r) { return r >= 0 && r < 1; }
 
-template <class Source>
-FreePath SampleFreePath(DrawSlots<Source>& draw, double mu) {
+template <class Draws>
+FreePath SampleFreePath(Draws& draw, double mu) {
   QUENTRA_EXPECT(mu > 0);
+  if constexpr (ValueTabledDraws<Draws>) {
+    std::int32_t v1;
+    double r2;
+    do {
+      v1 = draw.DrawIndex(1);
+      r2 = draw.Draw(2);
+    } while (v1 == 0);  // r1 = 0
+    return {draw.Values().NegLog[v1] / mu, r2};
+  }
   double r1, r2;
   do {
     r1 = draw.Draw(1);
@@ -129,8 +139,14 @@ class SamplingError : public std::runtime_error {
 // at E keV.
 [[noreturn]] void ThrowNoAcceptedSample(const char* kind, double E);
 
-template <class Source>
-Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Source>& draw, double E) {
+template <class Draws>
+double IncoherentFunctionAt(const PhysicsTables& t, const Draws& draw, double q) {
+  if constexpr (ValueTabledDraws<Draws>) return draw.Values().Incoherent.At(t, q);
+  return InterpolateIncoherentFunction(t, q);
+}
+
+template <class Draws>
+Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, Draws& draw, double E) {
   QUENTRA_EXPECT(E >= kLowestScatterEnergy);
   const KahnSetup kahn(E);
   for (long attempt = 0; attempt < kMaxScatterAttempts; ++attempt) {
@@ -142,7 +158,7 @@ Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Sou
     const double theta = IncoherentAngleFor(kahn.a, *xi, Pi);
     const double q = (math::Sin(theta * 0.5) * E) / kWavelengthConstant;
     if (q < kMomentumPlateau) {
-      const double S = InterpolateIncoherentFunction(t, q);
+      const double S = IncoherentFunctionAt(t, draw, q);
       const double r = draw.Draw(1);
       if (r > S / t.IncoherentFunctionMax) continue;
     }
@@ -154,14 +170,26 @@ Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, DrawSlots<Sou
   ThrowNoAcceptedSample("incoherent", E);
 }
 
-template <class Source>
-Scatter SampleCoherentScatter(const PhysicsTables& t, DrawSlots<Source>& draw, double E) {
+// The coherent attempt's sin(theta / 2) = x(u) * 12.4 / E for a new form
+// factor u = r * FormFactorCdfMax, which goes into slot 1.
+template <class Draws>
+double DrawCoherentHalfAngleSine(const PhysicsTables& t, Draws& draw, double E) {
+  if constexpr (ValueTabledDraws<Draws>) {
+    const std::int32_t v = draw.DrawIndex(1);
+    draw.Store(1, LaggedFibonacciGenerator::Value(v) * t.FormFactorCdfMax);
+    return draw.Values().CoherentMomentum124[v] / E;
+  }
+  const double u = draw.Draw(1) * t.FormFactorCdfMax;
+  draw.Store(1, u);
+  const double x = InvertFormFactorCdf(t, u);
+  return (x * kWavelengthConstant) / E;
+}
+
+template <class Draws>
+Scatter SampleCoherentScatter(const PhysicsTables& t, Draws& draw, double E) {
   QUENTRA_EXPECT(E >= kLowestScatterEnergy);
   for (long attempt = 0; attempt < kMaxScatterAttempts; ++attempt) {
-    const double u = draw.Draw(1) * t.FormFactorCdfMax;
-    draw.Store(1, u);
-    const double x = InvertFormFactorCdf(t, u);
-    const double h = (x * kWavelengthConstant) / E;  // sin(theta / 2)
+    const double h = DrawCoherentHalfAngleSine(t, draw, E);  // sin(theta / 2)
     if (h > 1) continue;                             // out of reach at this energy
     const double c = 1 - (2 * h) * h;
     const double r = draw.Draw(1);
@@ -180,12 +208,27 @@ struct Direction {
 };
 
 // Turns `d` by the scattering angle (cos, sin) about an azimuth (cos, sin).
-Direction TurnDirection(const Direction& d, double cosTheta, double sinTheta, double cosPsi, double sinPsi);
+inline Direction TurnDirection(const Direction& d, double cosTheta, double sinTheta, double cosPsi, double sinPsi) {
+  QUENTRA_EXPECT(std::fabs(d.cosTheta) <= 1 && std::fabs(cosTheta) <= 1 && std::fabs(cosPsi) <= 1);
+  double cosNew = (d.cosTheta * cosTheta) + ((d.sinTheta * sinTheta) * cosPsi);
+  // Rounding can carry the cosine a hair past either end.
+  if (cosNew > 1) cosNew = 1;
+  if (cosNew < -1) cosNew = -1;
+  const double sinNew = std::sqrt(1 - cosNew * cosNew);
+  if (sinNew == 0) return {sinNew, cosNew, 0.0, 1.0};
+  const double S = (sinPsi * sinTheta) / sinNew;
+  if (d.sinTheta == 0) return {sinNew, cosNew, sinPsi, -cosPsi};
+  const double C = (cosTheta - d.cosTheta * cosNew) / (d.sinTheta * sinNew);
+  return {sinNew, cosNew, d.sinPhi * C + d.cosPhi * S, d.cosPhi * C - d.sinPhi * S};
+}
 
-template <class Source>
-Direction RotateDirection(DrawSlots<Source>& draw, double Pi, const Direction& d, double cosTheta,
-                          double sinTheta) {
+template <class Draws>
+Direction RotateDirection(Draws& draw, double Pi, const Direction& d, double cosTheta, double sinTheta) {
   QUENTRA_EXPECT(std::fabs(cosTheta) <= 1);
+  if constexpr (ValueTabledDraws<Draws>) {
+    const GeneratorValueTables::CosSin& psi = draw.Values().Azimuth[draw.DrawIndex(1)];
+    return TurnDirection(d, cosTheta, sinTheta, psi.cos, psi.sin);
+  }
   const double psi = (2 * Pi) * draw.Draw(1);
   double sinPsi, cosPsi;
   math::SinCos(psi, sinPsi, cosPsi);

@@ -2,6 +2,15 @@
 
 namespace quentra {
 
+void PrepareSpectrumValueBins(RunState& s) {
+  SpectrumBinTable& b = s.SpectrumValueBins;
+  b.top = 0;
+  for (int v = 0; v < LaggedFibonacciGenerator::kModulus; ++v)
+    b.bin[v] = static_cast<std::uint16_t>(SpectrumBinFor(s.SpectrumCdf, LaggedFibonacciGenerator::Value(v), s.SpectrumTopBin));
+  b.cdf = s.SpectrumCdf;
+  b.top = s.SpectrumTopBin;
+}
+
 void RunPhotonBatch(RunState& s) {
   InteractiveTracer tracer(s);
   RunPhotonBatchWith(s, s.Rng, tracer);

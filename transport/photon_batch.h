@@ -10,6 +10,8 @@
 // leaves) or in a collision (absorption or scattering). The batch talks to
 // the screen only through a Tracer (transport/tracer.h).
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "control/run_state.h"
@@ -44,13 +46,32 @@ inline int SpectrumBinFor(const std::array<double, 301>& cdf, double r, int top)
 // ---- source ----
 
 // The incident energy's bin: drawn again while it lies below the cut-off.
-template <class Source>
-int DrawIncidentBin(const RunState& s, DrawSlots<Source>& draw) {
+template <class Draws>
+int DrawIncidentBin(const RunState& s, Draws& draw) {
   int k;
+  if constexpr (ValueTabledDraws<Draws>) {
+    if (const std::uint16_t* bins = draw.SpectrumBins()) {
+      do {
+        k = bins[draw.DrawIndex(1)];
+      } while (!(k * 0.5 >= kEnergyCutoff));
+      return k;
+    }
+  }
   do {
     k = SpectrumBinFor(s.SpectrumCdf, draw.Draw(1), s.SpectrumTopBin);
   } while (!(k * 0.5 >= kEnergyCutoff));
   return k;
+}
+
+// Works out the energy bin for each of the generator's values from the
+// spectrum arrays, right after they are taken over.
+void PrepareSpectrumValueBins(RunState& s);
+
+// Whether the bins worked out for the generator's values are those of the
+// spectrum arrays.
+inline bool SpectrumValueBinsFit(const RunState& s) {
+  const SpectrumBinTable& b = s.SpectrumValueBins;
+  return b.top >= 1 && b.top == s.SpectrumTopBin && b.cdf == s.SpectrumCdf;
 }
 
 // The entry point for the uniform numbers r1, r2, and the direction from the
@@ -67,8 +88,8 @@ inline void EnterField(PhotonState& p, double r1, double r2) {
 
 // A new photon: counted, its track started at the focus, its energy drawn
 // and shown, and its entry point and direction drawn.
-template <class Source, Tracer T>
-PhotonState StartPhoton(RunState& s, DrawSlots<Source>& draw, T& tracer) {
+template <class Draws, Tracer T>
+PhotonState StartPhoton(RunState& s, Draws& draw, T& tracer) {
   ++s.IncidentCount;
   tracer.ShowCount(TextBox::Text5, s.IncidentCount);
   PhotonState p;
@@ -128,6 +149,10 @@ void LeavePhantom(RunState& s, const PhotonState& p, const ScenePoint& outside, 
     tracer.ShowCount(TextBox::Text10, s.TransmittedCount);
     tracer.Yield();
   }
+  // A tracer that says it draws no exit lines is spared working out their ends.
+  if constexpr (requires { tracer.DrawsExitLines(); }) {
+    if (!tracer.DrawsExitLines()) return;
+  }
   if (const auto end = ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir))
     tracer.ExitLine(*end, p.colour);
 }
@@ -136,8 +161,8 @@ void LeavePhantom(RunState& s, const PhotonState& p, const ScenePoint& outside, 
 // to the interaction point, drawn; or the boundary when the path leaves the
 // phantom. Gives the number that chooses the interaction, or nothing when the
 // photon has left.
-template <class Source, Tracer T>
-std::optional<double> Fly(RunState& s, PhotonState& p, DrawSlots<Source>& draw, T& tracer) {
+template <class Draws, Tracer T>
+std::optional<double> Fly(RunState& s, PhotonState& p, Draws& draw, T& tracer) {
   QUENTRA_EXPECT(p.E >= kEnergyCutoff);
   UpdateCoefficients(s.Tables, p);
   const FreePath path = SampleFreePath(draw, p.mu.total);
@@ -168,8 +193,8 @@ void CountAbsorbed(RunState& s, T& tracer) {
 
 // A scattering of the chosen kind: counted, the track's colour set, and the
 // angle (and for an incoherent one the new energy) sampled.
-template <class Source, Tracer T>
-Scatter ScatterPhoton(RunState& s, PhotonState& p, Interaction kind, DrawSlots<Source>& draw, T& tracer) {
+template <class Draws, Tracer T>
+Scatter ScatterPhoton(RunState& s, PhotonState& p, Interaction kind, Draws& draw, T& tracer) {
   if (kind == Interaction::Incoherent) {
     ++s.IncoherentCount;
     tracer.ShowCount(TextBox::Text9, s.IncoherentCount);
@@ -186,8 +211,8 @@ Scatter ScatterPhoton(RunState& s, PhotonState& p, Interaction kind, DrawSlots<S
 
 // The interaction at the photon's new position, chosen by `r2`. An absorbed
 // photon, or one left below the cut-off, ends with its energy below it.
-template <class Source, Tracer T>
-void Collide(RunState& s, PhotonState& p, double r2, DrawSlots<Source>& draw, T& tracer) {
+template <class Draws, Tracer T>
+void Collide(RunState& s, PhotonState& p, double r2, Draws& draw, T& tracer) {
   const Interaction kind = ChooseInteraction(r2, p.mu.pe, p.mu.pc);
   tracer.Interacted(kind);
   if (kind == Interaction::Photoelectric) {
@@ -209,8 +234,8 @@ void Collide(RunState& s, PhotonState& p, double r2, DrawSlots<Source>& draw, T&
 
 // ---- one history ----
 
-template <class Source, Tracer T>
-void RunPhotonHistory(RunState& s, DrawSlots<Source>& draw, T& tracer) {
+template <class Draws, Tracer T>
+void RunPhotonHistory(RunState& s, Draws& draw, T& tracer) {
   PhotonState p = StartPhoton(s, draw, tracer);
   while (!(p.E < kEnergyCutoff)) {
     const std::optional<double> choice = Fly(s, p, draw, tracer);
@@ -221,6 +246,15 @@ void RunPhotonHistory(RunState& s, DrawSlots<Source>& draw, T& tracer) {
   tracer.ChartBox();
 }
 
+template <class Draws, Tracer T>
+void RunPhotonHistories(RunState& s, Draws& draw, T& tracer, double n) {
+  double i = 1;
+  while (i <= n) {
+    i = i + 1;
+    RunPhotonHistory(s, draw, tracer);
+  }
+}
+
 // The batch with a given uniform-number source and tracer.
 template <class Source, Tracer T>
 void RunPhotonBatchWith(RunState& s, Source& source, T& tracer) {
@@ -228,12 +262,20 @@ void RunPhotonBatchWith(RunState& s, Source& source, T& tracer) {
   // A double, not rounded: 2.7 sends two photons, anything below 1 none.
   const double n = TextToNumber(s.panel->GetText(TextBox::Text6));
   tracer.BatchSetUp();
-  DrawSlots<Source> draw(source, s.RandomDraws);
-  double i = 1;
-  while (i <= n) {
-    i = i + 1;
-    RunPhotonHistory(s, draw, tracer);
+  // The real generator looks up what depends on its value alone, as long as
+  // the tables were worked out from this run's data and Pi.
+  if constexpr (IndexedSource<Source>) {
+    const std::shared_ptr<const GeneratorValueTables> values = s.ValueTables;
+    if (values && values->Fits(s.Tables, s.Pi)) {
+      TabledDraws<Source> draw(source, s.RandomDraws, *values,
+                               SpectrumValueBinsFit(s) ? s.SpectrumValueBins.bin.data() : nullptr);
+      RunPhotonHistories(s, draw, tracer, n);
+      tracer.BatchEnd();
+      return;
+    }
   }
+  DrawSlots<Source> draw(source, s.RandomDraws);
+  RunPhotonHistories(s, draw, tracer, n);
   tracer.BatchEnd();
 }
 

@@ -19,6 +19,8 @@
 //                                     phantom of that depth
 //   BatchEnd()                        after the last photon
 // Interacted and Leave observe only; the desktop program ignores them.
+// A tracer may also provide DrawsExitLines(): when it returns false, the
+// batch does not work out the exit lines' ends (the counters are the same).
 #include <concepts>
 #include <cstdint>
 

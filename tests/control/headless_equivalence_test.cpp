@@ -3,6 +3,9 @@
 // generator state.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "control/run_control.h"
 #include "test_support.h"
 #include "transport/headless_tracer.h"
@@ -49,6 +52,55 @@ TEST(HeadlessEquivalence, SameDrawsAsTheDesktopBatch) {
     EXPECT_TRUE(Capture(desktop.s) == Capture(headless.s)) << kv << " kV";
     EXPECT_EQ(desktop.panel.GetText(TextBox::Text5), "300");
   }
+}
+
+// The generator behind a source that does not tell its values' indices: the
+// batch then works out from each number what it otherwise looks up.
+struct UnindexedSource {
+  LaggedFibonacciGenerator& g;
+  double NextRandom() { return g.NextRandom(); }
+};
+static_assert(!IndexedSource<UnindexedSource>);
+
+struct PointLog : TrackSink {
+  void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
+    points.push_back({static_cast<double>(photon), static_cast<double>(kind), x, y, z, static_cast<double>(colour)});
+  }
+  std::vector<std::array<double, 6>> points;
+};
+
+TEST(HeadlessEquivalence, LookedUpValuesGiveTheTracksOfTheWorkedOutOnes) {
+  for (const char* kv : {"100", "60", "149.5"}) {
+    test::Rig tabled("08:17:42"), plain("08:17:42");
+    Configure(tabled, kv, "2000");
+    Configure(plain, kv, "2000");
+    ASSERT_TRUE(tabled.s.ValueTables && tabled.s.ValueTables->Fits(tabled.s.Tables, tabled.s.Pi));
+    PointLog tabledPoints, plainPoints;
+    HeadlessTracer tabledTracer(&tabledPoints), plainTracer(&plainPoints);
+    UnindexedSource source{plain.s.Rng};
+    StartWith(tabled.s, [&] { RunPhotonBatchWith(tabled.s, tabled.s.Rng, tabledTracer); });
+    StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, plainTracer); });
+    ASSERT_TRUE(SpectrumValueBinsFit(tabled.s));
+    EXPECT_EQ(tabled.s.IncidentCount, 2000);
+    EXPECT_TRUE(Capture(tabled.s) == Capture(plain.s)) << kv << " kV";
+    EXPECT_EQ(tabled.s.RandomDraws, plain.s.RandomDraws) << kv << " kV";
+    EXPECT_TRUE(tabledPoints.points == plainPoints.points) << kv << " kV";
+  }
+}
+
+// Tables that no longer fit the data (changed after Load) are not used: the
+// batch works its numbers out, as a source without indices makes it.
+TEST(HeadlessEquivalence, TablesThatNoLongerFitAreLeftAside) {
+  test::Rig changed("08:17:42"), plain("08:17:42");
+  Configure(changed, "100", "500");
+  Configure(plain, "100", "500");
+  for (test::Rig* r : {&changed, &plain}) r->s.Tables.FormFactorCdf[12] *= 1.01;
+  EXPECT_FALSE(changed.s.ValueTables->Fits(changed.s.Tables, changed.s.Pi));
+  HeadlessTracer a, b;
+  UnindexedSource source{plain.s.Rng};
+  StartWith(changed.s, [&] { RunPhotonBatchWith(changed.s, changed.s.Rng, a); });
+  StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, b); });
+  EXPECT_TRUE(Capture(changed.s) == Capture(plain.s));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "numerics/portable_math.h"
+#include "numerics/table_search.h"
 #include "test_support.h"
 
 namespace quentra {
@@ -53,6 +55,46 @@ TEST(TissueCoefficients, TabulatedEnergyGivesTheRowItself) {
   EXPECT_NEAR(top.coherent, 0.5, 1e-12);
   EXPECT_NEAR(top.incoherent, 0.2, 1e-12);
   EXPECT_NEAR(top.photoelectric, 0.125, 1e-12);
+}
+
+// The interpolation as written out plainly: the row by bisection over the
+// whole table, each log step taken afresh.
+Coefficients PlainTissueCoefficients(const PhysicsTables& t, double E) {
+  const auto& T = t.TissueTable;
+  const auto& L = t.LogTissueTable;
+  const int k = SearchUp<FirstAbove>(T[4], 2, t.TissueRows, E);
+  const double f = (math::Log(E) - L[4][k - 1]) / (L[4][k] - L[4][k - 1]);
+  double mu[4];
+  for (int j = 1; j <= 3; ++j) mu[j] = math::Exp(L[j][k - 1] + (L[j][k] - L[j][k - 1]) * f);
+  const double total = (mu[1] + mu[2]) + mu[3];
+  return {mu[1], mu[2], mu[3], total, mu[3] / total, (mu[1] + mu[3]) / total};
+}
+
+// The row from the energy's bucket and the steps taken once give the plain
+// interpolation's doubles: at every row energy, one ulp either side, the
+// bucket edges and a fine sweep; also on a table whose energies fall
+// somewhere, where the buckets are not used.
+TEST(TissueCoefficients, BucketedRowsGiveThePlainInterpolation) {
+  PhysicsTables falling = test::ShippedTables();
+  std::swap(falling.TissueTable[4][8], falling.TissueTable[4][9]);
+  falling.ComputeLogTable();
+  EXPECT_TRUE(test::ShippedTables().TissueEnergiesRise);
+  EXPECT_FALSE(falling.TissueEnergiesRise);
+  for (const PhysicsTables* t : {&test::ShippedTables(), static_cast<const PhysicsTables*>(&falling)}) {
+    std::vector<double> energies;
+    for (int i = 1; i <= t->TissueRows; ++i) {
+      const double e = t->TissueTable[4][i];
+      energies.insert(energies.end(), {e, std::nextafter(e, 0.0), std::nextafter(e, 1e9)});
+    }
+    for (int b = 1; b <= 152; ++b) energies.insert(energies.end(), {double(b), std::nextafter(double(b), 0.0)});
+    for (int i = 0; i < 20000; ++i) energies.push_back(1.0 + i * 0.0075 + 1e-7);
+    for (double E : energies) {
+      const Coefficients a = TissueCoefficients(*t, E), b = PlainTissueCoefficients(*t, E);
+      ASSERT_TRUE(a.coherent == b.coherent && a.incoherent == b.incoherent && a.photoelectric == b.photoelectric &&
+                  a.total == b.total && a.pe == b.pe && a.pc == b.pc)
+          << E;
+    }
+  }
 }
 
 TEST(TissueCoefficients, LogLogInterpolationAndFractions) {
