@@ -164,11 +164,18 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       for (int i = 0; i < 50 && !done; ++i) {
         postedAt = Steady::now().time_since_epoch().count();
-        const QPointF at(5, 5);
-        QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
-                                                             Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, at, at, Qt::LeftButton,
-                                                             Qt::NoButton, Qt::NoModifier));
+        // The events are made on the window's thread: a mouse event reaches
+        // into the shared pointing device, which only that thread may touch.
+        QMetaObject::invokeMethod(
+            target,
+            [target] {
+              const QPointF at(5, 5);
+              QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+              QCoreApplication::sendEvent(target, &press);
+              QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+              QCoreApplication::sendEvent(target, &release);
+            },
+            Qt::QueuedConnection);
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
       }
     });
