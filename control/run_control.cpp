@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 #include "control/clock_reading.h"
 #include "control/scene_geometry.h"
 #include "control/text_number.h"
 #include "physics_data/data_files.h"
+#include "physics_data/message_text.h"
 #include "stereo/phantom_scene.h"
 #include "transport/photon_batch.h"
 #include "xray_source/spectrum_chart.h"
@@ -21,26 +21,14 @@ constexpr TextBox kCounterBoxes[] = {TextBox::Text5, TextBox::Text7, TextBox::Te
                                      TextBox::Text10};
 
 // A user's text in double quotes, cut to a length that fits a message line,
-// with quotes, backslashes and bytes that a terminal would act on escaped.
+// with quotes, backslashes and bytes that a terminal would act on escaped;
+// a character of several bytes stays whole.
 std::string QuotedText(std::string_view text) {
   constexpr std::size_t kLongest = 40;
   std::size_t end = std::min(text.size(), kLongest);
   // Not inside a character of several bytes.
   while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
-  std::string out = "\"";
-  for (std::size_t i = 0; i < end; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
+  std::string out = "\"" + EscapeForMessage(text.substr(0, end), '"', true);
   out += '"';
   if (end < text.size()) out += "...";
   return out;

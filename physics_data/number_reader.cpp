@@ -3,33 +3,13 @@
 #include <optional>
 #include <sstream>
 
+#include "physics_data/message_text.h"
 #include "physics_data/plain_decimal.h"
 
 namespace quentra {
 namespace {
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Printable ASCII as it is, the quote character and backslash after a
-// backslash, every other byte as \xNN.
-std::string Escape(std::string_view text, char quote) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '\\' || c == static_cast<unsigned char>(quote)) {
-      out += '\\';
-      out += ch;
-    } else if (c >= 0x20 && c < 0x7f) {
-      out += ch;
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 // The bytes that a number can be written with; anything else that is not a
 // separator can never become part of one.
@@ -66,7 +46,7 @@ double NumberReader::Next(const std::string& what, int shift) {
       fieldLine_ = line_;
       fieldColumn_ = column_;
       const char byte = static_cast<char>(c_);
-      throw Error("the byte '" + Escape(std::string_view(&byte, 1), '\'') + "'" +
+      throw Error("the byte '" + EscapeForMessage(std::string_view(&byte, 1), '\'', false) + "'" +
                   (field.empty() ? "" : " after " + Quote(field)) + " cannot stand in a number (" + what + ")");
     }
     if (field.size() == kMaxField)
@@ -91,7 +71,7 @@ DataFileError NumberReader::Error(const Position& where, const std::string& prob
 std::string NumberReader::Quote(std::string_view text) {
   constexpr std::size_t kShown = 32;
   std::string out(1, '"');
-  out += Escape(text.substr(0, kShown), '"');
+  out += EscapeForMessage(text.substr(0, kShown), '"', false);
   if (text.size() > kShown) out += "...";
   out += '"';
   return out;
