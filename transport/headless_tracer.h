@@ -28,6 +28,8 @@ class ProgressSink {
 
 class HeadlessTracer {
  public:
+  // Never lets anything else run while a batch is under way.
+  static constexpr bool kNeverYields = true;
   explicit HeadlessTracer(TrackSink* tracks = nullptr, ProgressSink* progress = nullptr,
                           ScatterTally* tally = nullptr)
       : tracks_(tracks), progress_(progress), tally_(tally) {}

@@ -13,6 +13,7 @@
 
 #include "numerics/expect.h"
 #include "numerics/portable_math.h"
+#include "numerics/table_search.h"
 #include "physics_data/momentum_tables.h"
 #include "physics_data/physics_tables.h"
 #include "physics_data/generator_value_tables.h"
@@ -22,7 +23,27 @@ namespace quentra {
 
 inline constexpr double kElectronRestEnergy = 511.0;  // keV
 
-Coefficients TissueCoefficients(const PhysicsTables& t, double E);
+inline Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
+  QUENTRA_EXPECT(E > 0);
+  const auto& T = t.TissueTable;
+  const auto& L = t.LogTissueTable;
+  const auto& D = t.LogTissueStep;
+  // The first row from 2 up whose energy is above E, no further than row N;
+  // the energies rise strictly, so a binary search finds the same row, and
+  // so does a walk from the first row of E's bucket.
+  int k;
+  if (t.TissueEnergiesRise && E >= 0 && E < static_cast<double>(t.TissueRowStart.size())) {
+    k = t.TissueRowStart[static_cast<int>(E)];
+    while (k < t.TissueRows && T[4][k] <= E) ++k;
+  } else {
+    k = SearchUp<FirstAbove>(T[4], 2, t.TissueRows, E);
+  }
+  const double f = (math::Log(E) - L[4][k - 1]) / D[4][k];
+  double mu[4];
+  for (int j = 1; j <= 3; ++j) mu[j] = math::Exp(L[j][k - 1] + D[j][k] * f);
+  const double total = (mu[1] + mu[2]) + mu[3];
+  return {mu[1], mu[2], mu[3], total, mu[3] / total, (mu[1] + mu[3]) / total};
+}
 
 // Fills the per-bin cache of the tables (bins 10..300, 5 to 150 keV).
 void PrepareBinCoefficients(PhysicsTables& t);

@@ -247,7 +247,7 @@ void RunPhotonHistory(RunState& s, Draws& draw, T& tracer) {
 }
 
 template <class Draws, Tracer T>
-void RunPhotonHistories(RunState& s, Draws& draw, T& tracer, double n) {
+[[gnu::flatten]] void RunPhotonHistories(RunState& s, Draws& draw, T& tracer, double n) {
   double i = 1;
   while (i <= n) {
     i = i + 1;
@@ -267,9 +267,22 @@ void RunPhotonBatchWith(RunState& s, Source& source, T& tracer) {
   if constexpr (IndexedSource<Source>) {
     const std::shared_ptr<const GeneratorValueTables> values = s.ValueTables;
     if (values && values->Fits(s.Tables, s.Pi)) {
-      TabledDraws<Source> draw(source, s.RandomDraws, *values,
-                               SpectrumValueBinsFit(s) ? s.SpectrumValueBins.bin.data() : nullptr);
-      RunPhotonHistories(s, draw, tracer, n);
+      const std::uint16_t* bins = SpectrumValueBinsFit(s) ? s.SpectrumValueBins.bin.data() : nullptr;
+      if constexpr (requires { T::kNeverYields; }) {
+        // Nothing else can draw from the generator while this batch runs, so
+        // it steps a copy of its own, which the compiler can keep in
+        // registers, and hands the state back however the batch ends.
+        struct GiveBack {
+          Source& to;
+          Source copy;
+          ~GiveBack() { to = copy; }
+        } own{source, source};
+        TabledDraws<Source> draw(own.copy, s.RandomDraws, *values, bins);
+        RunPhotonHistories(s, draw, tracer, n);
+      } else {
+        TabledDraws<Source> draw(source, s.RandomDraws, *values, bins);
+        RunPhotonHistories(s, draw, tracer, n);
+      }
       tracer.BatchEnd();
       return;
     }
