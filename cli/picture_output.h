@@ -17,7 +17,8 @@ class PictureOutput {
   virtual bool Save(const std::string& path) = 0;
 };
 
-// Nothing when this build has no window toolkit.
-std::unique_ptr<PictureOutput> CreatePictureOutput();
+// Nothing, with the reason in `why`, when this build has no window toolkit
+// or its picture module cannot be loaded.
+std::unique_ptr<PictureOutput> CreatePictureOutput(std::string& why);
 
 }  // namespace quentra::cli

@@ -2,6 +2,9 @@
 
 namespace quentra::cli {
 
-std::unique_ptr<PictureOutput> CreatePictureOutput() { return nullptr; }
+std::unique_ptr<PictureOutput> CreatePictureOutput(std::string& why) {
+  why = "this build of quentra-sim has no picture output (built without Qt)";
+  return nullptr;
+}
 
 }  // namespace quentra::cli

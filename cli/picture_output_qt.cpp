@@ -81,6 +81,9 @@ class QtPictureOutput : public PictureOutput {
 
 }  // namespace
 
-std::unique_ptr<PictureOutput> CreatePictureOutput() { return std::make_unique<QtPictureOutput>(); }
-
 }  // namespace quentra::cli
+
+// What the headless tool looks up when it loads this module.
+extern "C" __attribute__((visibility("default"))) quentra::cli::PictureOutput* quentra_create_picture_output() {
+  return new quentra::cli::QtPictureOutput();
+}

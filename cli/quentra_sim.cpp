@@ -263,8 +263,9 @@ int Run(const std::vector<std::string>& argv) {
   RefuseSharedOutputs(args);
   std::unique_ptr<PictureOutput> picture;
   if (args.Get("picture")) {
-    picture = CreatePictureOutput();
-    if (!picture) throw InputError("this build of quentra-sim has no picture output (built without Qt)");
+    std::string why;
+    picture = CreatePictureOutput(why);
+    if (!picture) throw InputError(why);
   }
 
   // A seeded run is reproducible: without --clock its warm-up is the fixed

@@ -115,6 +115,15 @@ if "$sim" run --photons 30 --clock 12:34:56 --picture "$work/p.png" >"$work/pic"
   "$sim" run --photons 30 --clock 12:34:56 >"$work/nopic"
   check "picture changes no counter" cmp -s "$work/pic" "$work/nopic"
   check "unwritable picture" status_is 1 "$sim" run --picture "$work/no/such/dir/p.png"
+  # Without its picture module beside it, the tool still runs; only a
+  # picture is refused, with where it looked, and nothing is written.
+  mkdir -p "$work/alone" && cp "$sim" "$work/alone/"
+  alone="$work/alone/$(basename "$sim")"
+  check "runs without the picture module" bash -c "'$alone' run --photons 30 --clock 12:34:56 | cmp -s - '$work/nopic'"
+  check "picture without its module exits 1" status_is 1 "$alone" run --photons 3 --picture "$work/alone.png"
+  "$alone" run --photons 3 --picture "$work/alone.png" 2>"$work/err" >/dev/null
+  check "picture without its module says where it looked" grep -q "no picture output: .*$work/alone/quentra_picture.so" "$work/err"
+  check "picture without its module writes nothing" [ ! -e "$work/alone.png" ]
 else
   check "picture output missing only without Qt" grep -q "no picture output" "$work/err"
 fi
