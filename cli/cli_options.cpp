@@ -13,6 +13,7 @@ const char* const kUsage =
     "                  [--exit-spectrum FILE] [--seed N [--threads T]] [--picture FILE.png]\n"
     "  quentra-sim sample incoherent|coherent --energy KEV [--count N] [--clock HH:MM:SS] [--data DIR]\n"
     "  quentra-sim validate [--data DIR]\n"
+    "  quentra-sim --help | --version\n"
     "T is read as the main window's entries read their text (defaults: --kv 100, --inherent 2.5,\n"
     "--al 1, --cu 0, --photons 1; filtration in mm).\n";
 

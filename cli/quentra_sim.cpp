@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/executable_path.h"
 #include "cli/headless_run_state.h"
 #include "cli/memory_ports.h"
 #include "cli/output_files.h"
 #include "cli/parallel_run.h"
 #include "cli/picture_output.h"
 #include "cli/validation.h"
+#include "control/data_folder.h"
 #include "control/run_control.h"
 #include "control/system_clock.h"
 #include "control/text_number.h"
@@ -32,9 +34,6 @@
 #include "xray_source/beam_quality.h"
 #include "xray_source/spectrum_model.h"
 
-#ifndef QUENTRA_DATA_DIR
-#define QUENTRA_DATA_DIR "data"
-#endif
 
 namespace quentra::cli {
 namespace {
@@ -90,10 +89,20 @@ std::string ClockText(const Arguments& args, const std::string& fallback) {
   return *text;
 }
 
+// The data folder: --data, else the installed data, else the build tree's
+// copy, both found from where the executable lies.
+std::string DataFolder(const Arguments& args) {
+  if (const auto data = args.Get("data")) return *data;
+  const DataFolderSearch search =
+      FindDataFolder(FoldersBesideExecutable(ExecutableFolder(), {QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD}));
+  if (!search.found) throw InputError("no data files found: " + DescribeDataSearch(search) + "; name their folder with --data");
+  return *search.found;
+}
+
 // A headless run state with the data folder and clock of the arguments.
 struct HeadlessSession : HeadlessRunState {
   HeadlessSession(const Arguments& args, const std::string& defaultClock = "")
-      : HeadlessRunState(args.Get("data").value_or(QUENTRA_DATA_DIR), ClockText(args, defaultClock)) {
+      : HeadlessRunState(DataFolder(args), ClockText(args, defaultClock)) {
     if (ClockText(args, defaultClock).empty()) s.clock = &localTime;
   }
   void SetTubeTexts(const Arguments& args) {
@@ -385,7 +394,7 @@ int Sample(const std::vector<std::string>& argv) {
 int Validate(const std::vector<std::string>& argv) {
   const Arguments args = ParseArguments(argv, {"data"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
-  return RunValidation(args.Get("data").value_or(QUENTRA_DATA_DIR), stdout);
+  return RunValidation(DataFolder(args), stdout);
 }
 
 int Main(const std::vector<std::string>& argv) {
@@ -397,6 +406,10 @@ int Main(const std::vector<std::string>& argv) {
   if (command == "validate") return Validate(argv);
   if (command == "--help" || command == "help" || command == "-h") {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("quentra-sim %s\n", QUENTRA_VERSION);
     return 0;
   }
   throw UsageError("unknown command \"" + command + "\"");

@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "control/data_folder.h"
+
 #include "windows/form2.h"
 #include "windows/form3.h"
+#include "windows/messages.h"
 #include "windows/window_art.h"
 #include "windows/window_look.h"
 
@@ -17,10 +20,13 @@ const QColor kYellow(255, 255, 0);
 }  // namespace
 
 Form1::Form1(ProgramHooks hooks, std::string dataDirectory, QWidget* parent)
+    : Form1(std::move(hooks), std::vector<std::string>{std::move(dataDirectory)}, parent) {}
+
+Form1::Form1(ProgramHooks hooks, std::vector<std::string> dataFolders, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       hooks_(std::move(hooks)),
-      dataDirectory_(std::move(dataDirectory)) {
+      dataFolders_(std::move(dataFolders)) {
   setObjectName("Form1");
   setWindowTitle("  Quentra");
   setWindowIcon(ProgramIcon());
@@ -73,8 +79,14 @@ void Form1::ShowGeometry() {
 
 void Form1::ShowMainWindow() {
   if (!form2_) {
+    const DataFolderSearch data = FindDataFolder(dataFolders_);
+    if (!data.found) {
+      hooks_.fail(nullptr, DataFilesMissingMessage(data));
+      hooks_.endProgram(1);
+      return;
+    }
     auto form2 = std::make_unique<Form2>(hooks_);
-    form2->State().DataDirectory = dataDirectory_;
+    form2->State().DataDirectory = *data.found;
     // Load draws the empty chart and scene before the window first appears.
     if (!form2->LoadSimulation()) return;
     form2_ = std::move(form2);

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "windows/program_hooks.h"
 
@@ -19,6 +20,9 @@ class Form1 : public QWidget {
   // `dataDirectory`: where the main window's Load finds the data files;
   // empty means the working directory.
   explicit Form1(ProgramHooks hooks, std::string dataDirectory = {}, QWidget* parent = nullptr);
+  // `dataFolders`: where to look for them, in order; OK takes the first that
+  // holds all four, and ends the program saying where it looked when none does.
+  Form1(ProgramHooks hooks, std::vector<std::string> dataFolders, QWidget* parent = nullptr);
   ~Form1() override;
 
   // Each is null until first shown.
@@ -34,7 +38,7 @@ class Form1 : public QWidget {
   void ShowMainWindow();
 
   ProgramHooks hooks_;
-  std::string dataDirectory_;
+  std::vector<std::string> dataFolders_;
   std::unique_ptr<Form2> form2_;
   std::unique_ptr<Form3> form3_;
 };

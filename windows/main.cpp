@@ -1,19 +1,35 @@
 // The desktop program: opens on the title window; everything else follows
 // from its buttons.
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
+#include "control/data_folder.h"
 #include "windows/form1.h"
 #include "windows/program_hooks.h"
 #include "windows/window_art.h"
 #include "windows/window_look.h"
 
 int main(int argc, char** argv) {
+  // Answered before the toolkit starts, so that it needs no display.
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("quentra %s\n", QUENTRA_VERSION);
+      return 0;
+    }
+
   QApplication app(argc, argv);
   // Every way out goes through the windows' own exits; hiding the title
   // window or the geometry window must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(quentra::desktop::ProgramIcon());
-  quentra::desktop::Form1 title(quentra::desktop::ProgramHooks::Desktop());
+  // The data files: in the working directory, else installed beside the
+  // program, else the build tree's copy.
+  std::vector<std::string> dataFolders{""};
+  for (const std::string& folder : quentra::FoldersBesideExecutable(
+           QCoreApplication::applicationDirPath().toStdString(), {QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD}))
+    dataFolders.push_back(folder);
+  quentra::desktop::Form1 title(quentra::desktop::ProgramHooks::Desktop(), dataFolders);
   quentra::desktop::CentreOnScreen(title);
   title.show();
   return QApplication::exec();

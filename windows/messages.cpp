@@ -1,5 +1,7 @@
 #include "windows/messages.h"
 
+#include <QStringList>
+
 namespace quentra::desktop {
 namespace {
 
@@ -56,6 +58,24 @@ QString TubeRefusalMessage(const TubeRefusal& refusal) {
           .arg(value, caption);
   }
   return value;
+}
+
+QString DataFilesMissingMessage(const DataFolderSearch& search) {
+  QString message = QStringLiteral(
+      "データファイルが見つからないため、シミュレーションを開始できません。\n"
+      "ICRU.dat、Tungsten.dat、Aluminum.dat、Copper.dat のそろったフォルダを、次の順に探しました。\n");
+  for (const DataFolderLook& look : search.looked) {
+    const QString folder = QString::fromStdString(ShownFolder(look.folder));
+    const QString where = look.folder.empty() ? QStringLiteral("作業フォルダ %1").arg(folder) : folder;
+    if (!look.exists) {
+      message += QStringLiteral("\n・%1：フォルダがありません").arg(where);
+      continue;
+    }
+    QStringList missing;
+    for (const std::string& name : look.missing) missing << QString::fromStdString(name);
+    message += QStringLiteral("\n・%1：%2 がありません").arg(where, missing.join(QStringLiteral("、")));
+  }
+  return message;
 }
 
 }  // namespace quentra::desktop

@@ -4,6 +4,7 @@
 // into another language in one place.
 #include <QString>
 
+#include "control/data_folder.h"
 #include "control/ports.h"
 
 namespace quentra::desktop {
@@ -11,5 +12,9 @@ namespace quentra::desktop {
 // Names the entry as its caption does, says what is wrong with the value
 // typed there and what the entry takes.
 QString TubeRefusalMessage(const TubeRefusal& refusal);
+
+// No folder looked in holds the four data files: names each folder tried,
+// in order, with the files it lacks.
+QString DataFilesMissingMessage(const DataFolderSearch& search);
 
 }  // namespace quentra::desktop

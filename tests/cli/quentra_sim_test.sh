@@ -119,9 +119,9 @@ if "$sim" run --photons 30 --clock 12:34:56 --picture "$work/p.png" >"$work/pic"
   # picture is refused, with where it looked, and nothing is written.
   mkdir -p "$work/alone" && cp "$sim" "$work/alone/"
   alone="$work/alone/$(basename "$sim")"
-  check "runs without the picture module" bash -c "'$alone' run --photons 30 --clock 12:34:56 | cmp -s - '$work/nopic'"
-  check "picture without its module exits 1" status_is 1 "$alone" run --photons 3 --picture "$work/alone.png"
-  "$alone" run --photons 3 --picture "$work/alone.png" 2>"$work/err" >/dev/null
+  check "runs without the picture module" bash -c "'$alone' run --data '$data' --photons 30 --clock 12:34:56 | cmp -s - '$work/nopic'"
+  check "picture without its module exits 1" status_is 1 "$alone" run --data "$data" --photons 3 --picture "$work/alone.png"
+  "$alone" run --data "$data" --photons 3 --picture "$work/alone.png" 2>"$work/err" >/dev/null
   check "picture without its module says where it looked" grep -q "no picture output: .*$work/alone/quentra_picture.so" "$work/err"
   check "picture without its module writes nothing" [ ! -e "$work/alone.png" ]
 else

@@ -220,6 +220,44 @@ class TitleWindowTest : public QObject {
     QCOMPARE(log.endStatuses, std::vector<int>{1});
     QVERIFY(VisibleWindowsNamed("Form2").isEmpty());
   }
+
+  // Given folders to look in, OK loads from the first that holds all four
+  // files; when none does, the message names each, in order, with what it
+  // lacks.
+  void okLooksForTheDataInTurn() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath("partial") && QDir(dir.path()).mkpath("full"));
+    for (const char* name : {"ICRU.dat", "Tungsten.dat", "Aluminum.dat", "Copper.dat"})
+      QVERIFY(QFile::copy(QDir(QUENTRA_DATA_DIR).filePath(name), dir.filePath(QString("full/") + name)));
+    QVERIFY(QFile::copy(QDir(QUENTRA_DATA_DIR).filePath("ICRU.dat"), dir.filePath("partial/ICRU.dat")));
+    const std::string nowhere = dir.filePath("nowhere").toStdString();
+    const std::string partial = dir.filePath("partial").toStdString();
+    const std::string full = dir.filePath("full").toStdString();
+
+    HookLog found;
+    Form1 title(found.Hooks(), std::vector<std::string>{nowhere, partial, full});
+    title.show();
+    Click(title.findChild<QPushButton*>("Command2"));
+    QVERIFY2(found.failures.isEmpty(), qPrintable(found.failures.join("\n")));
+    QVERIFY(title.MainWindow());
+    QCOMPARE(title.MainWindow()->State().DataDirectory, full);
+    title.MainWindow()->hide();
+
+    HookLog missing;
+    Form1 lost(missing.Hooks(), std::vector<std::string>{nowhere, partial});
+    lost.show();
+    Click(lost.findChild<QPushButton*>("Command2"));
+    QCOMPARE(missing.failures.size(), 1);
+    const QString message = missing.failures.front();
+    const qsizetype first = message.indexOf(QString::fromStdString(nowhere));
+    const qsizetype second = message.indexOf(QString::fromStdString(partial) + QStringLiteral("："));
+    QVERIFY2(first >= 0 && second > first, qPrintable(message));
+    QVERIFY2(message.mid(second).contains("Tungsten.dat、Aluminum.dat、Copper.dat"), qPrintable(message));
+    QVERIFY2(!message.mid(second).contains("ICRU.dat"), qPrintable(message));
+    QCOMPARE(missing.endStatuses, std::vector<int>{1});
+    QVERIFY(!lost.MainWindow());
+  }
 };
 
 QTEST_MAIN(TitleWindowTest)
