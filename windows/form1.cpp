@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include "control/data_folder.h"
-
 #include "windows/form2.h"
 #include "windows/form3.h"
 #include "windows/messages.h"
