@@ -83,18 +83,21 @@ if [ "$desktop" = ON ]; then
   fi
 fi
 
-# No installed file holds the source's path (build RPATHs included);
-# debugging sections, which a Debug build keeps, are left out.
+# No installed file holds a path into the source or build tree (a data
+# folder, a build RPATH). Debugging sections, which a Debug build keeps, are
+# left out, and so are source file names, which a Debug build's checks and
+# the sanitizers print with their reports.
+pattern=$(printf '%s' "$source_dir" | sed 's/[][\.*^$+?(){}|]/\\&/g')
 found=
 while IFS= read -r -d '' f; do
   if [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ]; then
     objcopy --strip-debug "$f" "$work/stripped" 2>/dev/null || cp "$f" "$work/stripped"
-    grep -qF "$source_dir" "$work/stripped" && found+=" $f"
   else
-    grep -qF "$source_dir" "$f" && found+=" $f"
+    cp "$f" "$work/stripped"
   fi
+  LC_ALL=C grep -aoE "$pattern[^[:cntrl:]]*" "$work/stripped" | grep -qvE '\.(h|cpp)$' && found+=" $f"
 done < <(find "$p" -type f -print0)
-check "no installed file holds $source_dir:$found" [ -z "$found" ]
+check "no installed file holds a path into $source_dir:$found" [ -z "$found" ]
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
