@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
   // window or the geometry window must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(quentra::desktop::ProgramIcon());
+#ifdef QUENTRA_APP_ID
+  // Lets the desktop match the window to the installed entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(QUENTRA_APP_ID));
+#endif
   quentra::desktop::Form1 title(quentra::desktop::ProgramHooks::Desktop());
   quentra::desktop::CentreOnScreen(title);
   title.show();
