@@ -75,6 +75,14 @@ else
   tail -5 "$work/validate.log"; fail "quentra-sim validate from the unpacked package"
 fi
 
+# The picture output is a module that quentra-sim finds beside itself.
+if (cd / && "${run_env[@]}" "$root/usr/bin/quentra-sim" run --photons 5 --picture "$work/picture.png" >"$work/picture.log" 2>&1) &&
+   [ -s "$work/picture.png" ]; then
+  pass
+else
+  tail -5 "$work/picture.log"; fail "quentra-sim --picture from the unpacked package"
+fi
+
 # The desktop program starts (its libraries and the platform plugin load)
 # and stays up on its title window.
 (cd / && exec "${run_env[@]}" QT_QPA_PLATFORM=offscreen "$root/usr/bin/quentra" >"$work/quentra.log" 2>&1) &
