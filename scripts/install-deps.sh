@@ -13,6 +13,8 @@ packages=(
   xvfb x11-utils xdotool imagemagick    # the real-window test and scripts/screenshot.sh
   openbox wmctrl                        # the real-window test under a window manager
   fonts-liberation fonts-noto-cjk       # the windows' fonts
+  dpkg-dev desktop-file-utils appstream # the Debian package and its desktop files, checked
+  debootstrap                           # packaging/test-debootstrap.sh (by hand, not in ctest)
 )
 
 missing=()

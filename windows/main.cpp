@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
   // window or the geometry window must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(quentra::desktop::ProgramIcon());
+#ifdef QUENTRA_APP_ID
+  // Lets the desktop match the window to the installed entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(QUENTRA_APP_ID));
+#endif
   // The data files: in the working directory, else installed beside the
   // program, else the build tree's copy.
   std::vector<std::string> dataFolders{""};

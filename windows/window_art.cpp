@@ -63,17 +63,25 @@ struct Oblique {
 
 }  // namespace
 
-QImage ProgramIconImage() {
-  QImage image(32, 32, QImage::Format_ARGB32);
+QImage ProgramIconImage(int size) {
+  QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::black);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  // Drawn on the 32-pixel grid and scaled, so that the installed icons are
+  // the window's icon, only sharper.
+  if (size != 32) p.scale(size / 32.0, size / 32.0);
   p.setPen(Qt::NoPen);
   const QPointF apex(16, 3), left(2, 25), front(18, 30), right(30, 23);
   p.setBrush(QColor(200, 200, 200));
   p.drawPolygon(QPolygonF{apex, left, front});
   p.setBrush(QColor(120, 120, 120));
   p.drawPolygon(QPolygonF{apex, front, right});
+  // The ridge kept inside the pyramid's outline, so that drawn large it does
+  // not stick out above the apex or below the front corner.
+  QPainterPath outline;
+  outline.addPolygon(QPolygonF{apex, left, front, right});
+  p.setClipPath(outline);
   p.setPen(QPen(QColor(230, 230, 230), 1));
   p.drawLine(apex, front);
   return image;

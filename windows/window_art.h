@@ -6,8 +6,9 @@
 
 namespace quentra::desktop {
 
-// 32 x 32: a grey pyramid on black.
-QImage ProgramIconImage();
+// A grey pyramid on black, 32 x 32 in the windows; the desktop's menus get
+// it drawn larger (size x size).
+QImage ProgramIconImage(int size = 32);
 QIcon ProgramIcon();
 
 // 32 x 32: a written sheet with a folded corner on the window grey.

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The Debian package from a build folder: cpack makes it under its expected
+# name, its dependencies resolve on this machine, it holds the programs,
+# their data and the desktop's files, and both programs run from the
+# unpacked tree, started from / with nothing pointing at the build.
+# Usage: package_test.sh BUILD_DIR APP_ID VERSION
+set -uo pipefail
+build=$1 id=$2 version=$3
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps apt-get desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+app= xvfb=
+trap 'kill $app $xvfb 2>/dev/null; wait $app $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+failures=0 passes=0
+pass() { passes=$((passes + 1)); }
+fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
+finish() { echo "$passes passed, $failures failed"; [ "$failures" -eq 0 ]; exit; }
+
+if ! cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  fail "cpack -G DEB"
+  finish
+fi
+deb=$work/out/quentra_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { ls "$work/out"; fail "no package named $(basename "$deb")"; finish; }
+pass
+
+# What the programs link, what the toolkit loads, and the layout's fonts.
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libc6 qt6-qpa-plugins fonts-liberation fonts-noto-cjk; do
+  [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] && pass || fail "Depends lacks $package: $depends"
+done
+for field in Maintainer Section Description Homepage; do
+  [ -n "$(dpkg-deb -f "$deb" "$field")" ] && pass || fail "the control file has no $field"
+done
+# Every dependency can be had here: apt plans the install without a conflict.
+if apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 &&
+   grep -q '^Inst quentra ' "$work/apt.log"; then
+  pass
+else
+  cat "$work/apt.log"; fail "apt-get cannot install the package"
+fi
+
+root=$work/root
+dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb -x"; finish; }
+share=$root/usr/share
+for file in usr/bin/quentra usr/bin/quentra-sim \
+            usr/share/quentra/ICRU.dat usr/share/quentra/Tungsten.dat \
+            usr/share/quentra/Aluminum.dat usr/share/quentra/Copper.dat \
+            "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml"; do
+  [ -f "$root/$file" ] && pass || fail "the package has no /$file"
+done
+# The icons are square PNGs of their theme folder's size.
+for size in 48 128 256; do
+  icon=$share/icons/hicolor/${size}x${size}/apps/$id.png
+  if [ ! -f "$icon" ]; then fail "no ${size} px icon"; continue; fi
+  header=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
+  expected=$(printf '89504e470d0a1a0a0000000d49484452%08x%08x' "$size" "$size")
+  [ "$header" = "$expected" ] && pass || fail "the ${size} px icon is not a ${size} x ${size} PNG: $header"
+done
+
+if desktop-file-validate "$share/applications/$id.desktop" >"$work/check.log" 2>&1; then pass; else cat "$work/check.log"; fail "desktop-file-validate"; fi
+grep -qx "Icon=$id" "$share/applications/$id.desktop" && grep -qx 'Exec=quentra' "$share/applications/$id.desktop" &&
+  pass || fail "the desktop entry does not start quentra with the installed icon"
+if appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" >"$work/check.log" 2>&1; then pass; else cat "$work/check.log"; fail "appstreamcli validate"; fi
+grep -q "<release version=\"$version\"" "$share/metainfo/$id.metainfo.xml" && pass ||
+  fail "the metainfo's release is not $version"
+
+# From /, with no library path and no data beside the working directory.
+run_env=(env -u LD_LIBRARY_PATH -u QT_PLUGIN_PATH)
+if (cd / && "${run_env[@]}" "$root/usr/bin/quentra-sim" validate >"$work/validate.log" 2>&1); then
+  pass
+else
+  tail -5 "$work/validate.log"; fail "quentra-sim validate from the unpacked package"
+fi
+
+# The picture output is a module that quentra-sim finds beside itself.
+if (cd / && "${run_env[@]}" "$root/usr/bin/quentra-sim" run --photons 5 --picture "$work/picture.png" >"$work/picture.log" 2>&1) &&
+   [ -s "$work/picture.png" ]; then
+  pass
+else
+  tail -5 "$work/picture.log"; fail "quentra-sim --picture from the unpacked package"
+fi
+
+# The desktop program starts (its libraries and the platform plugin load)
+# and stays up on its title window.
+(cd / && exec "${run_env[@]}" QT_QPA_PLATFORM=offscreen "$root/usr/bin/quentra" >"$work/quentra.log" 2>&1) &
+app=$!
+sleep 2
+if kill -0 "$app" 2>/dev/null; then pass; else cat "$work/quentra.log"; fail "quentra ended on its title window"; fi
+kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; app=
+
+# Where an X server can be had: OK on the title window loads the data and
+# opens the main window (a missing data file would end the program).
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xdpyinfo >/dev/null; then
+  display=:$((100 + ($$ + RANDOM) % 400))
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=$display
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  (cd / && exec "${run_env[@]}" QT_QPA_PLATFORM=xcb "$root/usr/bin/quentra" >"$work/quentra.log" 2>&1) &
+  app=$!
+  title=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Quentra$' | head -1)
+  if [ -z "$title" ]; then
+    cat "$work/quentra.log"; fail "the installed program showed no title window"
+  else
+    xdotool mousemove --window "$title" 244 244 click 1  # OK
+    main=$(timeout 20 xdotool search --sync --onlyvisible --name 'Monte Carlo Simulation' | head -1)
+    [ -n "$main" ] && pass || { cat "$work/quentra.log"; fail "OK did not open the main window from the unpacked package"; }
+  fi
+else
+  echo "note: no Xvfb or xdotool, the installed program's data is not checked through its window"
+fi
+finish

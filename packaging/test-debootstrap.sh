@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Installs the Debian package with apt-get into a clean Debian 12 root and
+# runs both programs there, from /. The bare root (debootstrap, minbase) and
+# the dependencies' downloads are kept under /var/cache/quentra, so that a
+# second run needs no download; every run installs into a fresh copy.
+# Needs root, debootstrap and the Debian mirror. Not part of ctest.
+# Usage: packaging/test-debootstrap.sh [BUILD_DIR | PACKAGE.deb]   (default: build)
+set -euo pipefail
+target=${1:-build}
+cache=${QUENTRA_ROOT_CACHE:-/var/cache/quentra}
+mirror=${QUENTRA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+[ "$(id -u)" -eq 0 ] || { echo "skipped: making and entering a root needs root"; exit 77; }
+for tool in debootstrap chroot mount umount; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+scratch=$(mktemp -d /var/tmp/quentra-root.XXXXXX)
+root=$scratch/root
+cleanup() {
+  # Never remove a tree with a file system still mounted in it.
+  if mountpoint -q "$root/proc" 2>/dev/null && ! umount "$root/proc"; then
+    echo "note: $root/proc is still mounted; $scratch is left in place" >&2
+    return
+  fi
+  rm -rf --one-file-system "$scratch"
+}
+trap cleanup EXIT
+
+if [ -d "$target" ]; then
+  command -v cpack >/dev/null || { echo "skipped: cpack is not installed"; exit 77; }
+  echo "Building the package from $target"
+  cpack -G DEB -B "$scratch/out" --config "$target/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log"; exit 1; }
+  debs=("$scratch"/out/quentra_*.deb)
+else
+  debs=("$target")
+fi
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "no single package at ${debs[*]}" >&2; exit 1; }
+deb=${debs[0]}
+
+base=$cache/bookworm-minbase
+if [ ! -x "$base/usr/bin/apt-get" ]; then
+  echo "Making the bare Debian 12 root in $base (once)"
+  mkdir -p "$cache"
+  rm -rf --one-file-system "$base.partial"
+  start=$SECONDS
+  debootstrap --variant=minbase bookworm "$base.partial" "$mirror" >"$scratch/debootstrap.log" 2>&1 ||
+    { tail -20 "$scratch/debootstrap.log"; exit 1; }
+  # The downloads go to the shared cache below, not into every copy.
+  mkdir -p "$cache/archives"
+  find "$base.partial/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec mv -t "$cache/archives" {} +
+  mv "$base.partial" "$base"
+  echo "  debootstrap took $((SECONDS - start)) s"
+fi
+
+start=$SECONDS
+cp -a "$base" "$root"
+mkdir -p "$cache/archives"
+cp -a "$cache/archives/." "$root/var/cache/apt/archives/"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+mount -t proc proc "$root/proc"  # the programs find their files from /proc/self/exe
+cp "$deb" "$root/tmp/"
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive "$@"; }
+in_root apt-get update -q >"$scratch/apt.log" 2>&1 || { tail -20 "$scratch/apt.log"; exit 1; }
+if ! in_root apt-get install -y -q "/tmp/$(basename "$deb")" >>"$scratch/apt.log" 2>&1; then
+  tail -30 "$scratch/apt.log"; exit 1
+fi
+cp -a -n "$root/var/cache/apt/archives/"*.deb "$cache/archives/" 2>/dev/null || true
+echo "Installed $(basename "$deb") and its dependencies in $((SECONDS - start)) s"
+
+failures=0 passes=0
+check() {  # check WHAT COMMAND...: the command succeeds in the root, from /
+  local what=$1
+  shift
+  if in_root sh -c 'cd / && exec "$@"' sh "$@" >"$scratch/run.log" 2>&1; then
+    passes=$((passes + 1))
+  else
+    echo "FAILED: $what"; tail -5 "$scratch/run.log"; failures=$((failures + 1))
+  fi
+}
+check "quentra-sim validate" quentra-sim validate
+check "the desktop entry is installed" test -f /usr/share/applications/io.github.quentra.Quentra.desktop
+check "the metainfo is installed" test -f /usr/share/metainfo/io.github.quentra.Quentra.metainfo.xml
+# The desktop program stays up on its title window until stopped (124).
+check "quentra starts offscreen" sh -c 'QT_QPA_PLATFORM=offscreen timeout 3 quentra; [ $? -eq 124 ]'
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
