@@ -13,6 +13,7 @@ packages=(
   xvfb x11-utils xdotool imagemagick    # the real-window test and scripts/screenshot.sh
   openbox wmctrl                        # the real-window test under a window manager
   fonts-liberation fonts-noto-cjk       # the windows' fonts
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools  # the windows' translations (lupdate, lrelease)
 )
 
 missing=()
