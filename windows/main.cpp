@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
 
   // The command line: what is left after the window system took its own
-  // options. A wrong one is refused before any window opens.
+  // options. A wrong one is refused before any window opens; options that
+  // answer and end the program at once are handled before this.
   const quentra::desktop::CommandLine line = quentra::desktop::ParseCommandLine(QCoreApplication::arguments());
   if (!line.error.isEmpty()) {
     std::fprintf(stderr, "quentra: %s\n", line.error.toLocal8Bit().constData());
