@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "control/display_words.h"
 #include "control/ports.h"
 #include "physics_data/generator_value_tables.h"
 #include "physics_data/physics_tables.h"
@@ -79,6 +80,8 @@ struct RunState {
   std::string DataDirectory;
   // Off in the headless tool: no pauses between drawing steps.
   bool PacingEnabled = true;
+  // The words among the core's texts, in the user's language.
+  DisplayWords Words;
 };
 
 }  // namespace quentra

@@ -103,10 +103,12 @@ double TextToNumber(std::string_view text) {
 
 std::string NumberToText(std::int64_t value) { return std::to_string(value); }
 
-std::string EnergyText(double energyKeV) {
+std::string EnergyText(double energyKeV, std::string_view unit) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f keV", energyKeV);
-  return buffer;
+  std::snprintf(buffer, sizeof buffer, "%.1f ", energyKeV);
+  std::string text = buffer;
+  text += unit;
+  return text;
 }
 
 }  // namespace quentra

@@ -19,7 +19,7 @@ double TextToNumber(std::string_view text);
 std::string NumberToText(std::int64_t value);
 
 // An energy read-out: at least one digit before the point, exactly one after,
-// then " keV" (5 -> "5.0 keV", 149.5 -> "149.5 keV").
-std::string EnergyText(double energyKeV);
+// then a blank and the unit (5 -> "5.0 keV", 149.5 -> "149.5 keV").
+std::string EnergyText(double energyKeV, std::string_view unit = "keV");
 
 }  // namespace quentra

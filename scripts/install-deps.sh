@@ -15,6 +15,7 @@ packages=(
   fonts-liberation fonts-noto-cjk       # the windows' fonts
   dpkg-dev desktop-file-utils appstream # the Debian package and its desktop files, checked
   debootstrap                           # packaging/test-debootstrap.sh (by hand, not in ctest)
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools  # the windows' translations (lupdate, lrelease)
 )
 
 missing=()

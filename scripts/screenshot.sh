@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Starts the desktop program under a private X server, clicks OK, sends a
 # batch of 50 photons at the fast speed and saves a screenshot of the main
-# window. Usage: scripts/screenshot.sh [OUTPUT.png] [PHOTONS]
+# window. Usage: scripts/screenshot.sh [--lang en|ja] [OUTPUT.png] [PHOTONS]
+# (in English the default output is docs/main-window-en.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-docs/main-window.png}
+lang=ja
+if [ "${1:-}" = --lang ]; then lang=${2:?--lang needs a language}; shift 2; fi
+default_out=docs/main-window.png
+[ "$lang" = ja ] || default_out=docs/main-window-$lang.png
+out=${1:-$default_out}
 photons=${2:-50}
 program=$PWD/build/windows/quentra
 [ -x "$program" ] || { echo "build the program first (scripts/build.sh)" >&2; exit 1; }
@@ -17,7 +22,7 @@ trap 'kill $app $xvfb 2>/dev/null || true' EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-(cd data && exec "$program") &
+(cd data && exec "$program" --lang "$lang") &
 app=$!
 
 # A click at (x, y) pixels of a window's client area.

@@ -1,5 +1,7 @@
 #include "stereo/phantom_scene.h"
 
+#include <string>
+
 #include "control/scene_geometry.h"
 #include "stereo/projection.h"
 
@@ -68,7 +70,7 @@ void DrawOutline(RunState& s, DrawingSurface& p, Picture picture) {
 // Laid out in picture units, 100 to the cm, its 0 on the entrance surface's
 // line Y = 0; the same in both pictures relative to the left edge, so it
 // takes no part in the depth effect.
-void DrawDepthRuler(DrawingSurface& p, double rulerX) {
+void DrawDepthRuler(DrawingSurface& p, double rulerX, const std::string& unit) {
   p.SetPenWidth(2);
   p.Line(rulerX, 0, rulerX, 2000, kAxis);
   for (int t = 0; t <= 2000; t += 500) p.Line(rulerX, t, rulerX + 100, t, kAxis);
@@ -79,7 +81,7 @@ void DrawDepthRuler(DrawingSurface& p, double rulerX) {
   p.MoveTo(textX, 900);
   p.Print("10");
   p.MoveTo(textX, 1900);
-  p.Print("20cm");
+  p.Print("20" + unit);
 }
 
 }  // namespace
@@ -91,8 +93,8 @@ void DrawPhantomScene(RunState& s) {
   DrawOutline(s, *s.Picture1, Picture::Left);
   s.Picture2->SetPenWidth(2);
   DrawOutline(s, *s.Picture2, Picture::Right);
-  DrawDepthRuler(*s.Picture1, -2950);
-  DrawDepthRuler(*s.Picture2, -1950);
+  DrawDepthRuler(*s.Picture1, -2950, s.Words.DepthUnit);
+  DrawDepthRuler(*s.Picture2, -1950, s.Words.DepthUnit);
 }
 
 void RedrawPhantomOutline(RunState& s) {

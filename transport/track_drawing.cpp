@@ -70,7 +70,7 @@ void InteractiveTracer::StartTrack() {
 }
 
 void InteractiveTracer::ShowIncidentEnergy(double E) {
-  const std::string text = EnergyText(E);
+  const std::string text = EnergyText(E, s_.Words.EnergyUnit);
   s_.panel->SetText(TextBox::Text13, text);
   s_.panel->SetText(TextBox::Text14, text);
 }

@@ -1,6 +1,7 @@
 #include "windows/form1.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -16,6 +17,8 @@ namespace {
 
 const QColor kYellow(255, 255, 0);
 
+QString Translated(const char* text) { return QCoreApplication::translate("Form1", text); }
+
 }  // namespace
 
 Form1::Form1(ProgramHooks hooks, std::string dataDirectory, QWidget* parent)
@@ -27,7 +30,7 @@ Form1::Form1(ProgramHooks hooks, std::vector<std::string> dataFolders, QWidget* 
       hooks_(std::move(hooks)),
       dataFolders_(std::move(dataFolders)) {
   setObjectName("Form1");
-  setWindowTitle("  Quentra");
+  setWindowTitle(Translated(QT_TRANSLATE_NOOP("Form1", "  Quentra")));
   setWindowIcon(ProgramIcon());
   setFixedSize(TwipsToPixels(9930), TwipsToPixels(5010));
   SetGround(this, QColor(64, 64, 64));
@@ -43,27 +46,27 @@ Form1::Form1(ProgramHooks hooks, std::vector<std::string> dataFolders, QWidget* 
   // The title's box stands in the middle of the window. Centred in it, the
   // title stays there when the font runs wider than the box and the box
   // grows (it would keep its right edge, were the title right-aligned).
-  PlaceLabel(new QLabel("Quentra", this), "Label1", TwipRect(4080, 360, 1725, 825), JapaneseFont(27.75), kYellow,
-             Qt::AlignHCenter);
-  auto* instruction = new QLabel(QStringLiteral("クロス法で立体視して下さい"), this);
+  PlaceLabel(new QLabel(Translated(QT_TRANSLATE_NOOP("Form1", "Quentra")), this), "Label1",
+             TwipRect(4080, 360, 1725, 825), JapaneseFont(27.75), kYellow, Qt::AlignHCenter);
+  auto* instruction = new QLabel(Translated(QT_TRANSLATE_NOOP("Form1", "クロス法で立体視して下さい")), this);
   SetGround(instruction, kYellow);
   PlaceLabel(instruction, "Label3", TwipRect(1200, 1920, 5685, 660), windowFont, Qt::black, Qt::AlignHCenter);
-  PlaceLabel(new QLabel(QStringLiteral("© Quentra developers"), this), "Label2", TwipRect(3840, 4560, 2340, 255),
-             SerifFont(11.25), QColor(192, 192, 192), Qt::AlignLeft);
+  PlaceLabel(new QLabel(Translated(QT_TRANSLATE_NOOP("Form1", "© Quentra developers")), this), "Label2",
+             TwipRect(3840, 4560, 2340, 255), SerifFont(11.25), QColor(192, 192, 192), Qt::AlignLeft);
 
-  auto* geometry = new QPushButton("Geometry", this);
+  auto* geometry = new QPushButton(Translated(QT_TRANSLATE_NOOP("Form1", "Geometry")), this);
   geometry->setObjectName("Command1");
   geometry->setFont(JapaneseFont(15.75));
   geometry->setGeometry(TwipRect(7320, 1800, 2055, 735));
   geometry->setAutoDefault(false);
   connect(geometry, &QPushButton::clicked, this, &Form1::ShowGeometry);
 
-  auto* ok = new ClassicButton("OK", kButtonYellow, this);
+  auto* ok = new ClassicButton(Translated(QT_TRANSLATE_NOOP("Form1", "OK")), kButtonYellow, this);
   ok->setObjectName("Command2");
   ok->setGeometry(TwipRect(2640, 3240, 2055, 855));
   connect(ok, &QPushButton::clicked, this, &Form1::ShowMainWindow);
 
-  auto* cancel = new ClassicButton("Cancel", kButtonYellow, this);
+  auto* cancel = new ClassicButton(Translated(QT_TRANSLATE_NOOP("Form1", "Cancel")), kButtonYellow, this);
   cancel->setObjectName("Command3");
   cancel->setGeometry(TwipRect(5160, 3240, 2055, 855));
   connect(cancel, &QPushButton::clicked, this, [this] { hooks_.endProgram(0); });

@@ -10,6 +10,7 @@
 #include "windows/picture_layout.h"
 #include "control/run_control.h"
 #include "physics_data/data_files.h"
+#include "windows/language.h"
 #include "windows/messages.h"
 #include "transport/interaction_physics.h"
 #include "windows/picture_box.h"
@@ -56,42 +57,55 @@ struct LabelRow {
   QColor colour = Qt::black;
   Qt::Alignment alignment = Qt::AlignLeft;
   Face face = Face::Japanese;
+  // The edge that a caption needing more room grows from; none: as aligned.
+  Qt::Alignment grow = {};
 };
 
 constexpr Qt::Alignment kCentred = Qt::AlignHCenter;
 
+QString Translated(const char* caption) { return QCoreApplication::translate("Form2", caption); }
+
+// The headings left of the tube entries grow leftwards, keeping their gap
+// to the entry.
+constexpr Qt::Alignment kBeforeEntry = Qt::AlignRight;
+
 const LabelRow kLabels[] = {
-    {"Label29", " 入射Ｘ線スペクトル", 1980, 10560, 2685, 420, 14.25, Qt::black, kCentred},
-    {"Label14", "入射光子総数", 13080, 840, 1350, 345},
-    {"Label16", "個", 14520, 1200, 225, 345},
-    {"Label31", "透過１次光子", 13200, 1680, 1365, 345, 11.25, Qt::black, kCentred},
-    {"Label32", "個", 14520, 2040, 225, 345},
-    {"Label28", "被照射体内での", 13080, 2880, 1605, 345, 11.25, kDarkBlue, kCentred},
-    {"Label21", "相互作用回数", 13320, 3165, 1365, 345, 11.25, kDarkBlue, kCentred},
-    {"Label23", "光電効果", 13200, 3600, 915, 345, 11.25, Qt::black, kCentred},
-    {"Label25", "回", 14520, 3960, 255, 345, 11.25, Qt::black, kCentred},
-    {"Label22", "干渉性散乱", 13200, 4440, 1155, 345, 11.25, Qt::black, kCentred},
-    {"Label26", "回", 14520, 4800, 255, 345, 11.25, Qt::black, kCentred},
-    {"Label24", "非干渉性散乱", 13200, 5280, 1365, 345, 11.25, Qt::black, kCentred},
-    {"Label27", "回", 14520, 5640, 255, 345, 11.25, Qt::black, kCentred},
-    {"Label5", "照 射 条 件", 6840, 6480, 1605, 465, 15.75, kBlue, kCentred},
-    {"Label10", "ターゲット角度 = 12°", 7560, 6960, 2295, 345},
-    {"Label1_0", "整流方式 = 定電圧波形", 7560, 7320, 2370, 345, 11.25, Qt::black, kCentred},
-    {"Label1_1", "Ｘ線管電圧", 7560, 7680, 1140, 345, 11.25, Qt::black, kCentred},
-    {"Label6", "kV", 9825, 7680, 315, 285, 12, Qt::black, kCentred, Face::Serif},
-    {"Label2_1", "固有ろ過", 11520, 6960, 915, 345, 11.25, Qt::black, kCentred},
-    {"Label7", "mmAl", 13725, 6960, 555, 285, 12, Qt::black, kCentred, Face::Serif},
-    {"Label3", "Alフィルタ", 11415, 7320, 1110, 345, 11.25, Qt::black, kCentred},
-    {"Label8", "mmAl", 13725, 7320, 555, 285, 12, Qt::black, kCentred, Face::Serif},
-    {"Label4", "Cuフィルタ", 11370, 7680, 1200, 345, 11.25, Qt::black, kCentred},
-    {"Label9", "mmCu", 13680, 7680, 615, 285, 12, Qt::black, kCentred, Face::Serif},
-    {"Label13", "焦点-被射体間距離 FSD = 80cm", 8280, 8160, 3360, 345},
-    {"Label12", "照射野サイズ 20×20cm at FSD", 8280, 8520, 3300, 345},
-    {"Label11", "ファントム 30×30×20cm  ICRU 軟部組織", 8280, 8880, 4380, 345},
-    {"Label19", "１クリック当たりの入射光子数", 6600, 9480, 3375, 360, 12, kBlue, kCentred},
-    {"Label30", "↓", 6960, 9840, 405, 615, 20.25},
-    {"Label20", "個", 8880, 9960, 255, 360, 12, Qt::black, kCentred},
-    {"Label33", "光子のトレース速度", 11280, 9480, 2160, 360, 12, kBlue},
+    {"Label29", QT_TRANSLATE_NOOP("Form2", " 入射Ｘ線スペクトル"), 1980, 10560, 2685, 420, 14.25, Qt::black, kCentred},
+    {"Label14", QT_TRANSLATE_NOOP("Form2", "入射光子総数"), 13080, 840, 1350, 345},
+    {"Label16", QT_TRANSLATE_NOOP("Form2", "個"), 14520, 1200, 225, 345},
+    {"Label31", QT_TRANSLATE_NOOP("Form2", "透過１次光子"), 13200, 1680, 1365, 345, 11.25, Qt::black, kCentred},
+    {"Label32", QT_TRANSLATE_NOOP("Form2", "個"), 14520, 2040, 225, 345},
+    {"Label28", QT_TRANSLATE_NOOP("Form2", "被照射体内での"), 13080, 2880, 1605, 345, 11.25, kDarkBlue, kCentred},
+    {"Label21", QT_TRANSLATE_NOOP("Form2", "相互作用回数"), 13320, 3165, 1365, 345, 11.25, kDarkBlue, kCentred},
+    {"Label23", QT_TRANSLATE_NOOP("Form2", "光電効果"), 13200, 3600, 915, 345, 11.25, Qt::black, kCentred},
+    {"Label25", QT_TRANSLATE_NOOP("Form2", "回"), 14520, 3960, 255, 345, 11.25, Qt::black, kCentred},
+    {"Label22", QT_TRANSLATE_NOOP("Form2", "干渉性散乱"), 13200, 4440, 1155, 345, 11.25, Qt::black, kCentred},
+    {"Label26", QT_TRANSLATE_NOOP("Form2", "回"), 14520, 4800, 255, 345, 11.25, Qt::black, kCentred},
+    {"Label24", QT_TRANSLATE_NOOP("Form2", "非干渉性散乱"), 13200, 5280, 1365, 345, 11.25, Qt::black, kCentred},
+    {"Label27", QT_TRANSLATE_NOOP("Form2", "回"), 14520, 5640, 255, 345, 11.25, Qt::black, kCentred},
+    {"Label5", QT_TRANSLATE_NOOP("Form2", "照 射 条 件"), 6840, 6480, 1605, 465, 15.75, kBlue, kCentred},
+    {"Label10", QT_TRANSLATE_NOOP("Form2", "ターゲット角度 = 12°"), 7560, 6960, 2295, 345},
+    {"Label1_0", QT_TRANSLATE_NOOP("Form2", "整流方式 = 定電圧波形"), 7560, 7320, 2370, 345, 11.25, Qt::black,
+     kCentred},
+    {"Label1_1", QT_TRANSLATE_NOOP("Form2", "Ｘ線管電圧"), 7560, 7680, 1140, 345, 11.25, Qt::black, kCentred,
+     Face::Japanese, kBeforeEntry},
+    {"Label6", QT_TRANSLATE_NOOP("Form2", "kV"), 9825, 7680, 315, 285, 12, Qt::black, kCentred, Face::Serif},
+    {"Label2_1", QT_TRANSLATE_NOOP("Form2", "固有ろ過"), 11520, 6960, 915, 345, 11.25, Qt::black, kCentred,
+     Face::Japanese, kBeforeEntry},
+    {"Label7", QT_TRANSLATE_NOOP("Form2", "mmAl"), 13725, 6960, 555, 285, 12, Qt::black, kCentred, Face::Serif},
+    {"Label3", QT_TRANSLATE_NOOP("Form2", "Alフィルタ"), 11415, 7320, 1110, 345, 11.25, Qt::black, kCentred,
+     Face::Japanese, kBeforeEntry},
+    {"Label8", QT_TRANSLATE_NOOP("Form2", "mmAl"), 13725, 7320, 555, 285, 12, Qt::black, kCentred, Face::Serif},
+    {"Label4", QT_TRANSLATE_NOOP("Form2", "Cuフィルタ"), 11370, 7680, 1200, 345, 11.25, Qt::black, kCentred,
+     Face::Japanese, kBeforeEntry},
+    {"Label9", QT_TRANSLATE_NOOP("Form2", "mmCu"), 13680, 7680, 615, 285, 12, Qt::black, kCentred, Face::Serif},
+    {"Label13", QT_TRANSLATE_NOOP("Form2", "焦点-被射体間距離 FSD = 80cm"), 8280, 8160, 3360, 345},
+    {"Label12", QT_TRANSLATE_NOOP("Form2", "照射野サイズ 20×20cm at FSD"), 8280, 8520, 3300, 345},
+    {"Label11", QT_TRANSLATE_NOOP("Form2", "ファントム 30×30×20cm  ICRU 軟部組織"), 8280, 8880, 4380, 345},
+    {"Label19", QT_TRANSLATE_NOOP("Form2", "１クリック当たりの入射光子数"), 6600, 9480, 3375, 360, 12, kBlue, kCentred},
+    {"Label30", QT_TRANSLATE_NOOP("Form2", "↓"), 6960, 9840, 405, 615, 20.25},
+    {"Label20", QT_TRANSLATE_NOOP("Form2", "個"), 8880, 9960, 255, 360, 12, Qt::black, kCentred},
+    {"Label33", QT_TRANSLATE_NOOP("Form2", "光子のトレース速度"), 11280, 9480, 2160, 360, 12, kBlue},
 };
 
 // The colour legend of the three kinds of track, over the chart.
@@ -103,9 +117,9 @@ struct LegendRow {
   Qt::Alignment alignment;
 };
 const LegendRow kLegend[] = {
-    {"Label15", " 入射一次線 ", 120, 1785, QColor(255, 0, 0), kCentred},
-    {"Label17", " 非干渉性散乱線 ", 2040, 2250, QColor(255, 255, 0), kCentred},
-    {"Label18", " 干渉性散乱線 ", 4440, 1950, QColor(0, 255, 0), Qt::AlignRight},
+    {"Label15", QT_TRANSLATE_NOOP("Form2", " 入射一次線 "), 120, 1785, QColor(255, 0, 0), kCentred},
+    {"Label17", QT_TRANSLATE_NOOP("Form2", " 非干渉性散乱線 "), 2040, 2250, QColor(255, 255, 0), kCentred},
+    {"Label18", QT_TRANSLATE_NOOP("Form2", " 干渉性散乱線 "), 4440, 1950, QColor(0, 255, 0), Qt::AlignRight},
 };
 
 // Two-pixel edges that make the two right-hand panels look sunken.
@@ -128,7 +142,7 @@ Form2::Form2(ProgramHooks hooks, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       hooks_(std::move(hooks)) {
   setObjectName("Form2");
-  setWindowTitle("  Quentra  ( Monte Carlo Simulation )");
+  setWindowTitle(Translated(QT_TRANSLATE_NOOP("Form2", "  Quentra  ( Monte Carlo Simulation )")));
   setWindowIcon(ProgramIcon());
   setFixedSize(TwipsToPixels(15150), TwipsToPixels(11085));
   SetGround(this, kFormGrey);
@@ -140,6 +154,7 @@ Form2::Form2(ProgramHooks hooks, QWidget* parent)
   BuildButtons();
   BuildLabels();
 
+  state_.Words = TranslatedDisplayWords();
   state_.panel = this;
   state_.host = this;
   state_.clock = &clock_;
@@ -205,13 +220,13 @@ void Form2::BuildButtons() {
     void (*operation)(RunState&);
   };
   const Row rows[] = {
-      {"Command1", "Start", 6600, 1935, &Start},
-      {"Command4", "Clear", 8880, 1455, &Clear},
-      {"Command3", "Reset", 11400, 1455, &Reset},
-      {"Command2", "Exit", 13680, 1335, &Exit},
+      {"Command1", QT_TRANSLATE_NOOP("Form2", "Start"), 6600, 1935, &Start},
+      {"Command4", QT_TRANSLATE_NOOP("Form2", "Clear"), 8880, 1455, &Clear},
+      {"Command3", QT_TRANSLATE_NOOP("Form2", "Reset"), 11400, 1455, &Reset},
+      {"Command2", QT_TRANSLATE_NOOP("Form2", "Exit"), 13680, 1335, &Exit},
   };
   for (const Row& row : rows) {
-    auto* button = new ClassicButton(row.caption, kButtonYellow, this);
+    auto* button = new ClassicButton(Translated(row.caption), kButtonYellow, this);
     button->setObjectName(row.name);
     button->setFont(SerifFont(15.75));
     button->setGeometry(TwipRect(row.left, 10500, row.width, 495));
@@ -221,30 +236,43 @@ void Form2::BuildButtons() {
 
   auto* frame = new QFrame(this);
   frame->setObjectName("Frame1");
-  frame->setGeometry(TwipRect(10800, 9750, 3615, 615));
+  QRect frameRect = TwipRect(10800, 9750, 3615, 615);
   frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
   SetGround(frame, kFormGrey);
-  const char* const captions[] = {"高速", "中速", "低速"};
+  const char* const captions[] = {QT_TRANSLATE_NOOP("Form2", "高速"), QT_TRANSLATE_NOOP("Form2", "中速"),
+                                  QT_TRANSLATE_NOOP("Form2", "低速")};
+  // An option whose caption needs more room grows to the right and moves
+  // the ones after it along, keeping the layout's gap; the frame grows with
+  // them.
+  const int gap = TwipsToPixels(1080 - 855);
+  int nextLeft = 0;
   for (int speed = 1; speed <= 3; ++speed) {
-    auto* option = new QRadioButton(QString::fromUtf8(captions[speed - 1]), frame);
+    auto* option = new QRadioButton(Translated(captions[speed - 1]), frame);
     option->setObjectName(QStringLiteral("Option%1").arg(speed));
     option->setFont(JapaneseFont(12));
-    option->setGeometry(TwipRect(240 + 1080 * (speed - 1), 240, 855, 255));
+    QRect r = TwipRect(240 + 1080 * (speed - 1), 240, 855, 255);
+    r.moveLeft(std::max(r.left(), nextLeft));
+    r.setWidth(std::max(r.width(), option->sizeHint().width()));
+    option->setGeometry(r);
+    nextLeft = r.right() + 1 + gap;
     connect(option, &QRadioButton::clicked, this, [this, speed] { SetTraceSpeed(state_, speed); });
     options_[static_cast<std::size_t>(speed)] = option;
   }
+  const int margin = TwipsToPixels(240);
+  frameRect.setWidth(std::max(frameRect.width(), options_[3]->geometry().right() + 1 + margin));
+  frame->setGeometry(frameRect);
 }
 
 void Form2::BuildLabels() {
   for (const LegendRow& row : kLegend) {
-    auto* label = new BorderedLabel(QString::fromUtf8(row.caption), kLegendGrey, this);
+    auto* label = new BorderedLabel(Translated(row.caption), kLegendGrey, this);
     PlaceLabel(label, row.name, TwipRect(row.left, 6240, row.width, 480), JapaneseFont(14.25), row.colour,
                row.alignment);
   }
   for (const LabelRow& row : kLabels) {
     const QFont font = row.face == Face::Serif ? SerifFont(row.points) : JapaneseFont(row.points);
-    PlaceLabel(new QLabel(QString::fromUtf8(row.caption), this), row.name,
-               TwipRect(row.left, row.top, row.width, row.height), font, row.colour, row.alignment);
+    PlaceLabel(new QLabel(Translated(row.caption), this), row.name, TwipRect(row.left, row.top, row.width, row.height),
+               font, row.colour, row.alignment, row.grow);
   }
 }
 
@@ -266,8 +294,10 @@ bool Form2::LoadSimulation() {
     Load(state_);
     return true;
   } catch (const DataFileError& error) {
-    hooks_.fail(nullptr, QStringLiteral("A data file could not be read, so the simulation cannot start.\n\n%1")
-                          .arg(QString::fromStdString(error.what())));
+    hooks_.fail(
+        nullptr,
+        Translated(QT_TRANSLATE_NOOP("Form2", "A data file could not be read, so the simulation cannot start.\n\n%1"))
+            .arg(QString::fromStdString(error.what())));
     hooks_.endProgram(1);
     return false;
   }
@@ -280,7 +310,8 @@ void Form2::Operate(void (*operation)(RunState&)) {
   try {
     operation(state_);
   } catch (const SamplingError& error) {
-    hooks_.fail(this, QStringLiteral("The simulation cannot go on.\n\n%1").arg(QString::fromStdString(error.what())));
+    hooks_.fail(this, Translated(QT_TRANSLATE_NOOP("Form2", "The simulation cannot go on.\n\n%1"))
+                          .arg(QString::fromStdString(error.what())));
     hooks_.endProgram(1);
   }
 }

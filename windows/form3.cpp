@@ -1,6 +1,7 @@
 #include "windows/form3.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -10,21 +11,26 @@
 #include "windows/window_look.h"
 
 namespace quentra::desktop {
+namespace {
+
+QString Translated(const char* text) { return QCoreApplication::translate("Form3", text); }
+
+}  // namespace
 
 Form3::Form3(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), diagram_(GeometryDiagram()) {
   setObjectName("Form3");
-  setWindowTitle("Geometry");
+  setWindowTitle(Translated(QT_TRANSLATE_NOOP("Form3", "Geometry")));
   setFixedSize(TwipsToPixels(12915), TwipsToPixels(6405));
   setAttribute(Qt::WA_OpaquePaintEvent);
 
   const QFont title = JapaneseFont(27.75);
-  PlaceLabel(new QLabel(QStringLiteral("幾何学的配置"), this), "Label1", TwipRect(480, 240, 3330, 825), title,
-             Qt::black, Qt::AlignLeft);
-  PlaceLabel(new QLabel(QStringLiteral("模式図"), this), "Label2", TwipRect(1200, 960, 1665, 825), title, Qt::black,
-             Qt::AlignLeft);
+  PlaceLabel(new QLabel(Translated(QT_TRANSLATE_NOOP("Form3", "幾何学的配置")), this), "Label1",
+             TwipRect(480, 240, 3330, 825), title, Qt::black, Qt::AlignLeft);
+  PlaceLabel(new QLabel(Translated(QT_TRANSLATE_NOOP("Form3", "模式図")), this), "Label2",
+             TwipRect(1200, 960, 1665, 825), title, Qt::black, Qt::AlignLeft);
 
-  auto* close = new ClassicButton(QStringLiteral("閉じる"), kButtonYellow, this);
+  auto* close = new ClassicButton(Translated(QT_TRANSLATE_NOOP("Form3", "閉じる")), kButtonYellow, this);
   close->setObjectName("Command1");
   close->setFont(JapaneseFont(14.25));
   close->setGeometry(TwipRect(11280, 5760, 1215, 495));

@@ -1,23 +1,30 @@
 #include "windows/messages.h"
 
 #include <QStringList>
+#include <QCoreApplication>
 
 namespace quentra::desktop {
 namespace {
 
+QString Translated(const char* text) { return QCoreApplication::translate("Messages", text); }
+
 // The captions of the four tube entries and their units.
 struct EntryWords {
-  const char* caption;
-  const char* unit;
+  QString caption;
+  QString unit;
 };
 EntryWords WordsFor(TubeEntry entry) {
   switch (entry) {
-    case TubeEntry::Voltage: return {"Ｘ線管電圧", "kV"};
-    case TubeEntry::InherentFiltration: return {"固有ろ過", "mm"};
-    case TubeEntry::AluminumFilter: return {"Alフィルタ", "mm"};
-    case TubeEntry::CopperFilter: return {"Cuフィルタ", "mm"};
+    case TubeEntry::Voltage:
+      return {Translated(QT_TRANSLATE_NOOP("Messages", "Ｘ線管電圧")), "kV"};
+    case TubeEntry::InherentFiltration:
+      return {Translated(QT_TRANSLATE_NOOP("Messages", "固有ろ過")), "mm"};
+    case TubeEntry::AluminumFilter:
+      return {Translated(QT_TRANSLATE_NOOP("Messages", "Alフィルタ")), "mm"};
+    case TubeEntry::CopperFilter:
+      return {Translated(QT_TRANSLATE_NOOP("Messages", "Cuフィルタ")), "mm"};
   }
-  return {"", ""};
+  return {};
 }
 
 // The text as typed, cut to a length that fits the message, with characters
@@ -35,27 +42,30 @@ QString Shown(const std::string& text) {
 
 QString TubeRefusalMessage(const TubeRefusal& refusal) {
   const EntryWords words = WordsFor(refusal.entry);
-  const QString caption = QString::fromUtf8(words.caption);
   const QString text = Shown(refusal.text);
   const QString number = QString::number(refusal.value);
   // How the text was read, where that is not plain to see.
-  const QString read = text.trimmed() == number
-                           ? QString()
-                           : QStringLiteral("（%1 %2 と読み取りました）").arg(number, QString::fromUtf8(words.unit));
-  const QString value = QStringLiteral("「%1」の値「%2」%3").arg(caption, text, read);
+  const QString read =
+      text.trimmed() == number
+          ? QString()
+          : Translated(QT_TRANSLATE_NOOP("Messages", "（%1 %2 と読み取りました）")).arg(number, words.unit);
+  const QString value = Translated(QT_TRANSLATE_NOOP("Messages", "「%1」の値「%2」%3")).arg(words.caption, text, read);
   switch (refusal.fault) {
     case TubeFault::NegativeFiltration:
-      return QStringLiteral("%1は負の厚さです。\nろ過の厚さには 0 mm 以上の値を入力してください。").arg(value);
+      return Translated(
+                 QT_TRANSLATE_NOOP("Messages", "%1は負の厚さです。\nろ過の厚さには 0 mm 以上の値を入力してください。"))
+          .arg(value);
     case TubeFault::VoltageTooLow:
-      return QStringLiteral(
-                 "%1では 5 keV 以上の光子が発生しません。\n"
-                 "管電圧には 5 kV 以上の値を入力してください（150 kV 以上は 149.5 kV で計算します）。")
+      return Translated(QT_TRANSLATE_NOOP("Messages",
+                                          "%1では 5 keV 以上の光子が発生しません。\n"
+                                          "管電圧には 5 kV 以上の値を入力してください（150 kV 以上は 149.5 kV "
+                                          "で計算します）。"))
           .arg(value);
     case TubeFault::FilteredOut:
-      return QStringLiteral(
-                 "%1ではろ過が厚すぎて、5 keV 以上の光子が透過しません。\n"
-                 "%2をもっと薄くしてください。")
-          .arg(value, caption);
+      return Translated(QT_TRANSLATE_NOOP("Messages",
+                                          "%1ではろ過が厚すぎて、5 keV 以上の光子が透過しません。\n"
+                                          "%2をもっと薄くしてください。"))
+          .arg(value, words.caption);
   }
   return value;
 }

@@ -1,5 +1,6 @@
 #include "windows/window_art.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -61,7 +62,45 @@ struct Oblique {
   }
 };
 
+// Where the texts stand; the drawing's leader lines start at some of them.
+const QPointF kFocus(362, 24);
+const QPointF kLeftEye(112, 230), kRightEye(158, 230);
+const QPointF kFieldLabel(468, 112);
+const QPointF kPhantomLabel(462, 198);
+constexpr double kDimensionX = 287;  // the focus-surface distance's arrow
+constexpr double kDimensionY = 266;  // the eye separation's arrow
+
+QString Translated(const char* text) { return QCoreApplication::translate("Diagram", text); }
+
 }  // namespace
+
+std::vector<DiagramLabel> GeometryDiagramLabels() {
+  // Names in the Japanese face, sizes in the serif face.
+  const QFont japanese = JapaneseFont(11.25);
+  const QFont serif = SerifFont(11.25);
+  const auto at = [](QPointF topLeft, Qt::Alignment align) {
+    return align & Qt::AlignRight ? QRectF(topLeft - QPointF(200, 0), QSizeF(200, 30))
+                                  : QRectF(topLeft, QSizeF(200, 30));
+  };
+  const auto name = [&](QPointF topLeft, const char* text) {
+    return DiagramLabel{Translated(text), japanese, at(topLeft, Qt::AlignLeft), Qt::AlignLeft};
+  };
+  const auto size = [&](QPointF topLeft, const char* text, Qt::Alignment align = Qt::AlignLeft) {
+    return DiagramLabel{QString::fromUtf8(text), serif, at(topLeft, align), align};
+  };
+  return {
+      name(kFocus + QPointF(10, -16), QT_TRANSLATE_NOOP("Diagram", "X線")),
+      size(QPointF(kDimensionX - 4, 76), "FSD = 80cm", Qt::AlignRight),
+      size(kFieldLabel, "20×20cm"),
+      name(kPhantomLabel, QT_TRANSLATE_NOOP("Diagram", "ファントム")),
+      size(kPhantomLabel + QPointF(0, 22), "30×30×20cm"),
+      name(kLeftEye + QPointF(-8, 7), QT_TRANSLATE_NOOP("Diagram", "左")),
+      name(kRightEye + QPointF(-8, 7), QT_TRANSLATE_NOOP("Diagram", "右")),
+      size(QPointF((kLeftEye.x() + kRightEye.x()) / 2 - 16, kDimensionY + 5), "10cm"),
+      size(QPointF(180, 184), "100cm"),
+      name(QPointF(46, 220), QT_TRANSLATE_NOOP("Diagram", "視点")),
+  };
+}
 
 QImage ProgramIconImage(int size) {
   QImage image(size, size, QImage::Format_ARGB32);
@@ -139,7 +178,7 @@ QImage GeometryDiagram() {
   // The beam: from the focus straight down onto the middle of the top face,
   // opened to the 20 x 20 cm field there.
   const QPointF centre = at(0, 0, 0);
-  const QPointF focus(centre.x(), 24);
+  const QPointF focus = kFocus;
   const QPointF field[4] = {at(-10, -10, 0), at(10, -10, 0), at(10, 10, 0), at(-10, 10, 0)};
   p.setPen(solid);
   p.drawPolygon(field, 4);
@@ -153,7 +192,7 @@ QImage GeometryDiagram() {
 
   // The focus-surface distance, measured beside the beam down to the level
   // of the top face.
-  const double dimX = 287;
+  const double dimX = kDimensionX;
   const QPointF topLevel(294, centre.y());  // on the top face's left edge
   p.setPen(thin);
   p.drawLine(focus + QPointF(-6, 0), QPointF(dimX - 5, focus.y()));
@@ -162,7 +201,7 @@ QImage GeometryDiagram() {
 
   // The viewpoint, left of and in front of the box: the two eyes 10 cm apart,
   // their lines of sight meeting on the phantom.
-  const QPointF leftEye(112, 230), rightEye(158, 230);
+  const QPointF leftEye = kLeftEye, rightEye = kRightEye;
   const QPointF target = at(-10, -15, -2);
   p.setPen(solid);
   for (const QPointF& eye : {leftEye, rightEye}) {
@@ -172,38 +211,22 @@ QImage GeometryDiagram() {
   Eye(p, leftEye);
   Eye(p, rightEye);
   p.setPen(thin);
-  const double dimY = 266;
+  const double dimY = kDimensionY;
   p.drawLine(QPointF(leftEye.x(), dimY - 4), QPointF(leftEye.x(), dimY + 4));
   p.drawLine(QPointF(rightEye.x(), dimY - 4), QPointF(rightEye.x(), dimY + 4));
   DoubleArrow(p, QPointF(leftEye.x(), dimY), QPointF(rightEye.x(), dimY));
 
-  // Labels: names in the Japanese face, sizes in the serif face.
-  const QFont japanese = JapaneseFont(11.25);
-  const QFont serif = SerifFont(11.25);
-  const auto text = [&](const QFont& font, QPointF topLeft, const QString& s, Qt::Alignment align = Qt::AlignLeft) {
-    p.setFont(font);
-    p.setPen(Qt::black);
-    const QRectF box = align & Qt::AlignRight ? QRectF(topLeft - QPointF(200, 0), QSizeF(200, 30))
-                                              : QRectF(topLeft, QSizeF(200, 30));
-    p.drawText(box, align | Qt::AlignTop, s);
-  };
-  text(japanese, focus + QPointF(10, -16), QStringLiteral("X線"));
-  text(serif, QPointF(dimX - 4, 76), QStringLiteral("FSD = 80cm"), Qt::AlignRight);
+  // The lines from the field's edge and from the phantom's label to what
+  // they name.
   const QPointF fieldEdge = (field[1] + field[2]) / 2;
-  const QPointF fieldLabel(468, 112);
   p.setPen(thin);
-  p.drawLine(fieldEdge, fieldLabel + QPointF(-2, 10));
-  text(serif, fieldLabel, QStringLiteral("20×20cm"));
-  const QPointF phantomLabel(462, 198);
-  text(japanese, phantomLabel, QStringLiteral("ファントム"));
-  text(serif, phantomLabel + QPointF(0, 22), QStringLiteral("30×30×20cm"));
-  p.setPen(thin);
-  p.drawLine(phantomLabel + QPointF(-3, 10), at(15, -5, -12));
-  text(japanese, leftEye + QPointF(-8, 7), QStringLiteral("左"));
-  text(japanese, rightEye + QPointF(-8, 7), QStringLiteral("右"));
-  text(serif, QPointF((leftEye.x() + rightEye.x()) / 2 - 16, dimY + 5), QStringLiteral("10cm"));
-  text(serif, QPointF(180, 184), QStringLiteral("100cm"));
-  text(japanese, QPointF(46, 220), QStringLiteral("視点"));
+  p.drawLine(fieldEdge, kFieldLabel + QPointF(-2, 10));
+  p.drawLine(kPhantomLabel + QPointF(-3, 10), at(15, -5, -12));
+  p.setPen(Qt::black);
+  for (const DiagramLabel& label : GeometryDiagramLabels()) {
+    p.setFont(label.font);
+    p.drawText(label.box, label.alignment | Qt::AlignTop, label.text);
+  }
   return image;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // Pictures that the program draws for itself: the window icon, the note
 // sheet of the counters panel, and the set-up diagram of the geometry window.
+#include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QRectF>
+#include <QString>
+#include <vector>
 
 namespace quentra::desktop {
 
@@ -19,5 +23,15 @@ QImage NoteSheetImage();
 QImage GeometryDiagram();
 inline constexpr int kDiagramWidth = 554;   // 8316 twips
 inline constexpr int kDiagramHeight = 295;  // 4425 twips
+
+// A text of the diagram, in the current language: drawn in `box` with
+// `alignment`, at the box's top.
+struct DiagramLabel {
+  QString text;
+  QFont font;
+  QRectF box;
+  Qt::Alignment alignment;
+};
+std::vector<DiagramLabel> GeometryDiagramLabels();
 
 }  // namespace quentra::desktop

@@ -117,7 +117,7 @@ void BorderedLabel::paintEvent(QPaintEvent* event) {
 }
 
 QLabel* PlaceLabel(QLabel* label, const char* name, const QRect& rect, const QFont& font, const QColor& colour,
-                   Qt::Alignment alignment) {
+                   Qt::Alignment alignment, Qt::Alignment grow) {
   label->setObjectName(QString::fromLatin1(name));
   label->setTextFormat(Qt::PlainText);
   label->setFont(font);
@@ -138,12 +138,13 @@ QLabel* PlaceLabel(QLabel* label, const char* name, const QRect& rect, const QFo
   }
   const QSize need = label->sizeHint();
   QRect r = rect;
+  if (!(grow & Qt::AlignHorizontal_Mask)) grow = alignment;
   if (need.width() > r.width()) {
-    const int grow = need.width() - r.width();
-    if (alignment & Qt::AlignRight) {
-      r.adjust(-grow, 0, 0, 0);
-    } else if (alignment & Qt::AlignHCenter) {
-      r.adjust(-grow / 2, 0, grow - grow / 2, 0);
+    const int more = need.width() - r.width();
+    if (grow & Qt::AlignRight) {
+      r.adjust(-more, 0, 0, 0);
+    } else if (grow & Qt::AlignHCenter) {
+      r.adjust(-more / 2, 0, more - more / 2, 0);
     } else {
       r.setWidth(need.width());
     }

@@ -69,8 +69,9 @@ class BorderedLabel : public QLabel {
 
 // A plain label at a twip position. It keeps the given size unless its
 // text needs more, the way a self-sizing label grows: then it widens around
-// its alignment (left edge, centre or right edge kept) and grows downwards.
+// `grow` (left edge, centre or right edge kept; by default as the text is
+// aligned) and grows downwards.
 QLabel* PlaceLabel(QLabel* label, const char* name, const QRect& rect, const QFont& font, const QColor& colour,
-                   Qt::Alignment alignment);
+                   Qt::Alignment alignment, Qt::Alignment grow = {});
 
 }  // namespace quentra::desktop

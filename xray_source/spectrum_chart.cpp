@@ -1,5 +1,7 @@
 #include "xray_source/spectrum_chart.h"
 
+#include <string>
+
 #include "control/trace_pacing.h"
 
 namespace quentra {
@@ -12,15 +14,17 @@ void DrawSpectrumFrame(RunState& s) {
   for (int x = 1300; x <= 5200; x += 300) p.Line(x, 100, x, 2100, kGrid);
   for (int y = 300; y <= 1900; y += 200) p.Line(1000, y, 5500, y, kGrid);
   struct Label {
-    const char* text;
+    const std::string& text;
     double x, y;
   };
-  static constexpr Label kLabels[] = {
-      {"0", 1000, 2120},    {"50", 2400, 2120},    {"100", 3850, 2120}, {"150", 5350, 2120},
-      {"Photon energy in keV", 3500, 2300},         {"Relative", 50, 500}, {"Photon", 80, 700},
-      {"number", 110, 900},
+  static const std::string kTicks[] = {"0", "50", "100", "150"};
+  const DisplayWords& w = s.Words;
+  const Label labels[] = {
+      {kTicks[0], 1000, 2120},     {kTicks[1], 2400, 2120},      {kTicks[2], 3850, 2120},
+      {kTicks[3], 5350, 2120},     {w.EnergyAxis, 3500, 2300},   {w.CountAxisLine1, 50, 500},
+      {w.CountAxisLine2, 80, 700}, {w.CountAxisLine3, 110, 900},
   };
-  for (const Label& label : kLabels) {
+  for (const Label& label : labels) {
     p.MoveTo(label.x, label.y);
     p.Print(label.text);
   }

@@ -120,6 +120,18 @@ TEST(PhantomScene, DepthRulerSitsInsideEachLeftEdge) {
   }
 }
 
+TEST(PhantomScene, DepthRulerUnitIsTheRunStatesWord) {
+  SceneRig r;
+  r.s.Words.DepthUnit = " unit";
+  DrawPhantomScene(r.s);
+  for (const RecordingSurface* p : {&r.left, &r.right}) {
+    std::vector<std::string> texts;
+    for (const DrawCall& c : p->calls)
+      if (c.kind == DrawCall::Print) texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"0", "10", "20 unit"}));
+  }
+}
+
 TEST(PhantomScene, RunningTwiceGivesTheSameDrawing) {
   SceneRig r;
   DrawPhantomScene(r.s);

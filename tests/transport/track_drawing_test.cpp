@@ -86,6 +86,14 @@ TEST(TrackDrawing, PhotonAbsorbedAtItsFirstPointDrawsOneLinePerPictureFromTheFoc
   EXPECT_EQ(r.panel.GetText(TextBox::Text14), "50.0 keV");
 }
 
+TEST(TrackDrawing, EnergyReadOutsWriteTheRunStatesUnit) {
+  DrawingRig r;
+  r.s.Words.EnergyUnit = "u";
+  InteractiveTracer(r.s).ShowIncidentEnergy(7.5);
+  EXPECT_EQ(r.panel.GetText(TextBox::Text13), "7.5 u");
+  EXPECT_EQ(r.panel.GetText(TextBox::Text14), "7.5 u");
+}
+
 TEST(TrackDrawing, PrimaryThatCrossesWithoutInteractingEndsOnTheBoxBottom) {
   DrawingRig r;
   r.SpectrumAtBin(200);

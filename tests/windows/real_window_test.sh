@@ -2,10 +2,13 @@
 # The real program in a real X server, once without a window manager and
 # once under one (where openbox is installed): the set-up diagram opened
 # from the title window stays in front of the main window, which OK opens,
-# and whose pictures show what the layout puts where.
+# and whose pictures show what the layout puts where; then once more in
+# English. Screenshots of the three windows in each language go to the
+# folder given third, if any.
 set -uo pipefail
 program=$1
 data=$2
+shots=${3:-}
 for tool in Xvfb xdotool import convert xdpyinfo xwininfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -33,29 +36,32 @@ visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 # The screen position of a window's client area, as "X Y".
 client_origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}'; }
 
-run() {  # run MODE: "bare" or the window manager to run
-  mode=$1
+run() {  # run MODE LANGUAGE: MODE "bare" or the window manager to run
+  mode="$1 $2"
+  local lang=$2
   local display=:$((100 + ($$ + RANDOM) % 400))
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   export DISPLAY=$display
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  if [ "$mode" != bare ]; then
-    "$mode" >/dev/null 2>&1 &
+  if [ "$1" != bare ]; then
+    "$1" >/dev/null 2>&1 &
     wm=$!
     for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
   fi
 
-  (cd "$data" && exec "$program") &
+  (cd "$data" && exec "$program" --lang "$lang") &
   app=$!
   local title
   title=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Quentra$' | head -1)
   [ -n "$title" ] || { fail "the title window did not appear"; stop; return; }
+  [ -z "$shots" ] || { sleep 0.5; import -window "$title" "$shots/title-window-$lang.png"; }
   xdotool mousemove --window "$title" 556 144 click 1  # Geometry
   local geometry
   geometry=$(timeout 20 xdotool search --sync --onlyvisible --name '^Geometry$' | head -1)
   [ -n "$geometry" ] || { fail "Geometry did not open the set-up diagram"; stop; return; }
-  if [ "$mode" != bare ] && command -v wmctrl >/dev/null; then
+  [ -z "$shots" ] || { sleep 0.5; import -window "$geometry" "$shots/geometry-window-$lang.png"; }
+  if [ "$1" != bare ] && command -v wmctrl >/dev/null; then
     # The window manager's close request hides the diagram; Geometry shows it again.
     wmctrl -c Geometry
     sleep 0.5
@@ -74,11 +80,12 @@ run() {  # run MODE: "bare" or the window manager to run
   [ -z "$(visible '^  Quentra$')" ] && pass || fail "the title window is still shown"
   [ "$(xdotool getwindowfocus)" = "$main" ] && pass || fail "the main window has the keyboard focus"
 
-  # The diagram's 閉じる button, 792, 400 into its client area, is in front
-  # of the main window, also after a click into the main window.
+  # The diagram's close button is in front of the main window, also after a
+  # click into the main window: its face at 758, 390 of the diagram's client
+  # area, clear of its caption in either language.
   local x y
   read -r x y < <(client_origin "$geometry")
-  x=$((x + 792)) y=$((y + 400))
+  x=$((x + 758)) y=$((y + 390))
   import -window root "$work/screen.png"
   [ "$(pixel "$work/screen.png" $x $y)" = 255,255,128 ] && pass || fail "the diagram's button stays in front after OK"
   xdotool mousemove --window "$main" 600 400 click 1  # into Picture2, below the diagram
@@ -87,9 +94,10 @@ run() {  # run MODE: "bare" or the window manager to run
   [ "$(pixel "$work/screen.png" $x $y)" = 255,255,128 ] && pass || fail "the diagram's button stays in front of the clicked main window"
   xdotool mousemove $x $y click 1
   sleep 0.5
-  [ -z "$(visible '^Geometry$')" ] && pass || fail "閉じる hides the diagram"
+  [ -z "$(visible '^Geometry$')" ] && pass || fail "the diagram's button hides it"
 
   import -window "$main" "$work/shot.png"
+  [ -z "$shots" ] || cp "$work/shot.png" "$shots/main-window-$lang.png"
   # Picture1 spans x -3000..2000, y -1500..3500 on 413 x 413 pixels from (10, 2).
   expect_any "Picture1 is dark grey" 64,64,64 51 374
   expect_any "Picture2 is dark grey" 64,64,64 411 374
@@ -104,8 +112,20 @@ run() {  # run MODE: "bare" or the window manager to run
   stop
 }
 
-run bare
-if command -v openbox >/dev/null; then run openbox; else echo "note: openbox is not installed, no pass under a window manager"; fi
+# A language or option that the program does not know: one line, status 2,
+# before any window opens.
+for arguments in "--lang xx" "--colour"; do
+  mode="command line $arguments"
+  QT_QPA_PLATFORM=offscreen "$program" $arguments >/dev/null 2>"$work/err"
+  status=$?
+  message=$(grep -v '^QStandardPaths' "$work/err")
+  [ "$status" = 2 ] && [ "$(printf '%s\n' "$message" | wc -l)" = 1 ] && pass || fail "refused with status $status: $message"
+done
+
+[ -z "$shots" ] || mkdir -p "$shots"
+run bare ja
+if command -v openbox >/dev/null; then run openbox ja; else echo "note: openbox is not installed, no pass under a window manager"; fi
+run bare en
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -79,6 +79,20 @@ TEST(SpectrumChart, FrameDrawsGridLabelsAndBoxAndZeroesTheCounts) {
   EXPECT_EQ(r.s.EnergyHistogram[42], 0);
 }
 
+// The windows put the axis captions into the user's language; the tick
+// figures stay as they are.
+TEST(SpectrumChart, AxisCaptionsAreTheRunStatesWords) {
+  ChartRig r;
+  r.s.Words.EnergyAxis = "E axis";
+  r.s.Words.CountAxisLine1 = "c1";
+  r.s.Words.CountAxisLine2 = "c2";
+  r.s.Words.CountAxisLine3 = "c3";
+  DrawSpectrumFrame(r.s);
+  std::vector<std::string> texts;
+  for (const DrawCall& c : OfKind(r.chart.calls, DrawCall::Print)) texts.push_back(c.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"0", "50", "100", "150", "E axis", "c1", "c2", "c3"}));
+}
+
 TEST(SpectrumChart, GridIsOnePixelAfterStartUpAndTwoAfterEveryReset) {
   ChartRig r;
   Load(r.s);

@@ -1,0 +1,284 @@
+// The windows in each language: every caption fits its control at the
+// layout's sizes with the fonts in use, a control grown for its caption runs
+// into nothing, the English windows keep no Japanese text, and the command
+// line chooses the language.
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "tests/windows/window_test_support.h"
+#include "windows/form1.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+#include "windows/language.h"
+#include "windows/messages.h"
+#include "windows/window_art.h"
+#include "windows/window_look.h"
+
+using namespace quentra::desktop;
+using namespace quentra::desktop::testing;
+
+namespace {
+
+// The three windows, built in the language in use.
+struct Windows {
+  HookLog log;
+  std::unique_ptr<Form1> title;
+  std::unique_ptr<Form2> main;
+  std::unique_ptr<Form3> geometry;
+  Windows()
+      : title(std::make_unique<Form1>(log.Hooks())),
+        main(std::make_unique<Form2>(log.Hooks())),
+        geometry(std::make_unique<Form3>()) {}
+  std::vector<QWidget*> All() const { return {title.get(), main.get(), geometry.get()}; }
+};
+
+QString Where(const QWidget* w) { return w->window()->objectName() + "." + w->objectName(); }
+
+// Room for the text inside a control, or an empty rectangle for controls
+// that show no caption.
+QRect TextRoom(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text().isEmpty() ? QRect() : label->contentsRect();
+  if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    option.text = radio->text();
+    return radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+  }
+  // The classic buttons lose two pixels of bevel and one of focus outline.
+  if (dynamic_cast<ClassicButton*>(w)) return w->rect().adjusted(3, 3, -3, -3);
+  if (auto* button = qobject_cast<QPushButton*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+  }
+  return {};
+}
+
+QString Caption(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+  return {};
+}
+
+// Where a label's glyphs stand, in the window's coordinates; other controls
+// take their whole rectangle.
+QRect Ink(QWidget* w) {
+  const QRect inWindow(w->mapTo(w->window(), QPoint()), w->size());
+  auto* label = qobject_cast<QLabel*>(w);
+  if (!label || label->text().isEmpty()) return inWindow;
+  const QFontMetrics fm(label->font());
+  const QRect room = label->contentsRect();
+  const int advance = fm.horizontalAdvance(label->text());
+  int x = room.left();
+  if (label->alignment() & Qt::AlignRight) x = room.right() + 1 - advance;
+  if (label->alignment() & Qt::AlignHCenter) x = room.left() + (room.width() - advance) / 2;
+  const QRect glyphs = fm.tightBoundingRect(label->text());
+  return glyphs.translated(x, room.top() + fm.ascent()).translated(inWindow.topLeft());
+}
+
+// Width and height of a caption. The height is that of the glyphs: the line
+// boxes of the CJK fonts are taller than the layout's controls, in Japanese
+// as much as in English, while the glyphs fit.
+QSize Need(const QFont& font, const QString& caption) {
+  const QFontMetrics fm(font);
+  const QStringList lines = caption.split('\n');
+  int width = 0, glyphs = 0;
+  for (const QString& line : lines) {
+    width = std::max(width, fm.horizontalAdvance(line));
+    glyphs = std::max(glyphs, fm.tightBoundingRect(line).height());
+  }
+  return {width, static_cast<int>(lines.size() - 1) * fm.lineSpacing() + glyphs};
+}
+
+bool HasJapanese(const QString& text) {
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u >= 0x3000 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xFF00 && u <= 0xFFEF)) return true;
+  }
+  return false;
+}
+
+// The pairs of things on the windows that overlap, in `language`.
+QStringList Overlaps(const QString& language) {
+  if (!UseLanguage(language)) return {"no " + language};
+  Windows windows;
+  QStringList overlaps;
+  for (QWidget* window : windows.All()) {
+    struct Thing {
+      QString name;
+      QRect ink;
+      QWidget* widget;
+    };
+    std::vector<Thing> things;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      const bool shown = !TextRoom(w).isEmpty() || qobject_cast<QLineEdit*>(w) ||
+                         w->objectName().startsWith("Picture") || w->objectName().startsWith("Line") ||
+                         w->objectName() == "Frame1";
+      if (shown && !w->objectName().isEmpty()) things.push_back({w->objectName(), Ink(w), w});
+    }
+    if (window == windows.geometry.get())
+      for (const DiagramLabel& label : GeometryDiagramLabels()) {
+        const QRectF box =
+            QFontMetricsF(label.font).boundingRect(label.box, label.alignment | Qt::AlignTop, label.text);
+        things.push_back({"the diagram's text at " + QString::number(label.box.left()), box.toAlignedRect(), nullptr});
+      }
+    for (std::size_t i = 0; i < things.size(); ++i)
+      for (std::size_t j = i + 1; j < things.size(); ++j) {
+        const Thing &a = things[i], &b = things[j];
+        // A control inside a picture box or the frame lies on it by design.
+        if (a.widget && b.widget && (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget))) continue;
+        if (a.ink.intersects(b.ink)) overlaps << window->objectName() + ": " + a.name + " and " + b.name;
+      }
+  }
+  return overlaps;
+}
+
+void LanguageRows() {
+  QTest::addColumn<QString>("language");
+  for (const QString& language : Languages()) QTest::newRow(language.toLatin1().constData()) << language;
+}
+
+}  // namespace
+
+class TranslationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { QVERIFY(UseLanguage("ja")); }
+
+  void captionsFitTheirControls_data() { LanguageRows(); }
+  void captionsFitTheirControls() {
+    QFETCH(QString, language);
+    QVERIFY(UseLanguage(language));
+    Windows windows;
+    QStringList clipped;
+    int measured = 0;
+    for (QWidget* window : windows.All()) {
+      for (QWidget* w : window->findChildren<QWidget*>()) {
+        const QRect room = TextRoom(w);
+        if (room.isEmpty()) continue;
+        ++measured;
+        const QSize need = Need(w->font(), Caption(w));
+        if (need.width() > room.width() || need.height() > room.height())
+          clipped << QStringLiteral("%1 \"%2\" needs %3 x %4 pixels, has %5 x %6")
+                         .arg(Where(w), Caption(w))
+                         .arg(need.width())
+                         .arg(need.height())
+                         .arg(room.width())
+                         .arg(room.height());
+        if (!w->parentWidget()->rect().contains(w->geometry()))
+          clipped
+              << QStringLiteral("%1 \"%2\" runs out of %3").arg(Where(w), Caption(w), w->parentWidget()->objectName());
+      }
+    }
+    QVERIFY(measured >= 50);  // every caption of the three windows
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join('\n')));
+  }
+
+  // A label's glyphs, a button or an entry running into another one, into a
+  // panel's edge or into a text of the set-up diagram, where they do not
+  // already touch in the layout's own language.
+  void grownControlsRunIntoNothing_data() {
+    QTest::addColumn<QString>("language");
+    for (const QString& language : Languages().mid(1)) QTest::newRow(language.toLatin1().constData()) << language;
+  }
+  void grownControlsRunIntoNothing() {
+    QFETCH(QString, language);
+    const QStringList layout = Overlaps(Languages().front());
+    QStringList more;
+    for (const QString& pair : Overlaps(language))
+      if (!layout.contains(pair)) more << pair;
+    QVERIFY2(more.isEmpty(), qPrintable(more.join('\n')));
+  }
+
+  void englishKeepsNoJapanese() {
+    QVERIFY(UseLanguage("en"));
+    Windows windows;
+    QStringList left;
+    for (QWidget* window : windows.All()) {
+      if (HasJapanese(window->windowTitle())) left << window->objectName() + " title";
+      for (QWidget* w : window->findChildren<QWidget*>())
+        if (HasJapanese(Caption(w))) left << Where(w) + " \"" + Caption(w) + "\"";
+    }
+    for (const DiagramLabel& label : GeometryDiagramLabels())
+      if (HasJapanese(label.text)) left << "diagram \"" + label.text + "\"";
+    for (auto fault :
+         {quentra::TubeFault::NegativeFiltration, quentra::TubeFault::VoltageTooLow, quentra::TubeFault::FilteredOut})
+      for (auto entry : {quentra::TubeEntry::Voltage, quentra::TubeEntry::InherentFiltration,
+                         quentra::TubeEntry::AluminumFilter, quentra::TubeEntry::CopperFilter}) {
+        const QString message = TubeRefusalMessage({fault, entry, "-1 mm", -1});
+        if (HasJapanese(message)) left << "message \"" + message + "\"";
+      }
+    QVERIFY2(left.isEmpty(), qPrintable(left.join('\n')));
+  }
+
+  // The counting words after the counters have no English: they show blank.
+  void englishUnitsAndReadOuts() {
+    QVERIFY(UseLanguage("en"));
+    Windows windows;
+    for (const char* name : {"Label16", "Label32", "Label25", "Label26", "Label27", "Label20"})
+      QCOMPARE(windows.main->findChild<QLabel*>(name)->text(), QStringLiteral(" "));
+    QCOMPARE(TubeRefusalMessage({quentra::TubeFault::VoltageTooLow, quentra::TubeEntry::Voltage, "4kV", 4}),
+             QStringLiteral("The value “4kV” in “Tube voltage” (read as 4 kV) makes no photons of 5 keV or more.\n"
+                            "Enter a tube voltage of 5 kV or more (150 kV and above are computed as 149.5 kV)."));
+  }
+
+  // The windows' copies of the core's words are the core's own texts, so that
+  // the desktop program and the headless tool print the same in Japanese.
+  void japaneseCoreWordsAreTheCoresDefaults() {
+    QVERIFY(UseLanguage("ja"));
+    const quentra::DisplayWords core, windows = TranslatedDisplayWords();
+    QCOMPARE(windows.EnergyAxis, core.EnergyAxis);
+    QCOMPARE(windows.CountAxisLine1, core.CountAxisLine1);
+    QCOMPARE(windows.CountAxisLine2, core.CountAxisLine2);
+    QCOMPARE(windows.CountAxisLine3, core.CountAxisLine3);
+    QCOMPARE(windows.DepthUnit, core.DepthUnit);
+    QCOMPARE(windows.EnergyUnit, core.EnergyUnit);
+  }
+
+  void languageChangesTheCaptions() {
+    QVERIFY(UseLanguage("en"));
+    QCOMPARE(Form3().findChild<QPushButton*>("Command1")->text(), QStringLiteral("Close"));
+    QVERIFY(UseLanguage("ja"));
+    QCOMPARE(Form3().findChild<QPushButton*>("Command1")->text(), QStringLiteral("閉じる"));
+    QVERIFY(!UseLanguage("xx"));
+  }
+
+  void commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("language");  // empty: refused
+    QTest::newRow("nothing: Japanese") << QStringList{} << "ja";
+    QTest::newRow("--lang en") << QStringList{"--lang", "en"} << "en";
+    QTest::newRow("--lang=ja") << QStringList{"--lang=ja"} << "ja";
+    QTest::newRow("the last one counts") << QStringList{"--lang", "en", "--lang", "ja"} << "ja";
+    QTest::newRow("unknown language") << QStringList{"--lang", "de"} << "";
+    QTest::newRow("language missing") << QStringList{"--lang"} << "";
+    QTest::newRow("empty language") << QStringList{"--lang="} << "";
+    QTest::newRow("unknown option") << QStringList{"--fast"} << "";
+    QTest::newRow("stray word") << QStringList{"en"} << "";
+  }
+  void commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, language);
+    const CommandLine line = ParseCommandLine(QStringList{"quentra"} + arguments);
+    if (language.isEmpty()) {
+      QVERIFY(!line.error.isEmpty());
+      QVERIFY(!line.error.contains('\n'));
+    } else {
+      QCOMPARE(line.error, QString());
+      QCOMPARE(line.language, language);
+    }
+  }
+};
+
+QTEST_MAIN(TranslationTest)
+#include "translation_test.moc"

@@ -1,0 +1,316 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>Chart</name>
+    <message>
+        <source>Photon energy in keV</source>
+        <translation>Photon energy in keV</translation>
+    </message>
+    <message>
+        <source>Relative</source>
+        <translation>Relative</translation>
+    </message>
+    <message>
+        <source>Photon</source>
+        <translation>Photon</translation>
+    </message>
+    <message>
+        <source>number</source>
+        <translation>number</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>keV</source>
+        <translation>keV</translation>
+    </message>
+</context>
+<context>
+    <name>Diagram</name>
+    <message>
+        <source>X線</source>
+        <translation>X-rays</translation>
+    </message>
+    <message>
+        <source>ファントム</source>
+        <translation>Phantom</translation>
+    </message>
+    <message>
+        <source>左</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>右</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>視点</source>
+        <translation>Viewer</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <source>  Quentra</source>
+        <translation>  Quentra</translation>
+    </message>
+    <message>
+        <source>Quentra</source>
+        <translation>Quentra</translation>
+    </message>
+    <message>
+        <source>クロス法で立体視して下さい</source>
+        <translation>Cross your eyes to see depth</translation>
+    </message>
+    <message>
+        <source>© Quentra developers</source>
+        <translation>© Quentra developers</translation>
+    </message>
+    <message>
+        <source>Geometry</source>
+        <translation>Geometry</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Form2</name>
+    <message>
+        <source> 入射Ｘ線スペクトル</source>
+        <translation> Incident X-ray spectrum</translation>
+    </message>
+    <message>
+        <source>入射光子総数</source>
+        <translation>Incident photons</translation>
+    </message>
+    <message>
+        <source>個</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>透過１次光子</source>
+        <translation>Transm. primary</translation>
+    </message>
+    <message>
+        <source>被照射体内での</source>
+        <translation>Interactions</translation>
+    </message>
+    <message>
+        <source>相互作用回数</source>
+        <translation>in the phantom</translation>
+    </message>
+    <message>
+        <source>光電効果</source>
+        <translation>Photoelectric</translation>
+    </message>
+    <message>
+        <source>回</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>干渉性散乱</source>
+        <translation>Coherent scatter</translation>
+    </message>
+    <message>
+        <source>非干渉性散乱</source>
+        <translation>Incoherent scatter</translation>
+    </message>
+    <message>
+        <source>照 射 条 件</source>
+        <translation>Exposure</translation>
+    </message>
+    <message>
+        <source>ターゲット角度 = 12°</source>
+        <translation>Target angle = 12°</translation>
+    </message>
+    <message>
+        <source>整流方式 = 定電圧波形</source>
+        <translation>Waveform = constant potential</translation>
+    </message>
+    <message>
+        <source>Ｘ線管電圧</source>
+        <translation>Tube voltage</translation>
+    </message>
+    <message>
+        <source>kV</source>
+        <translation>kV</translation>
+    </message>
+    <message>
+        <source>固有ろ過</source>
+        <translation>Inherent filtration</translation>
+    </message>
+    <message>
+        <source>mmAl</source>
+        <translation>mmAl</translation>
+    </message>
+    <message>
+        <source>Alフィルタ</source>
+        <translation>Al filter</translation>
+    </message>
+    <message>
+        <source>Cuフィルタ</source>
+        <translation>Cu filter</translation>
+    </message>
+    <message>
+        <source>mmCu</source>
+        <translation>mmCu</translation>
+    </message>
+    <message>
+        <source>焦点-被射体間距離 FSD = 80cm</source>
+        <translation>Focus-surface distance FSD = 80cm</translation>
+    </message>
+    <message>
+        <source>照射野サイズ 20×20cm at FSD</source>
+        <translation>Field size 20×20cm at FSD</translation>
+    </message>
+    <message>
+        <source>ファントム 30×30×20cm  ICRU 軟部組織</source>
+        <translation>Phantom 30×30×20cm  ICRU soft tissue</translation>
+    </message>
+    <message>
+        <source>１クリック当たりの入射光子数</source>
+        <translation>Incident photons per click</translation>
+    </message>
+    <message>
+        <source>↓</source>
+        <translation>↓</translation>
+    </message>
+    <message>
+        <source>光子のトレース速度</source>
+        <translation>Photon trace speed</translation>
+    </message>
+    <message>
+        <source> 入射一次線 </source>
+        <translation> Primary </translation>
+    </message>
+    <message>
+        <source> 非干渉性散乱線 </source>
+        <translation> Incoherent </translation>
+    </message>
+    <message>
+        <source> 干渉性散乱線 </source>
+        <translation> Coherent </translation>
+    </message>
+    <message>
+        <source>  Quentra  ( Monte Carlo Simulation )</source>
+        <translation>  Quentra  ( Monte Carlo Simulation )</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>高速</source>
+        <translation>Fast</translation>
+    </message>
+    <message>
+        <source>中速</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>低速</source>
+        <translation>Slow</translation>
+    </message>
+    <message>
+        <source>A data file could not be read, so the simulation cannot start.
+
+%1</source>
+        <translation>A data file could not be read, so the simulation cannot start.
+
+%1</translation>
+    </message>
+    <message>
+        <source>The simulation cannot go on.
+
+%1</source>
+        <translation>The simulation cannot go on.
+
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>Form3</name>
+    <message>
+        <source>Geometry</source>
+        <translation>Geometry</translation>
+    </message>
+    <message>
+        <source>幾何学的配置</source>
+        <translation>Geometry</translation>
+    </message>
+    <message>
+        <source>模式図</source>
+        <translation>Sketch</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>Ｘ線管電圧</source>
+        <translation>Tube voltage</translation>
+    </message>
+    <message>
+        <source>固有ろ過</source>
+        <translation>Inherent filtration</translation>
+    </message>
+    <message>
+        <source>Alフィルタ</source>
+        <translation>Al filter</translation>
+    </message>
+    <message>
+        <source>Cuフィルタ</source>
+        <translation>Cu filter</translation>
+    </message>
+    <message>
+        <source>（%1 %2 と読み取りました）</source>
+        <translation> (read as %1 %2)</translation>
+    </message>
+    <message>
+        <source>「%1」の値「%2」%3</source>
+        <translation>The value “%2” in “%1”%3</translation>
+    </message>
+    <message>
+        <source>%1は負の厚さです。
+ろ過の厚さには 0 mm 以上の値を入力してください。</source>
+        <translation>%1 is a negative thickness.
+Enter a filtration of 0 mm or more.</translation>
+    </message>
+    <message>
+        <source>%1では 5 keV 以上の光子が発生しません。
+管電圧には 5 kV 以上の値を入力してください（150 kV 以上は 149.5 kV で計算します）。</source>
+        <translation>%1 makes no photons of 5 keV or more.
+Enter a tube voltage of 5 kV or more (150 kV and above are computed as 149.5 kV).</translation>
+    </message>
+    <message>
+        <source>%1ではろ過が厚すぎて、5 keV 以上の光子が透過しません。
+%2をもっと薄くしてください。</source>
+        <translation>%1 filters so strongly that no photons of 5 keV or more get through.
+Make “%2” thinner.</translation>
+    </message>
+</context>
+</TS>
