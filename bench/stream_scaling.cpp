@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     for (int rep = 0; rep < 3; ++rep) {
       RunOutcome outcome;
       const auto t0 = std::chrono::steady_clock::now();
-      RunStreams(s, 1, t, photonsPerThread * t, nullptr, outcome);
+      RunStreams(s, 1, StreamRange{0, t}, photonsPerThread * t, nullptr, outcome);
       best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     const double rate = photonsPerThread * t / best;

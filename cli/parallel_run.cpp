@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -31,10 +32,13 @@ struct StreamStopped {};
 // another stream has failed.
 class StreamTracer {
  public:
-  StreamTracer(const std::atomic<bool>& stop, ProgressSink* progress, ScatterTally* tally)
-      : record_(nullptr, progress, tally), stop_(stop) {}
+  StreamTracer(const std::atomic<bool>& stop, const std::atomic<bool>* cancel, ProgressSink* progress,
+               ScatterTally* tally)
+      : record_(nullptr, progress, tally), stop_(stop), cancel_(cancel) {}
   void ShowCount(TextBox box, std::int64_t value) {
-    if (box == TextBox::Text5 && stop_.load(std::memory_order_relaxed)) throw StreamStopped{};
+    if (box == TextBox::Text5 &&
+        (stop_.load(std::memory_order_relaxed) || (cancel_ && cancel_->load(std::memory_order_relaxed))))
+      throw StreamStopped{};
     record_.ShowCount(box, value);
   }
   void BatchSetUp() { record_.BatchSetUp(); }
@@ -55,6 +59,7 @@ class StreamTracer {
  private:
   HeadlessTracer record_;
   const std::atomic<bool>& stop_;
+  const std::atomic<bool>* cancel_;
 };
 static_assert(Tracer<StreamTracer>);
 
@@ -85,8 +90,13 @@ double StreamPhotons(double photons, unsigned threads, unsigned t) {
   return static_cast<double>(whole / n + (t < whole % n ? 1 : 0));
 }
 
-void RunStreams(const RunState& base, std::uint64_t seed, unsigned threads, double photons,
-                ProgressSink* progress, RunOutcome& outcome) {
+void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, double photons,
+                ProgressSink* progress, RunOutcome& outcome, const std::atomic<bool>* cancel) {
+  const unsigned threads = streams.count;
+  if (threads == 0 || streams.first > 4294967295u - (threads - 1))
+    throw std::invalid_argument("streams " + std::to_string(streams.first) + " to " +
+                                std::to_string(static_cast<std::uint64_t>(streams.first) + threads - 1) +
+                                " run past the last stream, 4294967295");
   FixedClock clock(base.clock ? base.clock->TimeOfDay() : "00:00:00");
   const int warmUp = WarmUpCount(clock);
   std::vector<RunOutcome> outcomes(threads);
@@ -121,9 +131,9 @@ void RunStreams(const RunState& base, std::uint64_t seed, unsigned threads, doub
       ScatterTally tally;
       st.panel = &panel;
       panel.SetText(TextBox::Text6, NumberToText(static_cast<std::int64_t>(StreamPhotons(photons, threads, t))));
-      st.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, t));
+      st.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, streams.first + t));
       for (int i = 0; i < warmUp; ++i) st.RandomDraws[1] = st.Rng.NextRandom();
-      StreamTracer tracer(stop, t == 0 ? progress : nullptr, &tally);
+      StreamTracer tracer(stop, cancel, t == 0 ? progress : nullptr, &tally);
       RunPhotonBatchWith(st, st.Rng, tracer);
       outcomes[t].Add(st, tally);
     } catch (const StreamStopped&) {
@@ -155,6 +165,7 @@ void RunStreams(const RunState& base, std::uint64_t seed, unsigned threads, doub
   for (std::thread& th : pool) th.join();
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);
+  if (cancel && cancel->load()) throw RunCancelled();
   for (const RunOutcome& o : outcomes) outcome.Merge(o);
 }
 

@@ -2,6 +2,7 @@
 // One headless run split into independent seeded streams, one thread each,
 // and what the streams add up to.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 
@@ -35,14 +36,32 @@ class ThreadStartError : public std::runtime_error {
 // so each stream then gets 2^53 and never ends either.
 double StreamPhotons(double photons, unsigned threads, unsigned t);
 
-// Runs `photons` photons as `threads` streams from the state that Load and
-// the spectrum left in `base`. Stream t is seeded with StreamSeed(seed, t),
-// then warmed up as usual, and runs StreamPhotons(photons, threads, t)
-// photons. The same arguments always give the same outcome. When a stream
-// fails, the others stop at their next photon and its exception is thrown
-// here, with nothing added to `outcome`; a thread that cannot be started
-// throws ThreadStartError before any stream runs.
-void RunStreams(const RunState& base, std::uint64_t seed, unsigned threads, double photons,
-                ProgressSink* progress, RunOutcome& outcome);
+// Which of a seed's streams a run takes: first, first + 1, ...,
+// first + count - 1 (stream 0 is seeded with the seed itself). Runs that
+// take different streams of one seed add up to the run that takes them all.
+struct StreamRange {
+  unsigned first = 0;
+  unsigned count = 1;
+};
+
+// A run called off from outside (see RunStreams' `cancel`).
+class RunCancelled : public std::runtime_error {
+ public:
+  RunCancelled() : std::runtime_error("the run was called off") {}
+};
+
+// Runs `photons` photons as the streams of `streams`, one thread each, from
+// the state that Load and the spectrum left in `base`. Stream first + t is
+// seeded with StreamSeed(seed, first + t), then warmed up as usual, and runs
+// StreamPhotons(photons, count, t) photons. The same arguments always give
+// the same outcome. When a stream fails, the others stop at their next
+// photon and its exception is thrown here, with nothing added to `outcome`;
+// a thread that cannot be started throws ThreadStartError before any stream
+// runs. Progress reports the first stream's photons. When `cancel` is given
+// and becomes true, every stream stops at its next photon and RunCancelled is
+// thrown, with nothing added. A range that runs past the last stream
+// (first + count - 1 > 4294967295) is refused with std::invalid_argument.
+void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, double photons,
+                ProgressSink* progress, RunOutcome& outcome, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quentra

@@ -315,7 +315,7 @@ int Run(const std::vector<std::string>& argv) {
   if (!PrepareSpectrum(s)) session.ThrowIfRefused();
   if (seed && threads > 1) {
     try {
-      RunStreams(s, *seed, threads, photonCount, progress.get(), outcome);
+      RunStreams(s, *seed, StreamRange{0, threads}, photonCount, progress.get(), outcome);
     } catch (const ThreadStartError& e) {
       throw InputError(std::string(e.what()) + "; ask for fewer with --threads");
     }

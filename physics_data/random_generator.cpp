@@ -33,10 +33,12 @@ void LaggedFibonacciGenerator::SeedFrom(std::uint64_t seed) {
 
 std::uint64_t LaggedFibonacciGenerator::StreamSeed(std::uint64_t seed, unsigned index) {
   if (index == 0) return seed;
-  std::uint64_t state = seed ^ 0x5851F42D4C957F2Dull;
-  std::uint64_t value = 0;
-  for (unsigned i = 0; i < index; ++i) value = SplitMix64(state);
-  return value;
+  // The index-th output of SplitMix64 started from seed ^ C: its state only
+  // ever grows by the same constant, so the state of that output is
+  // (seed ^ C) + index * constant, and any stream is as quick to reach as
+  // the first.
+  std::uint64_t state = (seed ^ 0x5851F42D4C957F2Dull) + (static_cast<std::uint64_t>(index) - 1) * 0x9E3779B97F4A7C15ull;
+  return SplitMix64(state);
 }
 
 }  // namespace quentra

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -31,7 +32,7 @@ TEST(RunStreams, TablesWithoutAnglesEndTheRunWithTheSamplingError) {
   ASSERT_TRUE(PrepareSpectrum(r.s));
   for (int i = 1; i <= 45; ++i) r.s.Tables.MomentumGrid[i] += 13;
   RunOutcome outcome;
-  EXPECT_THROW(RunStreams(r.s, 1, 3, 50, nullptr, outcome), SamplingError);
+  EXPECT_THROW(RunStreams(r.s, 1, StreamRange{0, 3}, 50, nullptr, outcome), SamplingError);
 }
 
 TEST(StreamPhotons, SharesTheWholePhotonsOfOneStream) {
@@ -84,8 +85,66 @@ TEST(RunStreams, AFailingStreamEndsTheRunWithItsError) {
   ASSERT_TRUE(PrepareSpectrum(rig.s));
   ThrowingProgress progress;  // first report at photon 65536 of stream 0
   RunOutcome outcome;
-  EXPECT_THROW(RunStreams(rig.s, 3, 4, 4 * 70000.0, &progress, outcome), std::runtime_error);
+  EXPECT_THROW(RunStreams(rig.s, 3, StreamRange{0, 4}, 4 * 70000.0, &progress, outcome), std::runtime_error);
   EXPECT_EQ(outcome.counts[0], 0);  // nothing of a failed run is added up
+}
+
+// The state of Load and the default spectrum, seeded, as the headless tool
+// runs its streams from.
+struct SeededRun {
+  test::Rig rig{"00:00:00"};
+  SeededRun() {
+    rig.s.PacingEnabled = false;
+    rig.s.UseSeed = true;
+    rig.s.Seed = 7;
+    Load(rig.s);
+    EXPECT_TRUE(PrepareSpectrum(rig.s));
+  }
+  RunOutcome Run(StreamRange streams, double photons, const std::atomic<bool>* cancel = nullptr) {
+    RunOutcome outcome;
+    RunStreams(rig.s, 7, streams, photons, nullptr, outcome, cancel);
+    return outcome;
+  }
+};
+
+void ExpectSameCounts(const RunOutcome& a, const RunOutcome& b, const char* what) {
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(a.counts[i], b.counts[i]) << what << ", counter " << i;
+  EXPECT_EQ(a.histogram, b.histogram) << what;
+  for (int k = 0; k < ScatterTally::kKinds; ++k) EXPECT_EQ(a.tally.exitFace[k], b.tally.exitFace[k]) << what;
+  EXPECT_EQ(a.tally.entranceFace, b.tally.entranceFace) << what;
+  EXPECT_EQ(a.tally.sides, b.tally.sides) << what;
+  EXPECT_EQ(a.tally.exitSpectrum, b.tally.exitSpectrum) << what;
+}
+
+// Streams run apart add up to the run that takes them together, when each
+// stream gets the same photons.
+TEST(RunStreams, StreamRangesRunApartAddUpToTheWholeRun) {
+  SeededRun run;
+  const RunOutcome whole = run.Run({0, 6}, 6 * 300.0);
+  RunOutcome halves = run.Run({0, 3}, 3 * 300.0);
+  halves.Merge(run.Run({3, 3}, 3 * 300.0));
+  ExpectSameCounts(whole, halves, "two ranges of three");
+  RunOutcome ones;
+  for (unsigned k = 6; k-- > 0;) ones.Merge(run.Run({k, 1}, 300));  // in any order
+  ExpectSameCounts(whole, ones, "six single streams");
+  EXPECT_EQ(whole.counts[0], 1800);
+  // Another range is other photons.
+  EXPECT_NE(run.Run({1, 1}, 300).histogram, run.Run({0, 1}, 300).histogram);
+}
+
+TEST(RunStreams, ARangePastTheLastStreamIsRefused) {
+  SeededRun run;
+  EXPECT_THROW(run.Run({4294967295u, 2}, 2), std::invalid_argument);
+  EXPECT_THROW(run.Run({0, 0}, 2), std::invalid_argument);
+  EXPECT_EQ(run.Run({4294967295u, 1}, 2).counts[0], 2);  // the last stream itself
+}
+
+TEST(RunStreams, ACancelledRunStopsAndAddsNothing) {
+  SeededRun run;
+  const std::atomic<bool> cancel{true};
+  RunOutcome outcome;
+  EXPECT_THROW(RunStreams(run.rig.s, 7, {0, 2}, 2 * 1e12, nullptr, outcome, &cancel), RunCancelled);
+  EXPECT_EQ(outcome.counts[0], 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <array>
 #include <string>
 #include <utility>
@@ -217,6 +219,26 @@ TEST(RngSeeding, SeedsGiveFullPeriodTablesAndDistinctStreams) {
   EXPECT_EQ(LaggedFibonacciGenerator::StreamSeed(99, 0), 99u);
   EXPECT_NE(LaggedFibonacciGenerator::StreamSeed(99, 1), LaggedFibonacciGenerator::StreamSeed(99, 2));
   EXPECT_NE(LaggedFibonacciGenerator::StreamSeed(99, 1), LaggedFibonacciGenerator::StreamSeed(98, 1));
+}
+
+// A stream's seed is the index-th output of SplitMix64 from seed ^ C, worked
+// out directly: it must be what stepping there one output at a time gives
+// (the seeds of every split run rest on it), and a far stream is at hand.
+TEST(LaggedFibonacciGenerator, StreamSeedIsTheIndexthSplitMixOutput) {
+  auto stepped = [](std::uint64_t seed, unsigned index) {
+    std::uint64_t state = seed ^ 0x5851F42D4C957F2Dull, value = 0;
+    for (unsigned i = 0; i < index; ++i) {
+      std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+      value = z ^ (z >> 31);
+    }
+    return value;
+  };
+  for (const std::uint64_t seed : {0ull, 1ull, 99ull, 0xFFFFFFFFFFFFFFFFull})
+    for (const unsigned index : {1u, 2u, 3u, 8u, 1000u, 65537u})
+      EXPECT_EQ(LaggedFibonacciGenerator::StreamSeed(seed, index), stepped(seed, index)) << seed << " " << index;
+  EXPECT_NE(LaggedFibonacciGenerator::StreamSeed(1, 4294967295u), LaggedFibonacciGenerator::StreamSeed(1, 4294967294u));
 }
 
 }  // namespace
