@@ -7,6 +7,29 @@
 
 namespace quentra {
 
+std::string EnergySum::Decimal() const {
+  std::string digits;
+  Units u = units;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+    u /= 10;
+  } while (u != 0);
+  return digits;
+}
+
+std::optional<EnergySum> EnergySum::FromDecimal(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  const Units most = ~Units{0};
+  EnergySum sum;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto d = static_cast<unsigned>(c - '0');
+    if (sum.units > (most - d) / 10) return std::nullopt;
+    sum.units = sum.units * 10 + d;
+  }
+  return sum;
+}
+
 ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth) {
   // The first plane of the box that the segment crosses, by its fraction of
   // the way from inside to outside.
@@ -28,7 +51,7 @@ ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double 
 }
 
 void ScatterTally::Leave(double x, double y, double z, double x1, double y1, double z1, double E, double depth) {
-  leavingEnergy += E;
+  leavingEnergy.Add(E);
   switch (FaceCrossed(x, y, z, x1, y1, z1, depth)) {
     case ExitFace::Entrance: ++entranceFace; return;
     case ExitFace::Side: ++sides; return;
@@ -49,8 +72,8 @@ void ScatterTally::Add(const ScatterTally& o) {
   entranceFace += o.entranceFace;
   sides += o.sides;
   incident += o.incident;
-  incidentEnergy += o.incidentEnergy;
-  leavingEnergy += o.leavingEnergy;
+  incidentEnergy.Add(o.incidentEnergy);
+  leavingEnergy.Add(o.leavingEnergy);
   for (int i = 0; i <= 300; ++i)
     for (int k = 0; k < kKinds; ++k) exitSpectrum[i][k] += o.exitSpectrum[i][k];
 }

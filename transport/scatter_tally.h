@@ -4,8 +4,14 @@
 // through the entrance face and the sides; and the energy left behind. It
 // only observes the batch: no random number, no counter.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "numerics/expect.h"
 
 #include "transport/interaction_physics.h"
 
@@ -18,6 +24,34 @@ enum class ExitFace { Exit, Entrance, Side };
 // kPhantomHalfWidth).
 ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth);
 
+// A sum of photon energies that is exact, and so the same in whatever order
+// its terms are added (one run, or its streams run apart and added up): each
+// energy counts as a whole number of units of 2^-60 keV. Every energy summed
+// lies between 5 and 150 keV, and a double of 4 or more has no bits below
+// 2^-50, so it is a whole number of units; 10^15 photons of 150 keV
+// (1.7e35 units) stay far below 2^128.
+struct EnergySum {
+  __extension__ typedef unsigned __int128 Units;
+  static constexpr double kUnitsPerKeV = 0x1p60;
+
+  Units units = 0;
+
+  void Add(double E) {
+    QUENTRA_EXPECT(E >= 5 && E <= 150);
+    const double scaled = E * kUnitsPerKeV;
+    const auto whole = static_cast<Units>(scaled);
+    QUENTRA_EXPECT(static_cast<double>(whole) == scaled);
+    units += whole;
+  }
+  void Add(const EnergySum& other) { units += other.units; }
+  double KeV() const { return static_cast<double>(units) / kUnitsPerKeV; }
+
+  // The units in decimal digits, and back: digits only, nothing else, at
+  // most 2^128 - 1.
+  std::string Decimal() const;
+  static std::optional<EnergySum> FromDecimal(std::string_view digits);
+};
+
 struct ScatterTally {
   enum Kind { kPrimary, kSingleIncoherent, kSingleCoherent, kMultiple, kKinds };
 
@@ -25,14 +59,14 @@ struct ScatterTally {
   std::int64_t entranceFace = 0;
   std::int64_t sides = 0;
   std::int64_t incident = 0;
-  double incidentEnergy = 0;  // keV, summed
-  double leavingEnergy = 0;   // keV, summed over photons that left
+  EnergySum incidentEnergy;
+  EnergySum leavingEnergy;  // over photons that left
   // Exit-face photons by kind in 0.5 keV bins (nearest bin energy).
   std::array<std::array<std::int64_t, kKinds>, 301> exitSpectrum{};
 
   void StartPhoton(double E) {
     ++incident;
-    incidentEnergy += E;
+    incidentEnergy.Add(E);
     incoherent_ = coherent_ = 0;
   }
   void Interacted(Interaction kind) {
@@ -49,7 +83,13 @@ struct ScatterTally {
     if (exitFace[kPrimary] > 0) return double(scattered) / double(exitFace[kPrimary]);
     return scattered > 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
   }
-  double ImpartedPerPhoton() const { return incident > 0 ? (incidentEnergy - leavingEnergy) / incident : 0.0; }
+  // From the exact sums, rounded once.
+  double ImpartedPerPhoton() const {
+    if (incident <= 0) return 0.0;
+    const EnergySum::Units in = incidentEnergy.units, out = leavingEnergy.units;
+    const double imparted = in >= out ? static_cast<double>(in - out) : -static_cast<double>(out - in);
+    return imparted / EnergySum::kUnitsPerKeV / static_cast<double>(incident);
+  }
 
  private:
   int incoherent_ = 0, coherent_ = 0;

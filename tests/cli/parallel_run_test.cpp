@@ -114,6 +114,9 @@ void ExpectSameCounts(const RunOutcome& a, const RunOutcome& b, const char* what
   EXPECT_EQ(a.tally.entranceFace, b.tally.entranceFace) << what;
   EXPECT_EQ(a.tally.sides, b.tally.sides) << what;
   EXPECT_EQ(a.tally.exitSpectrum, b.tally.exitSpectrum) << what;
+  EXPECT_EQ(a.tally.incidentEnergy.Decimal(), b.tally.incidentEnergy.Decimal()) << what;
+  EXPECT_EQ(a.tally.leavingEnergy.Decimal(), b.tally.leavingEnergy.Decimal()) << what;
+  EXPECT_EQ(a.tally.ImpartedPerPhoton(), b.tally.ImpartedPerPhoton()) << what;
 }
 
 // Streams run apart add up to the run that takes them together, when each

@@ -73,6 +73,53 @@ TEST(ScatterTally, ClassesPhotonsByTheirScatterings) {
   EXPECT_DOUBLE_EQ(sum.ImpartedPerPhoton(), t.ImpartedPerPhoton());
 }
 
+// Leaving energies after incoherent scattering are arbitrary doubles, whose
+// double sums depend on the order of adding; the tally's do not.
+TEST(EnergySum, IsExactInAnyOrder) {
+  const double a = 135.7069813536651, b = 9.4355475398653, c = 8.6896498440518;
+  ASSERT_NE((a + b) + c, a + (b + c));  // the fixture shows the fault of double sums
+  EnergySum ab_c, a_bc, bc;
+  ab_c.Add(a);
+  ab_c.Add(b);
+  ab_c.Add(c);
+  bc.Add(b);
+  bc.Add(c);
+  a_bc.Add(a);
+  a_bc.Add(bc);
+  EXPECT_TRUE(ab_c.units == a_bc.units);
+  // The exact sum in units of 2^-60 keV.
+  const auto units = [](double E) { return static_cast<EnergySum::Units>(std::ldexp(E, 60)); };
+  EXPECT_TRUE(ab_c.units == units(a) + units(b) + units(c));
+  EXPECT_TRUE(EnergySum::FromDecimal(ab_c.Decimal())->units == ab_c.units);
+}
+
+TEST(EnergySum, DecimalDigitsAndBack) {
+  const EnergySum::Units most = ~EnergySum::Units{0};
+  struct Row {
+    const char* text;
+    bool valid;
+    EnergySum::Units units;
+  } rows[] = {
+      {"0", true, 0},
+      {"1152921504606846976", true, EnergySum::Units{1} << 60},  // 1 keV
+      {"340282366920938463463374607431768211455", true, most},
+      {"340282366920938463463374607431768211456", false, 0},  // 2^128
+      {"3402823669209384634633746074317682114550", false, 0},
+      {"", false, 0},
+      {"-1", false, 0},
+      {"+1", false, 0},
+      {"12 ", false, 0},
+      {"1e5", false, 0},
+  };
+  for (const Row& row : rows) {
+    const auto sum = EnergySum::FromDecimal(row.text);
+    ASSERT_EQ(sum.has_value(), row.valid) << row.text;
+    if (!sum) continue;
+    EXPECT_TRUE(sum->units == row.units) << row.text;
+    EXPECT_EQ(sum->Decimal(), row.text);
+  }
+}
+
 TEST(ScatterTally, ScatterToPrimaryWithoutPrimariesIsNoNumber) {
   struct Row {
     std::int64_t primary, scattered;
