@@ -22,6 +22,7 @@
 #include "cli/output_files.h"
 #include "cli/parallel_run.h"
 #include "cli/picture_output.h"
+#include "cli/run_record.h"
 #include "cli/validation.h"
 #include "control/data_folder.h"
 #include "control/run_control.h"
@@ -154,6 +155,17 @@ int Spectrum(const std::vector<std::string>& argv) {
   return 0;
 }
 
+constexpr std::uint64_t kLastStream = 4294967295u;
+
+std::uint64_t ParseStream(const std::string& text) {
+  std::uint64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value > kLastStream)
+    throw UsageError("--first-stream wants a whole number from 0 to " + std::to_string(kLastStream) + ", not \"" +
+                     text + "\"");
+  return value;
+}
+
 std::uint64_t ParseSeed(const std::string& text) {
   std::uint64_t value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -240,7 +252,7 @@ void PrintOutcome(const RunOutcome& o) {
 }
 
 // The output options of a run, in the order of the usage.
-constexpr const char* kOutputOptions[] = {"tracks", "histogram", "exit-spectrum", "picture"};
+constexpr const char* kOutputOptions[] = {"tracks", "histogram", "exit-spectrum", "picture", "json"};
 
 // Two outputs into one file would garble both.
 void RefuseSharedOutputs(const Arguments& args) {
@@ -255,8 +267,9 @@ void RefuseSharedOutputs(const Arguments& args) {
 
 int Run(const std::vector<std::string>& argv) {
   HandleInterrupts();
-  const Arguments args = ParseArguments(argv, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks",
-                                               "histogram", "exit-spectrum", "seed", "threads", "picture"});
+  const Arguments args =
+      ParseArguments(argv, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
+                            "exit-spectrum", "seed", "threads", "first-stream", "picture", "json"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
   std::optional<std::uint64_t> seed;
   if (const auto text = args.Get("seed")) seed = ParseSeed(*text);
@@ -267,6 +280,16 @@ int Run(const std::vector<std::string>& argv) {
     threads = static_cast<unsigned>(*parsed);
   }
   if (threads > 1 && !seed) throw UsageError("--threads needs --seed: each thread runs its own seeded stream");
+  // Streams first .. first + threads - 1 of the seed.
+  unsigned firstStream = 0;
+  if (const auto text = args.Get("first-stream")) {
+    if (!seed) throw UsageError("--first-stream needs --seed: streams are streams of a seed");
+    const std::uint64_t first = ParseStream(*text);
+    if (first + threads - 1 > kLastStream)
+      throw UsageError("--first-stream " + *text + " with --threads " + std::to_string(threads) + " runs past the last stream, " +
+                       std::to_string(kLastStream));
+    firstStream = static_cast<unsigned>(first);
+  }
   if (threads > 1 && args.Get("tracks")) throw UsageError("--tracks writes one stream; leave out --threads");
   if (threads > 1 && args.Get("picture")) throw UsageError("--picture draws one stream; leave out --threads");
   RefuseSharedOutputs(args);
@@ -287,8 +310,9 @@ int Run(const std::vector<std::string>& argv) {
     s.Picture3 = &picture->Picture(3);
   }
   if (seed) {
+    // One stream runs on the state itself: stream 0 is seeded with the seed.
     s.UseSeed = true;
-    s.Seed = *seed;
+    s.Seed = LaggedFibonacciGenerator::StreamSeed(*seed, firstStream);
   }
   Load(s);
   session.SetTubeTexts(args);
@@ -305,6 +329,7 @@ int Run(const std::vector<std::string>& argv) {
   PendingOutput* histogramFile = outputs[1].get();
   PendingOutput* exitFile = outputs[2].get();
   PendingOutput* pictureFile = outputs[3].get();
+  PendingOutput* jsonFile = outputs[4].get();
   std::unique_ptr<CsvTrackSink> trackSink;
   if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get());
 
@@ -315,7 +340,7 @@ int Run(const std::vector<std::string>& argv) {
   if (!PrepareSpectrum(s)) session.ThrowIfRefused();
   if (seed && threads > 1) {
     try {
-      RunStreams(s, *seed, StreamRange{0, threads}, photonCount, progress.get(), outcome);
+      RunStreams(s, *seed, StreamRange{firstStream, threads}, photonCount, progress.get(), outcome);
     } catch (const ThreadStartError& e) {
       throw InputError(std::string(e.what()) + "; ask for fewer with --threads");
     }
@@ -348,6 +373,30 @@ int Run(const std::vector<std::string>& argv) {
                    static_cast<long long>(row[1]), static_cast<long long>(row[2]), static_cast<long long>(row[3]));
     }
   }
+  if (jsonFile) {
+    RunRecord record;
+    record.version = QUENTRA_VERSION;
+    const auto entry = [&](TextBox box) {
+      const std::string text = session.panel.GetText(box);
+      return EntryValue{text, TextToNumber(text)};
+    };
+    record.kv = entry(TextBox::Text1);
+    record.inherent = entry(TextBox::Text2);
+    record.al = entry(TextBox::Text3);
+    record.cu = entry(TextBox::Text4);
+    record.photons = EntryValue{photons, photonCount};
+    if (const std::string clock = ClockText(args, seed ? "00:00:00" : ""); !clock.empty()) record.clock = clock;
+    record.seed = seed;
+    record.streams = {StreamSpan{firstStream, threads}};
+    for (unsigned t = 0; t < threads; ++t)
+      record.photonsPerStream.push_back(static_cast<std::int64_t>(StreamPhotons(photonCount, threads, t)));
+    if (std::all_of(record.photonsPerStream.begin(), record.photonsPerStream.end(),
+                    [&](std::int64_t n) { return n == record.photonsPerStream[0]; }))
+      record.photonsPerStream.resize(1);
+    record.data = DataDigests(s.DataDirectory);
+    record.outcome = outcome;
+    std::fputs(RecordToJson(record).c_str(), jsonFile->get());
+  }
   for (auto& o : outputs)
     if (o) o->Finish();
   if (pictureFile && !picture->Save(pictureFile->TemporaryPath()))
@@ -358,6 +407,37 @@ int Run(const std::vector<std::string>& argv) {
   for (auto& o : outputs)
     if (o) o->Commit();
   PrintOutcome(outcome);
+  return 0;
+}
+
+// Adds up the --json results of runs that took other streams of one seed and
+// prints them as the run of all those streams would.
+int Merge(const std::vector<std::string>& argv) {
+  HandleInterrupts();
+  const Arguments args = ParseArguments(argv, {"json"});
+  if (args.positional.empty()) throw UsageError("merge wants the --json results of runs to add up");
+  std::vector<RunRecord> records;
+  for (const std::string& file : args.positional) {
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) throw InputError(file + ": cannot be read");
+    std::string text;
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, n);
+    const bool failed = std::ferror(in);
+    std::fclose(in);
+    if (failed) throw InputError(file + ": cannot be read");
+    records.push_back(RecordFromJson(text, file));
+  }
+  const RunRecord sum = MergeRecords(records, args.positional);
+  if (const auto path = args.Get("json")) {
+    PendingOutput out(*path);
+    std::fputs(RecordToJson(sum).c_str(), out.get());
+    out.Finish();
+    IgnoreInterrupts();
+    out.Commit();
+  }
+  PrintOutcome(sum.outcome);
   return 0;
 }
 
@@ -402,6 +482,7 @@ int Main(const std::vector<std::string>& argv) {
   const std::string& command = argv[0];
   if (command == "spectrum") return Spectrum(argv);
   if (command == "run") return Run(argv);
+  if (command == "merge") return Merge(argv);
   if (command == "sample") return Sample(argv);
   if (command == "validate") return Validate(argv);
   if (command == "--help" || command == "help" || command == "-h") {

@@ -16,6 +16,7 @@ packages=(
   dpkg-dev desktop-file-utils appstream # the Debian package and its desktop files, checked
   debootstrap                           # packaging/test-debootstrap.sh (by hand, not in ctest)
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools  # the windows' translations (lupdate, lrelease)
+  nlohmann-json3-dev                    # quentra-sim's JSON results (--json, merge)
 )
 
 missing=()
