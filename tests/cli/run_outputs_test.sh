@@ -8,7 +8,7 @@ source "$(dirname "$0")/check_lib.sh"
 cd "$work"
 
 run=(run --photons 300 --clock 12:34:56)
-options=(tracks histogram exit-spectrum)
+options=(tracks histogram exit-spectrum json)
 if "$sim" "${run[@]}" --picture probe.png >/dev/null 2>err; then
   options+=(picture)
 else
@@ -57,7 +57,7 @@ interrupted() {
   check "interrupted $name leaves the outputs" unchanged
 }
 interrupted "run" "${all[@]}"
-interrupted "run of two threads" --threads 2 --histogram keep/histogram --exit-spectrum keep/exit-spectrum
+interrupted "run of two threads" --threads 2 --histogram keep/histogram --exit-spectrum keep/exit-spectrum --json keep/json
 # A successful run replaces them, a new one with the usual permissions.
 rm -f keep/histogram
 mkdir fresh

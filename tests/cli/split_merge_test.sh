@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Runs split over streams and added up with `quentra-sim merge`: the run of
+# eight streams equals the merge of two runs of four and of eight runs of
+# one, printed and as JSON; results that do not belong together are refused,
+# naming the file.
+#
+# Usage: split_merge_test.sh SIM DATA
+set -uo pipefail
+sim=$1
+data=$2
+source "$(dirname "$0")/check_lib.sh"
+cd "$work"
+
+seed=(--seed 2026)
+"$sim" run --photons 8000 "${seed[@]}" --threads 8 --json whole.json >whole.txt
+check "the whole run exits 0" [ $? -eq 0 ]
+"$sim" run --photons 4000 "${seed[@]}" --threads 4 --first-stream 0 --json half0.json >/dev/null
+"$sim" run --photons 4000 "${seed[@]}" --threads 4 --first-stream 4 --json half4.json >/dev/null
+for k in 0 1 2 3 4 5 6 7; do
+  "$sim" run --photons 1000 "${seed[@]}" --first-stream $k --json one$k.json >one$k.txt
+done
+
+# Given in any order, the parts add up to the whole, bit for bit: the
+# counters, the histogram, every tally (the energy sums too) and the exit
+# spectrum, and the settings, seed and streams of the whole run.
+"$sim" merge half4.json half0.json --json halves.json >halves.txt
+check "two halves: printed as the whole run" cmp -s halves.txt whole.txt
+check "two halves: the JSON of the whole run" cmp -s halves.json whole.json
+"$sim" merge one7.json one3.json one0.json one5.json one1.json one6.json one2.json one4.json --json ones.json >ones.txt
+check "eight single streams: printed as the whole run" cmp -s ones.txt whole.txt
+check "eight single streams: the JSON of the whole run" cmp -s ones.json whole.json
+stored=$(sed -n 's/^ *"energy_imparted_per_photon_keV": \([-0-9.e]*\),\?$/\1/p' whole.json)
+check "the stored figures are those printed" grep -qx "energy_imparted_per_photon_keV: $(printf %.6f "$stored")" whole.txt
+check "one stream: merge prints what run printed" bash -c "'$sim' merge one3.json | cmp -s - one3.txt"
+check "other streams are other photons" bash -c "! cmp -s one0.txt one1.txt"
+
+# Streams apart are kept as a list of ranges, which the missing stream joins.
+"$sim" merge one0.json one2.json one3.json --json gaps.json >/dev/null
+check "streams apart: a list of ranges" bash -c "tr -d ' \n' <gaps.json | grep -q '\"streams\":\[{\"first\":0,\"count\":1},{\"first\":2,\"count\":2}\]'"
+"$sim" merge gaps.json one1.json --json four.json >/dev/null
+"$sim" merge half0.json --json half0-again.json >/dev/null
+check "the missing stream joins the ranges into one" cmp -s four.json half0-again.json
+
+# Results that do not belong together, and malformed ones.
+edit() {  # edit NAME SED-SCRIPT: one0.json edited into NAME
+  sed "$2" one0.json >"$1"
+}
+"$sim" run --photons 1000 --seed 7 --first-stream 1 --json seed7.json >/dev/null
+"$sim" run --photons 1000 "${seed[@]}" --first-stream 9 --kv 80 --json kv80.json >/dev/null
+"$sim" run --photons 1000 "${seed[@]}" --first-stream 9 --clock 01:02:03 --json clock.json >/dev/null
+"$sim" run --photons 500 "${seed[@]}" --first-stream 9 --json fewer.json >/dev/null
+"$sim" run --photons 2001 "${seed[@]}" --threads 2 --first-stream 9 --json uneven.json >/dev/null
+"$sim" run --photons 1000 --clock 01:02:03 --json unseeded.json >/dev/null
+cp -r "$data" otherdata
+echo >>otherdata/Copper.dat  # the same numbers, other bytes
+"$sim" run --photons 1000 "${seed[@]}" --first-stream 9 --data otherdata --json otherdata.json >/dev/null
+edit version.json 's/"version": "[^"]*"/"version": "0.0.1"/'
+edit negative.json 's/"left_sides": [0-9]*/"left_sides": -3/'
+edit units.json 's/"incident_energy_units": "[0-9]*"/"incident_energy_units": "12.5"/'
+edit short.json '/"histogram": \[/{n;d}'
+edit nostreams.json '/"streams": {/,/}/d'
+edit broken.json '3s/,$//'
+echo '{"program": "something else"}' >other.json
+echo "1000" >unreadable.json && chmod 000 unreadable.json
+refusals=(
+  # status | message | merge arguments
+  "1|half0.json and one3.json both hold stream 3|half0.json one3.json"
+  "1|one2.json and one2.json both hold stream 2|one2.json one2.json"
+  "1|gaps.json and half0.json both hold stream 0|gaps.json half0.json"
+  "1|seed7.json: seed 7 differs from one0.json's 2026|one0.json seed7.json"
+  "1|kv80.json: --kv \"80\" differs from one0.json's \"100\"|one0.json kv80.json"
+  "1|clock.json: clock 01:02:03 differs from one0.json's 00:00:00|one0.json clock.json"
+  "1|fewer.json: its streams ran 500 photons each, one0.json's 1000|one0.json fewer.json"
+  "1|uneven.json: its streams ran different photons (1001 and 1000)|uneven.json"
+  "1|unseeded.json: seed none differs from one0.json's 2026|one0.json unseeded.json"
+  "1|otherdata.json: its data file Copper.dat differs from one0.json's|one0.json otherdata.json"
+  "1|version.json: written by quentra-sim 0.0.1, one0.json by|one0.json version.json"
+  "1|negative.json: tally.left_sides: wants a whole number from 0 to 9223372036854775807, not -3|negative.json"
+  "1|units.json: tally.incident_energy_units: wants decimal digits|units.json"
+  "1|short.json: histogram: wants an array of 301 counts|short.json"
+  "1|nostreams.json: streams: is missing|nostreams.json"
+  "1|broken.json: not JSON: parse error at line 4, column|broken.json"
+  "1|other.json: not a result of quentra-sim run|other.json"
+  "1|nowhere.json: cannot be read|one0.json nowhere.json"
+  "2|merge wants the --json results of runs to add up|"
+  "2|unknown option --threads for merge|one0.json --threads 2"
+)
+[ "$(id -u)" -eq 0 ] || refusals+=("1|unreadable.json: cannot be read|unreadable.json")
+for row in "${refusals[@]}"; do
+  IFS='|' read -r status message arguments <<<"$row"
+  # shellcheck disable=SC2086
+  check "merge $arguments exits $status" status_is "$status" "$sim" merge $arguments --json out.json
+  check "merge $arguments says: $message" grep -qF "quentra-sim: $message" "$work/err"
+  check "merge $arguments writes nothing" bash -c "[ ! -e out.json ] && [ ! -s '$work/out' ]"
+done
+
+# The stream options of run.
+run_refusals=(
+  "--first-stream needs --seed|--first-stream 3"
+  "--first-stream wants a whole number from 0 to 4294967295, not \"4294967296\"|--seed 1 --first-stream 4294967296"
+  "--first-stream wants a whole number from 0 to 4294967295, not \"-1\"|--seed 1 --first-stream -1"
+  "--first-stream 4294967290 with --threads 7 runs past the last stream, 4294967295|--seed 1 --first-stream 4294967290 --threads 7"
+  "--histogram ./x.json and --json x.json name the same file|--seed 1 --histogram ./x.json --json x.json"
+)
+for row in "${run_refusals[@]}"; do
+  IFS='|' read -r message arguments <<<"$row"
+  # shellcheck disable=SC2086
+  check "run $arguments is a usage error" status_is 2 "$sim" run --photons 2 $arguments
+  check "run $arguments says: $message" grep -qF -- "$message" "$work/err"
+done
+check "the last stream itself runs" status_is 0 "$sim" run --photons 2 --seed 1 --first-stream 4294967290 --threads 6
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
