@@ -286,8 +286,8 @@ int Run(const std::vector<std::string>& argv) {
     if (!seed) throw UsageError("--first-stream needs --seed: streams are streams of a seed");
     const std::uint64_t first = ParseStream(*text);
     if (first + threads - 1 > kLastStream)
-      throw UsageError("--first-stream " + *text + " with --threads " + std::to_string(threads) + " runs past the last stream, " +
-                       std::to_string(kLastStream));
+      throw UsageError("--first-stream " + *text + " with --threads " + std::to_string(threads) +
+                       " runs past the last stream, " + std::to_string(kLastStream));
     firstStream = static_cast<unsigned>(first);
   }
   if (threads > 1 && args.Get("tracks")) throw UsageError("--tracks writes one stream; leave out --threads");
@@ -315,6 +315,9 @@ int Run(const std::vector<std::string>& argv) {
     s.Seed = LaggedFibonacciGenerator::StreamSeed(*seed, firstStream);
   }
   Load(s);
+  // What tells these data files from others, read as soon as they are loaded.
+  std::vector<std::pair<std::string, std::string>> dataDigests;
+  if (args.Get("json")) dataDigests = DataDigests(s.DataDirectory);
   session.SetTubeTexts(args);
   const std::string photons = args.Get("photons").value_or("1");
   session.panel.SetText(TextBox::Text6, photons);
@@ -393,7 +396,7 @@ int Run(const std::vector<std::string>& argv) {
     if (std::all_of(record.photonsPerStream.begin(), record.photonsPerStream.end(),
                     [&](std::int64_t n) { return n == record.photonsPerStream[0]; }))
       record.photonsPerStream.resize(1);
-    record.data = DataDigests(s.DataDirectory);
+    record.data = dataDigests;
     record.outcome = outcome;
     std::fputs(RecordToJson(record).c_str(), jsonFile->get());
   }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <string_view>
 
 #include "cli/sha256.h"
 #include "control/text_number.h"
@@ -68,8 +67,10 @@ class Reader {
 
   std::uint64_t Whole(const Json& v, const std::string& where, std::uint64_t most) const {
     if (v.is_number_unsigned() && v.get<std::uint64_t>() <= most) return v.get<std::uint64_t>();
-    if (v.is_number_integer() && v.get<std::int64_t>() >= 0 && static_cast<std::uint64_t>(v.get<std::int64_t>()) <= most)
-      return static_cast<std::uint64_t>(v.get<std::int64_t>());
+    if (v.is_number_integer() && v.get<std::int64_t>() >= 0) {
+      const auto n = static_cast<std::uint64_t>(v.get<std::int64_t>());
+      if (n <= most) return n;
+    }
     Fail(where, "wants a whole number from 0 to " + std::to_string(most) + ", not " + Shown(v));
   }
   std::int64_t Count(const Json& v, const std::string& where) const {
@@ -245,8 +246,10 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
 
   RunOutcome& o = r.outcome;
   const Json& counters = in.Member(j, "", "counters");
-  for (int i = 0; i < 5; ++i)
-    o.counts[i] = in.Count(in.Member(counters, "counters", kCounterNames[i]), std::string("counters.") + kCounterNames[i]);
+  for (int i = 0; i < 5; ++i) {
+    const char* name = kCounterNames[i];
+    o.counts[i] = in.Count(in.Member(counters, "counters", name), std::string("counters.") + name);
+  }
   in.Bins(in.Member(j, "", "histogram"), "histogram", o.histogram.data(), 1);
   const Json& tally = in.Member(j, "", "tally");
   ScatterTally& t = o.tally;
@@ -291,7 +294,8 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
         {"kv", &RunRecord::kv}, {"inherent", &RunRecord::inherent}, {"al", &RunRecord::al}, {"cu", &RunRecord::cu}};
     for (const auto& [name, entry] : entries)
       if (!SameEntry(b.*entry, a.*entry))
-        refuse(file, std::string("--") + name + " \"" + (b.*entry).text + "\" " + theirs + "\"" + (a.*entry).text + "\"");
+        refuse(file, std::string("--") + name + " \"" + (b.*entry).text + "\" " + theirs + "\"" + (a.*entry).text +
+                         "\"");
     const auto clockText = [](const std::optional<std::string>& c) { return c ? *c : std::string("the local time"); };
     if (b.clock != a.clock) refuse(file, "clock " + clockText(b.clock) + " " + theirs + clockText(a.clock));
     uneven(b, file);

@@ -40,6 +40,7 @@ check "streams apart: a list of ranges" bash -c "tr -d ' \n' <gaps.json | grep -
 "$sim" merge gaps.json one1.json --json four.json >/dev/null
 "$sim" merge half0.json --json half0-again.json >/dev/null
 check "the missing stream joins the ranges into one" cmp -s four.json half0-again.json
+check "a result read and written again is the same file" cmp -s half0.json half0-again.json
 
 # Results that do not belong together, and malformed ones.
 edit() {  # edit NAME SED-SCRIPT: one0.json edited into NAME
