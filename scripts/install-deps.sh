@@ -16,6 +16,8 @@ packages=(
   dpkg-dev desktop-file-utils appstream # the Debian package and its desktop files, checked
   debootstrap                           # packaging/test-debootstrap.sh (by hand, not in ctest)
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools  # the windows' translations (lupdate, lrelease)
+  python3-dev pybind11-dev python3-pybind11 python3-numpy  # the Python module
+  python3-pytest python3-matplotlib     # its tests and docs/examples/beam_quality.py
 )
 
 missing=()
