@@ -210,6 +210,9 @@ py::dict OutcomeDict(const RunOutcome& o) {
   return d;
 }
 
+// A whole count as a Python int, however large (up to 1024 x 2^53).
+py::int_ WholeNumber(double count) { return py::int_(py::float_(count)); }
+
 // The rules of `quentra-sim run`: the arguments come here checked by the
 // package, as the texts the tool would read.
 py::dict Run(const std::string& dataDir, const std::string& photons, const TubeTexts& tube,
@@ -304,7 +307,7 @@ py::dict Run(const std::string& dataDir, const std::string& photons, const TubeT
       shown = done;
       const double scaled = firstTotal > 0 ? std::min(total, static_cast<double>(done) / firstTotal * total) : 0;
       try {
-        progress(static_cast<std::int64_t>(scaled), static_cast<std::int64_t>(total));
+        progress(WholeNumber(scaled), WholeNumber(total));
       } catch (...) {
         callOff();
         throw;
@@ -322,7 +325,7 @@ py::dict Run(const std::string& dataDir, const std::string& photons, const TubeT
       throw std::runtime_error(std::string(e.what()) + "; ask for fewer threads");
     }
   }
-  if (!progress.is_none()) progress(static_cast<std::int64_t>(total), static_cast<std::int64_t>(total));
+  if (!progress.is_none()) progress(WholeNumber(total), WholeNumber(total));
 
   py::dict d = OutcomeDict(outcome);
   if (tracks) {

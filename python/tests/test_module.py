@@ -151,3 +151,15 @@ def test_other_threads_run_while_a_run_runs(tables):
         wakes += 1
         threading.Event().wait(0.01)
     assert wakes >= 20
+
+
+def test_progress_of_the_largest_run_is_a_whole_number(tables):
+    seen = []
+
+    def progress(done, total):
+        seen.append(total)
+        raise Stop
+
+    with pytest.raises(Stop):
+        tables.run(2**60, seed=1, threads=1024, progress=progress)
+    assert seen == [1024 * 2**53]  # each stream stops counting at 2^53
