@@ -163,7 +163,9 @@ class Tables:
         of the seed, one thread each (both need a seed); runs of different
         streams of one seed add up to the run of them all. tracks records
         every track point (one stream only). progress(done, total) is called
-        now and then from this thread; an exception from it ends the run. The
+        now and then from this thread, with total the photons of the run and
+        done worked out from the first stream's count, and at the end with
+        done = total; an exception from it ends the run. The
         run lets other Python threads go on, and Ctrl+C stops it.
         """
         if seed is not None:

@@ -130,6 +130,9 @@ def test_an_exception_from_progress_ends_the_run(tables, threads):
 
 @pytest.mark.parametrize("threads", [1, 4])
 def test_ctrl_c_stops_the_run(tables, threads):
+    # Python's own handler, even where the suite was started with SIGINT
+    # ignored (a background job of a script).
+    before = signal.signal(signal.SIGINT, signal.default_int_handler)
     timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
     timer.start()
     try:
@@ -137,6 +140,7 @@ def test_ctrl_c_stops_the_run(tables, threads):
             tables.run(ENDLESS, seed=1, threads=threads)
     finally:
         timer.cancel()
+        signal.signal(signal.SIGINT, before)
     # The module is still usable afterwards.
     assert tables.run(10, seed=1).incident == 10
 
