@@ -17,6 +17,8 @@ packages=(
   debootstrap                           # packaging/test-debootstrap.sh (by hand, not in ctest)
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools  # the windows' translations (lupdate, lrelease)
   nlohmann-json3-dev                    # quentra-sim's JSON results (--json, merge)
+  python3-dev pybind11-dev python3-pybind11 python3-numpy  # the Python module
+  python3-pytest python3-matplotlib     # its tests and docs/examples/beam_quality.py
 )
 
 missing=()

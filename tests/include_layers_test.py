@@ -5,7 +5,8 @@ The layers are the library targets of the top-level CMakeLists.txt, lowest
 first. A file may include headers of its own layer and of the layers below;
 two layers on one level (xray_source and stereo; cli and windows) may not
 include each other. The headless tool may use the image-surface library for
-its picture output. Tests and benchmarks sit above everything.
+its picture output. The Python module sits on the core and the headless
+tool's streams, beside the windows. Tests and benchmarks sit above everything.
 """
 import re
 import sys
@@ -25,6 +26,7 @@ PREFIXES = [
     ("transport/", "transport"),
     ("cli/", "cli"),
     ("windows/", "windows"),
+    ("python/", "python"),
 ]
 
 # Level of each layer; equal levels are peers and may not include each other.
@@ -39,13 +41,17 @@ LEVEL = {
     "image_surface": 5,
     "cli": 6,
     "windows": 6,
+    "python": 7,
 }
 # Allowed although the levels alone would not say so.
 EXTRA = {("cli", "image_surface")}
 # The image surfaces know only the drawing port of the run state.
-BELOW = {"image_surface": {"numerics", "physics_data", "run_state"}}
+BELOW = {"image_surface": {"numerics", "physics_data", "run_state"},
+         # The Python module is the core and the headless tool's streams, never the windows.
+         "python": {"numerics", "physics_data", "run_state", "xray_source", "stereo", "transport", "run_control",
+                    "cli"}}
 
-FOLDERS = ("numerics", "physics_data", "control", "xray_source", "stereo", "transport", "cli", "windows")
+FOLDERS = ("numerics", "physics_data", "control", "xray_source", "stereo", "transport", "cli", "windows", "python")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -79,6 +85,9 @@ def self_test():
         ("windows", "image_surface", True),
         ("image_surface", "transport", False),
         ("image_surface", "run_state", True),
+        ("python", "cli", True),
+        ("python", "windows", False),
+        ("python", "image_surface", False),
     ]
     for own, other, expected in cases:
         assert allowed(own, other) == expected, (own, other)

@@ -2,12 +2,14 @@
 # cmake --install into a temporary prefix, which then moves: both programs
 # run from the moved prefix, from /, and find their data, their picture
 # module and nothing of the source or build tree.
-# Usage: install_test.sh BUILD_DIR SOURCE_DIR VERSION DESKTOP(ON|OFF)
+# The Python module imports from the moved prefix and finds the data there.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR VERSION DESKTOP(ON|OFF) [PYTHON|none]
 set -uo pipefail
 build=$1
 source_dir=$(cd "$2" && pwd -P)
 version=$3
 desktop=$4
+python=${5:-none}
 source "$(dirname "$0")/../cli/check_lib.sh"
 xvfb= app=
 trap 'kill $app $xvfb 2>/dev/null; wait $app $xvfb 2>/dev/null; rm -rf "$work"' EXIT
@@ -46,6 +48,23 @@ check "without its data, status 1" status_is 1 "$sim" validate
 check "without its data, names the installed folder" grep -q "looked in $p/share/quentra (no such folder)" "$work/err"
 check "without its data, one line" [ "$(wc -l <"$work/err")" -eq 1 ]
 mv "$p/share/aside" "$p/share/quentra"
+
+if [ "$python" != none ]; then
+  check "installs the Python package under the prefix" bash -c "ls '$p'/lib/python3*/*-packages/quentra/_core*.so >/dev/null"
+  # The spectrum of the installed module is the build tree's tool's.
+  "$build/quentra-sim" spectrum --data "$source_dir/data" --kv 80 | sed -n 2p | cut -d, -f2-4 >"$work/expected"
+  env PYTHONPATH="$(ls -d "$p"/lib/python3*/*-packages | head -1)" PYTHONDONTWRITEBYTECODE=1 P="$p" \
+    "$python" -c '
+import os, quentra
+t = quentra.Tables()
+assert t.data_dir == os.path.join(os.environ["P"], "share/quentra"), t.data_dir
+e, r, c = t.spectrum(80)
+print("%.17g,%.17g,%.17g" % (e[0], r[0], c[0]))
+assert t.run(20, seed=1).incident == 20
+' >"$work/out" 2>"$work/err"
+  check "import quentra from the moved prefix" cmp -s "$work/out" "$work/expected"
+  cat "$work/err"
+fi
 
 if [ "$desktop" = ON ]; then
   for f in bin/quentra share/man/man1/quentra.1; do check "installs $f" [ -f "$p/$f" ]; done

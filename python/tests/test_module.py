@@ -1,0 +1,169 @@
+"""The package's own rules: streams, arguments, data lookup, progress and stopping."""
+import os
+import signal
+import threading
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import quentra
+
+# A run far too long to finish during a test: only stopping it ends it.
+ENDLESS = 10**12
+# A run of a second or two.
+LONG = 4_000_000
+
+INTEGER_FIGURES = ["incident", "transmitted", "photoelectric", "coherent", "incoherent", "exit_primary",
+                   "exit_single_incoherent", "exit_single_coherent", "exit_multiple", "left_entrance_face",
+                   "left_sides"]
+
+
+def added_up(results):
+    return ({name: sum(getattr(r, name) for r in results) for name in INTEGER_FIGURES},
+            sum(r.histogram for r in results), sum(r.exit_spectrum for r in results))
+
+
+def figures(result):
+    return added_up([result])
+
+
+def assert_same(a, b):
+    assert a[0] == b[0]
+    assert np.array_equal(a[1], b[1]) and np.array_equal(a[2], b[2])
+
+
+def test_stream_ranges_add_up_to_the_whole_run(tables):
+    whole = tables.run(4000, kv=80, seed=11, threads=4)
+    halves = [tables.run(2000, kv=80, seed=11, threads=2, first_stream=k) for k in (0, 2)]
+    singles = [tables.run(1000, kv=80, seed=11, first_stream=k) for k in range(4)]
+    assert_same(figures(whole), added_up(halves))
+    assert_same(figures(whole), added_up(singles))
+    # Another range of the same seed is another run.
+    assert figures(tables.run(1000, kv=80, seed=11, first_stream=4))[0] != figures(singles[0])[0]
+
+
+def test_one_stream_records_its_tracks_at_any_first_stream(tables):
+    plain = tables.run(50, seed=5, first_stream=9)
+    traced = tables.run(50, seed=5, first_stream=9, tracks=True)
+    assert_same(figures(plain), figures(traced))
+    assert set(np.unique(traced.tracks["photon"])) == set(range(1, 51))
+    assert traced.tracks.dtype == quentra.TRACK_DTYPE
+
+
+@pytest.mark.parametrize("kwargs, message", [
+    (dict(threads=2), "threads needs seed"),
+    (dict(first_stream=1), "first_stream needs seed"),
+    (dict(seed=1, threads=2, first_stream=4294967295), "streams 4294967295 to 4294967296 run past the last stream"),
+    (dict(seed=1, first_stream=4294967296), "first_stream wants a whole number from 0 to 4294967295"),
+    (dict(seed=1, threads=0), "threads wants a whole number from 1 to 1024"),
+    (dict(seed=1, threads=1025), "threads wants a whole number from 1 to 1024"),
+    (dict(seed=1, threads=2.0), "threads wants a whole number"),
+    (dict(seed=-1), "seed wants a whole number from 0 to 18446744073709551615, not -1"),
+    (dict(seed=2**64), "seed wants a whole number"),
+    (dict(seed=1, threads=2, tracks=True), "tracks are recorded for one stream"),
+    (dict(clock="24:00:00"), 'clock wants hh:mm:ss, not "24:00:00"'),
+    (dict(clock=""), 'clock wants hh:mm:ss, not ""'),
+    (dict(kv=float("nan")), "kv wants a finite number, not nan"),
+    (dict(photons=float("inf")), "photons wants a finite number, not inf"),
+])
+def test_refused_run_arguments(tables, kwargs, message):
+    kwargs = {"photons": 10, **kwargs}
+    with pytest.raises(ValueError, match=message.replace("(", r"\(")):
+        tables.run(**kwargs)
+
+
+@pytest.mark.parametrize("kwargs", [dict(kv=None), dict(al=[1]), dict(photons=True), dict(clock=123000)])
+def test_wrong_types_are_type_errors(tables, kwargs):
+    with pytest.raises(TypeError):
+        tables.run(**{"photons": 10, **kwargs})
+
+
+def test_seeded_runs_repeat_and_numbers_read_as_the_tool_reads_texts(tables):
+    a = tables.run(300, kv=70, al=1.5, seed=3)
+    b = tables.run("300", kv="70", al="1.5", seed=3)
+    assert_same(figures(a), figures(b))
+    assert a.energy_imparted_per_photon_keV == b.energy_imparted_per_photon_keV
+
+
+def test_default_data_is_found_beside_the_package():
+    data = Path(quentra.Tables().data_dir)
+    assert {"ICRU.dat", "Tungsten.dat", "Aluminum.dat", "Copper.dat", "Air.dat"} <= {p.name for p in data.iterdir()}
+    package = Path(quentra.__file__).resolve().parent
+    assert data.resolve().parts[:-2] == package.parts[:-2]  # build/share/quentra beside build/python/quentra
+
+
+def test_missing_data_names_the_folder(tmp_path):
+    with pytest.raises(ValueError, match=f"{tmp_path}/none.*ICRU.dat"):
+        quentra.Tables(tmp_path / "none")
+
+
+def test_broken_air_table_stops_only_the_beam_quality(data_copy):
+    (data_copy / "Air.dat").write_text("2\n0.001, x\n")
+    tables = quentra.Tables(data_copy)
+    assert len(tables.spectrum(80).energy_keV) == 159
+    with pytest.raises(ValueError, match="Air.dat: line 2"):
+        tables.quality(80)
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+def test_progress_reaches_the_total(tables, threads):
+    calls = []
+    tables.run(400_000, seed=1, threads=threads, progress=lambda done, total: calls.append((done, total)))
+    assert calls[-1] == (400_000, 400_000)
+    done = [d for d, _ in calls]
+    assert done == sorted(done) and all(t == 400_000 for _, t in calls)
+
+
+class Stop(Exception):
+    pass
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+def test_an_exception_from_progress_ends_the_run(tables, threads):
+    def progress(done, total):
+        raise Stop
+
+    with pytest.raises(Stop):
+        tables.run(ENDLESS, seed=1, threads=threads, progress=progress)
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+def test_ctrl_c_stops_the_run(tables, threads):
+    # Python's own handler, even where the suite was started with SIGINT
+    # ignored (a background job of a script).
+    before = signal.signal(signal.SIGINT, signal.default_int_handler)
+    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            tables.run(ENDLESS, seed=1, threads=threads)
+    finally:
+        timer.cancel()
+        signal.signal(signal.SIGINT, before)
+    # The module is still usable afterwards.
+    assert tables.run(10, seed=1).incident == 10
+
+
+def test_other_threads_run_while_a_run_runs(tables):
+    worker = threading.Thread(target=tables.run, args=(LONG,), kwargs=dict(seed=1))
+    worker.start()
+    # Were the lock on the interpreter held by the run, this thread would
+    # wake only once or twice, before and after it.
+    wakes = 0
+    while worker.is_alive():
+        wakes += 1
+        threading.Event().wait(0.01)
+    assert wakes >= 20
+
+
+def test_progress_of_the_largest_run_is_a_whole_number(tables):
+    seen = []
+
+    def progress(done, total):
+        seen.append(total)
+        raise Stop
+
+    with pytest.raises(Stop):
+        tables.run(2**60, seed=1, threads=1024, progress=progress)
+    assert seen == [1024 * 2**53]  # each stream stops counting at 2^53

@@ -1,0 +1,140 @@
+"""The module gives what quentra-sim gives for the same inputs, bit for bit."""
+import csv
+import io
+import math
+
+import numpy as np
+import pytest
+
+TUBES = [
+    dict(kv=100, inherent=2.5, al=1, cu=0),
+    dict(kv=60, inherent=2.5, al=0, cu=0),
+    dict(kv=149.5, inherent=2.5, al=1, cu=0.3),
+    dict(kv="80.25", inherent="1.5", al="3", cu="0.05"),
+]
+
+
+def tube_args(tube):
+    return [w for name, value in tube.items() for w in (f"--{name}", value)]
+
+
+def printed(stdout):
+    """The "name: value" lines of a run or of --quality."""
+    return dict(line.split(": ", 1) for line in stdout.splitlines() if ": " in line)
+
+
+def csv_rows(path):
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
+def ratio_text(ratio):
+    if math.isnan(ratio):
+        return "undefined"
+    if math.isinf(ratio):
+        return "inf"
+    return f"{ratio:.6f}"
+
+
+@pytest.mark.parametrize("tube", TUBES)
+def test_spectrum_and_quality(tables, sim, tube):
+    status, out, err = sim("spectrum", "--quality", "--data", tables.data_dir, *tube_args(tube))
+    assert status == 0, err
+    table, quality_text = out.split("\n\n")
+    rows = list(csv.DictReader(io.StringIO(table)))
+    energy, relative, cumulative = tables.spectrum(**tube)
+    assert len(rows) == len(energy)
+    for row, e, r, c in zip(rows, energy, relative, cumulative):
+        assert (float(row["energy_keV"]), float(row["relative"]), float(row["cumulative"])) == (e, r, c)
+
+    expected = printed(quality_text)
+    quality = tables.quality(**tube)
+    assert list(expected) == list(vars(quality))
+    for name, text in expected.items():
+        decimals = len(text.split(".")[1])
+        assert f"{getattr(quality, name):.{decimals}f}" == text, name
+
+
+RUNS = [
+    # photons, tube, clock, seed, threads, tracks
+    (2000, TUBES[0], None, 7, 1, True),
+    (3001, TUBES[1], None, 7, 3, False),
+    (500, TUBES[2], "12:34:56", None, 1, True),
+    (1500, TUBES[3], "01:02:03", 2**64 - 1, 2, False),
+    (0, TUBES[0], None, 3, 1, False),
+]
+
+
+@pytest.mark.parametrize("photons, tube, clock, seed, threads, tracks", RUNS)
+def test_run(tables, sim, tmp_path, photons, tube, clock, seed, threads, tracks):
+    args = ["run", "--data", tables.data_dir, "--photons", photons, *tube_args(tube),
+            "--histogram", tmp_path / "h.csv", "--exit-spectrum", tmp_path / "e.csv"]
+    if clock:
+        args += ["--clock", clock]
+    if seed is not None:
+        args += ["--seed", seed, "--threads", threads]
+    if tracks:
+        args += ["--tracks", tmp_path / "t.csv"]
+    status, out, err = sim(*args)
+    assert status == 0, err
+    result = tables.run(photons, **tube, clock=clock, seed=seed, threads=threads, tracks=tracks)
+
+    expected = printed(out)
+    ours = {name: str(getattr(result, name)) for name in expected}
+    if "interactions_per_photon" in expected:
+        ours["interactions_per_photon"] = f"{result.interactions_per_photon:.4f}"
+    else:
+        assert result.interactions_per_photon is None
+    ours["exit_scatter_to_primary"] = ratio_text(result.exit_scatter_to_primary)
+    ours["energy_imparted_per_photon_keV"] = f"{result.energy_imparted_per_photon_keV:.6f}"
+    assert ours == expected
+
+    histogram = np.zeros(301, dtype=np.int64)
+    for row in csv_rows(tmp_path / "h.csv"):
+        histogram[int(row["bin"])] = int(row["count"])
+    assert np.array_equal(result.histogram, histogram)
+
+    kinds = ["primary", "single_incoherent", "single_coherent", "multiple"]
+    exit_spectrum = np.zeros((301, 4), dtype=np.int64)
+    for row in csv_rows(tmp_path / "e.csv"):
+        exit_spectrum[int(row["bin"])] = [int(row[k]) for k in kinds]
+    assert np.array_equal(result.exit_spectrum, exit_spectrum)
+
+    if tracks:
+        rows = csv_rows(tmp_path / "t.csv")
+        assert len(rows) == len(result.tracks) > 0
+        for row, point in zip(rows, result.tracks):
+            assert (int(row["photon"]), row["kind"], float(row["x"]), float(row["y"]), float(row["z"]),
+                    int(row["colour"])) == tuple(point.tolist())
+    else:
+        assert result.tracks is None
+
+
+@pytest.mark.parametrize("tube, entry", [
+    (dict(kv=100, inherent=-1, al=1, cu=0), "inherent"),
+    (dict(kv=100, inherent=2.5, al="-0.5", cu=0), "al"),
+    (dict(kv=3, inherent=2.5, al=1, cu=0), "kv"),
+    (dict(kv=30, inherent=2.5, al=1, cu=1000), "cu"),
+    (dict(kv="abc", inherent=2.5, al=1, cu=0), "kv"),
+])
+def test_refused_tube_settings_say_what_the_tool_says(tables, sim, tube, entry):
+    status, _, err = sim("spectrum", "--data", tables.data_dir, *tube_args(tube))
+    assert status == 1
+    message = err.strip().removeprefix("quentra-sim: ").replace(f"--{entry}", entry)
+    for call in (tables.spectrum, tables.quality, lambda **t: tables.run(10, **t)):
+        with pytest.raises(ValueError) as refused:
+            call(**tube)
+        assert str(refused.value) == message
+
+
+def test_broken_data_file_says_what_the_tool_says(sim, data_copy):
+    import quentra
+    icru = data_copy / "ICRU.dat"
+    lines = icru.read_text().splitlines(keepends=True)
+    lines[3] = lines[3].replace(",", ";", 1)
+    icru.write_text("".join(lines))
+    status, _, err = sim("run", "--data", data_copy, "--photons", 1)
+    assert status == 1 and "ICRU.dat: line 4" in err
+    with pytest.raises(ValueError) as refused:
+        quentra.Tables(data_copy)
+    assert str(refused.value) == err.strip().removeprefix("quentra-sim: ")
