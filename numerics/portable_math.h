@@ -9,6 +9,13 @@
 // photons that changes tracks. These give the same bits on every x86-64
 // machine, as long as the code is built without contraction into fused
 // multiply-adds (-ffp-contract=off) and without fast-math.
+//
+// The algorithms and their coefficients come from fdlibm, whose notice
+// goes with them:
+//   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+//   Developed at SunSoft, a Sun Microsystems, Inc. business.
+//   Permission to use, copy, modify, and distribute this software is freely
+//   granted, provided that this notice is preserved.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
