@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -36,12 +37,17 @@ struct EnergySum {
 
   Units units = 0;
 
+  // Every photon adds its energy, so the units come from the bits of E
+  // rather than through a conversion to 128 bits, which the processor does
+  // not have: E = m * 2^(e - 52) with its 53-bit significand m, so E * 2^60
+  // is m shifted left by e + 8, whole for any E from 2^-8 keV up.
   void Add(double E) {
     QUENTRA_EXPECT(E >= 5 && E <= 150);
-    const double scaled = E * kUnitsPerKeV;
-    const auto whole = static_cast<Units>(scaled);
-    QUENTRA_EXPECT(static_cast<double>(whole) == scaled);
-    units += whole;
+    std::uint64_t bits;
+    std::memcpy(&bits, &E, sizeof bits);
+    const std::uint64_t significand = (bits & 0xFFFFFFFFFFFFFull) | (1ull << 52);
+    const int shift = static_cast<int>((bits >> 52) & 0x7FF) - 1023 + 8;
+    units += static_cast<Units>(significand) << shift;
   }
   void Add(const EnergySum& other) { units += other.units; }
   double KeV() const { return static_cast<double>(units) / kUnitsPerKeV; }
