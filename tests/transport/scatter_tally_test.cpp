@@ -91,6 +91,15 @@ TEST(EnergySum, IsExactInAnyOrder) {
   const auto units = [](double E) { return static_cast<EnergySum::Units>(std::ldexp(E, 60)); };
   EXPECT_TRUE(ab_c.units == units(a) + units(b) + units(c));
   EXPECT_TRUE(EnergySum::FromDecimal(ab_c.Decimal())->units == ab_c.units);
+  // Each energy's units, from the ends of the range and either side of every
+  // power of two in it, where the exponent of E changes.
+  for (const double E : {5.0, 150.0, 8.0, 16.0, 32.0, 64.0, 128.0, std::nextafter(8.0, 0.0), std::nextafter(16.0, 0.0),
+                         std::nextafter(32.0, 0.0), std::nextafter(64.0, 0.0), std::nextafter(128.0, 0.0),
+                         std::nextafter(150.0, 0.0), std::nextafter(5.0, 6.0)}) {
+    EnergySum one;
+    one.Add(E);
+    EXPECT_TRUE(one.units == units(E)) << E;
+  }
 }
 
 TEST(EnergySum, DecimalDigitsAndBack) {
