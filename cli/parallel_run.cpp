@@ -25,44 +25,6 @@ namespace {
 constexpr double kEndlessCount = 9007199254740992.0;  // 2^53
 static_assert(kEndlessCount + 1 == kEndlessCount);
 
-// Unwinds a stream whose run has been called off.
-struct StreamStopped {};
-
-// The headless tracer of one stream, which gives up at the next photon once
-// another stream has failed.
-class StreamTracer {
- public:
-  StreamTracer(const std::atomic<bool>& stop, const std::atomic<bool>* cancel, ProgressSink* progress,
-               ScatterTally* tally)
-      : record_(nullptr, progress, tally), stop_(stop), cancel_(cancel) {}
-  void ShowCount(TextBox box, std::int64_t value) {
-    if (box == TextBox::Text5 &&
-        (stop_.load(std::memory_order_relaxed) || (cancel_ && cancel_->load(std::memory_order_relaxed))))
-      throw StreamStopped{};
-    record_.ShowCount(box, value);
-  }
-  void BatchSetUp() { record_.BatchSetUp(); }
-  void Yield() { record_.Yield(); }
-  void Pause() { record_.Pause(); }
-  void StartTrack() { record_.StartTrack(); }
-  void ShowIncidentEnergy(double E) { record_.ShowIncidentEnergy(E); }
-  void HistogramBar(int k) { record_.HistogramBar(k); }
-  void ChartBox() { record_.ChartBox(); }
-  void TrackStep(double x, double y, double z, int colour) { record_.TrackStep(x, y, z, colour); }
-  void ExitLine(const ScenePoint& end, int colour) { record_.ExitLine(end, colour); }
-  void Interacted(Interaction kind) { record_.Interacted(kind); }
-  void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
-    record_.Leave(p, outside, phantomDepth);
-  }
-  void BatchEnd() { record_.BatchEnd(); }
-
- private:
-  HeadlessTracer record_;
-  const std::atomic<bool>& stop_;
-  const std::atomic<bool>* cancel_;
-};
-static_assert(Tracer<StreamTracer>);
-
 }  // namespace
 
 void RunOutcome::Add(const RunState& s, const ScatterTally& t) {
@@ -133,10 +95,11 @@ void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, d
       panel.SetText(TextBox::Text6, NumberToText(static_cast<std::int64_t>(StreamPhotons(photons, threads, t))));
       st.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, streams.first + t));
       for (int i = 0; i < warmUp; ++i) st.RandomDraws[1] = st.Rng.NextRandom();
-      StreamTracer tracer(stop, cancel, t == 0 ? progress : nullptr, &tally);
+      HeadlessTracer record(nullptr, t == 0 ? progress : nullptr, &tally);
+      StoppableTracer tracer(record, stop, cancel);
       RunPhotonBatchWith(st, st.Rng, tracer);
       outcomes[t].Add(st, tally);
-    } catch (const StreamStopped&) {
+    } catch (const BatchStopped&) {
     } catch (...) {
       errors[t] = std::current_exception();
       stop.store(true, std::memory_order_relaxed);

@@ -142,40 +142,6 @@ class LatestProgress : public ProgressSink {
   std::atomic<std::int64_t> done{0};
 };
 
-// Unwinds a one-stream run that was called off.
-struct Cancelled {};
-
-// The headless tracer of a one-stream run, which gives up at the next photon
-// once the run is called off.
-class CancellableTracer {
- public:
-  static constexpr bool kNeverYields = true;
-  CancellableTracer(HeadlessTracer& record, const std::atomic<bool>& cancel) : record_(record), cancel_(cancel) {}
-  void ShowCount(TextBox box, std::int64_t value) {
-    if (box == TextBox::Text5 && cancel_.load(std::memory_order_relaxed)) throw Cancelled{};
-    record_.ShowCount(box, value);
-  }
-  void BatchSetUp() { record_.BatchSetUp(); }
-  void Yield() { record_.Yield(); }
-  void Pause() { record_.Pause(); }
-  void StartTrack() { record_.StartTrack(); }
-  void ShowIncidentEnergy(double E) { record_.ShowIncidentEnergy(E); }
-  void HistogramBar(int k) { record_.HistogramBar(k); }
-  void ChartBox() { record_.ChartBox(); }
-  void TrackStep(double x, double y, double z, int colour) { record_.TrackStep(x, y, z, colour); }
-  bool DrawsExitLines() const { return record_.DrawsExitLines(); }
-  void ExitLine(const ScenePoint& end, int colour) { record_.ExitLine(end, colour); }
-  void Interacted(Interaction kind) { record_.Interacted(kind); }
-  void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
-    record_.Leave(p, outside, phantomDepth);
-  }
-  void BatchEnd() { record_.BatchEnd(); }
-
- private:
-  HeadlessTracer& record_;
-  const std::atomic<bool>& cancel_;
-};
-static_assert(Tracer<CancellableTracer>);
 
 template <class T>
 py::array_t<T> Column(const std::vector<TrackPoint>& points, T TrackPoint::*field) {
@@ -265,11 +231,11 @@ py::dict Run(const std::string& dataDir, const std::string& photons, const TubeT
       } else {
         ScatterTally tally;
         HeadlessTracer record(tracks ? &trackSink : nullptr, &latest, &tally);
-        CancellableTracer tracer(record, cancel);
+        StoppableTracer tracer(record, cancel);
         RunPhotonBatchWith(s, s.Rng, tracer);
         outcome.Add(s, tally);
       }
-    } catch (const Cancelled&) {
+    } catch (const BatchStopped&) {
     } catch (...) {
       failure = std::current_exception();
     }
