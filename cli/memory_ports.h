@@ -18,7 +18,6 @@ class MemoryPanel : public Panel {
   void SetText(TextBox box, const std::string& text) override { texts[box] = text; }
   void SetEnabled(TextBox box, bool enabled) override { this->enabled[box] = enabled; }
   void SelectSpeedOption(int speed) override { selectedSpeed = speed; }
-  void ShowMessage(const std::string& message) override { messages.push_back(message); }
   void RefuseTubeSettings(const TubeRefusal& refusal) override { refusals.push_back(refusal); }
   bool IsEnabled(TextBox box) const {
     const auto it = enabled.find(box);
@@ -28,7 +27,6 @@ class MemoryPanel : public Panel {
   std::map<TextBox, std::string> texts;
   std::map<TextBox, bool> enabled;
   int selectedSpeed = 0;
-  std::vector<std::string> messages;
   std::vector<TubeRefusal> refusals;
 };
 

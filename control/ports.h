@@ -52,8 +52,6 @@ class Panel {
   virtual void SetEnabled(TextBox box, bool enabled) = 0;
   // 1 fast (Option1), 2 medium (Option2), 3 slow (Option3).
   virtual void SelectSpeedOption(int speed) = 0;
-  // Tells the user why an operation was refused.
-  virtual void ShowMessage(const std::string& message) = 0;
   // Tells the user that Start refused the tube settings, and why; each
   // window says it in its own words.
   virtual void RefuseTubeSettings(const TubeRefusal& refusal) = 0;

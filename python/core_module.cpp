@@ -109,14 +109,7 @@ py::dict Quality(const std::string& dataDir, const TubeTexts& tube) {
   session.PrepareTube(tube);
   const BeamQuality q = ComputeBeamQuality(session.s.SpectrumBins, session.TopBin(), session.s.Tables, air);
   py::dict d;
-  d["mean_energy_number_keV"] = q.meanEnergyNumber;
-  d["mean_energy_kerma_keV"] = q.meanEnergyKerma;
-  d["hvl1_mm_al"] = q.hvl1Al;
-  d["hvl2_mm_al"] = q.hvl2Al;
-  d["homogeneity_al"] = q.homogeneityAl;
-  d["hvl1_mm_cu"] = q.hvl1Cu;
-  d["hvl2_mm_cu"] = q.hvl2Cu;
-  d["homogeneity_cu"] = q.homogeneityCu;
+  for (const NamedFigure& figure : QualityFigures(q)) d[figure.name] = figure.value;
   return d;
 }
 

@@ -342,8 +342,6 @@ void Form2::SelectSpeedOption(int speed) {
   if (speed >= 1 && speed <= 3) options_[static_cast<std::size_t>(speed)]->setChecked(true);
 }
 
-void Form2::ShowMessage(const std::string& message) { hooks_.warn(this, QString::fromStdString(message)); }
-
 void Form2::RefuseTubeSettings(const TubeRefusal& refusal) {
   hooks_.warn(this, TubeRefusalMessage(refusal));
   QLineEdit& entry = Entry(static_cast<TextBox>(static_cast<int>(TextBox::Text1) + static_cast<int>(refusal.entry)));

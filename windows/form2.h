@@ -39,7 +39,6 @@ class Form2 : public QWidget, public Panel, public Host {
   void SetText(TextBox box, const std::string& text) override;
   void SetEnabled(TextBox box, bool enabled) override;
   void SelectSpeedOption(int speed) override;
-  void ShowMessage(const std::string& message) override;
   // Says which entry holds what and what it takes, and puts the cursor there.
   void RefuseTubeSettings(const TubeRefusal& refusal) override;
 

@@ -151,11 +151,8 @@ int QualityDecimals(double value) {
 
 }  // namespace
 
-std::string FormatBeamQuality(const BeamQuality& q) {
-  const struct {
-    const char* name;
-    double value;
-  } lines[] = {
+std::array<NamedFigure, 8> QualityFigures(const BeamQuality& q) {
+  return {{
       {"mean_energy_number_keV", q.meanEnergyNumber},
       {"mean_energy_kerma_keV", q.meanEnergyKerma},
       {"hvl1_mm_al", q.hvl1Al},
@@ -164,10 +161,13 @@ std::string FormatBeamQuality(const BeamQuality& q) {
       {"hvl1_mm_cu", q.hvl1Cu},
       {"hvl2_mm_cu", q.hvl2Cu},
       {"homogeneity_cu", q.homogeneityCu},
-  };
+  }};
+}
+
+std::string FormatBeamQuality(const BeamQuality& q) {
   std::string out;
   char buf[96];
-  for (const auto& line : lines) {
+  for (const NamedFigure& line : QualityFigures(q)) {
     std::snprintf(buf, sizeof buf, "%s: %.*f\n", line.name, QualityDecimals(line.value), line.value);
     out += buf;
   }

@@ -44,6 +44,13 @@ struct BeamQuality {
 BeamQuality ComputeBeamQuality(const std::array<double, 301>& bins, int n, const PhysicsTables& tables,
                                const AirTable& air);
 
+// The figures by the names they are printed and handed out under, in order.
+struct NamedFigure {
+  const char* name;
+  double value;
+};
+std::array<NamedFigure, 8> QualityFigures(const BeamQuality& q);
+
 // Eight "name: value" lines, each ending in a line break; each value with
 // 4 decimals, or more where it takes them to show 4 significant digits, so
 // that it is right to 0.05 % however thin the layer.
