@@ -55,10 +55,11 @@ bool IsClockText(const std::string& t) {
   return h <= 23 && m <= 59 && s <= 59;
 }
 
-std::optional<long long> ParseCount(const std::string& text) {
-  long long value = 0;
+std::optional<std::uint64_t> ParseWhole(const std::string& text, std::uint64_t low, std::uint64_t high) {
+  std::uint64_t value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value < 1) return std::nullopt;
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value < low || value > high)
+    return std::nullopt;
   return value;
 }
 

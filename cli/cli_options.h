@@ -1,5 +1,6 @@
 #pragma once
 // Command-line arguments of quentra-sim.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -29,8 +30,8 @@ Arguments ParseArguments(const std::vector<std::string>& argv, const std::vector
 // "hh:mm:ss" with hours 00-23, minutes and seconds 00-59.
 bool IsClockText(const std::string& text);
 
-// A whole number >= 1 written in plain digits.
-std::optional<long long> ParseCount(const std::string& text);
+// A whole number from low to high written in plain digits, or nothing.
+std::optional<std::uint64_t> ParseWhole(const std::string& text, std::uint64_t low, std::uint64_t high);
 
 extern const char* const kUsage;
 

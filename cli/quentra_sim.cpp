@@ -158,20 +158,14 @@ int Spectrum(const std::vector<std::string>& argv) {
 constexpr std::uint64_t kLastStream = 4294967295u;
 
 std::uint64_t ParseStream(const std::string& text) {
-  std::uint64_t value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value > kLastStream)
-    throw UsageError("--first-stream wants a whole number from 0 to " + std::to_string(kLastStream) + ", not \"" +
-                     text + "\"");
-  return value;
+  if (const auto value = ParseWhole(text, 0, kLastStream)) return *value;
+  throw UsageError("--first-stream wants a whole number from 0 to " + std::to_string(kLastStream) + ", not \"" + text +
+                   "\"");
 }
 
 std::uint64_t ParseSeed(const std::string& text) {
-  std::uint64_t value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
-    throw UsageError("--seed wants a whole number from 0 to 18446744073709551615, not \"" + text + "\"");
-  return value;
+  if (const auto value = ParseWhole(text, 0, UINT64_MAX)) return *value;
+  throw UsageError("--seed wants a whole number from 0 to 18446744073709551615, not \"" + text + "\"");
 }
 
 // The desktop drawing plus what the headless tracer records (tracks,
@@ -275,8 +269,8 @@ int Run(const std::vector<std::string>& argv) {
   if (const auto text = args.Get("seed")) seed = ParseSeed(*text);
   unsigned threads = 1;
   if (const auto text = args.Get("threads")) {
-    const auto parsed = ParseCount(*text);
-    if (!parsed || *parsed > 1024) throw UsageError("--threads wants a whole number from 1 to 1024, not \"" + *text + "\"");
+    const auto parsed = ParseWhole(*text, 1, 1024);
+    if (!parsed) throw UsageError("--threads wants a whole number from 1 to 1024, not \"" + *text + "\"");
     threads = static_cast<unsigned>(*parsed);
   }
   if (threads > 1 && !seed) throw UsageError("--threads needs --seed: each thread runs its own seeded stream");
@@ -456,9 +450,9 @@ int Sample(const std::vector<std::string>& argv) {
     throw InputError("--energy " + *energyText + " lies outside 5 to 150 keV, the range the tables cover");
   long long count = 1000;
   if (const auto countText = args.Get("count")) {
-    const auto parsed = ParseCount(*countText);
+    const auto parsed = ParseWhole(*countText, 1, INT64_MAX);
     if (!parsed) throw UsageError("--count wants a whole number of at least 1, not \"" + *countText + "\"");
-    count = *parsed;
+    count = static_cast<long long>(*parsed);
   }
   HeadlessSession session(args);
   RunState& s = session.s;

@@ -47,13 +47,14 @@ std::string Percent(double share) {
 // acceptance at every energy; S is linear between grid points, so the least
 // value lies at a grid point or at an end.
 void CheckScatteringReach(const PhysicsTables& t, const MomentumPositions& at, const NumberReader& in) {
+  constexpr double kLeastThomsonShare = 8193.0 / 16384;  // of the generator's values
   const auto& x = t.MomentumGrid;
   const auto& S = t.IncoherentFunction;
 
   const double reach = kLowestScatterEnergy / kWavelengthConstant;  // h = 1 at 5 keV
   long reached = 0;
   for (int v = 0; v < LaggedFibonacciGenerator::kModulus; ++v) {
-    const double u = detail::kGeneratorValues.value[v] * t.FormFactorCdfMax;
+    const double u = LaggedFibonacciGenerator::Value(v) * t.FormFactorCdfMax;
     const double xu = InvertFormFactorCdf(t, u);
     if (!(xu >= 0))
       throw in.Error(x[1] < 0 ? at.x[1] : at.formFactor[1],
@@ -63,7 +64,7 @@ void CheckScatteringReach(const PhysicsTables& t, const MomentumPositions& at, c
     if (!((xu * kWavelengthConstant) / kLowestScatterEnergy > 1)) ++reached;
   }
   const double share = reached / double(LaggedFibonacciGenerator::kModulus);
-  if (share * (8193.0 / 16384) < kLeastScatterAcceptance) {
+  if (share * kLeastThomsonShare < kLeastScatterAcceptance) {
     const int k = SearchUp<FirstAbove>(x, 1, 45, reach);  // the first row beyond reach
     if (k == 1)
       throw in.Error(at.x[1], "the momentum grid starts at x = " + NumberReader::Num(x[1]) + ", beyond " +
@@ -73,8 +74,9 @@ void CheckScatteringReach(const PhysicsTables& t, const MomentumPositions& at, c
     throw in.Error(at.formFactor[k], "the form-factor table holds " + Percent(share) + " of its last value " +
                                          NumberReader::Num(t.FormFactorCdfMax) + " up to x = " +
                                          NumberReader::Num(reach) +
-                                         ", the largest momentum transfer at 5 keV, where at least 2 % is needed: "
-                                         "coherent scattering at 5 keV would hardly ever find an angle");
+                                         ", the largest momentum transfer at 5 keV, where at least " +
+                                         Percent(kLeastScatterAcceptance / kLeastThomsonShare) +
+                                         " is needed: coherent scattering at 5 keV would hardly ever find an angle");
   }
 
   // The least S from q = 0.2851 up to (not including) 10, and the row to

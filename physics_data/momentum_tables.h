@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "numerics/table_search.h"
 #include "physics_data/physics_tables.h"
 
 namespace quentra {
@@ -48,8 +49,7 @@ class IncoherentFunctionLookup {
     const double scaled = q * kBucketsPerUnit;  // exact: a power of two
     if (!(rising_ && q >= 0 && scaled < kBuckets)) return InterpolateIncoherentFunction(t, q);
     const auto& x = t.MomentumGrid;
-    int k = start_[static_cast<int>(scaled)];
-    while (k < 45 && x[k] <= q) ++k;
+    const int k = WalkUp<FirstAbove>(x, start_[static_cast<int>(scaled)], 45, q);
     return t.IncoherentFunction[k - 1] + slope_[k] * (q - x[k - 1]);
   }
 

@@ -33,8 +33,7 @@ inline Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
   // so does a walk from the first row of E's bucket.
   int k;
   if (t.TissueEnergiesRise && E >= 0 && E < static_cast<double>(t.TissueRowStart.size())) {
-    k = t.TissueRowStart[static_cast<int>(E)];
-    while (k < t.TissueRows && T[4][k] <= E) ++k;
+    k = WalkUp<FirstAbove>(T[4], t.TissueRowStart[static_cast<int>(E)], t.TissueRows, E);
   } else {
     k = SearchUp<FirstAbove>(T[4], 2, t.TissueRows, E);
   }

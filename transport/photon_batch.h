@@ -26,8 +26,8 @@
 
 namespace quentra {
 
-inline constexpr double kEnergyCutoff = 5.0;  // keV
-static_assert(kEnergyCutoff == kLowestScatterEnergy, "the load checks cover the energies that can scatter");
+// keV; the load checks cover the energies that can scatter from here up.
+inline constexpr double kEnergyCutoff = kLowestScatterEnergy;
 
 // The bin drawn for a uniform number r: the first whose cumulative value is
 // not below r (a tie stays in its bin), searched no further than bin 300.
@@ -98,19 +98,19 @@ PhotonState StartPhoton(RunState& s, Draws& draw, T& tracer) {
   tracer.StartTrack();
   tracer.Pause();
 
-  p.k = DrawIncidentBin(s, draw);
-  p.E = p.k * 0.5;
+  const int k = DrawIncidentBin(s, draw);
+  p.E = k * 0.5;
   tracer.ShowIncidentEnergy(p.E);
   tracer.Yield();
-  ++s.EnergyHistogram[p.k];
-  tracer.HistogramBar(p.k);
+  ++s.EnergyHistogram[k];
+  tracer.HistogramBar(k);
 
   const double r1 = draw.Draw(1);
   const double r2 = draw.Draw(2);
   EnterField(p, r1, r2);
   // Every photon starts on a bin energy.
   const PhysicsTables& tables = s.Tables;
-  p.mu = tables.BinCoefficientsReady ? tables.BinCoefficients[p.k] : TissueCoefficients(tables, p.E);
+  p.mu = tables.BinCoefficientsReady ? tables.BinCoefficients[k] : TissueCoefficients(tables, p.E);
   p.muEnergy = p.E;
   return p;
 }

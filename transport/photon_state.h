@@ -11,7 +11,6 @@ struct PhotonState {
   double x, y, z;  // cm: the entry point, later the latest interaction point
   Direction dir;
   double E;        // keV
-  int k;           // the spectrum bin of the incident energy (E = 0.5 k at the start)
   bool primary;    // until the first scattering
   int colour;      // a TrackColour: primary, or the kind of the latest scattering
   // The coefficients at muEnergy: they change only with the energy, so a

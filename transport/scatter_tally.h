@@ -50,7 +50,6 @@ struct EnergySum {
     units += static_cast<Units>(significand) << shift;
   }
   void Add(const EnergySum& other) { units += other.units; }
-  double KeV() const { return static_cast<double>(units) / kUnitsPerKeV; }
 
   // The units in decimal digits, and back: digits only, nothing else, at
   // most 2^128 - 1.
