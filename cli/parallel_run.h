@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 #include "control/run_state.h"
@@ -61,6 +62,13 @@ struct RunOutcome {
 
   void Add(const RunState& s, const ScatterTally& t);
   void Merge(const RunOutcome& other);
+
+  // Interactions (photoelectric, coherent, incoherent) per incident photon;
+  // nothing when no photon was sent.
+  std::optional<double> InteractionsPerPhoton() const {
+    if (counts[0] <= 0) return std::nullopt;
+    return double(counts[2] + counts[3] + counts[4]) / double(counts[0]);
+  }
 };
 
 // A stream's thread could not be started (too many threads for the memory

@@ -232,8 +232,8 @@ std::string RatioText(double ratio) {
 void PrintOutcome(const RunOutcome& o) {
   const char* names[] = {"incident", "transmitted", "photoelectric", "coherent", "incoherent"};
   for (int i = 0; i < 5; ++i) std::printf("%s: %lld\n", names[i], static_cast<long long>(o.counts[i]));
-  if (o.counts[0] > 0)
-    std::printf("interactions_per_photon: %.4f\n", double(o.counts[2] + o.counts[3] + o.counts[4]) / double(o.counts[0]));
+  if (const std::optional<double> interactions = o.InteractionsPerPhoton())
+    std::printf("interactions_per_photon: %.4f\n", *interactions);
   const ScatterTally& t = o.tally;
   std::printf("exit_primary: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kPrimary]));
   std::printf("exit_single_incoherent: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kSingleIncoherent]));

@@ -167,8 +167,8 @@ std::string RecordToJson(const RunRecord& r) {
   j["data"] = data;
   Json counters = Json::object();
   for (int i = 0; i < 5; ++i) counters[kCounterNames[i]] = o.counts[i];
-  counters["interactions_per_photon"] =
-      o.counts[0] > 0 ? Figure(double(o.counts[2] + o.counts[3] + o.counts[4]) / double(o.counts[0])) : Json(nullptr);
+  const std::optional<double> interactions = o.InteractionsPerPhoton();
+  counters["interactions_per_photon"] = interactions ? Figure(*interactions) : Json(nullptr);
   j["counters"] = counters;
   j["histogram"] = Counts(o.histogram.data(), o.histogram.size());
   Json tally = Json::object();

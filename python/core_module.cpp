@@ -148,6 +148,10 @@ py::dict OutcomeDict(const RunOutcome& o) {
   py::dict d;
   static const char* const kCounters[] = {"incident", "transmitted", "photoelectric", "coherent", "incoherent"};
   for (int i = 0; i < 5; ++i) d[kCounters[i]] = o.counts[i];
+  if (const std::optional<double> interactions = o.InteractionsPerPhoton())
+    d["interactions_per_photon"] = *interactions;
+  else
+    d["interactions_per_photon"] = py::none();
   const ScatterTally& t = o.tally;
   d["exit_primary"] = t.exitFace[ScatterTally::kPrimary];
   d["exit_single_incoherent"] = t.exitFace[ScatterTally::kSingleIncoherent];

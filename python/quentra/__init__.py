@@ -184,8 +184,5 @@ class Tables:
             track_rows = np.empty(len(columns["photon"]), dtype=TRACK_DTYPE)
             for name in TRACK_DTYPE.names:
                 track_rows[name] = _TRACK_KINDS[columns[name]] if name == "kind" else columns[name]
-        incident = raw["incident"]
-        interactions = raw["photoelectric"] + raw["coherent"] + raw["incoherent"]
-        return RunResult(**raw, interactions_per_photon=float(interactions) / float(incident) if incident > 0 else None,
-                         tracks=track_rows, seed=seed, first_stream=first_stream, streams=threads)
+        return RunResult(**raw, tracks=track_rows, seed=seed, first_stream=first_stream, streams=threads)
 
