@@ -2,11 +2,12 @@
 # The Debian package from a build folder: cpack makes it under its expected
 # name, its dependencies resolve on this machine, it holds the programs,
 # their data and the desktop's files, and both programs run from the
-# unpacked tree, started from / with nothing pointing at the build.
+# unpacked tree, started from / with nothing pointing at the build; lintian
+# finds no error or warning in it.
 # Usage: package_test.sh BUILD_DIR APP_ID VERSION
 set -uo pipefail
 build=$1 id=$2 version=$3
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps apt-get desktop-file-validate appstreamcli; do
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog dpkg-architecture apt-get desktop-file-validate appstreamcli lintian; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
@@ -42,8 +43,42 @@ else
   cat "$work/apt.log"; fail "apt-get cannot install the package"
 fi
 
+# Debian's own checks: no error and no warning, overrides ignored (the
+# package has none). The informational tags are printed, not failed on.
+if lintian --no-cfg --no-override --display-info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+  pass
+else
+  fail "lintian finds errors or warnings"
+fi
+grep -E '^[EWI]: ' "$work/lintian.log"
+# No maintainer script: the package runs nothing on install (no ldconfig
+# for the picture module, which is a private module, not a shared library).
+dpkg-deb -e "$deb" "$work/control"
+scripts=$(cd "$work/control" && ls | grep -Ev '^(control|md5sums)$')
+[ -z "$scripts" ] && pass || fail "the package has maintainer files: $scripts"
+
 root=$work/root
 dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb -x"; finish; }
+# The Debian changelog of a native package, whose latest entry is this
+# version; the manual pages compressed, and no plain copies beside them.
+if [ -f "$root/usr/share/doc/quentra/changelog.gz" ]; then
+  gzip -dc "$root/usr/share/doc/quentra/changelog.gz" >"$work/changelog"
+  entry=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)
+  [ "$entry" = "$version" ] && pass || fail "the changelog's latest entry is $entry, not $version"
+else
+  fail "the package has no /usr/share/doc/quentra/changelog.gz"
+fi
+for page in quentra quentra-sim; do
+  man=$root/usr/share/man/man1/$page.1
+  [ -f "$man.gz" ] && gzip -t "$man.gz" && [ ! -e "$man" ] && pass ||
+    fail "the package has no compressed /usr/share/man/man1/$page.1.gz alone"
+done
+# The copyright file is in the machine-readable format and names the
+# project's licence for its own files.
+copyright=$root/usr/share/doc/quentra/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+  awk '/^Files: \*$/ { own = 1; next } own && /^License:/ { print; exit }' "$copyright" | grep -qx 'License: BSD-3-Clause' &&
+  pass || fail "the copyright file does not give BSD-3-Clause for the project's own files"
 share=$root/usr/share
 for file in usr/bin/quentra usr/bin/quentra-sim \
             usr/share/quentra/ICRU.dat usr/share/quentra/Tungsten.dat \
@@ -73,6 +108,17 @@ if (cd / && "${run_env[@]}" "$root/usr/bin/quentra-sim" validate >"$work/validat
   pass
 else
   tail -5 "$work/validate.log"; fail "quentra-sim validate from the unpacked package"
+fi
+
+# The picture module lies in the architecture's library folder, which the
+# manual page names for amd64.
+module=$(cd "$root" && find usr/lib -name quentra_picture.so)
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
+[ "$module" = "usr/lib/$triplet/quentra/quentra_picture.so" ] && pass ||
+  fail "the picture module is at /$module, not in /usr/lib/$triplet/quentra"
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+  gzip -dc "$share/man/man1/quentra-sim.1.gz" | grep -qx '\.I /usr/lib/x86_64-linux-gnu/quentra' && pass ||
+    fail "the manual page of quentra-sim does not name /usr/lib/x86_64-linux-gnu/quentra"
 fi
 
 # The picture output is a module that quentra-sim finds beside itself.

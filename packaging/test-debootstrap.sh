@@ -79,6 +79,8 @@ check() {  # check WHAT COMMAND...: the command succeeds in the root, from /
   fi
 }
 check "quentra-sim validate" quentra-sim validate
+# The picture module, from the library folder where the package put it.
+check "quentra-sim --picture" sh -c 'quentra-sim run --photons 5 --clock 12:34:56 --picture /tmp/p.png && test -s /tmp/p.png'
 check "the desktop entry is installed" test -f /usr/share/applications/io.github.quentra.Quentra.desktop
 check "the metainfo is installed" test -f /usr/share/metainfo/io.github.quentra.Quentra.metainfo.xml
 # The desktop program stays up on its title window until stopped (124).

@@ -14,6 +14,8 @@ packages=(
   openbox wmctrl                        # the real-window test under a window manager
   fonts-liberation fonts-noto-cjk       # the windows' fonts
   dpkg-dev desktop-file-utils appstream # the Debian package and its desktop files, checked
+  file                                  # cpack's DEB generator: finds the binaries for dpkg-shlibdeps
+  lintian                               # the package test checks the .deb with it
   debootstrap                           # packaging/test-debootstrap.sh (by hand, not in ctest)
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools  # the windows' translations (lupdate, lrelease)
   nlohmann-json3-dev                    # quentra-sim's JSON results (--json, merge)

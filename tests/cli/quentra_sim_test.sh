@@ -40,12 +40,43 @@ check "spectrum cumulative ends at 1" bash -c "tail -1 '$work/s.csv' | awk -F, '
 "$sim" spectrum --kv 180 >"$work/s.csv"
 check "voltage clamp to 149.5" bash -c "tail -1 '$work/s.csv' | grep -q '^299,149.5,'"
 
-# Samplers.
+# Samplers: `sample_rows FILE COUNT E` holds when FILE is the header and
+# COUNT rows of two numbers, cos_theta in [-1, 1] and the energy in (0, E].
+sample_rows() {
+  head -1 "$1" | grep -qx 'cos_theta,energy_keV' &&
+    awk -F, -v count="$2" -v E="$3" -v number='^-?[0-9]+([.][0-9]+)?([eE][-+]?[0-9]+)?$' '
+      NR == 1 { next }
+      NF != 2 || $1 !~ number || $2 !~ number || $1 < -1 || $1 > 1 || $2 <= 0 || $2 > E + 0 { bad = 1; exit }
+      { rows++ }
+      END { exit bad || rows != count }' "$1"
+}
+fails() { ! "$@"; }
 "$sim" sample incoherent --energy 100 --count 200 --clock 00:00:00 >"$work/out"
-check "200 incoherent samples" bash -c "[ \$(tail -n +2 '$work/out' | wc -l) -eq 200 ] && head -1 '$work/out' | grep -qx 'cos_theta,energy_keV'"
+check "200 incoherent samples" sample_rows "$work/out" 200 100
 check "incoherent energies within Compton limits" bash -c "tail -n +2 '$work/out' | awk -F, '\$2 < 71.86 || \$2 > 100 {exit 1}'"
 "$sim" sample coherent --energy 30 --count 100 --clock 00:00:00 >"$work/out"
+check "100 coherent samples" sample_rows "$work/out" 100 30
 check "coherent keeps the energy" bash -c "tail -n +2 '$work/out' | awk -F, '\$2 != 30 {exit 1}'"
+# The row check itself, on what a broken sampler could print.
+printf 'cos_theta,energy_keV\n' >"$work/rows"
+check "rows: the header alone is refused" fails sample_rows "$work/rows" 1 30
+while IFS= read -r row; do
+  printf 'cos_theta,energy_keV\n0.5,30\n%s\n' "$row" >"$work/rows"
+  check "rows: '$row' is refused" fails sample_rows "$work/rows" 2 30
+done <<'ROWS'
+1.5,30
+-1.0001,30
+0.5,0
+0.5,30.5
+0.5,-2
+0.5
+0.5,30,1
+nan,30
+0.5,abc
+ROWS
+printf 'cos_theta,energy_keV\n-1,30\n1,1e-3\n' >"$work/rows_ok"
+check "rows: the ends of the ranges pass" sample_rows "$work/rows_ok" 2 30
+check "rows: one short of the count is refused" fails sample_rows "$work/rows_ok" 3 30
 
 # Scatter tallies after the counters; they agree with the counters.
 "$sim" run --photons 3000 --clock 12:34:56 --exit-spectrum "$work/x.csv" >"$work/out"

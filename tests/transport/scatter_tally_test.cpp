@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 #include "control/run_control.h"
@@ -71,6 +72,28 @@ TEST(ScatterTally, ClassesPhotonsByTheirScatterings) {
   EXPECT_EQ(sum.exitFace[ScatterTally::kMultiple], 2);
   EXPECT_EQ(sum.incident, 12);
   EXPECT_DOUBLE_EQ(sum.ImpartedPerPhoton(), t.ImpartedPerPhoton());
+}
+
+// Each exit-face photon counts in the 0.5 keV bin nearest its energy, a tie
+// in the higher bin: energies where rounding and truncation differ, the tie
+// and either side of it, and the ends of the followed range.
+TEST(ScatterTally, ExitSpectrumTakesTheNearestBin) {
+  struct Case {
+    double E;
+    int bin;
+  } cases[] = {
+      {55.2, 110},  {55.3, 111},  {55.25, 111}, {std::nextafter(55.25, 0.0), 110},
+      {55.74, 111}, {55.75, 112}, {55.76, 112}, {5.0, 10},
+      {5.3, 11},    {149.8, 300}, {150.0, 300},
+  };
+  for (const Case& c : cases) {
+    ScatterTally t;
+    t.StartPhoton(150);
+    t.Leave(0, 0, 10, 0, 0, 30, c.E, 20);
+    for (int bin = 0; bin <= 300; ++bin)
+      EXPECT_EQ(t.exitSpectrum[bin][ScatterTally::kPrimary], bin == c.bin ? 1 : 0)
+          << std::setprecision(17) << c.E << " keV, bin " << bin;
+  }
 }
 
 // Leaving energies after incoherent scattering are arbitrary doubles, whose
