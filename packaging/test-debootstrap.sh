@@ -4,8 +4,19 @@
 # the dependencies' downloads are kept under /var/cache/quentra, so that a
 # second run needs no download; every run installs into a fresh copy.
 # Needs root, debootstrap and the Debian mirror. Not part of ctest.
+#
+# With --readme, it instead unpacks the committed tree of the repository
+# (HEAD) into the fresh root and runs the README's two commands there, as a
+# new machine would: scripts/test.sh, then scripts/start.sh, which must leave
+# the program up (offscreen) until it is stopped.
+#
 # Usage: packaging/test-debootstrap.sh [BUILD_DIR | PACKAGE.deb]   (default: build)
+#        packaging/test-debootstrap.sh --readme [REPOSITORY]        (default: this one)
 set -euo pipefail
+readme=
+if [ "${1:-}" = --readme ]; then
+  readme=$(git -C "${2:-$(dirname "$0")/..}" rev-parse --show-toplevel)
+fi
 target=${1:-build}
 cache=${QUENTRA_ROOT_CACHE:-/var/cache/quentra}
 mirror=${QUENTRA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
@@ -18,15 +29,20 @@ scratch=$(mktemp -d /var/tmp/quentra-root.XXXXXX)
 root=$scratch/root
 cleanup() {
   # Never remove a tree with a file system still mounted in it.
-  if mountpoint -q "$root/proc" 2>/dev/null && ! umount "$root/proc"; then
-    echo "note: $root/proc is still mounted; $scratch is left in place" >&2
-    return
-  fi
+  local m
+  for m in dev/shm dev/pts proc; do
+    if mountpoint -q "$root/$m" 2>/dev/null && ! umount "$root/$m"; then
+      echo "note: $root/$m is still mounted; $scratch is left in place" >&2
+      return
+    fi
+  done
   rm -rf --one-file-system "$scratch"
 }
 trap cleanup EXIT
 
-if [ -d "$target" ]; then
+if [ -n "$readme" ]; then
+  :
+elif [ -d "$target" ]; then
   command -v cpack >/dev/null || { echo "skipped: cpack is not installed"; exit 77; }
   echo "Building the package from $target"
   cpack -G DEB -B "$scratch/out" --config "$target/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
@@ -35,8 +51,10 @@ if [ -d "$target" ]; then
 else
   debs=("$target")
 fi
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "no single package at ${debs[*]}" >&2; exit 1; }
-deb=${debs[0]}
+if [ -z "$readme" ]; then
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "no single package at ${debs[*]}" >&2; exit 1; }
+  deb=${debs[0]}
+fi
 
 base=$cache/bookworm-minbase
 if [ ! -x "$base/usr/bin/apt-get" ]; then
@@ -59,9 +77,38 @@ mkdir -p "$cache/archives"
 cp -a "$cache/archives/." "$root/var/cache/apt/archives/"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount -t proc proc "$root/proc"  # the programs find their files from /proc/self/exe
-cp "$deb" "$root/tmp/"
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive "$@"; }
 in_root apt-get update -q >"$scratch/apt.log" 2>&1 || { tail -20 "$scratch/apt.log"; exit 1; }
+
+if [ -n "$readme" ]; then
+  # The X server and the sanitizers want a pseudo-terminal device and shared memory.
+  mount -t devpts devpts "$root/dev/pts" -o newinstance,ptmxmode=0666
+  mount -t tmpfs tmpfs "$root/dev/shm"
+  mkdir -p "$root/root/quentra"
+  git -C "$readme" archive HEAD | tar -x -C "$root/root/quentra"
+  echo "Running scripts/test.sh of $(git -C "$readme" rev-parse --short HEAD) in the fresh root (log: $scratch/test.log)"
+  start=$SECONDS
+  status=0
+  in_root sh -c 'cd /root/quentra && scripts/test.sh' >"$scratch/test.log" 2>&1 || status=$?
+  cp -a -n "$root/var/cache/apt/archives/"*.deb "$cache/archives/" 2>/dev/null || true
+  tail -8 "$scratch/test.log"
+  echo "scripts/test.sh: status $status after $((SECONDS - start)) s"
+  # start.sh builds again (nothing to do) and starts the program, which stays
+  # up on its title window until stopped (124).
+  started=0
+  in_root sh -c 'cd /root/quentra && QT_QPA_PLATFORM=offscreen timeout 20 scripts/start.sh' >"$scratch/start.log" 2>&1 || started=$?
+  echo "scripts/start.sh: status $started (124: the program was up until stopped)"
+  if [ "$status" -ne 0 ] || [ "$started" -ne 124 ]; then
+    tail -20 "$scratch/start.log"
+    logs=$(mktemp -d /var/tmp/quentra-readme-logs.XXXXXX)
+    cp "$scratch/test.log" "$scratch/start.log" "$logs/"
+    echo "the logs are kept in $logs"
+    exit 1
+  fi
+  exit 0
+fi
+
+cp "$deb" "$root/tmp/"
 if ! in_root apt-get install -y -q "/tmp/$(basename "$deb")" >>"$scratch/apt.log" 2>&1; then
   tail -30 "$scratch/apt.log"; exit 1
 fi
