@@ -4,6 +4,8 @@
 // line chooses the language.
 #include <QFontMetrics>
 #include <QFrame>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -253,30 +255,106 @@ class TranslationTest : public QObject {
     QVERIFY(!UseLanguage("xx"));
   }
 
+  // Without --lang the windows follow the locale, as LC_ALL, LC_MESSAGES
+  // and LANG name it, the first one set winning.
+  void languageOfLocale_data() {
+    QTest::addColumn<QString>("lcAll");
+    QTest::addColumn<QString>("lcMessages");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("no locale") << "" << "" << "" << "ja";
+    QTest::newRow("C") << "" << "" << "C" << "ja";
+    QTest::newRow("POSIX") << "POSIX" << "" << "" << "ja";
+    QTest::newRow("C.UTF-8") << "" << "" << "C.UTF-8" << "ja";
+    QTest::newRow("Japanese") << "" << "" << "ja_JP.UTF-8" << "ja";
+    QTest::newRow("Japanese, EUC") << "" << "" << "ja_JP.eucJP" << "ja";
+    QTest::newRow("Japanese, the alias") << "" << "" << "japanese" << "ja";
+    QTest::newRow("English") << "" << "" << "en_US.UTF-8" << "en";
+    QTest::newRow("English, language only") << "" << "" << "en" << "en";
+    QTest::newRow("German") << "" << "" << "de_DE.UTF-8" << "en";
+    QTest::newRow("French with a modifier") << "" << "" << "fr_FR@euro" << "en";
+    QTest::newRow("LC_MESSAGES before LANG") << "" << "en_GB.UTF-8" << "ja_JP.UTF-8" << "en";
+    QTest::newRow("LC_ALL before both") << "ja_JP.UTF-8" << "en_US.UTF-8" << "en_US.UTF-8" << "ja";
+    QTest::newRow("LC_ALL=C before an English LANG") << "C" << "" << "en_US.UTF-8" << "ja";
+    QTest::newRow("an English LC_ALL before a Japanese LANG") << "en_US.UTF-8" << "" << "ja_JP.UTF-8" << "en";
+  }
+  void languageOfLocale() {
+    QFETCH(QString, lcAll);
+    QFETCH(QString, lcMessages);
+    QFETCH(QString, lang);
+    QFETCH(QString, language);
+    QCOMPARE(LanguageOfLocale(lcAll, lcMessages, lang), language);
+  }
+
   void commandLine_data() {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("locale");    // the locale's language
     QTest::addColumn<QString>("language");  // empty: refused
-    QTest::newRow("nothing: Japanese") << QStringList{} << "ja";
-    QTest::newRow("--lang en") << QStringList{"--lang", "en"} << "en";
-    QTest::newRow("--lang=ja") << QStringList{"--lang=ja"} << "ja";
-    QTest::newRow("the last one counts") << QStringList{"--lang", "en", "--lang", "ja"} << "ja";
-    QTest::newRow("unknown language") << QStringList{"--lang", "de"} << "";
-    QTest::newRow("language missing") << QStringList{"--lang"} << "";
-    QTest::newRow("empty language") << QStringList{"--lang="} << "";
-    QTest::newRow("unknown option") << QStringList{"--fast"} << "";
-    QTest::newRow("stray word") << QStringList{"en"} << "";
+    QTest::newRow("nothing: Japanese") << QStringList{} << "ja" << "ja";
+    QTest::newRow("nothing: the locale's English") << QStringList{} << "en" << "en";
+    QTest::newRow("--lang en") << QStringList{"--lang", "en"} << "ja" << "en";
+    QTest::newRow("--lang ja before the locale") << QStringList{"--lang", "ja"} << "en" << "ja";
+    QTest::newRow("--lang=ja") << QStringList{"--lang=ja"} << "en" << "ja";
+    QTest::newRow("the last one counts") << QStringList{"--lang", "en", "--lang", "ja"} << "ja" << "ja";
+    QTest::newRow("the toolkit's options passed over")
+        << QStringList{"-platform", "offscreen", "--lang", "en", "--style=fusion", "-reverse"} << "ja" << "en";
+    QTest::newRow("a toolkit option with two dashes") << QStringList{"--platform", "xcb"} << "en" << "en";
+    QTest::newRow("unknown language") << QStringList{"--lang", "de"} << "ja" << "";
+    QTest::newRow("language missing") << QStringList{"--lang"} << "ja" << "";
+    QTest::newRow("empty language") << QStringList{"--lang="} << "ja" << "";
+    QTest::newRow("unknown option") << QStringList{"--fast"} << "ja" << "";
+    QTest::newRow("stray word") << QStringList{"en"} << "ja" << "";
+    QTest::newRow("a toolkit option without its value") << QStringList{"-platform"} << "ja" << "";
+    QTest::newRow("control bytes quoted") << QStringList{"--\x1b[2J\n\a"} << "ja" << "";
   }
   void commandLine() {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
     QFETCH(QString, language);
-    const CommandLine line = ParseCommandLine(QStringList{"quentra"} + arguments);
+    const CommandLine line = ParseCommandLine(QStringList{"quentra"} + arguments, locale);
+    QCOMPARE(line.answer, CommandLine::Answer::None);
     if (language.isEmpty()) {
       QVERIFY(!line.error.isEmpty());
-      QVERIFY(!line.error.contains('\n'));
+      for (QChar c : line.error) QVERIFY2(c.isPrint(), qPrintable(line.error));
     } else {
       QCOMPARE(line.error, QString());
       QCOMPARE(line.language, language);
     }
+  }
+
+  // The program itself, without a display: answers and refusals come before
+  // the toolkit, which would abort there.
+  void commandLineWithoutDisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // what stdout starts with
+    QTest::addColumn<int>("errLines");
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << 1;
+    QTest::newRow("unknown language") << QStringList{"--lang", "fr"} << 2 << "" << 1;
+    QTest::newRow("language missing") << QStringList{"--lang"} << 2 << "" << 1;
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: quentra" << 0;
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "quentra " << 0;
+  }
+  void commandLineWithoutDisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(int, errLines);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "");
+    program.setProcessEnvironment(env);
+    program.start(QUENTRA_PROGRAM, arguments);
+    QVERIFY(program.waitForFinished(20000));
+    const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == status, qPrintable(QString::number(program.exitCode()) + ": " + stdErr));
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+    QCOMPARE(stdErr.count('\n'), errLines);
+    if (errLines > 0) QVERIFY2(stdErr.startsWith("quentra: "), qPrintable(stdErr));
   }
 };
 
