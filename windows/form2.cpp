@@ -294,10 +294,7 @@ bool Form2::LoadSimulation() {
     Load(state_);
     return true;
   } catch (const DataFileError& error) {
-    hooks_.fail(
-        nullptr,
-        Translated(QT_TRANSLATE_NOOP("Form2", "A data file could not be read, so the simulation cannot start.\n\n%1"))
-            .arg(QString::fromStdString(error.what())));
+    hooks_.fail(nullptr, DataFileDamagedMessage(state_.DataDirectory, error.what()));
     hooks_.endProgram(1);
     return false;
   }
@@ -310,8 +307,7 @@ void Form2::Operate(void (*operation)(RunState&)) {
   try {
     operation(state_);
   } catch (const SamplingError& error) {
-    hooks_.fail(this, Translated(QT_TRANSLATE_NOOP("Form2", "The simulation cannot go on.\n\n%1"))
-                          .arg(QString::fromStdString(error.what())));
+    hooks_.fail(this, SimulationStoppedMessage(error.what()));
     hooks_.endProgram(1);
   }
 }

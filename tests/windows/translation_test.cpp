@@ -3,6 +3,8 @@
 // into nothing, the English windows keep no Japanese text, and the command
 // line chooses the language.
 #include <QFontMetrics>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -144,6 +147,44 @@ QStringList Overlaps(const QString& language) {
   return overlaps;
 }
 
+// A data folder whose Copper.dat is damaged at its first number.
+struct DamagedData {
+  QTemporaryDir dir;
+  DamagedData() {
+    for (const char* name : {"ICRU.dat", "Tungsten.dat", "Aluminum.dat"})
+      QFile::copy(QDir(QUENTRA_DATA_DIR).filePath(name), dir.filePath(name));
+    QFile copper(dir.filePath("Copper.dat"));
+    if (copper.open(QIODevice::WriteOnly)) copper.write("x 1 2 3\n");
+  }
+};
+
+// The one message that OK on the title window gives, looking in `folders`.
+QString OkFailure(const std::vector<std::string>& folders) {
+  HookLog log;
+  Form1 title(log.Hooks(), folders);
+  title.show();
+  QTest::mouseClick(title.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+  return log.failures.size() == 1 ? log.failures.front() : "not one failure: " + log.failures.join('|');
+}
+
+// Every message box of the windows, in the language in use: the refusals
+// of the tube entries, a damaged and a missing data file as OK reports
+// them, and a batch that cannot go on.
+QStringList EveryMessage() {
+  QStringList messages;
+  for (auto fault :
+       {quentra::TubeFault::NegativeFiltration, quentra::TubeFault::VoltageTooLow, quentra::TubeFault::FilteredOut})
+    for (auto entry : {quentra::TubeEntry::Voltage, quentra::TubeEntry::InherentFiltration,
+                       quentra::TubeEntry::AluminumFilter, quentra::TubeEntry::CopperFilter})
+      messages << TubeRefusalMessage({fault, entry, "-1 mm", -1});
+  DamagedData damaged;
+  messages << OkFailure({damaged.dir.path().toStdString()});
+  QFile::remove(damaged.dir.filePath("ICRU.dat"));
+  messages << OkFailure({damaged.dir.filePath("nowhere").toStdString(), damaged.dir.path().toStdString()});
+  messages << SimulationStoppedMessage("incoherent scattering found no accepted sample in 1000000 attempts");
+  return messages;
+}
+
 void LanguageRows() {
   QTest::addColumn<QString>("language");
   for (const QString& language : Languages()) QTest::newRow(language.toLatin1().constData()) << language;
@@ -213,14 +254,49 @@ class TranslationTest : public QObject {
     }
     for (const DiagramLabel& label : GeometryDiagramLabels())
       if (HasJapanese(label.text)) left << "diagram \"" + label.text + "\"";
-    for (auto fault :
-         {quentra::TubeFault::NegativeFiltration, quentra::TubeFault::VoltageTooLow, quentra::TubeFault::FilteredOut})
-      for (auto entry : {quentra::TubeEntry::Voltage, quentra::TubeEntry::InherentFiltration,
-                         quentra::TubeEntry::AluminumFilter, quentra::TubeEntry::CopperFilter}) {
-        const QString message = TubeRefusalMessage({fault, entry, "-1 mm", -1});
-        if (HasJapanese(message)) left << "message \"" + message + "\"";
-      }
     QVERIFY2(left.isEmpty(), qPrintable(left.join('\n')));
+  }
+
+  // Every message box speaks the windows' language: Japanese ones hold
+  // Japanese, English ones none.
+  void everyMessageInTheWindowsLanguage_data() { LanguageRows(); }
+  void everyMessageInTheWindowsLanguage() {
+    QFETCH(QString, language);
+    QVERIFY(UseLanguage(language));
+    const QStringList messages = EveryMessage();
+    QVERIFY(messages.size() >= 14);
+    QStringList wrong;
+    for (const QString& message : messages)
+      if (HasJapanese(message) != (language == Languages().front())) wrong << message;
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("\n----\n")));
+  }
+
+  // A damaged data file's message names the file, the folder it was read
+  // from (also when that is the working directory, which is read first),
+  // and where in the file the fault lies.
+  void dataFileMessageNamesTheFolder_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("workingDirectory");
+    for (const QString& language : Languages()) {
+      QTest::newRow(qPrintable(language + ", a given folder")) << language << false;
+      QTest::newRow(qPrintable(language + ", the working directory")) << language << true;
+    }
+  }
+  void dataFileMessageNamesTheFolder() {
+    QFETCH(QString, language);
+    QFETCH(bool, workingDirectory);
+    QVERIFY(UseLanguage(language));
+    DamagedData damaged;
+    const QString folder = QDir(damaged.dir.path()).canonicalPath();
+    const QString before = QDir::currentPath();
+    if (workingDirectory) QVERIFY(QDir::setCurrent(folder));
+    const QString message = OkFailure({workingDirectory ? std::string() : folder.toStdString()});
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY2(message.contains(folder) && message.contains("Copper.dat") &&
+                 message.contains("line 1, column 1 (number 1)"),
+             qPrintable(message));
+    const QString workingWords = language == "ja" ? "作業フォルダ" : "working directory";
+    QVERIFY2(message.contains(workingWords) == workingDirectory, qPrintable(message));
   }
 
   // The counting words after the counters have no English: they show blank.

@@ -232,22 +232,6 @@
         <source>低速</source>
         <translation>Slow</translation>
     </message>
-    <message>
-        <source>A data file could not be read, so the simulation cannot start.
-
-%1</source>
-        <translation>A data file could not be read, so the simulation cannot start.
-
-%1</translation>
-    </message>
-    <message>
-        <source>The simulation cannot go on.
-
-%1</source>
-        <translation>The simulation cannot go on.
-
-%1</translation>
-    </message>
 </context>
 <context>
     <name>Form3</name>
@@ -311,6 +295,60 @@ Enter a tube voltage of 5 kV or more (150 kV and above are computed as 149.5 kV)
 %2をもっと薄くしてください。</source>
         <translation>%1 filters so strongly that no photons of 5 keV or more get through.
 Make “%2” thinner.</translation>
+    </message>
+    <message>
+        <source>作業フォルダ %1</source>
+        <translation>the working directory %1</translation>
+    </message>
+    <message>
+        <source>データファイルが見つからないため、シミュレーションを開始できません。
+ICRU.dat、Tungsten.dat、Aluminum.dat、Copper.dat のそろったフォルダを、次の順に探しました。
+</source>
+        <translation>The data files were not found, so the simulation cannot start.
+These folders were searched, in this order, for one that holds ICRU.dat, Tungsten.dat, Aluminum.dat and Copper.dat:
+</translation>
+    </message>
+    <message>
+        <source>
+・%1：フォルダがありません</source>
+        <translation>
+• %1: no such folder</translation>
+    </message>
+    <message>
+        <source>
+・%1：%2 がありません</source>
+        <translation>
+• %1: no %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>データファイルを読み込めないため、シミュレーションを開始できません。
+読み込んだフォルダ：%1</source>
+        <translation>A data file could not be read, so the simulation cannot start.
+Read from: %1</translation>
+    </message>
+    <message>
+        <source>データファイル %1 を読み込めないため、シミュレーションを開始できません。
+読み込んだフォルダ：%2</source>
+        <translation>The data file %1 could not be read, so the simulation cannot start.
+Read from: %2</translation>
+    </message>
+    <message>
+        <source>
+（作業フォルダに4つのデータファイルがそろっているときは、インストールされたデータより先にそれを読み込みます。）</source>
+        <translation>
+(When the working directory holds all four data files, the program reads them from there, before the installed data.)</translation>
+    </message>
+    <message>
+        <source>シミュレーションを続けられません。
+
+%1</source>
+        <translation>The simulation cannot go on.
+
+%1</translation>
     </message>
 </context>
 </TS>
