@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QCoreApplication>
+#include <cmath>
 
 #include "physics_data/data_files.h"
 
@@ -53,10 +54,14 @@ QString TubeRefusalMessage(const TubeRefusal& refusal) {
   const QString text = Shown(refusal.text);
   const QString number = QString::number(refusal.value);
   // How the text was read, where that is not plain to see.
+  // A number beyond double range reads as infinite, which says nothing to
+  // the user.
   const QString read =
-      text.trimmed() == number
-          ? QString()
-          : Translated(QT_TRANSLATE_NOOP("Messages", "（%1 %2 と読み取りました）")).arg(number, words.unit);
+      !std::isfinite(refusal.value)
+          ? Translated(QT_TRANSLATE_NOOP("Messages", "（大きすぎて数として扱えません）"))
+          : text.trimmed() == number
+                ? QString()
+                : Translated(QT_TRANSLATE_NOOP("Messages", "（%1 %2 と読み取りました）")).arg(number, words.unit);
   const QString value = Translated(QT_TRANSLATE_NOOP("Messages", "「%1」の値「%2」%3")).arg(words.caption, text, read);
   switch (refusal.fault) {
     case TubeFault::NegativeFiltration:

@@ -14,7 +14,10 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -306,8 +309,63 @@ class TranslationTest : public QObject {
     for (const char* name : {"Label16", "Label32", "Label25", "Label26", "Label27", "Label20"})
       QCOMPARE(windows.main->findChild<QLabel*>(name)->text(), QStringLiteral(" "));
     QCOMPARE(TubeRefusalMessage({quentra::TubeFault::VoltageTooLow, quentra::TubeEntry::Voltage, "4kV", 4}),
-             QStringLiteral("The value “4kV” in “Tube voltage” (read as 4 kV) makes no photons of 5 keV or more.\n"
-                            "Enter a tube voltage of 5 kV or more (150 kV and above are computed as 149.5 kV)."));
+             QStringLiteral("With “4kV” in “Tube voltage” (read as 4\u00a0kV), the tube emits no photons of 5\u00a0keV "
+                            "or more.\nEnter a tube voltage of 5\u00a0kV or more (150\u00a0kV and above are computed "
+                            "as 149.5\u00a0kV)."));
+  }
+
+  // The legend and the counters call each kind of photon and interaction by
+  // the same word.
+  void englishLegendMatchesTheCounters() {
+    QVERIFY(UseLanguage("en"));
+    Windows windows;
+    const auto text = [&](const char* name) { return windows.main->findChild<QLabel*>(name)->text().trimmed(); };
+    QCOMPARE(text("Label31"), QStringLiteral("Transmitted primary"));
+    QVERIFY2(text("Label31").endsWith(text("Label15").toLower()), qPrintable(text("Label15")));
+    QCOMPARE(text("Label17"), text("Label24"));  // incoherent
+    QCOMPARE(text("Label18"), text("Label22"));  // coherent
+  }
+
+  // The English refusals of the tube entries: no infinite number shown, the
+  // filtration named as what stops the photons, and no number parted from
+  // its unit at a line break.
+  void englishRefusals_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<double>("value");
+    const double inf = std::numeric_limits<double>::infinity();
+    for (auto [fault, name] : {std::pair{quentra::TubeFault::NegativeFiltration, "negative"},
+                               std::pair{quentra::TubeFault::VoltageTooLow, "too low"},
+                               std::pair{quentra::TubeFault::FilteredOut, "filtered out"}})
+      for (double value : {-1.0, 4.0, inf, -inf, std::nan("")})
+        QTest::newRow(qPrintable(QString("%1, %2").arg(name).arg(value))) << int(fault) << value;
+  }
+  void englishRefusals() {
+    QFETCH(int, fault);
+    QFETCH(double, value);
+    QVERIFY(UseLanguage("en"));
+    const QRegularExpression brokenUnit(QStringLiteral("\\d (keV|kV|mm)\\b"));
+    for (auto entry : {quentra::TubeEntry::Voltage, quentra::TubeEntry::InherentFiltration,
+                       quentra::TubeEntry::AluminumFilter, quentra::TubeEntry::CopperFilter}) {
+      const QString message = TubeRefusalMessage({quentra::TubeFault(fault), entry, "1e400", value});
+      QVERIFY2(!message.contains("inf") && !message.contains("nan"), qPrintable(message));
+      QVERIFY2(!brokenUnit.match(message).hasMatch(), qPrintable(message));
+      if (quentra::TubeFault(fault) == quentra::TubeFault::FilteredOut)
+        QVERIFY2(message.contains("no photons of 5\u00a0keV or more get through the filtration"), qPrintable(message));
+    }
+  }
+
+  // The same through the window: a copper filter beyond double range.
+  void aHugeFilterIsNotShownAsInfinite() {
+    QVERIFY(UseLanguage("en"));
+    HookLog log;
+    Form2 main(log.Hooks());
+    main.State().DataDirectory = QUENTRA_DATA_DIR;
+    QVERIFY(main.LoadSimulation());
+    main.findChild<QLineEdit*>("Text4")->setText("1e400");
+    QTest::mouseClick(&main.StartButton(), Qt::LeftButton);
+    QCOMPARE(log.warnings.size(), 1);
+    QVERIFY2(log.warnings.front().startsWith("With “1e400” in “Cu filter” (a number too large to use), no photons"),
+             qPrintable(log.warnings.front()));
   }
 
   // The windows' copies of the core's words are the core's own texts, so that
