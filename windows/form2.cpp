@@ -83,7 +83,9 @@ const LabelRow kLabels[] = {
     {"Label26", QT_TRANSLATE_NOOP("Form2", "回"), 14520, 4800, 255, 345, 11.25, Qt::black, kCentred},
     {"Label24", QT_TRANSLATE_NOOP("Form2", "非干渉性散乱"), 13200, 5280, 1365, 345, 11.25, Qt::black, kCentred},
     {"Label27", QT_TRANSLATE_NOOP("Form2", "回"), 14520, 5640, 255, 345, 11.25, Qt::black, kCentred},
-    {"Label5", QT_TRANSLATE_NOOP("Form2", "照 射 条 件"), 6840, 6480, 1605, 465, 15.75, kBlue, kCentred},
+    // Grows to the right: to its left lies the panel's edge.
+    {"Label5", QT_TRANSLATE_NOOP("Form2", "照 射 条 件"), 6840, 6480, 1605, 465, 15.75, kBlue, kCentred, Face::Japanese,
+     Qt::AlignLeft},
     {"Label10", QT_TRANSLATE_NOOP("Form2", "ターゲット角度 = 12°"), 7560, 6960, 2295, 345},
     {"Label1_0", QT_TRANSLATE_NOOP("Form2", "整流方式 = 定電圧波形"), 7560, 7320, 2370, 345, 11.25, Qt::black,
      kCentred},
@@ -269,10 +271,19 @@ void Form2::BuildLabels() {
     PlaceLabel(label, row.name, TwipRect(row.left, 6240, row.width, 480), JapaneseFont(14.25), row.colour,
                row.alignment);
   }
+  // Inside the counters panel's edges. A heading there that would run over
+  // them is set a little smaller, down to a point and a half, as the panel
+  // cannot grow.
+  const QRect counters(QPoint(TwipsToPixels(12840) + 2, TwipsToPixels(720) + 2),
+                       QPoint(TwipsToPixels(15000) - 1, TwipsToPixels(6240) - 1));
   for (const LabelRow& row : kLabels) {
-    const QFont font = row.face == Face::Serif ? SerifFont(row.points) : JapaneseFont(row.points);
-    PlaceLabel(new QLabel(Translated(row.caption), this), row.name, TwipRect(row.left, row.top, row.width, row.height),
-               font, row.colour, row.alignment, row.grow);
+    const QRect rect = TwipRect(row.left, row.top, row.width, row.height);
+    auto* label = new QLabel(Translated(row.caption), this);
+    for (double points = row.points;; points -= 0.75) {
+      const QFont font = row.face == Face::Serif ? SerifFont(points) : JapaneseFont(points);
+      PlaceLabel(label, row.name, rect, font, row.colour, row.alignment, row.grow);
+      if (!counters.contains(rect) || counters.contains(label->geometry()) || points <= row.points - 1.5) break;
+    }
   }
 }
 
@@ -294,10 +305,7 @@ bool Form2::LoadSimulation() {
     Load(state_);
     return true;
   } catch (const DataFileError& error) {
-    hooks_.fail(
-        nullptr,
-        Translated(QT_TRANSLATE_NOOP("Form2", "A data file could not be read, so the simulation cannot start.\n\n%1"))
-            .arg(QString::fromStdString(error.what())));
+    hooks_.fail(nullptr, DataFileDamagedMessage(state_.DataDirectory, error.what()));
     hooks_.endProgram(1);
     return false;
   }
@@ -310,8 +318,7 @@ void Form2::Operate(void (*operation)(RunState&)) {
   try {
     operation(state_);
   } catch (const SamplingError& error) {
-    hooks_.fail(this, Translated(QT_TRANSLATE_NOOP("Form2", "The simulation cannot go on.\n\n%1"))
-                          .arg(QString::fromStdString(error.what())));
+    hooks_.fail(this, SimulationStoppedMessage(error.what()));
     hooks_.endProgram(1);
   }
 }

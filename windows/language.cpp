@@ -14,15 +14,90 @@ std::unique_ptr<QTranslator>& Installed() {
 
 std::string Words(const char* source) { return QCoreApplication::translate("Chart", source).toStdString(); }
 
+// The window toolkit's own command-line options, which it takes out of the
+// arguments itself once it starts; it takes each with one dash or two.
+enum class ToolkitOption { None, Flag, WithValue };
+ToolkitOption OfToolkit(const QString& argument) {
+  static const QStringList withValue{
+      "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
+      "qwindowicon", "icon", "qwindowtitle", "title", "session", "style", "stylesheet", "qmljsdebugger",
+      // of the X11 platform
+      "display", "name", "visual"};
+  static const QStringList flags{"reverse", "testability", "widgetcount", "qdebug", "qdevel", "nograb", "dograb"};
+  static const QStringList joined{"style=", "stylesheet=", "qmljsdebugger="};
+  if (!argument.startsWith(QLatin1Char('-')) || argument == QStringLiteral("--")) return ToolkitOption::None;
+  const QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+  if (withValue.contains(name)) return ToolkitOption::WithValue;
+  if (flags.contains(name)) return ToolkitOption::Flag;
+  for (const QString& prefix : joined)
+    if (name.startsWith(prefix)) return ToolkitOption::Flag;
+  return ToolkitOption::None;
+}
+
+// An argument in double quotes for a one-line message: cut short, and with
+// what a terminal would act on written as \xNN.
+QString Quoted(const QString& text) {
+  constexpr qsizetype kLongest = 40;
+  QString out(QLatin1Char('"'));
+  for (QChar c : text.left(kLongest)) {
+    if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+      out += QLatin1Char('\\') + QString(c);
+    else if (c.isPrint())
+      out += c;
+    else
+      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+  }
+  out += QLatin1Char('"');
+  if (text.size() > kLongest) out += QStringLiteral("...");
+  return out;
+}
+
 }  // namespace
 
 QStringList Languages() { return {QStringLiteral("ja"), QStringLiteral("en")}; }
 
-CommandLine ParseCommandLine(const QStringList& arguments) {
+QString LanguageOfLocale(const QString& lcAll, const QString& lcMessages, const QString& lang) {
+  QString locale;
+  for (const QString& value : {lcAll, lcMessages, lang})
+    if (!value.isEmpty()) {
+      locale = value;
+      break;
+    }
+  // language[_territory][.codeset][@modifier]
+  const QString name = locale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+  const QString language = name.section(QLatin1Char('_'), 0, 0).toLower();
+  if (name.isEmpty() || name == QStringLiteral("C") || name == QStringLiteral("POSIX")) return Languages().front();
+  // "japanese" is the C library's alias of ja_JP.eucJP.
+  if (language == QStringLiteral("japanese")) return QStringLiteral("ja");
+  if (Languages().contains(language)) return language;
+  return QStringLiteral("en");
+}
+
+QString LanguageOfEnvironment() {
+  const auto get = [](const char* name) { return qEnvironmentVariable(name); };
+  return LanguageOfLocale(get("LC_ALL"), get("LC_MESSAGES"), get("LANG"));
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments, const QString& localeLanguage) {
   CommandLine line;
+  line.language = localeLanguage;
   const QString known = Languages().join(QStringLiteral(", "));
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
+    const ToolkitOption toolkit = OfToolkit(argument);
+    if (toolkit == ToolkitOption::Flag) continue;
+    if (toolkit == ToolkitOption::WithValue && i + 1 < arguments.size()) {
+      ++i;
+      continue;
+    }
+    if (argument == QStringLiteral("--help")) {
+      line.answer = CommandLine::Answer::Help;
+      return line;
+    }
+    if (argument == QStringLiteral("--version")) {
+      line.answer = CommandLine::Answer::Version;
+      return line;
+    }
     QString value;
     if (argument == QStringLiteral("--lang")) {
       if (i + 1 == arguments.size()) {
@@ -33,16 +108,30 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     } else if (argument.startsWith(QStringLiteral("--lang="))) {
       value = argument.mid(7);
     } else {
-      line.error = QStringLiteral("unknown option \"%1\"; the program takes --lang LANGUAGE (%2)").arg(argument, known);
+      line.error = QStringLiteral("unknown option %1; quentra takes --lang LANGUAGE (%2), --help and --version")
+                       .arg(Quoted(argument), known);
       return line;
     }
     if (!Languages().contains(value)) {
-      line.error = QStringLiteral("unknown language \"%1\" for --lang; it takes %2").arg(value, known);
+      line.error = QStringLiteral("unknown language %1 for --lang; it takes %2").arg(Quoted(value), known);
       return line;
     }
     line.language = value;
   }
   return line;
+}
+
+QString Usage() {
+  return QStringLiteral(
+      "Usage: quentra [--lang ja|en]\n"
+      "Opens the title window of the X-ray photon simulation.\n"
+      "  --lang LANGUAGE  the language of the windows: ja (Japanese) or en (English);\n"
+      "                   without it, the locale's (LC_ALL, LC_MESSAGES, LANG):\n"
+      "                   Japanese for a Japanese, C or POSIX locale or none,\n"
+      "                   English for any other\n"
+      "  --help           prints this and exits\n"
+      "  --version        prints the version and exits\n"
+      "The toolkit's own options, such as -platform NAME, are taken too.\n");
 }
 
 bool UseLanguage(const QString& language) {

@@ -12,15 +12,33 @@ namespace quentra::desktop {
 // The languages that --lang takes, the default first.
 QStringList Languages();
 
+// The language of the windows for a start without --lang, from the values
+// of LC_ALL, LC_MESSAGES and LANG: the first of them that is set and not
+// empty names the locale, as for any program's messages. Japanese for a
+// Japanese locale, for the C or POSIX locale and for none; English for a
+// locale of any other language, which the windows do not speak.
+QString LanguageOfLocale(const QString& lcAll, const QString& lcMessages, const QString& lang);
+// The same, from this process's environment.
+QString LanguageOfEnvironment();
+
 // What the desktop program's command line asks for. `error` is empty when
 // the command line is good, else one line that says what is wrong.
 struct CommandLine {
-  QString language = QStringLiteral("ja");
+  enum class Answer { None, Help, Version };
+  QString language;
+  // Options that are answered at once, without a window.
+  Answer answer = Answer::None;
   QString error;
 };
-// `arguments` as QCoreApplication::arguments() gives them, after the window
-// system's own options were taken out: the program's name first.
-CommandLine ParseCommandLine(const QStringList& arguments);
+// `arguments` as main() receives them, the program's name first: read
+// before the window toolkit starts, so that a wrong or answering command
+// line needs no display. The toolkit's own options (-platform NAME,
+// -style NAME, ...) are passed over, for the toolkit to take. Without
+// --lang the windows take `localeLanguage`.
+CommandLine ParseCommandLine(const QStringList& arguments, const QString& localeLanguage = Languages().front());
+
+// What --help prints.
+QString Usage();
 
 // Puts the windows created from now on into `language`, one of Languages().
 // False, and no change, when its translation cannot be loaded.

@@ -2,7 +2,6 @@
 // from its buttons.
 #include <QApplication>
 #include <cstdio>
-#include <cstring>
 
 #include "control/data_folder.h"
 #include "windows/form1.h"
@@ -12,23 +11,26 @@
 #include "windows/window_look.h"
 
 int main(int argc, char** argv) {
-  // Answered before the toolkit starts, so that it needs no display.
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("quentra %s\n", QUENTRA_VERSION);
-      return 0;
-    }
-
-  QApplication app(argc, argv);
-
-  // The command line: what is left after the window system took its own
-  // options. A wrong one is refused before any window opens; options that
-  // answer and end the program at once are handled before this.
-  const quentra::desktop::CommandLine line = quentra::desktop::ParseCommandLine(QCoreApplication::arguments());
+  // The command line is read before the toolkit starts, so that a wrong one,
+  // --help and --version need no display.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const quentra::desktop::CommandLine line =
+      quentra::desktop::ParseCommandLine(arguments, quentra::desktop::LanguageOfEnvironment());
   if (!line.error.isEmpty()) {
     std::fprintf(stderr, "quentra: %s\n", line.error.toLocal8Bit().constData());
     return 2;
   }
+  if (line.answer == quentra::desktop::CommandLine::Answer::Help) {
+    std::fputs(quentra::desktop::Usage().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  if (line.answer == quentra::desktop::CommandLine::Answer::Version) {
+    std::printf("quentra %s\n", QUENTRA_VERSION);
+    return 0;
+  }
+
+  QApplication app(argc, argv);
   if (!quentra::desktop::UseLanguage(line.language)) {
     std::fprintf(stderr, "quentra: the texts in \"%s\" cannot be loaded\n", line.language.toLocal8Bit().constData());
     return 2;

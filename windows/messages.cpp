@@ -2,6 +2,9 @@
 
 #include <QStringList>
 #include <QCoreApplication>
+#include <cmath>
+
+#include "physics_data/data_files.h"
 
 namespace quentra::desktop {
 namespace {
@@ -38,6 +41,12 @@ QString Shown(const std::string& text) {
   return shown;
 }
 
+// A folder as the data-file messages name it; the working directory says so.
+QString FolderWords(const std::string& folder) {
+  const QString shown = QString::fromStdString(ShownFolder(folder));
+  return folder.empty() ? Translated(QT_TRANSLATE_NOOP("Messages", "作業フォルダ %1")).arg(shown) : shown;
+}
+
 }  // namespace
 
 QString TubeRefusalMessage(const TubeRefusal& refusal) {
@@ -45,10 +54,14 @@ QString TubeRefusalMessage(const TubeRefusal& refusal) {
   const QString text = Shown(refusal.text);
   const QString number = QString::number(refusal.value);
   // How the text was read, where that is not plain to see.
+  // A number beyond double range reads as infinite, which says nothing to
+  // the user.
   const QString read =
-      text.trimmed() == number
-          ? QString()
-          : Translated(QT_TRANSLATE_NOOP("Messages", "（%1 %2 と読み取りました）")).arg(number, words.unit);
+      !std::isfinite(refusal.value)
+          ? Translated(QT_TRANSLATE_NOOP("Messages", "（大きすぎて数として扱えません）"))
+          : text.trimmed() == number
+                ? QString()
+                : Translated(QT_TRANSLATE_NOOP("Messages", "（%1 %2 と読み取りました）")).arg(number, words.unit);
   const QString value = Translated(QT_TRANSLATE_NOOP("Messages", "「%1」の値「%2」%3")).arg(words.caption, text, read);
   switch (refusal.fault) {
     case TubeFault::NegativeFiltration:
@@ -71,21 +84,55 @@ QString TubeRefusalMessage(const TubeRefusal& refusal) {
 }
 
 QString DataFilesMissingMessage(const DataFolderSearch& search) {
-  QString message = QStringLiteral(
+  QString message = Translated(QT_TRANSLATE_NOOP(
+      "Messages",
       "データファイルが見つからないため、シミュレーションを開始できません。\n"
-      "ICRU.dat、Tungsten.dat、Aluminum.dat、Copper.dat のそろったフォルダを、次の順に探しました。\n");
+      "ICRU.dat、Tungsten.dat、Aluminum.dat、Copper.dat のそろったフォルダを、次の順に探しました。\n"));
   for (const DataFolderLook& look : search.looked) {
-    const QString folder = QString::fromStdString(ShownFolder(look.folder));
-    const QString where = look.folder.empty() ? QStringLiteral("作業フォルダ %1").arg(folder) : folder;
+    const QString where = FolderWords(look.folder);
     if (!look.exists) {
-      message += QStringLiteral("\n・%1：フォルダがありません").arg(where);
+      message += Translated(QT_TRANSLATE_NOOP("Messages", "\n・%1：フォルダがありません")).arg(where);
       continue;
     }
     QStringList missing;
     for (const std::string& name : look.missing) missing << QString::fromStdString(name);
-    message += QStringLiteral("\n・%1：%2 がありません").arg(where, missing.join(QStringLiteral("、")));
+    message += Translated(QT_TRANSLATE_NOOP("Messages", "\n・%1：%2 がありません"))
+                   .arg(where, missing.join(Translated(QT_TRANSLATE_NOOP("Messages", "、"))));
   }
   return message;
+}
+
+QString DataFileDamagedMessage(const std::string& folder, const std::string& detail) {
+  // The loader's account begins with the file's path; the message names the
+  // file and the folder apart, so the rest is what is wrong where.
+  QString file;
+  std::string rest = detail;
+  for (const char* name : {kTissueFile, kTungstenFile, kAluminumFile, kCopperFile}) {
+    const std::string prefix = DataFilePath(folder, name) + ": ";
+    if (detail.rfind(prefix, 0) == 0) {
+      file = QString::fromLatin1(name);
+      rest = detail.substr(prefix.size());
+      break;
+    }
+  }
+  QString message =
+      file.isEmpty()
+          ? Translated(QT_TRANSLATE_NOOP(
+                "Messages", "データファイルを読み込めないため、シミュレーションを開始できません。\n読み込んだフォルダ：%1"))
+                .arg(FolderWords(folder))
+          : Translated(QT_TRANSLATE_NOOP(
+                "Messages", "データファイル %1 を読み込めないため、シミュレーションを開始できません。\n読み込んだフォルダ：%2"))
+                .arg(file, FolderWords(folder));
+  if (folder.empty())
+    message += Translated(QT_TRANSLATE_NOOP("Messages",
+                                            "\n（作業フォルダに4つのデータファイルがそろっているときは、"
+                                            "インストールされたデータより先にそれを読み込みます。）"));
+  return message + QStringLiteral("\n\n") + QString::fromStdString(rest);
+}
+
+QString SimulationStoppedMessage(const std::string& detail) {
+  return Translated(QT_TRANSLATE_NOOP("Messages", "シミュレーションを続けられません。\n\n%1"))
+      .arg(QString::fromStdString(detail));
 }
 
 }  // namespace quentra::desktop

@@ -3,6 +3,7 @@
 // together here, apart from the controls' captions, so that they can be put
 // into another language in one place.
 #include <QString>
+#include <string>
 
 #include "control/data_folder.h"
 #include "control/ports.h"
@@ -16,5 +17,14 @@ QString TubeRefusalMessage(const TubeRefusal& refusal);
 // No folder looked in holds the four data files: names each folder tried,
 // in order, with the files it lacks.
 QString DataFilesMissingMessage(const DataFolderSearch& search);
+
+// A data file in `folder` (empty: the working directory) could not be read:
+// names the file and the folder it was read from, says why a working
+// directory is read before the installed data, and keeps the loader's
+// account `detail` of what is wrong where.
+QString DataFileDamagedMessage(const std::string& folder, const std::string& detail);
+
+// A batch found no way to go on; `detail` is the core's account.
+QString SimulationStoppedMessage(const std::string& detail);
 
 }  // namespace quentra::desktop

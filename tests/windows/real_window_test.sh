@@ -3,7 +3,8 @@
 # once under one (where openbox is installed): the set-up diagram opened
 # from the title window stays in front of the main window, which OK opens,
 # and whose pictures show what the layout puts where; then once more in
-# English. Screenshots of the three windows in each language go to the
+# English; then started without --lang in an English and in the C locale.
+# Screenshots of the three windows in each language go to the
 # folder given third, if any.
 set -uo pipefail
 program=$1
@@ -55,7 +56,9 @@ run() {  # run MODE LANGUAGE: MODE "bare" or the window manager to run
   local title
   title=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Quentra$' | head -1)
   [ -n "$title" ] || { fail "the title window did not appear"; stop; return; }
-  [ -z "$shots" ] || { sleep 0.5; import -window "$title" "$shots/title-window-$lang.png"; }
+  sleep 0.5
+  [ "$1" != bare ] || import -window "$title" "$work/title-$lang.png"
+  [ -z "$shots" ] || import -window "$title" "$shots/title-window-$lang.png"
   xdotool mousemove --window "$title" 556 144 click 1  # Geometry
   local geometry
   geometry=$(timeout 20 xdotool search --sync --onlyvisible --name '^Geometry$' | head -1)
@@ -112,11 +115,40 @@ run() {  # run MODE LANGUAGE: MODE "bare" or the window manager to run
   stop
 }
 
+# Started with no --lang, as the desktop's menu starts it, in a locale:
+# the title window must be the one that --lang LANGUAGE shows.
+locale_start() {  # locale_start LANGUAGE VAR=VALUE... [-- ARGUMENTS]
+  local lang=$1
+  shift
+  mode="locale $*"
+  local settings=() arguments=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do settings+=("$1"); shift; done
+  [ $# -eq 0 ] || { shift; arguments=("$@"); }
+  local display=:$((100 + ($$ + RANDOM) % 400))
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=$display
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  (cd "$data" && exec env -u LC_ALL -u LC_MESSAGES -u LANG "${settings[@]}" "$program" "${arguments[@]}") &
+  app=$!
+  local title
+  title=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Quentra$' | head -1)
+  [ -n "$title" ] || { fail "the title window did not appear"; stop; return; }
+  sleep 0.5
+  import -window "$title" "$work/title-locale.png"
+  if [ "$(compare -metric AE "$work/title-locale.png" "$work/title-$lang.png" null: 2>&1)" = 0 ]; then
+    pass
+  else
+    fail "the title window is not the one of --lang $lang"
+  fi
+  stop
+}
+
 # A language or option that the program does not know: one line, status 2,
-# before any window opens.
+# before the toolkit starts, so also where there is no display.
 for arguments in "--lang xx" "--colour"; do
   mode="command line $arguments"
-  QT_QPA_PLATFORM=offscreen "$program" $arguments >/dev/null 2>"$work/err"
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$program" $arguments >/dev/null 2>"$work/err"
   status=$?
   message=$(grep -v '^QStandardPaths' "$work/err")
   [ "$status" = 2 ] && [ "$(printf '%s\n' "$message" | wc -l)" = 1 ] && pass || fail "refused with status $status: $message"
@@ -126,6 +158,9 @@ done
 run bare ja
 if command -v openbox >/dev/null; then run openbox ja; else echo "note: openbox is not installed, no pass under a window manager"; fi
 run bare en
+locale_start en LANG=en_US.UTF-8
+locale_start ja LC_ALL=C LANG=en_US.UTF-8
+locale_start ja LANG=en_US.UTF-8 -- --lang ja
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

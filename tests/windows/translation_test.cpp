@@ -3,13 +3,21 @@
 // into nothing, the English windows keep no Japanese text, and the command
 // line chooses the language.
 #include <QFontMetrics>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -142,6 +150,44 @@ QStringList Overlaps(const QString& language) {
   return overlaps;
 }
 
+// A data folder whose Copper.dat is damaged at its first number.
+struct DamagedData {
+  QTemporaryDir dir;
+  DamagedData() {
+    for (const char* name : {"ICRU.dat", "Tungsten.dat", "Aluminum.dat"})
+      QFile::copy(QDir(QUENTRA_DATA_DIR).filePath(name), dir.filePath(name));
+    QFile copper(dir.filePath("Copper.dat"));
+    if (copper.open(QIODevice::WriteOnly)) copper.write("x 1 2 3\n");
+  }
+};
+
+// The one message that OK on the title window gives, looking in `folders`.
+QString OkFailure(const std::vector<std::string>& folders) {
+  HookLog log;
+  Form1 title(log.Hooks(), folders);
+  title.show();
+  QTest::mouseClick(title.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+  return log.failures.size() == 1 ? log.failures.front() : "not one failure: " + log.failures.join('|');
+}
+
+// Every message box of the windows, in the language in use: the refusals
+// of the tube entries, a damaged and a missing data file as OK reports
+// them, and a batch that cannot go on.
+QStringList EveryMessage() {
+  QStringList messages;
+  for (auto fault :
+       {quentra::TubeFault::NegativeFiltration, quentra::TubeFault::VoltageTooLow, quentra::TubeFault::FilteredOut})
+    for (auto entry : {quentra::TubeEntry::Voltage, quentra::TubeEntry::InherentFiltration,
+                       quentra::TubeEntry::AluminumFilter, quentra::TubeEntry::CopperFilter})
+      messages << TubeRefusalMessage({fault, entry, "-1 mm", -1});
+  DamagedData damaged;
+  messages << OkFailure({damaged.dir.path().toStdString()});
+  QFile::remove(damaged.dir.filePath("ICRU.dat"));
+  messages << OkFailure({damaged.dir.filePath("nowhere").toStdString(), damaged.dir.path().toStdString()});
+  messages << SimulationStoppedMessage("incoherent scattering found no accepted sample in 1000000 attempts");
+  return messages;
+}
+
 void LanguageRows() {
   QTest::addColumn<QString>("language");
   for (const QString& language : Languages()) QTest::newRow(language.toLatin1().constData()) << language;
@@ -211,14 +257,49 @@ class TranslationTest : public QObject {
     }
     for (const DiagramLabel& label : GeometryDiagramLabels())
       if (HasJapanese(label.text)) left << "diagram \"" + label.text + "\"";
-    for (auto fault :
-         {quentra::TubeFault::NegativeFiltration, quentra::TubeFault::VoltageTooLow, quentra::TubeFault::FilteredOut})
-      for (auto entry : {quentra::TubeEntry::Voltage, quentra::TubeEntry::InherentFiltration,
-                         quentra::TubeEntry::AluminumFilter, quentra::TubeEntry::CopperFilter}) {
-        const QString message = TubeRefusalMessage({fault, entry, "-1 mm", -1});
-        if (HasJapanese(message)) left << "message \"" + message + "\"";
-      }
     QVERIFY2(left.isEmpty(), qPrintable(left.join('\n')));
+  }
+
+  // Every message box speaks the windows' language: Japanese ones hold
+  // Japanese, English ones none.
+  void everyMessageInTheWindowsLanguage_data() { LanguageRows(); }
+  void everyMessageInTheWindowsLanguage() {
+    QFETCH(QString, language);
+    QVERIFY(UseLanguage(language));
+    const QStringList messages = EveryMessage();
+    QVERIFY(messages.size() >= 14);
+    QStringList wrong;
+    for (const QString& message : messages)
+      if (HasJapanese(message) != (language == Languages().front())) wrong << message;
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("\n----\n")));
+  }
+
+  // A damaged data file's message names the file, the folder it was read
+  // from (also when that is the working directory, which is read first),
+  // and where in the file the fault lies.
+  void dataFileMessageNamesTheFolder_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("workingDirectory");
+    for (const QString& language : Languages()) {
+      QTest::newRow(qPrintable(language + ", a given folder")) << language << false;
+      QTest::newRow(qPrintable(language + ", the working directory")) << language << true;
+    }
+  }
+  void dataFileMessageNamesTheFolder() {
+    QFETCH(QString, language);
+    QFETCH(bool, workingDirectory);
+    QVERIFY(UseLanguage(language));
+    DamagedData damaged;
+    const QString folder = QDir(damaged.dir.path()).canonicalPath();
+    const QString before = QDir::currentPath();
+    if (workingDirectory) QVERIFY(QDir::setCurrent(folder));
+    const QString message = OkFailure({workingDirectory ? std::string() : folder.toStdString()});
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY2(message.contains(folder) && message.contains("Copper.dat") &&
+                 message.contains("line 1, column 1 (number 1)"),
+             qPrintable(message));
+    const QString workingWords = language == "ja" ? "作業フォルダ" : "working directory";
+    QVERIFY2(message.contains(workingWords) == workingDirectory, qPrintable(message));
   }
 
   // The counting words after the counters have no English: they show blank.
@@ -228,8 +309,63 @@ class TranslationTest : public QObject {
     for (const char* name : {"Label16", "Label32", "Label25", "Label26", "Label27", "Label20"})
       QCOMPARE(windows.main->findChild<QLabel*>(name)->text(), QStringLiteral(" "));
     QCOMPARE(TubeRefusalMessage({quentra::TubeFault::VoltageTooLow, quentra::TubeEntry::Voltage, "4kV", 4}),
-             QStringLiteral("The value “4kV” in “Tube voltage” (read as 4 kV) makes no photons of 5 keV or more.\n"
-                            "Enter a tube voltage of 5 kV or more (150 kV and above are computed as 149.5 kV)."));
+             QStringLiteral("With “4kV” in “Tube voltage” (read as 4\u00a0kV), the tube emits no photons of 5\u00a0keV "
+                            "or more.\nEnter a tube voltage of 5\u00a0kV or more (150\u00a0kV and above are computed "
+                            "as 149.5\u00a0kV)."));
+  }
+
+  // The legend and the counters call each kind of photon and interaction by
+  // the same word.
+  void englishLegendMatchesTheCounters() {
+    QVERIFY(UseLanguage("en"));
+    Windows windows;
+    const auto text = [&](const char* name) { return windows.main->findChild<QLabel*>(name)->text().trimmed(); };
+    QCOMPARE(text("Label31"), QStringLiteral("Transmitted primary"));
+    QVERIFY2(text("Label31").endsWith(text("Label15").toLower()), qPrintable(text("Label15")));
+    QCOMPARE(text("Label17"), text("Label24"));  // incoherent
+    QCOMPARE(text("Label18"), text("Label22"));  // coherent
+  }
+
+  // The English refusals of the tube entries: no infinite number shown, the
+  // filtration named as what stops the photons, and no number parted from
+  // its unit at a line break.
+  void englishRefusals_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<double>("value");
+    const double inf = std::numeric_limits<double>::infinity();
+    for (auto [fault, name] : {std::pair{quentra::TubeFault::NegativeFiltration, "negative"},
+                               std::pair{quentra::TubeFault::VoltageTooLow, "too low"},
+                               std::pair{quentra::TubeFault::FilteredOut, "filtered out"}})
+      for (double value : {-1.0, 4.0, inf, -inf, std::nan("")})
+        QTest::newRow(qPrintable(QString("%1, %2").arg(name).arg(value))) << int(fault) << value;
+  }
+  void englishRefusals() {
+    QFETCH(int, fault);
+    QFETCH(double, value);
+    QVERIFY(UseLanguage("en"));
+    const QRegularExpression brokenUnit(QStringLiteral("\\d (keV|kV|mm)\\b"));
+    for (auto entry : {quentra::TubeEntry::Voltage, quentra::TubeEntry::InherentFiltration,
+                       quentra::TubeEntry::AluminumFilter, quentra::TubeEntry::CopperFilter}) {
+      const QString message = TubeRefusalMessage({quentra::TubeFault(fault), entry, "1e400", value});
+      QVERIFY2(!message.contains("inf") && !message.contains("nan"), qPrintable(message));
+      QVERIFY2(!brokenUnit.match(message).hasMatch(), qPrintable(message));
+      if (quentra::TubeFault(fault) == quentra::TubeFault::FilteredOut)
+        QVERIFY2(message.contains("no photons of 5\u00a0keV or more get through the filtration"), qPrintable(message));
+    }
+  }
+
+  // The same through the window: a copper filter beyond double range.
+  void aHugeFilterIsNotShownAsInfinite() {
+    QVERIFY(UseLanguage("en"));
+    HookLog log;
+    Form2 main(log.Hooks());
+    main.State().DataDirectory = QUENTRA_DATA_DIR;
+    QVERIFY(main.LoadSimulation());
+    main.findChild<QLineEdit*>("Text4")->setText("1e400");
+    QTest::mouseClick(&main.StartButton(), Qt::LeftButton);
+    QCOMPARE(log.warnings.size(), 1);
+    QVERIFY2(log.warnings.front().startsWith("With “1e400” in “Cu filter” (a number too large to use), no photons"),
+             qPrintable(log.warnings.front()));
   }
 
   // The windows' copies of the core's words are the core's own texts, so that
@@ -253,30 +389,106 @@ class TranslationTest : public QObject {
     QVERIFY(!UseLanguage("xx"));
   }
 
+  // Without --lang the windows follow the locale, as LC_ALL, LC_MESSAGES
+  // and LANG name it, the first one set winning.
+  void languageOfLocale_data() {
+    QTest::addColumn<QString>("lcAll");
+    QTest::addColumn<QString>("lcMessages");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("no locale") << "" << "" << "" << "ja";
+    QTest::newRow("C") << "" << "" << "C" << "ja";
+    QTest::newRow("POSIX") << "POSIX" << "" << "" << "ja";
+    QTest::newRow("C.UTF-8") << "" << "" << "C.UTF-8" << "ja";
+    QTest::newRow("Japanese") << "" << "" << "ja_JP.UTF-8" << "ja";
+    QTest::newRow("Japanese, EUC") << "" << "" << "ja_JP.eucJP" << "ja";
+    QTest::newRow("Japanese, the alias") << "" << "" << "japanese" << "ja";
+    QTest::newRow("English") << "" << "" << "en_US.UTF-8" << "en";
+    QTest::newRow("English, language only") << "" << "" << "en" << "en";
+    QTest::newRow("German") << "" << "" << "de_DE.UTF-8" << "en";
+    QTest::newRow("French with a modifier") << "" << "" << "fr_FR@euro" << "en";
+    QTest::newRow("LC_MESSAGES before LANG") << "" << "en_GB.UTF-8" << "ja_JP.UTF-8" << "en";
+    QTest::newRow("LC_ALL before both") << "ja_JP.UTF-8" << "en_US.UTF-8" << "en_US.UTF-8" << "ja";
+    QTest::newRow("LC_ALL=C before an English LANG") << "C" << "" << "en_US.UTF-8" << "ja";
+    QTest::newRow("an English LC_ALL before a Japanese LANG") << "en_US.UTF-8" << "" << "ja_JP.UTF-8" << "en";
+  }
+  void languageOfLocale() {
+    QFETCH(QString, lcAll);
+    QFETCH(QString, lcMessages);
+    QFETCH(QString, lang);
+    QFETCH(QString, language);
+    QCOMPARE(LanguageOfLocale(lcAll, lcMessages, lang), language);
+  }
+
   void commandLine_data() {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("locale");    // the locale's language
     QTest::addColumn<QString>("language");  // empty: refused
-    QTest::newRow("nothing: Japanese") << QStringList{} << "ja";
-    QTest::newRow("--lang en") << QStringList{"--lang", "en"} << "en";
-    QTest::newRow("--lang=ja") << QStringList{"--lang=ja"} << "ja";
-    QTest::newRow("the last one counts") << QStringList{"--lang", "en", "--lang", "ja"} << "ja";
-    QTest::newRow("unknown language") << QStringList{"--lang", "de"} << "";
-    QTest::newRow("language missing") << QStringList{"--lang"} << "";
-    QTest::newRow("empty language") << QStringList{"--lang="} << "";
-    QTest::newRow("unknown option") << QStringList{"--fast"} << "";
-    QTest::newRow("stray word") << QStringList{"en"} << "";
+    QTest::newRow("nothing: Japanese") << QStringList{} << "ja" << "ja";
+    QTest::newRow("nothing: the locale's English") << QStringList{} << "en" << "en";
+    QTest::newRow("--lang en") << QStringList{"--lang", "en"} << "ja" << "en";
+    QTest::newRow("--lang ja before the locale") << QStringList{"--lang", "ja"} << "en" << "ja";
+    QTest::newRow("--lang=ja") << QStringList{"--lang=ja"} << "en" << "ja";
+    QTest::newRow("the last one counts") << QStringList{"--lang", "en", "--lang", "ja"} << "ja" << "ja";
+    QTest::newRow("the toolkit's options passed over")
+        << QStringList{"-platform", "offscreen", "--lang", "en", "--style=fusion", "-reverse"} << "ja" << "en";
+    QTest::newRow("a toolkit option with two dashes") << QStringList{"--platform", "xcb"} << "en" << "en";
+    QTest::newRow("unknown language") << QStringList{"--lang", "de"} << "ja" << "";
+    QTest::newRow("language missing") << QStringList{"--lang"} << "ja" << "";
+    QTest::newRow("empty language") << QStringList{"--lang="} << "ja" << "";
+    QTest::newRow("unknown option") << QStringList{"--fast"} << "ja" << "";
+    QTest::newRow("stray word") << QStringList{"en"} << "ja" << "";
+    QTest::newRow("a toolkit option without its value") << QStringList{"-platform"} << "ja" << "";
+    QTest::newRow("control bytes quoted") << QStringList{"--\x1b[2J\n\a"} << "ja" << "";
   }
   void commandLine() {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
     QFETCH(QString, language);
-    const CommandLine line = ParseCommandLine(QStringList{"quentra"} + arguments);
+    const CommandLine line = ParseCommandLine(QStringList{"quentra"} + arguments, locale);
+    QCOMPARE(line.answer, CommandLine::Answer::None);
     if (language.isEmpty()) {
       QVERIFY(!line.error.isEmpty());
-      QVERIFY(!line.error.contains('\n'));
+      for (QChar c : line.error) QVERIFY2(c.isPrint(), qPrintable(line.error));
     } else {
       QCOMPARE(line.error, QString());
       QCOMPARE(line.language, language);
     }
+  }
+
+  // The program itself, without a display: answers and refusals come before
+  // the toolkit, which would abort there.
+  void commandLineWithoutDisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // what stdout starts with
+    QTest::addColumn<int>("errLines");
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << 1;
+    QTest::newRow("unknown language") << QStringList{"--lang", "fr"} << 2 << "" << 1;
+    QTest::newRow("language missing") << QStringList{"--lang"} << 2 << "" << 1;
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: quentra" << 0;
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "quentra " << 0;
+  }
+  void commandLineWithoutDisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(int, errLines);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "");
+    program.setProcessEnvironment(env);
+    program.start(QUENTRA_PROGRAM, arguments);
+    QVERIFY(program.waitForFinished(20000));
+    const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == status, qPrintable(QString::number(program.exitCode()) + ": " + stdErr));
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+    QCOMPARE(stdErr.count('\n'), errLines);
+    if (errLines > 0) QVERIFY2(stdErr.startsWith("quentra: "), qPrintable(stdErr));
   }
 };
 

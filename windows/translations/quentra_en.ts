@@ -98,7 +98,7 @@
     </message>
     <message>
         <source>透過１次光子</source>
-        <translation>Transm. primary</translation>
+        <translation>Transmitted primary</translation>
     </message>
     <message>
         <source>被照射体内での</source>
@@ -118,15 +118,15 @@
     </message>
     <message>
         <source>干渉性散乱</source>
-        <translation>Coherent scatter</translation>
+        <translation>Coherent</translation>
     </message>
     <message>
         <source>非干渉性散乱</source>
-        <translation>Incoherent scatter</translation>
+        <translation>Incoherent</translation>
     </message>
     <message>
         <source>照 射 条 件</source>
-        <translation>Exposure</translation>
+        <translation>Exposure conditions</translation>
     </message>
     <message>
         <source>ターゲット角度 = 12°</source>
@@ -150,7 +150,7 @@
     </message>
     <message>
         <source>mmAl</source>
-        <translation>mmAl</translation>
+        <translation>mm&#xa0;Al</translation>
     </message>
     <message>
         <source>Alフィルタ</source>
@@ -162,19 +162,19 @@
     </message>
     <message>
         <source>mmCu</source>
-        <translation>mmCu</translation>
+        <translation>mm&#xa0;Cu</translation>
     </message>
     <message>
         <source>焦点-被射体間距離 FSD = 80cm</source>
-        <translation>Focus-surface distance FSD = 80cm</translation>
+        <translation>Focus–surface distance (FSD) = 80&#xa0;cm</translation>
     </message>
     <message>
         <source>照射野サイズ 20×20cm at FSD</source>
-        <translation>Field size 20×20cm at FSD</translation>
+        <translation>Field size 20&#xa0;×&#xa0;20&#xa0;cm at FSD</translation>
     </message>
     <message>
         <source>ファントム 30×30×20cm  ICRU 軟部組織</source>
-        <translation>Phantom 30×30×20cm  ICRU soft tissue</translation>
+        <translation>Phantom 30&#xa0;×&#xa0;30&#xa0;×&#xa0;20&#xa0;cm, ICRU soft tissue</translation>
     </message>
     <message>
         <source>１クリック当たりの入射光子数</source>
@@ -232,22 +232,6 @@
         <source>低速</source>
         <translation>Slow</translation>
     </message>
-    <message>
-        <source>A data file could not be read, so the simulation cannot start.
-
-%1</source>
-        <translation>A data file could not be read, so the simulation cannot start.
-
-%1</translation>
-    </message>
-    <message>
-        <source>The simulation cannot go on.
-
-%1</source>
-        <translation>The simulation cannot go on.
-
-%1</translation>
-    </message>
 </context>
 <context>
     <name>Form3</name>
@@ -288,29 +272,87 @@
     </message>
     <message>
         <source>（%1 %2 と読み取りました）</source>
-        <translation> (read as %1 %2)</translation>
+        <translation> (read as %1 %2)</translation>
     </message>
     <message>
         <source>「%1」の値「%2」%3</source>
-        <translation>The value “%2” in “%1”%3</translation>
+        <translation>“%2” in “%1”%3</translation>
     </message>
     <message>
         <source>%1は負の厚さです。
 ろ過の厚さには 0 mm 以上の値を入力してください。</source>
         <translation>%1 is a negative thickness.
-Enter a filtration of 0 mm or more.</translation>
+Enter a filtration of 0 mm or more.</translation>
     </message>
     <message>
         <source>%1では 5 keV 以上の光子が発生しません。
 管電圧には 5 kV 以上の値を入力してください（150 kV 以上は 149.5 kV で計算します）。</source>
-        <translation>%1 makes no photons of 5 keV or more.
-Enter a tube voltage of 5 kV or more (150 kV and above are computed as 149.5 kV).</translation>
+        <translation>With %1, the tube emits no photons of 5 keV or more.
+Enter a tube voltage of 5 kV or more (150 kV and above are computed as 149.5 kV).</translation>
     </message>
     <message>
         <source>%1ではろ過が厚すぎて、5 keV 以上の光子が透過しません。
 %2をもっと薄くしてください。</source>
-        <translation>%1 filters so strongly that no photons of 5 keV or more get through.
+        <translation>With %1, no photons of 5 keV or more get through the filtration.
 Make “%2” thinner.</translation>
+    </message>
+    <message>
+        <source>作業フォルダ %1</source>
+        <translation>the working directory %1</translation>
+    </message>
+    <message>
+        <source>データファイルが見つからないため、シミュレーションを開始できません。
+ICRU.dat、Tungsten.dat、Aluminum.dat、Copper.dat のそろったフォルダを、次の順に探しました。
+</source>
+        <translation>The data files were not found, so the simulation cannot start.
+These folders were searched, in this order, for one that holds ICRU.dat, Tungsten.dat, Aluminum.dat and Copper.dat:
+</translation>
+    </message>
+    <message>
+        <source>
+・%1：フォルダがありません</source>
+        <translation>
+• %1: no such folder</translation>
+    </message>
+    <message>
+        <source>
+・%1：%2 がありません</source>
+        <translation>
+• %1: no %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>データファイルを読み込めないため、シミュレーションを開始できません。
+読み込んだフォルダ：%1</source>
+        <translation>A data file could not be read, so the simulation cannot start.
+Read from: %1</translation>
+    </message>
+    <message>
+        <source>データファイル %1 を読み込めないため、シミュレーションを開始できません。
+読み込んだフォルダ：%2</source>
+        <translation>The data file %1 could not be read, so the simulation cannot start.
+Read from: %2</translation>
+    </message>
+    <message>
+        <source>
+（作業フォルダに4つのデータファイルがそろっているときは、インストールされたデータより先にそれを読み込みます。）</source>
+        <translation>
+(When the working directory holds all four data files, the program reads them from there, before the installed data.)</translation>
+    </message>
+    <message>
+        <source>シミュレーションを続けられません。
+
+%1</source>
+        <translation>The simulation cannot go on.
+
+%1</translation>
+    </message>
+    <message>
+        <source>（大きすぎて数として扱えません）</source>
+        <translation> (a number too large to use)</translation>
     </message>
 </context>
 </TS>
