@@ -3,6 +3,7 @@
 #include "cli/cli_options.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -79,11 +81,41 @@ mode_t NewFileMode() {
   throw std::runtime_error(target + ": cannot be written (" + std::strerror(error) + ")");
 }
 
+// A reader of a pipe that has gone must not end the program there and then,
+// leaving the other outputs' temporary files behind and saying nothing: while
+// this is held, the write fails with EPIPE instead, and the signal it raised
+// is taken back.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+  void TakeBack() {
+    if (wasPending_) return;
+    const timespec now{};
+    while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ~PipeSignalHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t pipe_, old_;
+  bool wasPending_ = false;
+};
+
 // Writes all of `data`, across short and interrupted writes. A short count
 // tells the stream that writing failed; the sink keeps why, and writes
 // nothing more once one has failed.
 ssize_t WriteSink(void* cookie, const char* data, std::size_t size) {
   OutputSink& sink = *static_cast<OutputSink*>(cookie);
+  std::optional<PipeSignalHeld> held;
+  if (sink.pipe) held.emplace();
   std::size_t done = 0;
   while (sink.error == 0 && done < size) {
     const ssize_t n = write(sink.fd, data + done, size - done);
@@ -94,6 +126,7 @@ ssize_t WriteSink(void* cookie, const char* data, std::size_t size) {
     else if (n == 0)
       sink.error = EIO;
   }
+  if (held && sink.error == EPIPE) held->TakeBack();
   return static_cast<ssize_t>(done);
 }
 
@@ -131,18 +164,22 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 PendingOutput::PendingOutput(const std::string& target) : name_(target), target_(FollowLinks(target).string()) {
   if (target_.empty()) CannotWrite(target, ENOENT);
+  // What the name stands for as the system follows its links, which also
+  // knows those of /proc (/dev/stdout onto a pipe names no file).
   struct stat st;
-  const bool exists = stat(target_.c_str(), &st) == 0;
+  const bool exists = stat(name_.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) CannotWrite(target, errno);
   const fs::path real(target_);
-  if ((exists && S_ISDIR(st.st_mode)) || real.filename().empty()) CannotWrite(target, EISDIR);
+  if (exists && S_ISDIR(st.st_mode)) CannotWrite(target, EISDIR);
   if (exists && !S_ISREG(st.st_mode)) {
-    sink_.fd = OpenInPlace(target_, S_ISFIFO(st.st_mode), name_);
+    sink_.fd = OpenInPlace(name_, S_ISFIFO(st.st_mode), name_);
     if (sink_.fd < 0) CannotWrite(target, errno);
+    sink_.pipe = S_ISFIFO(st.st_mode);
   } else {
+    if (real.filename().empty()) CannotWrite(target, EISDIR);
     // The rename needs only the folder's permission: a file that the user
     // may not write is refused as the shell refuses it (root may).
-    if (exists && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) CannotWrite(target, errno);
+    if (exists && faccessat(AT_FDCWD, name_.c_str(), W_OK, AT_EACCESS) != 0) CannotWrite(target, errno);
     // A hidden name in the same directory, so that the rename stays within
     // one file system.
     std::string leaf = ".";

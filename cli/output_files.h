@@ -17,6 +17,7 @@ namespace quentra::cli {
 struct OutputSink {
   int fd = -1;
   int error = 0;  // errno of the first failed write
+  bool pipe = false;  // a FIFO or pipe, whose reader may go
 };
 
 class PendingOutput {

@@ -35,6 +35,18 @@ reader=$!
 check "a FIFO whose reader comes later exits 0" status_is 0 timeout 30 "$sim" "${run[@]}" --json fifo
 wait $reader
 check "a FIFO whose reader comes later gets the output" cmp -s late ref.json
+# A reader that goes before the end: the write fails with the reason, and
+# the other outputs' temporary files go too.
+timeout 30 head -c 10 fifo >/dev/null &
+check "a FIFO whose reader goes exits 1" status_is 1 timeout 30 "$sim" run --photons 2000 --tracks fifo --histogram left
+check "a FIFO whose reader goes: says why" grep -qx "quentra-sim: fifo: writing failed (Broken pipe)" err
+check "a FIFO whose reader goes: no other output" bash -c '[ -z "$(ls -A | grep left)" ]'
+wait
+# /dev/stdout onto a pipe names no file: it is written in place too.
+"$sim" "${run[@]}" --json /dev/stdout 2>err | cat >piped
+check "--json /dev/stdout onto a pipe exits 0" [ "${PIPESTATUS[0]}" -eq 0 ]
+check "--json /dev/stdout onto a pipe: the output, then the counters" \
+  bash -c 'head -c "$(stat -c %s ref.json)" piped | cmp -s - ref.json && tail -1 piped | grep -q energy_imparted'
 timeout --preserve-status -s INT 2 "$sim" "${run[@]}" --json fifo --histogram waited >/dev/null 2>err
 check "a FIFO without a reader: interrupted while waiting, exits 130" [ $? -eq 130 ]
 check "a FIFO without a reader: says interrupted" grep -qx 'quentra-sim: interrupted' err
