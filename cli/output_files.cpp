@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,7 +135,7 @@ ssize_t WriteSink(void* cookie, const char* data, std::size_t size) {
 // makes the open wait, as the shell's `>` does, for a reader that starts
 // later; on a terminal the wait is said, so that it is not taken for a hang
 // (Ctrl-C ends it).
-int OpenInPlace(const std::string& path, bool fifo, const std::string& name) {
+int OpenInPlace(const std::string& path, bool fifo) {
   const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
   if (fifo) {
     const int fd = open(path.c_str(), flags | O_NONBLOCK);
@@ -147,7 +148,7 @@ int OpenInPlace(const std::string& path, bool fifo, const std::string& name) {
       return -1;
     }
     if (errno != ENXIO) return -1;
-    if (isatty(STDERR_FILENO)) std::fprintf(stderr, "quentra-sim: %s: waiting for a process to read it\n", name.c_str());
+    if (isatty(STDERR_FILENO)) std::fprintf(stderr, "quentra-sim: %s: waiting for a process to read it\n", path.c_str());
   }
   int fd;
   do fd = open(path.c_str(), flags);
@@ -172,7 +173,7 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
   const fs::path real(target_);
   if (exists && S_ISDIR(st.st_mode)) CannotWrite(target, EISDIR);
   if (exists && !S_ISREG(st.st_mode)) {
-    sink_.fd = OpenInPlace(name_, S_ISFIFO(st.st_mode), name_);
+    sink_.fd = OpenInPlace(name_, S_ISFIFO(st.st_mode));
     if (sink_.fd < 0) CannotWrite(target, errno);
     sink_.pipe = S_ISFIFO(st.st_mode);
   } else {
@@ -215,7 +216,12 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
 }
 
 void PendingOutput::Discard() {
-  if (file_) std::fclose(file_);
+  if (file_) {
+    // What is still buffered stays out of a device or FIFO, whose reader
+    // would take it for output of a run that failed.
+    __fpurge(file_);
+    std::fclose(file_);
+  }
   file_ = nullptr;
   if (sink_.fd >= 0) close(sink_.fd);
   sink_.fd = -1;

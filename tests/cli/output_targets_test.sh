@@ -35,6 +35,12 @@ reader=$!
 check "a FIFO whose reader comes later exits 0" status_is 0 timeout 30 "$sim" "${run[@]}" --json fifo
 wait $reader
 check "a FIFO whose reader comes later gets the output" cmp -s late ref.json
+# A refused run sends its reader nothing.
+timeout 30 cat fifo >refused &
+reader=$!
+check "a refused run onto a FIFO exits 1" status_is 1 timeout 30 "$sim" run --kv 3 --tracks fifo
+wait $reader
+check "a refused run onto a FIFO sends nothing" [ ! -s refused ]
 # A reader that goes before the end: the write fails with the reason, and
 # the other outputs' temporary files go too.
 timeout 30 head -c 10 fifo >/dev/null &
