@@ -1,14 +1,20 @@
 #include "cli/output_files.h"
 
+#include "cli/cli_options.h"
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -76,63 +82,175 @@ mode_t NewFileMode() {
   throw std::runtime_error(target + ": cannot be written (" + std::strerror(error) + ")");
 }
 
+// A reader of a pipe that has gone must not end the program there and then,
+// leaving the other outputs' temporary files behind and saying nothing: while
+// this is held, the write fails with EPIPE instead, and the signal it raised
+// is taken back.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+  void TakeBack() {
+    if (wasPending_) return;
+    const timespec now{};
+    while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ~PipeSignalHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t pipe_, old_;
+  bool wasPending_ = false;
+};
+
+// Writes all of `data`, across short and interrupted writes. A short count
+// tells the stream that writing failed; the sink keeps why, and writes
+// nothing more once one has failed.
+ssize_t WriteSink(void* cookie, const char* data, std::size_t size) {
+  OutputSink& sink = *static_cast<OutputSink*>(cookie);
+  std::optional<PipeSignalHeld> held;
+  if (sink.pipe) held.emplace();
+  std::size_t done = 0;
+  while (sink.error == 0 && done < size) {
+    const ssize_t n = write(sink.fd, data + done, size - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      sink.error = errno;
+    else if (n == 0)
+      sink.error = EIO;
+  }
+  if (held && sink.error == EPIPE) held->TakeBack();
+  return static_cast<ssize_t>(done);
+}
+
+// Opens a device or FIFO for writing in place. A FIFO without a reader
+// makes the open wait, as the shell's `>` does, for a reader that starts
+// later; on a terminal the wait is said, so that it is not taken for a hang
+// (Ctrl-C ends it).
+int OpenInPlace(const std::string& path, bool fifo) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  if (fifo) {
+    const int fd = open(path.c_str(), flags | O_NONBLOCK);
+    if (fd >= 0) {
+      const int status = fcntl(fd, F_GETFL);
+      if (status != -1 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != -1) return fd;
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return -1;
+    }
+    if (errno != ENXIO) return -1;
+    if (isatty(STDERR_FILENO)) std::fprintf(stderr, "quentra-sim: %s: waiting for a process to read it\n", path.c_str());
+  }
+  int fd;
+  do fd = open(path.c_str(), flags);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 PendingOutput::PendingOutput(const std::string& target) : name_(target), target_(FollowLinks(target).string()) {
-  const fs::path real(target_);
-  std::error_code ec;
-  if (real.filename().empty() || fs::is_directory(real, ec)) CannotWrite(target, EISDIR);
-  // A hidden name in the same directory, so that the rename stays within
-  // one file system.
-  std::string leaf = ".";
-  leaf += real.filename().string();
-  leaf += ".XXXXXX";
-  const std::string pattern = (real.parent_path() / leaf).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) CannotWrite(target, errno);
-  temporary_ = name.data();
-  try {
-    slot_ = Register(temporary_.c_str());
-  } catch (...) {
-    close(fd);
-    unlink(temporary_.c_str());
-    throw;
-  }
-  // The permissions that writing over the file in place would have left.
+  if (target_.empty()) CannotWrite(target, ENOENT);
+  // What the name stands for as the system follows its links, which also
+  // knows those of /proc (/dev/stdout onto a pipe names no file).
   struct stat st;
-  const mode_t mode = stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : NewFileMode();
-  file_ = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
+  const bool exists = stat(name_.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) CannotWrite(target, errno);
+  const fs::path real(target_);
+  if (exists && S_ISDIR(st.st_mode)) CannotWrite(target, EISDIR);
+  if (exists && !S_ISREG(st.st_mode)) {
+    sink_.fd = OpenInPlace(name_, S_ISFIFO(st.st_mode));
+    if (sink_.fd < 0) CannotWrite(target, errno);
+    sink_.pipe = S_ISFIFO(st.st_mode);
+  } else {
+    if (real.filename().empty()) CannotWrite(target, EISDIR);
+    // The rename needs only the folder's permission: a file that the user
+    // may not write is refused as the shell refuses it (root may).
+    if (exists && faccessat(AT_FDCWD, name_.c_str(), W_OK, AT_EACCESS) != 0) CannotWrite(target, errno);
+    // A hidden name in the same directory, so that the rename stays within
+    // one file system.
+    std::string leaf = ".";
+    leaf += real.filename().string();
+    leaf += ".XXXXXX";
+    const std::string pattern = (real.parent_path() / leaf).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    sink_.fd = mkostemp(name.data(), O_CLOEXEC);
+    if (sink_.fd < 0) CannotWrite(target, errno);
+    temporary_ = name.data();
+    try {
+      slot_ = Register(temporary_.c_str());
+    } catch (...) {
+      Discard();
+      throw;
+    }
+    // The permissions that writing over the file in place would have left.
+    const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
+    if (fchmod(sink_.fd, mode) != 0) {
+      const int error = errno;
+      Discard();
+      CannotWrite(target, error);
+    }
+  }
+  file_ = fopencookie(&sink_, "w", cookie_io_functions_t{nullptr, WriteSink, nullptr, nullptr});
   if (!file_) {
     const int error = errno;
-    close(fd);
-    unlink(temporary_.c_str());
-    Unregister(slot_);
+    Discard();
     CannotWrite(target, error);
   }
   std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
 }
 
-PendingOutput::~PendingOutput() {
-  if (file_) std::fclose(file_);
-  if (!committed_) {
+void PendingOutput::Discard() {
+  if (file_) {
+    // What is still buffered stays out of a device or FIFO, whose reader
+    // would take it for output of a run that failed.
+    __fpurge(file_);
+    std::fclose(file_);
+  }
+  file_ = nullptr;
+  if (sink_.fd >= 0) close(sink_.fd);
+  sink_.fd = -1;
+  if (!committed_ && !temporary_.empty()) {
     Unregister(slot_);
     unlink(temporary_.c_str());
   }
 }
 
+PendingOutput::~PendingOutput() { Discard(); }
+
 void PendingOutput::Finish() {
   if (!file_) return;
-  const bool failed = std::ferror(file_) != 0;
-  const bool closeFailed = std::fclose(file_) != 0;
+  const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+  std::fclose(file_);  // the sink's descriptor stays open
   file_ = nullptr;
-  if (failed || closeFailed) throw std::runtime_error(name_ + ": writing failed");
+  int error = sink_.error;
+  if (!flushed && error == 0) error = EIO;
+  // On the disk before it takes the old file's place, so that a crash leaves
+  // the one or the other.
+  if (error == 0 && !temporary_.empty() && fsync(sink_.fd) != 0) error = errno;
+  if (close(sink_.fd) != 0 && error == 0) error = errno;
+  sink_.fd = -1;
+  if (error != 0) throw std::runtime_error(name_ + ": writing failed (" + std::strerror(error) + ")");
 }
 
 void PendingOutput::Commit() {
   Finish();
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) CannotWrite(name_, errno);
+  if (!temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0) CannotWrite(name_, errno);
   committed_ = true;
   Unregister(slot_);
 }
@@ -148,6 +266,23 @@ bool SameOutputFile(const std::string& a, const std::string& b) {
     return ec ? absolute.lexically_normal() : resolved;
   };
   return place(a) == place(b);
+}
+
+void RefuseOutputClashes(const std::vector<NamedOutput>& outputs) {
+  for (const NamedOutput& o : outputs)
+    if (o.path.empty()) throw UsageError("--" + o.option + " wants a file name, not an empty one");
+  for (std::size_t i = 0; i < outputs.size(); ++i)
+    for (std::size_t j = i + 1; j < outputs.size(); ++j)
+      if (SameOutputFile(outputs[i].path, outputs[j].path))
+        throw UsageError("--" + outputs[i].option + " " + outputs[i].path + " and --" + outputs[j].option + " " +
+                         outputs[j].path + " name the same file");
+}
+
+void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs) {
+  for (const NamedOutput& o : outputs)
+    for (const std::string& input : inputs)
+      if (SameFile(o.path, input))
+        throw UsageError("--" + o.option + " " + o.path + " is " + input + ", a data file that the run reads");
 }
 
 void HandleInterrupts() {

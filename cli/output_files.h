@@ -2,17 +2,33 @@
 // Output files that appear whole or not at all. Each is written to a
 // temporary file beside its target and renamed into place only when the run
 // has succeeded, so that a refused, failed or interrupted run leaves the
-// files of the run before as they were.
+// files of the run before as they were. A device or a FIFO is written in
+// place instead: renaming over it would put a regular file where the node
+// was (as root, over /dev/null for everyone), and what it has already taken
+// cannot be taken back anyway.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace quentra::cli {
+
+// What an output's stream writes through, so that a failed write keeps its
+// reason.
+struct OutputSink {
+  int fd = -1;
+  int error = 0;  // errno of the first failed write
+  bool pipe = false;  // a FIFO or pipe, whose reader may go
+};
 
 class PendingOutput {
  public:
   // Creates the temporary file beside `target` (beside the file a symbolic
-  // link points to, which the output then replaces). Throws
-  // std::runtime_error naming the target when it cannot be written there.
+  // link points to, which the output then replaces), or opens a device or
+  // FIFO for writing. A FIFO that no process reads yet is waited for, as the
+  // shell's `>` waits, saying so when standard error is a terminal. Throws
+  // std::runtime_error naming the target and the system's reason when it
+  // cannot be written: also when it exists and the user may not write it,
+  // although its folder would let a new file take its place.
   explicit PendingOutput(const std::string& target);
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
@@ -20,17 +36,20 @@ class PendingOutput {
   ~PendingOutput();
 
   std::FILE* get() { return file_; }
-  // Where to write when the file is written by name instead (after Finish).
-  const std::string& TemporaryPath() const { return temporary_; }
-  // Flushes and closes the temporary file; throws when writing failed.
+  // Flushes the file to the disk and closes it; throws, with the system's
+  // reason, when writing failed.
   void Finish();
   // Renames the finished file into place; throws when that fails.
   void Commit();
 
  private:
+  // Closes and removes what the constructor made so far.
+  void Discard();
+
   std::string name_;       // as given, for messages
   std::string target_;     // the file that is replaced
-  std::string temporary_;
+  std::string temporary_;  // empty when the target is written in place
+  OutputSink sink_;
   std::FILE* file_ = nullptr;
   int slot_ = -1;
   bool committed_ = false;
@@ -40,6 +59,21 @@ class PendingOutput {
 // already there (links included), or the same place once the path is made
 // absolute and its links and "." and ".." are resolved.
 bool SameOutputFile(const std::string& a, const std::string& b);
+
+// An output path and the option that named it, for messages.
+struct NamedOutput {
+  std::string option;  // without the dashes
+  std::string path;
+};
+
+// Throws UsageError for an output without a name and for two outputs into
+// one file, which would garble both.
+void RefuseOutputClashes(const std::vector<NamedOutput>& outputs);
+// Throws UsageError for an output that is one of `inputs`, the data files a
+// run reads, which the next run would then find broken. Compared by
+// identity (device and inode), so that a link to one, another name of it or
+// a path through ".." is refused too.
+void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs);
 
 // From here on an interrupt (SIGINT, SIGTERM, SIGHUP; not one that was
 // ignored when the program started) removes the temporary files of every

@@ -13,8 +13,9 @@ class PictureOutput {
   virtual ~PictureOutput() = default;
   // Picture1, Picture2 or Picture3 (n = 1..3), with their user coordinates set.
   virtual DrawingSurface& Picture(int n) = 0;
-  // Writes the PNG; false when the file cannot be written.
-  virtual bool Save(const std::string& path) = 0;
+  // The picture as PNG bytes, for the output file; empty when it cannot be
+  // encoded.
+  virtual std::string Png() = 0;
 };
 
 // Nothing, with the reason in `why`, when this build has no window toolkit

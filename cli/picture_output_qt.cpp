@@ -1,8 +1,10 @@
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "cli/picture_output.h"
 #include "windows/picture_layout.h"
@@ -34,7 +36,7 @@ class QtPictureOutput : public PictureOutput {
 
   DrawingSurface& Picture(int n) override { return n == 1 ? left_ : n == 2 ? right_ : chart_; }
 
-  bool Save(const std::string& path) override {
+  std::string Png() override {
     QImage sheet(kMargin * 2 + kPairSide * 2 + kGap, kMargin * 2 + kPairSide + kGap + kChartHeight,
                  QImage::Format_RGB32);
     sheet.fill(desktop::kFormGrey);
@@ -43,7 +45,10 @@ class QtPictureOutput : public PictureOutput {
     p.drawImage(kMargin + kPairSide + kGap, kMargin, right_.Image());
     p.drawImage(kMargin, kMargin + kPairSide + kGap, chart_.Image());
     p.end();
-    return sheet.save(QString::fromStdString(path), "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !sheet.save(&buffer, "PNG")) return {};
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   }
 
  private:

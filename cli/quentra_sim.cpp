@@ -248,15 +248,12 @@ void PrintOutcome(const RunOutcome& o) {
 // The output options of a run, in the order of the usage.
 constexpr const char* kOutputOptions[] = {"tracks", "histogram", "exit-spectrum", "picture", "json"};
 
-// Two outputs into one file would garble both.
-void RefuseSharedOutputs(const Arguments& args) {
-  for (std::size_t i = 0; i < std::size(kOutputOptions); ++i)
-    for (std::size_t j = i + 1; j < std::size(kOutputOptions); ++j) {
-      const auto a = args.Get(kOutputOptions[i]), b = args.Get(kOutputOptions[j]);
-      if (a && b && SameOutputFile(*a, *b))
-        throw UsageError(std::string("--") + kOutputOptions[i] + " " + *a + " and --" + kOutputOptions[j] + " " +
-                         *b + " name the same file");
-    }
+// The output options given, in the order of the usage.
+std::vector<NamedOutput> NamedOutputs(const Arguments& args) {
+  std::vector<NamedOutput> named;
+  for (const char* option : kOutputOptions)
+    if (const auto path = args.Get(option)) named.push_back({option, *path});
+  return named;
 }
 
 int Run(const std::vector<std::string>& argv) {
@@ -286,7 +283,7 @@ int Run(const std::vector<std::string>& argv) {
   }
   if (threads > 1 && args.Get("tracks")) throw UsageError("--tracks writes one stream; leave out --threads");
   if (threads > 1 && args.Get("picture")) throw UsageError("--picture draws one stream; leave out --threads");
-  RefuseSharedOutputs(args);
+  RefuseOutputClashes(NamedOutputs(args));
   std::unique_ptr<PictureOutput> picture;
   if (args.Get("picture")) {
     std::string why;
@@ -298,6 +295,10 @@ int Run(const std::vector<std::string>& argv) {
   // 1000 steps of 00:00:00.
   HeadlessSession session(args, seed ? "00:00:00" : "");
   RunState& s = session.s;
+  RefuseOutputsOverInputs(NamedOutputs(args), {DataFilePath(s.DataDirectory, kTissueFile),
+                                               DataFilePath(s.DataDirectory, kTungstenFile),
+                                               DataFilePath(s.DataDirectory, kAluminumFile),
+                                               DataFilePath(s.DataDirectory, kCopperFile)});
   if (picture) {
     s.Picture1 = &picture->Picture(1);
     s.Picture2 = &picture->Picture(2);
@@ -394,10 +395,13 @@ int Run(const std::vector<std::string>& argv) {
     record.outcome = outcome;
     std::fputs(RecordToJson(record).c_str(), jsonFile->get());
   }
+  if (pictureFile) {
+    const std::string png = picture->Png();
+    if (png.empty()) throw InputError(*args.Get("picture") + ": the picture could not be encoded");
+    std::fwrite(png.data(), 1, png.size(), pictureFile->get());
+  }
   for (auto& o : outputs)
     if (o) o->Finish();
-  if (pictureFile && !picture->Save(pictureFile->TemporaryPath()))
-    throw InputError(*args.Get("picture") + ": cannot be written");
   // The run is done: an interrupt now would leave some outputs old and some
   // new.
   IgnoreInterrupts();
@@ -413,6 +417,13 @@ int Merge(const std::vector<std::string>& argv) {
   HandleInterrupts();
   const Arguments args = ParseArguments(argv, {"json"});
   if (args.positional.empty()) throw UsageError("merge wants the --json results of runs to add up");
+  // The output first, so that one that cannot be written stops before the
+  // reading.
+  std::unique_ptr<PendingOutput> out;
+  if (const auto path = args.Get("json")) {
+    RefuseOutputClashes({{"json", *path}});
+    out = std::make_unique<PendingOutput>(*path);
+  }
   std::vector<RunRecord> records;
   for (const std::string& file : args.positional) {
     std::FILE* in = std::fopen(file.c_str(), "rb");
@@ -427,12 +438,11 @@ int Merge(const std::vector<std::string>& argv) {
     records.push_back(RecordFromJson(text, file));
   }
   const RunRecord sum = MergeRecords(records, args.positional);
-  if (const auto path = args.Get("json")) {
-    PendingOutput out(*path);
-    std::fputs(RecordToJson(sum).c_str(), out.get());
-    out.Finish();
+  if (out) {
+    std::fputs(RecordToJson(sum).c_str(), out->get());
+    out->Finish();
     IgnoreInterrupts();
-    out.Commit();
+    out->Commit();
   }
   PrintOutcome(sum.outcome);
   return 0;

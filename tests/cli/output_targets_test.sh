@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# Where the outputs of `quentra-sim run` and `merge` may go. A device or a
+# FIFO is written in place and stays what it was; an output without a name,
+# over a data file of the run or over a file the user may not write is
+# refused before anything is computed; every failure gives the system's
+# reason. Once as the user running the tests (root in CI) and once as an
+# ordinary user where one can be taken on.
+set -uo pipefail
+sim=$1
+data=$2
+source "$(dirname "$0")/check_lib.sh"
+cd "$work"
+
+run=(run --photons 300 --clock 12:34:56)
+options=(tracks histogram exit-spectrum json)
+"$sim" "${run[@]}" --picture probe.png >/dev/null 2>&1 && options+=(picture)
+for o in "${options[@]}"; do "$sim" "${run[@]}" --"$o" "ref.$o" >/dev/null; done
+root=false
+[ "$(id -u)" -eq 0 ] && root=true
+
+# A FIFO is written in place, read by a reader that is there before the run
+# or comes later; with no reader at all the run waits, as the shell does,
+# and an interrupt ends the wait.
+mkfifo fifo
+for o in "${options[@]}"; do
+  timeout 30 cat fifo >got &
+  reader=$!
+  check "--$o onto a FIFO with a reader exits 0" status_is 0 timeout 30 "$sim" "${run[@]}" --"$o" fifo
+  wait $reader
+  check "--$o onto a FIFO: the reader gets the output" cmp -s got "ref.$o"
+  check "--$o onto a FIFO: still a FIFO" [ -p fifo ]
+done
+(sleep 1 && timeout 30 cat fifo >late) &
+reader=$!
+check "a FIFO whose reader comes later exits 0" status_is 0 timeout 30 "$sim" "${run[@]}" --json fifo
+wait $reader
+check "a FIFO whose reader comes later gets the output" cmp -s late ref.json
+# A refused run sends its reader nothing.
+timeout 30 cat fifo >refused &
+reader=$!
+check "a refused run onto a FIFO exits 1" status_is 1 timeout 30 "$sim" run --kv 3 --tracks fifo
+wait $reader
+check "a refused run onto a FIFO sends nothing" [ ! -s refused ]
+# A reader that goes before the end: the write fails with the reason, and
+# the other outputs' temporary files go too.
+timeout 30 head -c 10 fifo >/dev/null &
+check "a FIFO whose reader goes exits 1" status_is 1 timeout 30 "$sim" run --photons 2000 --tracks fifo --histogram left
+check "a FIFO whose reader goes: says why" grep -qx "quentra-sim: fifo: writing failed (Broken pipe)" err
+check "a FIFO whose reader goes: no other output" bash -c '[ -z "$(ls -A | grep left)" ]'
+wait
+# /dev/stdout onto a pipe names no file: it is written in place too.
+"$sim" "${run[@]}" --json /dev/stdout 2>err | cat >piped
+check "--json /dev/stdout onto a pipe exits 0" [ "${PIPESTATUS[0]}" -eq 0 ]
+check "--json /dev/stdout onto a pipe: the output, then the counters" \
+  bash -c 'head -c "$(stat -c %s ref.json)" piped | cmp -s - ref.json && tail -1 piped | grep -q energy_imparted'
+timeout --preserve-status -s INT 2 "$sim" "${run[@]}" --json fifo --histogram waited >/dev/null 2>err
+check "a FIFO without a reader: interrupted while waiting, exits 130" [ $? -eq 130 ]
+check "a FIFO without a reader: says interrupted" grep -qx 'quentra-sim: interrupted' err
+check "a FIFO without a reader: still a FIFO, no other output" bash -c '[ -p fifo ] && [ -z "$(ls -A | grep waited)" ]'
+
+# Device nodes: as root, copies of /dev/null and /dev/full, so that a fault
+# cannot replace the system's own; otherwise the system's, which an ordinary
+# user could not replace anyway.
+null=/dev/null full=/dev/full
+if $root; then
+  if mknod null c 1 3 2>/dev/null && mknod full c 1 7 2>/dev/null; then
+    null=$work/null full=$work/full
+  else
+    echo "SKIPPED: device nodes as root (mknod not allowed here)"
+    null="" full=""
+  fi
+fi
+devices() {  # LABEL RUNNER...: every output onto the null and the full device
+  local label=$1
+  shift
+  for o in "${options[@]}"; do
+    check "$label: --$o onto $null exits 0" status_is 0 "$@" "$sim" "${run[@]}" --"$o" "$null"
+    check "$label: --$o onto $null: still a device" [ -c "$null" ]
+    check "$label: --$o onto $full exits 1" status_is 1 "$@" "$sim" "${run[@]}" --"$o" "$full"
+    check "$label: --$o onto $full: says why" grep -qF "$full: writing failed (No space left on device)" "$work/err"
+    check "$label: --$o onto $full: still a device" [ -c "$full" ]
+  done
+  check "$label: merge --json onto $null exits 0" status_is 0 "$@" "$sim" merge "$work/ref.json" --json "$null"
+  check "$label: merge --json onto $null: still a device" [ -c "$null" ]
+  check "$label: merge --json onto $full exits 1" status_is 1 "$@" "$sim" merge "$work/ref.json" --json "$full"
+  check "$label: merge --json onto $full: says why" grep -qF "$full: writing failed (No space left on device)" "$work/err"
+}
+[ -n "$null" ] && devices "$(id -un)" env
+
+# An empty name is a usage error that names the option.
+for o in "${options[@]}"; do
+  check "--$o \"\": usage error" status_is 2 "$sim" "${run[@]}" --"$o" ""
+  check "--$o \"\": names the option" grep -q -- "--$o wants a file name" err
+done
+check "merge --json \"\": usage error" status_is 2 "$sim" merge ref.json --json ""
+check "merge --json \"\": names the option" grep -q -- "--json wants a file name" err
+
+# An output onto a data file of the run is a usage error, however the path
+# reaches the file; the data stay as they were.
+mkdir dd
+cp "$data"/*.dat dd/
+ln -s dd/ICRU.dat tissue-link
+ln dd/Tungsten.dat tungsten-hardlink
+(cd dd && sha256sum ./*.dat >../dd.sums)
+clashes=(
+  "histogram|dd/ICRU.dat"
+  "json|dd/../dd/Aluminum.dat"
+  "tracks|tissue-link"
+  "exit-spectrum|tungsten-hardlink"
+  "json|$work/dd/Copper.dat"
+)
+[[ " ${options[*]} " == *" picture "* ]] && clashes+=("picture|./dd/Copper.dat")
+for c in "${clashes[@]}"; do
+  o=${c%%|*} path=${c#*|}
+  check "--$o $path over a data file: usage error" status_is 2 "$sim" "${run[@]}" --data dd --"$o" "$path"
+  check "--$o $path over a data file: says so" grep -q "a data file that the run reads" err
+  check "--$o $path over a data file: data unchanged" bash -c "cd dd && sha256sum -c --quiet ../dd.sums"
+done
+
+# A file that cannot be written fails with the system's reason: a full disk
+# (a tiny file system, as root), with the old file kept and no temporary
+# file left.
+if $root && mkdir tiny && mount -t tmpfs -o size=32k tmpfs tiny 2>/dev/null; then
+  echo old >tiny/tracks.csv
+  check "a full disk exits 1" status_is 1 "$sim" "${run[@]}" --tracks tiny/tracks.csv
+  check "a full disk says why" grep -qx "quentra-sim: tiny/tracks.csv: writing failed (No space left on device)" err
+  check "a full disk keeps the old file, nothing beside it" bash -c '[ "$(cat tiny/tracks.csv)" = old ] && [ "$(ls -A tiny)" = tracks.csv ]'
+  umount tiny
+else
+  echo "SKIPPED: a full disk on a tiny tmpfs (needs root and mount)"
+fi
+check "a missing folder says why" status_is 1 "$sim" "${run[@]}" --json nowhere/x.json
+check "a missing folder says why: message" grep -qx "quentra-sim: nowhere/x.json: cannot be written (No such file or directory)" err
+
+# Root may write any file, as the shell may: a read-only file is replaced
+# and keeps its permissions.
+if $root; then
+  echo old >readonly
+  chmod 444 readonly
+  check "root replaces a read-only file" status_is 0 "$sim" "${run[@]}" --histogram readonly
+  check "root replaces a read-only file: written, still r--r--r--" \
+    bash -c '[ "$(stat -c %a readonly)" = 444 ] && cmp -s readonly ref.histogram'
+fi
+
+# An ordinary user: the system's devices are written in place, not refused;
+# a file the user may not write is refused at once, before the run, although
+# the folder would let a new file take its place.
+as_user=()
+if $root; then
+  for try in "setpriv --reuid=nobody --regid=nogroup --clear-groups --" "runuser -u nobody --"; do
+    read -ra candidate <<<"$try"
+    if "${candidate[@]}" "$sim" --version >/dev/null 2>&1; then
+      as_user=("${candidate[@]}")
+      break
+    fi
+  done
+else
+  as_user=(env)
+fi
+if [ ${#as_user[@]} -eq 0 ]; then
+  echo "SKIPPED: the ordinary-user cases (neither setpriv nor runuser can run $sim as nobody)"
+else
+  chmod 711 "$work"
+  mkdir -m 777 user
+  cd user
+  if $root; then
+    null=/dev/null full=/dev/full
+    devices "ordinary user" "${as_user[@]}"
+  fi
+  "${as_user[@]}" bash -c 'echo old >own && chmod 444 own'
+  readonly_files=(own)
+  if $root; then
+    echo old >roots
+    readonly_files+=(roots)
+  fi
+  for f in "${readonly_files[@]}"; do
+    for o in "${options[@]}"; do
+      check "ordinary user, --$o onto $f: exits 1 at once" \
+        status_is 1 "${as_user[@]}" timeout 20 "$sim" run --photons 1e12 --"$o" "$f"
+      check "ordinary user, --$o onto $f: says why" grep -qx "quentra-sim: $f: cannot be written (Permission denied)" "$work/err"
+      check "ordinary user, --$o onto $f: unchanged, nothing beside it" \
+        bash -c "[ \"\$(cat $f)\" = old ] && [ -z \"\$(ls -A | grep -v -e '^own\$' -e '^roots\$')\" ]"
+    done
+    check "ordinary user, merge --json onto $f: exits 1" \
+      status_is 1 "${as_user[@]}" "$sim" merge "$work/ref.json" --json "$f"
+    check "ordinary user, merge --json onto $f: says why" grep -qx "quentra-sim: $f: cannot be written (Permission denied)" "$work/err"
+  done
+  cd "$work"
+fi
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
