@@ -256,6 +256,10 @@ void PendingOutput::Commit() {
 }
 
 bool SameOutputFile(const std::string& a, const std::string& b) {
+  // A character device takes each write as it comes (/dev/null for two
+  // outputs that are not wanted); only files and FIFOs would mix two outputs.
+  struct stat sa;
+  if (stat(a.c_str(), &sa) == 0 && S_ISCHR(sa.st_mode)) return false;
   if (a == b) return true;
   std::error_code ec;
   if (fs::equivalent(a, b, ec)) return true;

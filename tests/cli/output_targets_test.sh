@@ -80,6 +80,9 @@ devices() {  # LABEL RUNNER...: every output onto the null and the full device
     check "$label: --$o onto $full: says why" grep -qF "$full: writing failed (No space left on device)" "$work/err"
     check "$label: --$o onto $full: still a device" [ -c "$full" ]
   done
+  local all=()
+  for o in "${options[@]}"; do all+=(--"$o" "$null"); done
+  check "$label: every output at once onto $null exits 0" status_is 0 "$@" "$sim" "${run[@]}" "${all[@]}"
   check "$label: merge --json onto $null exits 0" status_is 0 "$@" "$sim" merge "$work/ref.json" --json "$null"
   check "$label: merge --json onto $null: still a device" [ -c "$null" ]
   check "$label: merge --json onto $full exits 1" status_is 1 "$@" "$sim" merge "$work/ref.json" --json "$full"
