@@ -50,6 +50,8 @@ void Form3::ShowAtHome() {
     }
     show();
   }
+  // Minimised from the window manager it is still "visible": bring it back.
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   raise();
   activateWindow();
 }
