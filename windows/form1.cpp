@@ -92,7 +92,11 @@ void Form1::ShowMainWindow() {
     // Load draws the empty chart and scene before the window first appears.
     if (!form2->LoadSimulation()) return;
     form2_ = std::move(form2);
-    CentreOnScreen(*form2_);
+    // The main window gets the frame that this one has; on a screen too
+    // small for it and that frame, it is shown scaled down to fit.
+    const QMargins frame = FrameMargins(*this);
+    form2_->FitInto(ClientRoom(*this, frame));
+    CentreOnScreen(*form2_, frame);
   }
   form2_->show();
   form2_->raise();
