@@ -70,6 +70,10 @@ Form1::Form1(ProgramHooks hooks, std::vector<std::string> dataFolders, QWidget* 
   cancel->setObjectName("Command3");
   cancel->setGeometry(TwipRect(5160, 3240, 2055, 855));
   connect(cancel, &QPushButton::clicked, this, [this] { hooks_.endProgram(0); });
+
+  ReturnPressesButtons(*this);
+  // The keyboard starts on the way on.
+  ok->setFocus(Qt::OtherFocusReason);
 }
 
 Form1::~Form1() = default;

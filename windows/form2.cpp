@@ -156,6 +156,7 @@ Form2::Form2(ProgramHooks hooks, QWidget* parent)
   BuildEntries();
   BuildButtons();
   BuildLabels();
+  ReturnPressesButtons(*this);
 
   state_.Words = TranslatedDisplayWords();
   state_.panel = this;

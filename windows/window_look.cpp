@@ -1,6 +1,8 @@
 #include "windows/window_look.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -67,6 +69,34 @@ double FitScale(const QSize& size, const QSize& room) {
   const double across = static_cast<double>(room.width()) / size.width();
   const double down = static_cast<double>(room.height()) / size.height();
   return std::min({1.0, across, down});
+}
+
+namespace {
+
+// Hands Return and Enter on to the button as the space bar.
+class ReturnAsSpace : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier) return false;
+    QKeyEvent space(key->type(), Qt::Key_Space, modifiers, QStringLiteral(" "), key->isAutoRepeat());
+    QCoreApplication::sendEvent(watched, &space);
+    event->setAccepted(space.isAccepted());
+    return true;
+  }
+};
+
+}  // namespace
+
+void ReturnPressesButtons(QWidget& window) {
+  auto* filter = new ReturnAsSpace(&window);
+  for (QPushButton* button : window.findChildren<QPushButton*>()) button->installEventFilter(filter);
 }
 
 void DrawSunkenBevel(QPainter& p, const QRect& outer) {

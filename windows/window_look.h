@@ -44,6 +44,10 @@ QSize ClientRoom(const QWidget& onScreen, const QMargins& frame);
 // fits as it is, never more.
 double FitScale(const QSize& size, const QSize& room);
 
+// Return, and Enter on the keypad, press and release every push button of
+// `window` as the space bar does: held, the button is down; let go, it clicks.
+void ReturnPressesButtons(QWidget& window);
+
 // Two-pixel bevels of the classic look, drawn just inside `outer`.
 void DrawSunkenBevel(QPainter& p, const QRect& outer);
 void DrawRaisedBevel(QPainter& p, const QRect& outer);
