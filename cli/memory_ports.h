@@ -45,6 +45,7 @@ class FixedClock : public Clock {
   std::string time_;
 };
 
+// Draws nothing and keeps no current point.
 class NullSurface : public DrawingSurface {
  public:
   void SetScale(double, double, double, double) override {}
@@ -55,6 +56,7 @@ class NullSurface : public DrawingSurface {
   void LineTo(double, double, int) override {}
   void Box(double, double, double, double, int, bool) override {}
   void MoveTo(double, double) override {}
+  SurfacePoint CurrentPoint() const override { return {}; }
   void Print(std::string_view) override {}
 };
 

@@ -73,6 +73,12 @@ class Clock {
   virtual std::string TimeOfDay() = 0;
 };
 
+// A point in a surface's user coordinates.
+struct SurfacePoint {
+  double x = 0, y = 0;
+  bool operator==(const SurfacePoint&) const = default;
+};
+
 // A picture box: user coordinates, a current point, a pen width in pixels,
 // and drawing that persists until cleared. Colours are indices of the
 // classic 16-colour palette.
@@ -95,6 +101,8 @@ class DrawingSurface {
   virtual void Box(double x1, double y1, double x2, double y2, int colour, bool filled) = 0;
   // Moves the current point without drawing (where text is printed).
   virtual void MoveTo(double x, double y) = 0;
+  // Where a line from the current point would start.
+  virtual SurfacePoint CurrentPoint() const = 0;
   // Text with its top-left corner at the current point, in the surface's
   // own font and text colour, without a background box.
   virtual void Print(std::string_view text) = 0;

@@ -67,6 +67,8 @@ void InteractiveTracer::Pause() { TraceDelay(s_); }
 void InteractiveTracer::StartTrack() {
   s_.Picture1->SetPoint(focusLeft_.X, focusLeft_.Y, kPrimaryColour);
   s_.Picture2->SetPoint(focusRight_.X, focusRight_.Y, kPrimaryColour);
+  lastLeft_ = focusLeft_;
+  lastRight_ = focusRight_;
 }
 
 void InteractiveTracer::ShowIncidentEnergy(double E) {
@@ -82,8 +84,17 @@ void InteractiveTracer::ChartBox() { RedrawChartBox(s_); }
 void InteractiveTracer::TrackStep(double x, double y, double z, int colour) {
   const PicturePoint left = ProjectPoint(s_, x, y, z, Picture::Left);
   const PicturePoint right = ProjectPoint(s_, x, y, z, Picture::Right);
-  s_.Picture1->LineTo(left.X, left.Y, colour);
-  s_.Picture2->LineTo(right.X, right.Y, colour);
+  TrackLine(*s_.Picture1, lastLeft_, left, colour);
+  TrackLine(*s_.Picture2, lastRight_, right, colour);
+}
+
+void InteractiveTracer::TrackLine(DrawingSurface& picture, PicturePoint& last, const PicturePoint& to,
+                                  int colour) {
+  if (picture.CurrentPoint() == SurfacePoint{last.X, last.Y})
+    picture.LineTo(to.X, to.Y, colour);
+  else
+    picture.Line(last.X, last.Y, to.X, to.Y, colour);
+  last = to;
 }
 
 void InteractiveTracer::ExitLine(const ScenePoint& end, int colour) {

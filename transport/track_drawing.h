@@ -38,8 +38,16 @@ class InteractiveTracer {
   void BatchEnd();
 
  private:
+  // A line of the track to `to`, from the photon's last point. Anything that
+  // ran while the batch yielded (a Clear, a Reset, a nested batch) may have
+  // moved the pen; the line then starts explicitly at that last point, so
+  // that no track shows a flight that did not happen.
+  static void TrackLine(DrawingSurface& picture, PicturePoint& last, const PicturePoint& to, int colour);
+
   RunState& s_;
   PicturePoint focusLeft_{}, focusRight_{};
+  // Where the photon's track stands in each picture.
+  PicturePoint lastLeft_{}, lastRight_{};
 };
 static_assert(Tracer<InteractiveTracer>);
 

@@ -70,6 +70,10 @@ Form1::Form1(ProgramHooks hooks, std::vector<std::string> dataFolders, QWidget* 
   cancel->setObjectName("Command3");
   cancel->setGeometry(TwipRect(5160, 3240, 2055, 855));
   connect(cancel, &QPushButton::clicked, this, [this] { hooks_.endProgram(0); });
+
+  ReturnPressesButtons(*this);
+  // The keyboard starts on the way on.
+  ok->setFocus(Qt::OtherFocusReason);
 }
 
 Form1::~Form1() = default;
@@ -92,7 +96,11 @@ void Form1::ShowMainWindow() {
     // Load draws the empty chart and scene before the window first appears.
     if (!form2->LoadSimulation()) return;
     form2_ = std::move(form2);
-    CentreOnScreen(*form2_);
+    // The main window gets the frame that this one has; on a screen too
+    // small for it and that frame, it is shown scaled down to fit.
+    const QMargins frame = FrameMargins(*this);
+    form2_->FitInto(ClientRoom(*this, frame));
+    CentreOnScreen(*form2_, frame);
   }
   form2_->show();
   form2_->raise();

@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <algorithm>
@@ -155,6 +158,7 @@ Form2::Form2(ProgramHooks hooks, QWidget* parent)
   BuildEntries();
   BuildButtons();
   BuildLabels();
+  ReturnPressesButtons(*this);
 
   state_.Words = TranslatedDisplayWords();
   state_.panel = this;
@@ -298,6 +302,58 @@ void Form2::BuildPanelEdges() {
     edge->setGeometry(QRect(QPoint(x1, y1), QPoint(x2 + 1, y2 + 1)));
     SetGround(edge, row.lit ? QColor(Qt::white) : QColor(128, 128, 128));
   }
+}
+
+double Form2::FitInto(const QSize& room) {
+  const double scale = FitScale(size(), room);
+  if (scale >= 1 || layout_) return layout_ ? scaledView_->transform().m11() : 1.0;
+  const QSize full = size();
+  // The layout moves, as it is, onto a widget of its own that the view
+  // draws scaled. It has no parent (the view's proxy owns it): a child
+  // window would make this window native before it is placed, and the
+  // window manager would then take its position for the client area's.
+  layout_ = new QWidget(nullptr);
+  layout_->setObjectName("Form2Layout");
+  layout_->setFont(font());
+  layout_->setPalette(palette());
+  layout_->setAutoFillBackground(autoFillBackground());
+  layout_->setFixedSize(full);
+  for (QObject* child : QObjectList(children())) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (!w || w == layout_ || w->isWindow()) continue;
+    const bool hidden = w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    w->setParent(layout_);
+    w->setVisible(!hidden);
+  }
+
+  scaledView_ = new QGraphicsView(this);
+  scaledView_->setObjectName("Form2View");
+  auto* scene = new QGraphicsScene(QRectF(QPointF(), QSizeF(full)), scaledView_);
+  scene->addWidget(layout_);
+  scaledView_->setScene(scene);
+  scaledView_->setFrameShape(QFrame::NoFrame);
+  scaledView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scaledView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scaledView_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  scaledView_->setRenderHints(QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+  scaledView_->setBackgroundBrush(kFormGrey);
+  scaledView_->setTransform(QTransform::fromScale(scale, scale));
+  const QSize shown(static_cast<int>(full.width() * scale), static_cast<int>(full.height() * scale));
+  scaledView_->setGeometry(QRect(QPoint(), shown));
+  setFixedSize(shown);
+  return scale;
+}
+
+QWidget* Form2::Control(const QString& name) const {
+  const QWidget* root = layout_ ? layout_ : this;
+  return root->findChild<QWidget*>(name);
+}
+
+QRect Form2::WhereShown(const QWidget& control) const {
+  if (!layout_) return {control.mapTo(this, QPoint()), control.size()};
+  const QRectF inLayout(control.mapTo(layout_, QPoint()), QSizeF(control.size()));
+  const QGraphicsProxyWidget* proxy = layout_->graphicsProxyWidget();
+  return scaledView_->mapFromScene(proxy->mapToScene(inLayout)).boundingRect();
 }
 
 bool Form2::LoadSimulation() {

@@ -10,6 +10,7 @@
 #include "control/run_state.h"
 #include "windows/program_hooks.h"
 
+class QGraphicsView;
 class QLineEdit;
 class QRadioButton;
 class QPushButton;
@@ -29,6 +30,17 @@ class Form2 : public QWidget, public Panel, public Host {
   // data file cannot be read it reports the file and the fault, ends the
   // program with status 1 and returns false.
   bool LoadSimulation();
+
+  // Where the client area has less room than the layout needs (a small
+  // screen), shows the whole layout uniformly scaled down to fit `room`, so
+  // that every control stays on the screen and the pictures keep their
+  // shape; with room enough the window keeps its size. Call before the
+  // window is first shown. Gives the scale.
+  double FitInto(const QSize& room);
+  // A control of the layout by its name, scaled or not.
+  QWidget* Control(const QString& name) const;
+  // Where a control of the layout appears in the client area, scaled or not.
+  QRect WhereShown(const QWidget& control) const;
 
   RunState& State() { return state_; }
   PictureBox& Picture(int n) { return *pictures_[static_cast<std::size_t>(n)]; }
@@ -68,6 +80,9 @@ class Form2 : public QWidget, public Panel, public Host {
   std::array<QLineEdit*, 15> entries_{};   // by text box number
   std::array<QRadioButton*, 4> options_{};  // 1..3
   QPushButton* startButton_ = nullptr;
+  // Only when scaled: the layout lives in `layout_`, drawn through the view.
+  QWidget* layout_ = nullptr;
+  QGraphicsView* scaledView_ = nullptr;
 };
 
 }  // namespace quentra::desktop

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include "windows/window_art.h"
@@ -35,6 +36,10 @@ Form3::Form3(QWidget* parent)
   close->setFont(JapaneseFont(14.25));
   close->setGeometry(TwipRect(11280, 5760, 1215, 495));
   connect(close, &QPushButton::clicked, this, &QWidget::hide);
+  ReturnPressesButtons(*this);
+  // Escape puts the diagram away, as its button does.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::hide);
 }
 
 void Form3::ShowAtHome() {
@@ -50,6 +55,8 @@ void Form3::ShowAtHome() {
     }
     show();
   }
+  // Minimised from the window manager it is still "visible": bring it back.
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   raise();
   activateWindow();
 }

@@ -12,7 +12,8 @@ class Form3 : public QWidget {
  public:
   explicit Form3(QWidget* parent = nullptr);
 
-  // Shows the window where it always stands, or brings it to the front.
+  // Shows the window where it always stands, or brings it to the front,
+  // restored if it was minimised.
   void ShowAtHome();
 
   // From now on the window stands above `owner`, the main window: a window

@@ -30,6 +30,7 @@ class ImageSurface : public DrawingSurface {
   void LineTo(double x, double y, int colour) override;
   void Box(double x1, double y1, double x2, double y2, int colour, bool filled) override;
   void MoveTo(double x, double y) override;
+  SurfacePoint CurrentPoint() const override { return {currentX_, currentY_}; }
   void Print(std::string_view text) override;
 
   // Where a point in user coordinates falls, in pixels (continuous: the

@@ -38,6 +38,7 @@ class PictureBox : public QWidget, public DrawingSurface {
     surface_.Box(x1, y1, x2, y2, colour, filled);
   }
   void MoveTo(double x, double y) override { surface_.MoveTo(x, y); }
+  SurfacePoint CurrentPoint() const override { return surface_.CurrentPoint(); }
   void Print(std::string_view text) override { surface_.Print(text); }
 
   // Where a point in user coordinates falls, in client pixels (continuous:

@@ -1,6 +1,8 @@
 #include "windows/window_look.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -32,12 +34,69 @@ void SetGround(QWidget* w, const QColor& colour) {
   w->setAutoFillBackground(true);
 }
 
-void CentreOnScreen(QWidget& window) {
-  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+namespace {
+const QScreen* ScreenOf(const QWidget& window) {
+  return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+}  // namespace
+
+void CentreOnScreen(QWidget& window, const QMargins& frameMargins) {
+  const QScreen* screen = ScreenOf(window);
   if (!screen) return;
-  QRect frame(QPoint(), window.frameGeometry().size().expandedTo(window.size()));
-  frame.moveCenter(screen->availableGeometry().center());
+  QSize outer = window.frameGeometry().size().expandedTo(window.size());
+  if (outer == window.size()) outer = outer.grownBy(frameMargins);
+  const QRect free = screen->availableGeometry();
+  QRect frame(QPoint(), outer);
+  frame.moveCenter(free.center());
+  frame.moveTopLeft(QPoint(std::max(frame.left(), free.left()), std::max(frame.top(), free.top())));
   window.move(frame.topLeft());
+}
+
+QMargins FrameMargins(const QWidget& window) {
+  const QRect outer = window.frameGeometry(), inner = window.geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+QSize ClientRoom(const QWidget& onScreen, const QMargins& frame) {
+  const QScreen* screen = ScreenOf(onScreen);
+  if (!screen) return {};
+  return screen->availableGeometry().size().shrunkBy(frame);
+}
+
+double FitScale(const QSize& size, const QSize& room) {
+  if (size.isEmpty() || room.isEmpty()) return 1;
+  const double across = static_cast<double>(room.width()) / size.width();
+  const double down = static_cast<double>(room.height()) / size.height();
+  return std::min({1.0, across, down});
+}
+
+namespace {
+
+// Hands Return and Enter on to the button as the space bar.
+class ReturnAsSpace : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier) return false;
+    QKeyEvent space(key->type(), Qt::Key_Space, modifiers, QStringLiteral(" "), key->isAutoRepeat());
+    QCoreApplication::sendEvent(watched, &space);
+    event->setAccepted(space.isAccepted());
+    return true;
+  }
+};
+
+}  // namespace
+
+void ReturnPressesButtons(QWidget& window) {
+  auto* filter = new ReturnAsSpace(&window);
+  for (QPushButton* button : window.findChildren<QPushButton*>()) button->installEventFilter(filter);
 }
 
 void DrawSunkenBevel(QPainter& p, const QRect& outer) {

@@ -28,8 +28,25 @@ inline const QColor kButtonYellow(255, 255, 128);
 void SetGround(QWidget* w, const QColor& colour);
 
 // Moves a top-level window into the middle of its screen's free area, frame
-// included.
-void CentreOnScreen(QWidget& window);
+// included; `frame` stands in for the frame of a window not yet shown. A
+// window larger than the free area keeps its title bar on the screen.
+void CentreOnScreen(QWidget& window, const QMargins& frame = {});
+
+// The frame that the window manager puts round a shown window (none before
+// it is shown, or without a window manager).
+QMargins FrameMargins(const QWidget& window);
+
+// The room that a window's client area has on the screen of `onScreen`:
+// the screen's free area less `frame`.
+QSize ClientRoom(const QWidget& onScreen, const QMargins& frame);
+
+// The uniform scale at which a window of `size` fits into `room`: 1 where it
+// fits as it is, never more.
+double FitScale(const QSize& size, const QSize& room);
+
+// Return, and Enter on the keypad, press and release every push button of
+// `window` as the space bar does: held, the button is down; let go, it clicks.
+void ReturnPressesButtons(QWidget& window);
 
 // Two-pixel bevels of the classic look, drawn just inside `outer`.
 void DrawSunkenBevel(QPainter& p, const QRect& outer);

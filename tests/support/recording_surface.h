@@ -57,6 +57,7 @@ class RecordingSurface : public DrawingSurface {
     cx_ = x;
     cy_ = y;
   }
+  SurfacePoint CurrentPoint() const override { return {cx_, cy_}; }
   void Print(std::string_view text) override {
     calls.push_back({DrawCall::Print, cx_, cy_, cx_, cy_, -1, pen_, std::string(text)});
   }

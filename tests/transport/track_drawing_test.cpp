@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/recording_surface.h"
 #include "control/run_control.h"
@@ -152,6 +156,114 @@ TEST(TrackDrawing, LinesTakeTheColourOfTheLatestScattering) {
     EXPECT_EQ(lines[1].x1, lines[0].x2);
     EXPECT_EQ(lines[2].y1, lines[1].y2);
   }
+}
+
+// Records, beside every call, the batch depth at which it was made, so that
+// the tracks of a nested batch can be told from those of the batch it
+// interrupted.
+struct DepthRecordingSurface : RecordingSurface {
+  explicit DepthRecordingSurface(const int& depth) : depth_(depth) {}
+  void SetPoint(double x, double y, int colour) override {
+    RecordingSurface::SetPoint(x, y, colour);
+    Tag();
+  }
+  void Line(double x1, double y1, double x2, double y2, int colour) override {
+    RecordingSurface::Line(x1, y1, x2, y2, colour);
+    Tag();
+  }
+  void LineTo(double x, double y, int colour) override {
+    RecordingSurface::LineTo(x, y, colour);
+    Tag();
+  }
+  // Calls made since the last tag were made at the same depth.
+  void Tag() { depths.resize(calls.size(), depth_); }
+  std::vector<int> depths;
+
+ private:
+  const int& depth_;
+};
+
+bool IsTrackColour(int colour) { return colour == 12 || colour == 14 || colour == 10; }
+
+// Follows the tracks of every batch depth through the calls: each begins at
+// a focus point, and each line of it must start where the track's previous
+// line ended, whatever was drawn in between. Gives the number of track lines.
+int ExpectUnbrokenTracks(const DepthRecordingSurface& p, const std::string& where) {
+  std::map<int, std::pair<double, double>> last;  // by batch depth
+  int lines = 0;
+  for (std::size_t i = 0; i < p.depths.size(); ++i) {
+    const DrawCall& c = p.calls[i];
+    const int depth = p.depths[i];
+    if (c.kind == DrawCall::Point && c.colour == 12) {
+      last[depth] = {c.x2, c.y2};
+    } else if ((c.kind == DrawCall::Line || c.kind == DrawCall::LineTo) && IsTrackColour(c.colour)) {
+      const auto it = last.find(depth);
+      if (it == last.end()) {
+        ADD_FAILURE() << where << ": a track line at depth " << depth << " before any focus point";
+        return lines;
+      }
+      EXPECT_EQ(c.x1, it->second.first) << where << ", call " << i;
+      EXPECT_EQ(c.y1, it->second.second) << where << ", call " << i;
+      it->second = {c.x2, c.y2};
+      ++lines;
+    }
+  }
+  return lines;
+}
+
+struct ResumeRig : test::Rig {
+  ResumeRig() : left(s.BatchDepth), right(s.BatchDepth) {
+    s.Picture1 = &left;
+    s.Picture2 = &right;
+    s.Picture3 = &chart;
+    s.PacingEnabled = false;
+    Load(s);
+    panel.SetText(TextBox::Text6, "4");
+  }
+  DepthRecordingSurface left, right;
+  RecordingSurface chart;
+};
+
+// A button pressed in any of the batch's event passes: the photon in flight
+// then goes on from its own last point in both pictures, never from where
+// the Clear, the Reset or the nested batch left the pen.
+TEST(TrackDrawing, PhotonResumedAfterAButtonGoesOnFromItsOwnLastPoint) {
+  long passes = 0;
+  {
+    ResumeRig plain;
+    Start(plain.s);
+    passes = plain.host.yields;
+    // Undisturbed, every line runs on from the current point.
+    for (const auto* p : {&plain.left, &plain.right})
+      for (const DrawCall& c : p->calls) {
+        if (IsTrackColour(c.colour)) {
+          EXPECT_NE(c.kind, DrawCall::Line);
+        }
+      }
+  }
+  ASSERT_GT(passes, 10);
+
+  const std::pair<const char*, void (*)(RunState&)> buttons[] = {
+      {"Clear", [](RunState& s) { Clear(s); }},
+      {"Reset", [](RunState& s) { Reset(s); }},
+      {"Start", [](RunState& s) { Start(s); }},
+      {"Reset and Start", [](RunState& s) { Reset(s); Start(s); }},
+  };
+  for (const auto& [name, press] : buttons)
+    for (long pass = 1; pass <= passes; ++pass) {
+      ResumeRig r;
+      bool pressed = false;
+      r.host.actions[pass] = [&, press = press] {
+        pressed = true;
+        press(r.s);
+      };
+      Start(r.s);
+      ASSERT_TRUE(pressed);
+      const std::string where = std::string(name) + " in pass " + std::to_string(pass);
+      const int leftLines = ExpectUnbrokenTracks(r.left, where + ", left");
+      EXPECT_EQ(ExpectUnbrokenTracks(r.right, where + ", right"), leftLines);
+      EXPECT_GT(leftLines, 0) << where;
+    }
 }
 
 TEST(TrackDrawing, OutlineRedrawnOnceAfterEveryBatchEvenWithoutPhotons) {

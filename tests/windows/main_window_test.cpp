@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +57,17 @@ class SpaceBarOnStart : public QObject {
   Form2& form_;
   std::function<bool()> more_;
 };
+
+// Clicks a control of the layout in the middle of where the window shows
+// it, through whatever widget is there (the scaled view, when scaled).
+void ClickShown(Form2& form, const char* name) {
+  QWidget* control = form.Control(name);
+  QVERIFY2(control, name);
+  const QPoint middle = form.WhereShown(*control).center();
+  QWidget* under = form.childAt(middle);
+  QVERIFY2(under, name);
+  QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&form, middle));
+}
 
 }  // namespace
 
@@ -369,6 +381,55 @@ class MainWindowTest : public QObject {
                  });
     FastStart("2");
     QVERIFY(end.fired());
+    QCOMPARE(log_.endStatuses, std::vector<int>{0});
+  }
+
+  // With too little room for it on the screen, the whole layout is shown
+  // scaled down alike both ways; with room enough it keeps its size. Either
+  // way every button lies in the window and works where it is shown, and
+  // the stereo pictures stay square.
+  void fitsTheRoomItIsGiven_data() {
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<bool>("scaled");
+    QTest::newRow("room to spare") << QSize(1278, 980) << false;
+    QTest::newRow("just the layout") << QSize(1010, 739) << false;
+    QTest::newRow("1024 x 768 under a title bar and a panel") << QSize(1022, 710) << true;
+    QTest::newRow("too narrow only") << QSize(1000, 900) << true;
+    QTest::newRow("800 x 600") << QSize(798, 579) << true;
+    QTest::newRow("640 x 480") << QSize(638, 459) << true;
+  }
+  void fitsTheRoomItIsGiven() {
+    QFETCH(QSize, room);
+    QFETCH(bool, scaled);
+    Form2 form(log_.Hooks());
+    form.State().clock = &clock_;
+    QVERIFY(form.LoadSimulation());
+    const double scale = form.FitInto(room);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.width() <= room.width() && form.height() <= room.height());
+    if (scaled) {
+      QVERIFY(scale < 1);
+      QVERIFY(std::abs(form.width() - 1010 * scale) < 1 && std::abs(form.height() - 739 * scale) < 1);
+      QVERIFY2(form.width() >= room.width() - 1 || form.height() >= room.height() - 1, "as large as fits");
+    } else {
+      QCOMPARE(scale, 1.0);
+      QCOMPARE(form.size(), QSize(1010, 739));
+    }
+    for (const char* name : {"Command1", "Command2", "Command3", "Command4"})
+      QVERIFY2(form.rect().contains(form.WhereShown(*form.Control(name))), name);
+    for (const char* name : {"Picture1", "Picture2"}) {
+      const QRect shown = form.WhereShown(*form.Control(name));
+      QVERIFY2(std::abs(shown.width() - shown.height()) <= 1, name);
+    }
+    ClickShown(form, "Option1");
+    QCOMPARE(form.State().TraceSpeed, 1);
+    ClickShown(form, "Command1");
+    QCOMPARE(form.State().IncidentCount, 1);
+    QCOMPARE(qobject_cast<QLineEdit*>(form.Control("Text5"))->text(), QString("1"));
+    ClickShown(form, "Command4");  // Clear
+    QVERIFY(qobject_cast<QLineEdit*>(form.Control("Text13"))->text().isEmpty());
+    ClickShown(form, "Command2");  // Exit
     QCOMPARE(log_.endStatuses, std::vector<int>{0});
   }
 

@@ -187,6 +187,23 @@ class TitleWindowTest : public QObject {
     QVERIFY(log.endStatuses.empty());
   }
 
+  // Minimised (the window manager's button, here its request), the window is
+  // still "visible"; Geometry must bring it back, not only raise it.
+  void geometryRestoresTheMinimisedGeometryWindow() {
+    HookLog log;
+    Form1 title(log.Hooks());
+    title.show();
+    auto* geometry = title.findChild<QPushButton*>("Command1");
+    Click(geometry);
+    Form3* form3 = title.GeometryWindow();
+    form3->windowHandle()->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(form3->isMinimized());
+    Click(geometry);
+    QVERIFY(!form3->isMinimized());
+    QVERIFY(form3->isVisible());
+    QCOMPARE(form3->geometry(), QRect(10, 33, 861, 427));
+  }
+
   void cancelAndCloseEndTheProgram_data() {
     QTest::addColumn<bool>("viaTitleBar");
     QTest::newRow("Cancel") << false;

@@ -1,0 +1,143 @@
+// The three windows from the keyboard: Return and Enter press every push
+// button as the space bar does, the title window starts on OK, and Escape
+// puts the set-up diagram away.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "cli/memory_ports.h"
+#include "tests/windows/window_test_support.h"
+#include "windows/form1.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+
+using quentra::desktop::Form1;
+using quentra::desktop::Form2;
+using quentra::desktop::Form3;
+using namespace quentra::desktop::testing;
+
+namespace {
+
+// One of each window, with hooks that record instead of ending the program.
+struct Windows {
+  HookLog log;
+  quentra::FixedClock clock{"12:34:56"};
+  Form1 title{log.Hooks()};
+  Form2 main{log.Hooks()};
+  Form3 geometry;
+
+  Windows() {
+    main.State().clock = &clock;
+    if (!main.LoadSimulation()) qFatal("the main window's Load failed");
+    // A Start sends no photons, so that it is over at once.
+    main.findChild<QLineEdit*>("Text6")->setText("0");
+  }
+  QWidget* Named(const QString& name) {
+    if (name == "Form1") return &title;
+    if (name == "Form2") return &main;
+    return &geometry;
+  }
+};
+
+// Shows the window, makes it the active one and gives `button` the focus.
+bool FocusOn(QWidget& window, QWidget& button) {
+  window.show();
+  window.activateWindow();
+  if (!QTest::qWaitForWindowActive(&window)) return false;
+  button.setFocus(Qt::TabFocusReason);
+  return QApplication::focusWidget() == &button;
+}
+
+}  // namespace
+
+class KeyboardTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() {
+    for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+  }
+
+  // Every push button of the three windows, found in the windows, with each
+  // key; the space bar's rows show what the others must do.
+  void keysPressTheFocusedButtonAsTheSpaceBarDoes_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    Windows windows;
+    int buttons = 0;
+    for (const char* window : {"Form1", "Form2", "Form3"})
+      for (const QPushButton* button : windows.Named(window)->findChildren<QPushButton*>()) {
+        ++buttons;
+        const QString row = QStringLiteral("%1 %2 (%3) ").arg(window, button->objectName(), button->text());
+        const QString name = button->objectName();
+        QTest::newRow(qPrintable(row + "space")) << window << name << int(Qt::Key_Space) << int(Qt::NoModifier);
+        QTest::newRow(qPrintable(row + "Return")) << window << name << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow(qPrintable(row + "keypad Enter"))
+            << window << name << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+      }
+    // Geometry, OK, Cancel; Start, Clear, Reset, Exit; the diagram's close.
+    QCOMPARE(buttons, 8);
+  }
+  void keysPressTheFocusedButtonAsTheSpaceBarDoes() {
+    QFETCH(QString, window);
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Windows windows;
+    QWidget* w = windows.Named(window);
+    auto* b = w->findChild<QPushButton*>(button);
+    QVERIFY(b);
+    QVERIFY(FocusOn(*w, *b));
+    QSignalSpy clicked(b, &QAbstractButton::clicked);
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    // Held, the button is down and has not clicked; let go, it clicks once.
+    QTest::keyPress(b, Qt::Key(key), mods);
+    QVERIFY(b->isDown());
+    QCOMPARE(clicked.count(), 0);
+    QTest::keyRelease(b, Qt::Key(key), mods);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(!b->isDown());
+  }
+
+  // With a modifier, Return is not the button's: it clicks nothing.
+  void shiftReturnClicksNothing() {
+    Windows windows;
+    auto* b = windows.main.findChild<QPushButton*>("Command4");
+    QVERIFY(FocusOn(windows.main, *b));
+    QSignalSpy clicked(b, &QAbstractButton::clicked);
+    QTest::keyClick(b, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(clicked.count(), 0);
+  }
+
+  void titleWindowStartsOnOk() {
+    HookLog log;
+    Form1 title(log.Hooks());
+    title.show();
+    title.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&title));
+    QCOMPARE(QApplication::focusWidget(), title.findChild<QWidget*>("Command2"));
+  }
+
+  void escapeHidesTheGeometryWindow() {
+    HookLog log;
+    Form1 title(log.Hooks());
+    title.show();
+    Click(title.findChild<QPushButton*>("Command1"));
+    Form3* geometry = title.GeometryWindow();
+    QVERIFY(geometry && geometry->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(geometry));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : geometry, Qt::Key_Escape);
+    QVERIFY(!geometry->isVisible());
+    QVERIFY(log.endStatuses.empty());
+    Click(title.findChild<QPushButton*>("Command1"));  // and Geometry shows it again
+    QVERIFY(geometry->isVisible());
+  }
+};
+
+QTEST_MAIN(KeyboardTest)
+#include "keyboard_test.moc"
