@@ -123,7 +123,6 @@ struct HeadlessSession : HeadlessRunState {
     const TubeRefusal& refusal = panel.refusals.front();
     throw InputError(DescribeRefusal(refusal, kOptions[static_cast<int>(refusal.entry)]));
   }
-
 };
 
 int Spectrum(const std::vector<std::string>& argv) {
@@ -320,7 +319,7 @@ int Run(const std::vector<std::string>& argv) {
     s.Seed = LaggedFibonacciGenerator::StreamSeed(*seed, firstStream);
   }
   Load(s);
-  // What tells these data files from others, read as soon as they are loaded.
+  // What tells these data files from others: the bytes the tables came from.
   std::vector<std::pair<std::string, std::string>> dataDigests;
   if (args.Get("json")) dataDigests = DataDigests(*s.DataFiles);
   session.SetTubeTexts(args);

@@ -112,14 +112,21 @@ class BoundedBuilder {
       tail = detail.substr(at + lastRead.size());
       detail = detail.substr(0, at);
     }
-    error_ = "not JSON: parse error at " + where + ": " + EscapeForMessage(detail.substr(0, 200), '"', false) +
-             "; last read: " + QuoteForMessage(token) + EscapeForMessage(tail.substr(0, 200), '"', false);
+    error_ = "not JSON: parse error at " + where + ": " + Words(detail) + "; last read: " + QuoteForMessage(token) +
+             Words(tail);
     return false;
   }
 
   const std::string& Error() const { return error_; }
 
  private:
+  // The library's own words, as they are while they are printable ASCII (as
+  // they always are: only the token comes from the file).
+  static std::string Words(const std::string& text) {
+    const bool printable = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+    return printable && text.size() <= 200 ? text : QuoteForMessage(text, 200);
+  }
+
   struct Frame {
     ReadJson* value;
     std::string key;         // of an object: the key of the value to come
@@ -386,8 +393,10 @@ void CheckRecord(const RunRecord& r, const Reader& in) {
   // the exit face or a side.
   const std::int64_t primary = t.exitFace[ScatterTally::kPrimary];
   if (o.counts[1] < primary || Wide{o.counts[1]} > Wide{primary} + t.sides)
-    in.Fail("counters.transmitted", CountText(o.counts[1]) + " is not from tally.exit_primary, " + CountText(primary) +
-                                        ", to that and tally.left_sides, " + WideText(Wide{primary} + t.sides));
+    in.Fail("counters.transmitted", CountText(o.counts[1]) + " lies outside " + CountText(primary) +
+                                        " (tally.exit_primary) to " + WideText(Wide{primary} + t.sides) +
+                                        " (with tally.left_sides): a primary photon leaves through the exit face "
+                                        "or a side");
   for (int k = 0; k < ScatterTally::kKinds; ++k) {
     Wide bins = 0;
     for (int e = 0; e <= 300; ++e) bins += t.exitSpectrum[e][k];

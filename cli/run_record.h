@@ -39,7 +39,7 @@ struct RunRecord {
   std::string version;
   EntryValue kv, inherent, al, cu;
   EntryValue photons;                 // of the invocation, over all its streams
-  std::optional<std::string> clock;   // none: the local time
+  std::optional<std::string> clock;   // the warm-up's; none: a local time not recorded
   std::optional<std::uint64_t> seed;  // none: the desktop program's one stream
   std::vector<StreamSpan> streams;    // ascending, apart
   // One entry when every stream ran the same photons, else one per stream in
