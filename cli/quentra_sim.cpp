@@ -29,6 +29,7 @@
 #include "control/system_clock.h"
 #include "control/text_number.h"
 #include "physics_data/data_files.h"
+#include "physics_data/message_text.h"
 #include "physics_data/plain_decimal.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"
@@ -100,12 +101,18 @@ std::string DataFolder(const Arguments& args) {
   return *search.found;
 }
 
+// The clock of a run as ClockText gives it, the local time read once when
+// it gives none: a run records the time it warmed up from, so that it can be
+// run again.
+std::string ClockOrNow(const Arguments& args, const std::string& fallback) {
+  const std::string clock = ClockText(args, fallback);
+  return clock.empty() ? SystemClock().TimeOfDay() : clock;
+}
+
 // A headless run state with the data folder and clock of the arguments.
 struct HeadlessSession : HeadlessRunState {
   HeadlessSession(const Arguments& args, const std::string& defaultClock = "")
-      : HeadlessRunState(DataFolder(args), ClockText(args, defaultClock)) {
-    if (ClockText(args, defaultClock).empty()) s.clock = &localTime;
-  }
+      : HeadlessRunState(DataFolder(args), ClockOrNow(args, defaultClock)) {}
   void SetTubeTexts(const Arguments& args) {
     SetTube(args.Get("kv").value_or("100"), args.Get("inherent").value_or("2.5"), args.Get("al").value_or("1"),
             args.Get("cu").value_or("0"));
@@ -116,8 +123,6 @@ struct HeadlessSession : HeadlessRunState {
     const TubeRefusal& refusal = panel.refusals.front();
     throw InputError(DescribeRefusal(refusal, kOptions[static_cast<int>(refusal.entry)]));
   }
-
-  SystemClock localTime;
 };
 
 int Spectrum(const std::vector<std::string>& argv) {
@@ -284,6 +289,11 @@ int Run(const std::vector<std::string>& argv) {
   if (threads > 1 && args.Get("tracks")) throw UsageError("--tracks writes one stream; leave out --threads");
   if (threads > 1 && args.Get("picture")) throw UsageError("--picture draws one stream; leave out --threads");
   RefuseOutputClashes(NamedOutputs(args));
+  if (args.Get("json"))
+    for (const char* option : {"kv", "inherent", "al", "cu", "photons"})
+      if (const auto text = args.Get(option); text && !IsUtf8(*text))
+        throw UsageError(std::string("--") + option + " " + QuoteForMessage(*text) +
+                         " is not UTF-8 text, which --json records");
   std::unique_ptr<PictureOutput> picture;
   if (args.Get("picture")) {
     std::string why;
@@ -310,9 +320,9 @@ int Run(const std::vector<std::string>& argv) {
     s.Seed = LaggedFibonacciGenerator::StreamSeed(*seed, firstStream);
   }
   Load(s);
-  // What tells these data files from others, read as soon as they are loaded.
+  // What tells these data files from others: the bytes the tables came from.
   std::vector<std::pair<std::string, std::string>> dataDigests;
-  if (args.Get("json")) dataDigests = DataDigests(s.DataDirectory);
+  if (args.Get("json")) dataDigests = DataDigests(*s.DataFiles);
   session.SetTubeTexts(args);
   const std::string photons = args.Get("photons").value_or("1");
   session.panel.SetText(TextBox::Text6, photons);
@@ -383,7 +393,7 @@ int Run(const std::vector<std::string>& argv) {
     record.al = entry(TextBox::Text3);
     record.cu = entry(TextBox::Text4);
     record.photons = EntryValue{photons, photonCount};
-    if (const std::string clock = ClockText(args, seed ? "00:00:00" : ""); !clock.empty()) record.clock = clock;
+    record.clock = session.clock.TimeOfDay();
     record.seed = seed;
     record.streams = {StreamSpan{firstStream, threads}};
     for (unsigned t = 0; t < threads; ++t)
@@ -425,18 +435,7 @@ int Merge(const std::vector<std::string>& argv) {
     out = std::make_unique<PendingOutput>(*path);
   }
   std::vector<RunRecord> records;
-  for (const std::string& file : args.positional) {
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (!in) throw InputError(file + ": cannot be read");
-    std::string text;
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, n);
-    const bool failed = std::ferror(in);
-    std::fclose(in);
-    if (failed) throw InputError(file + ": cannot be read");
-    records.push_back(RecordFromJson(text, file));
-  }
+  for (const std::string& file : args.positional) records.push_back(ReadRecordFile(file));
   const RunRecord sum = MergeRecords(records, args.positional);
   if (out) {
     std::fputs(RecordToJson(sum).c_str(), out->get());

@@ -41,9 +41,11 @@ void InitSimulation(RunState& s) {
   if (s.UseSeed) s.Rng.SeedFrom(s.Seed);
   const int count = WarmUpCount(*s.clock);
   for (int i = 0; i < count; ++i) s.RandomDraws[1] = s.Rng.NextRandom();
-  PhysicsTables tables = LoadPhysicsTables(s.DataDirectory);
+  auto files = std::make_shared<LoadedDataFiles>();
+  PhysicsTables tables = LoadPhysicsTables(s.DataDirectory, files.get());
   PrepareBinCoefficients(tables);
   s.Tables = tables;
+  s.DataFiles = std::move(files);
   s.ValueTables = std::make_shared<const GeneratorValueTables>(s.Tables, s.Pi);
 }
 

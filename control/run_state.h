@@ -8,6 +8,7 @@
 
 #include "control/display_words.h"
 #include "control/ports.h"
+#include "physics_data/data_files.h"
 #include "physics_data/generator_value_tables.h"
 #include "physics_data/physics_tables.h"
 #include "physics_data/random_generator.h"
@@ -57,6 +58,9 @@ struct RunState {
   // Worked out by Load from the tables and Pi; shared, never written, by
   // copies of the state.
   std::shared_ptr<const GeneratorValueTables> ValueTables;
+  // The bytes the tables were loaded from, file by file; shared, never
+  // written, by copies of the state.
+  std::shared_ptr<const LoadedDataFiles> DataFiles;
 
   // Element i stands for the photon energy 0.5 * i keV.
   std::array<double, 301> SpectrumBins{};

@@ -127,7 +127,7 @@ void PhysicsTables::ComputeLogTable() {
     TissueRowStart[b] = static_cast<std::uint8_t>(WalkUp<FirstAbove>(E, 2, TissueRows, static_cast<double>(b)));
 }
 
-void LoadTissueFile(const std::string& path, PhysicsTables& tables) {
+void LoadTissueFile(const std::string& path, PhysicsTables& tables, std::string* bytes) {
   NumberReader in(path);
   PhysicsTables t = tables;
   for (auto& column : t.TissueTable) column.fill(0.0);
@@ -192,10 +192,11 @@ void LoadTissueFile(const std::string& path, PhysicsTables& tables) {
   t.FormFactorCdfMax = t.FormFactorCdf[45];
   CheckScatteringReach(t, at, in);
   t.ComputeLogTable();
+  if (bytes) *bytes = in.AllBytes();
   tables = t;
 }
 
-void LoadMetalFile(const std::string& path, std::array<double, 301>& mu) {
+void LoadMetalFile(const std::string& path, std::array<double, 301>& mu, std::string* bytes) {
   NumberReader in(path);
   std::array<double, 301> values{};
   for (int i = 1; i <= 300; ++i) {
@@ -204,15 +205,19 @@ void LoadMetalFile(const std::string& path, std::array<double, 301>& mu) {
     values[i] = in.Next(("the attenuation coefficient" + row).c_str());
     if (!(values[i] > 0)) throw in.Error("attenuation coefficient " + NumberReader::Num(values[i]) + " is not above 0");
   }
+  if (bytes) *bytes = in.AllBytes();
   mu = values;
 }
 
-PhysicsTables LoadPhysicsTables(const std::string& directory) {
+PhysicsTables LoadPhysicsTables(const std::string& directory, LoadedDataFiles* loaded) {
   PhysicsTables tables;
-  LoadTissueFile(DataFilePath(directory, kTissueFile), tables);
-  LoadMetalFile(DataFilePath(directory, kTungstenFile), tables.MuTungsten);
-  LoadMetalFile(DataFilePath(directory, kAluminumFile), tables.MuAluminum);
-  LoadMetalFile(DataFilePath(directory, kCopperFile), tables.MuCopper);
+  LoadedDataFiles files{{{kTissueFile, {}}, {kTungstenFile, {}}, {kAluminumFile, {}}, {kCopperFile, {}}}};
+  auto bytes = [&](int i) { return loaded ? &files[i].bytes : nullptr; };
+  LoadTissueFile(DataFilePath(directory, kTissueFile), tables, bytes(0));
+  LoadMetalFile(DataFilePath(directory, kTungstenFile), tables.MuTungsten, bytes(1));
+  LoadMetalFile(DataFilePath(directory, kAluminumFile), tables.MuAluminum, bytes(2));
+  LoadMetalFile(DataFilePath(directory, kCopperFile), tables.MuCopper, bytes(3));
+  if (loaded) *loaded = std::move(files);
   return tables;
 }
 

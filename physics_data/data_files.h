@@ -1,5 +1,6 @@
 #pragma once
 // Reading ICRU.dat, Tungsten.dat, Aluminum.dat and Copper.dat.
+#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -23,13 +24,25 @@ inline constexpr const char* kCopperFile = "Copper.dat";
 // A data file's path in `directory` (empty: the working directory).
 std::string DataFilePath(const std::string& directory, const char* name);
 
+// A data file's name and every byte that was read from it: what the tables
+// were loaded from, and so what tells these data from others (a second read
+// of the file could find other bytes).
+struct LoadedDataFile {
+  const char* name = "";
+  std::string bytes;
+};
+using LoadedDataFiles = std::array<LoadedDataFile, 4>;
+
 // Loads all four files from `directory` (empty: the working directory), in
 // the order ICRU, tungsten, aluminium, copper. Either every table is filled
-// and checked, or DataFileError is thrown and nothing is returned.
-PhysicsTables LoadPhysicsTables(const std::string& directory);
+// and checked, or DataFileError is thrown and nothing is returned. When
+// `loaded` is given, each file is read to its end, once, and its bytes are
+// stored there in the same order.
+PhysicsTables LoadPhysicsTables(const std::string& directory, LoadedDataFiles* loaded = nullptr);
 
-// One file each, for tests and tools.
-void LoadTissueFile(const std::string& path, PhysicsTables& tables);
-void LoadMetalFile(const std::string& path, std::array<double, 301>& mu);
+// One file each, for tests and tools; `bytes`, when given, receives every
+// byte of the file (read to its end).
+void LoadTissueFile(const std::string& path, PhysicsTables& tables, std::string* bytes = nullptr);
+void LoadMetalFile(const std::string& path, std::array<double, 301>& mu, std::string* bytes = nullptr);
 
 }  // namespace quentra

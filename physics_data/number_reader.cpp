@@ -68,14 +68,7 @@ DataFileError NumberReader::Error(const Position& where, const std::string& prob
   return DataFileError(s.str());
 }
 
-std::string NumberReader::Quote(std::string_view text) {
-  constexpr std::size_t kShown = 32;
-  std::string out(1, '"');
-  out += EscapeForMessage(text.substr(0, kShown), '"', false);
-  if (text.size() > kShown) out += "...";
-  out += '"';
-  return out;
-}
+std::string NumberReader::Quote(std::string_view text) { return QuoteForMessage(text, 32); }
 
 std::string NumberReader::Num(double value) {
   std::ostringstream s;
@@ -92,6 +85,30 @@ void NumberReader::Advance() {
   const int next = in_.get();
   c_ = next == std::char_traits<char>::eof() ? kEnd : next;
   ++column_;
+  if (c_ != kEnd) {
+    if (bytes_.size() == kMaxFile) throw TooLong();
+    bytes_.push_back(static_cast<char>(c_));
+  }
+}
+
+DataFileError NumberReader::TooLong() const {
+  return DataFileError(path_ + ": goes on past " + std::to_string(kMaxFile) + " bytes, longer than any data file");
+}
+
+std::string NumberReader::AllBytes() {
+  if (c_ != kEnd) {
+    char chunk[65536];
+    for (;;) {
+      in_.read(chunk, sizeof chunk);
+      const auto got = static_cast<std::size_t>(in_.gcount());
+      if (got > kMaxFile - bytes_.size()) throw TooLong();
+      bytes_.append(chunk, got);
+      if (!in_) break;
+    }
+    c_ = kEnd;
+  }
+  if (in_.bad()) throw DataFileError(path_ + ": read error after " + std::to_string(count_) + " numbers");
+  return std::move(bytes_);
 }
 
 void NumberReader::SkipBlanks() {

@@ -19,6 +19,11 @@ class NumberReader {
   // read, so that a file without separators (/dev/zero) is not read on.
   static constexpr std::size_t kMaxField = 64;
 
+  // No data file comes near this size (they hold some kilobytes): a file
+  // that goes on past it is refused as soon as its bytes do, so that one
+  // that never ends is not read on.
+  static constexpr std::size_t kMaxFile = 1 << 20;
+
   // Throws DataFileError when the file cannot be opened.
   explicit NumberReader(const std::string& path);
 
@@ -29,6 +34,12 @@ class NumberReader {
   // decimal point in the text, so that a value given in MeV can be read
   // exactly as the double nearest its keV value.
   double Next(const std::string& what, int shift = 0);
+
+  // Every byte of the file, those read so far and the rest up to its end:
+  // what the numbers were read from, to be told from other files by. Throws
+  // when the file cannot be read or goes on past kMaxFile. Nothing can be
+  // read after it.
+  std::string AllBytes();
 
   // Where a number stands: line and column from 1, and its count in the file.
   struct Position {
@@ -53,6 +64,7 @@ class NumberReader {
   static constexpr int kEnd = -1;
   void Advance();
   void SkipBlanks();
+  DataFileError TooLong() const;
 
   std::string path_;
   std::ifstream in_;
@@ -60,6 +72,7 @@ class NumberReader {
   long line_ = 1, column_ = 0;
   long fieldLine_ = 1, fieldColumn_ = 1;
   long count_ = 0;
+  std::string bytes_;  // every byte read so far
 };
 
 }  // namespace quentra

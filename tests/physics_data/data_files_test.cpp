@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "physics_data/message_text.h"
 #include "physics_data/number_reader.h"
 #include "test_support.h"
 
@@ -291,6 +292,40 @@ TEST_F(DataFiles, LoadPhysicsTablesReadsEachFileIntoItsTable) {
   EXPECT_EQ(t.TissueRows, 5);
 }
 
+TEST_F(DataFiles, LoadPhysicsTablesKeepsTheBytesItRead) {
+  // What follows the last number is read too: the bytes are the whole file.
+  const std::string tissue = Render(TissueRowsFor(5)) + "\n\n";
+  Write(kTissueFile, tissue);
+  Write(kTungstenFile, Render(MetalRows(1000.0)));
+  Write(kAluminumFile, Render(MetalRows(50.0)));
+  const std::string copper = Render(MetalRows(300.0)) + "150.5, 2.5\ntrailing words";
+  Write(kCopperFile, copper);
+  LoadedDataFiles loaded;
+  LoadPhysicsTables(dir_.string(), &loaded);
+  EXPECT_STREQ(loaded[0].name, kTissueFile);
+  EXPECT_EQ(loaded[0].bytes, tissue);
+  EXPECT_STREQ(loaded[1].name, kTungstenFile);
+  EXPECT_EQ(loaded[1].bytes, Render(MetalRows(1000.0)));
+  EXPECT_STREQ(loaded[2].name, kAluminumFile);
+  EXPECT_STREQ(loaded[3].name, kCopperFile);
+  EXPECT_EQ(loaded[3].bytes, copper);
+
+  // A file that goes on past 1 MiB after its numbers is refused by name, and
+  // nothing is handed back.
+  Write(kCopperFile, Render(MetalRows(300.0)) + std::string(NumberReader::kMaxFile, ' '));
+  LoadedDataFiles untouched;
+  try {
+    LoadPhysicsTables(dir_.string(), &untouched);
+    ADD_FAILURE() << "accepted";
+  } catch (const DataFileError& e) {
+    EXPECT_EQ(std::string(e.what()), (dir_ / kCopperFile).string() +
+                                         ": goes on past 1048576 bytes, longer than any data file");
+  }
+  EXPECT_TRUE(untouched[3].bytes.empty());
+  // Without a place for the bytes the rest of the file is not read.
+  EXPECT_NO_THROW(LoadPhysicsTables(dir_.string()));
+}
+
 TEST_F(DataFiles, LoadPhysicsTablesNamesTheMissingFile) {
   Write(kTissueFile, Render(TissueRowsFor(5)));
   Write(kTungstenFile, Render(MetalRows(1000.0)));
@@ -552,6 +587,40 @@ TEST(NumberReader, QuotesFileTextPrintablyAndShort) {
        }() + "...\""},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberReader::Quote(c.text), c.quoted);
+}
+
+TEST(MessageText, TellsUtf8AndShowsTextPlainOnlyWhenItIsSafe) {
+  const struct {
+    std::string text;
+    bool utf8;
+    std::string shown;
+  } cases[] = {
+      {"0.1.0", true, "0.1.0"},
+      {"part 1.json", true, "part 1.json"},
+      {"\xe7\xb5\x90\xe6\x9e\x9c.json", true, "\xe7\xb5\x90\xe6\x9e\x9c.json"},  // two CJK characters
+      {"", true, ""},
+      {"a\x1b[2Jb", true, R"("a\x1b[2Jb")"},
+      {"bell\x07", true, R"("bell\x07")"},
+      {std::string("nul\0end", 7), true, R"("nul\x00end")"},
+      {"line\r\n", true, R"("line\x0d\x0a")"},
+      {"\xc2\x9b" "31m", true, R"("\xc2\x9b31m")"},  // U+009B, a terminal's CSI
+      {"say \"x\"", true, R"("say \"x\"")"},
+      {"100\xff", false, R"("100\xff")"},
+      {"1 mm \xe9", false, R"("1 mm \xe9")"},
+      {"\xc3", false, R"("\xc3")"},
+      {"\xc0\xaf", false, R"("\xc0\xaf")"},               // overlong
+      {"\xed\xa0\x80", false, R"("\xed\xa0\x80")"},       // a surrogate
+      {"\xf4\x90\x80\x80", false, R"("\xf4\x90\x80\x80")"},  // above U+10FFFF
+      {"\xf0\x9f\x98\x80", true, "\xf0\x9f\x98\x80"},
+      {std::string(33, 'v'), true, "\"" + std::string(32, 'v') + "...\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsUtf8(c.text), c.utf8) << c.shown;
+    EXPECT_EQ(ShowForMessage(c.text), c.shown);
+  }
+  // Quoting is the data-file messages' quoting, whatever the length given.
+  EXPECT_EQ(QuoteForMessage("\x1b" "abc", 2), R"("\x1ba...")");
+  EXPECT_EQ(QuoteForMessage(std::string(40, 'x')), NumberReader::Quote(std::string(40, 'x')));
 }
 
 TEST_F(DataFiles, MissingFileIsRefusedByName) {

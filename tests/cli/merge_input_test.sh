@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# What `quentra-sim merge` reads: files of any size, depth and content are
+# refused at once by their place or the rule they break, in one printable
+# line; every real result, odd photon counts and unseeded runs included, is
+# accepted; the data digests are those of the bytes the run loaded; an
+# unseeded result records its clock.
+#
+# Usage: merge_input_test.sh SIM DATA
+set -uo pipefail
+sim=$1
+data=$2
+source "$(dirname "$0")/check_lib.sh"
+cd "$work"
+
+seed=(--seed 2026)
+"$sim" run --photons 1000 "${seed[@]}" --json one0.json >/dev/null
+"$sim" run --photons 1000 "${seed[@]}" --first-stream 1 --json one1.json >/dev/null
+
+# Every result a run writes reads back and merges: odd and small photon
+# counts, streams that ran no photon, later streams, unseeded runs.
+accepted=(
+  "--photons 2.7"
+  "--photons 0"
+  "--photons 0.5 --seed 3"
+  "--photons 15.5 --seed 3 --threads 5 --first-stream 7"
+  "--photons 0 --seed 3 --threads 4"
+  "--photons 1002 --seed 3 --threads 3 --first-stream 4294967293"
+  "--photons 700 --clock 23:59:59"
+  "--photons 700"
+  "--photons 500 --seed 18446744073709551615 --kv 80 --al 2.5 --cu 0.1 --inherent 1"
+  "--photons 300 --kv 30 --al 0"
+)
+for row in "${accepted[@]}"; do
+  # shellcheck disable=SC2086
+  "$sim" run $row --json real.json >real.txt
+  check "run $row: merge accepts its result" status_is 0 "$sim" merge real.json
+  check "run $row: merge prints what run printed" cmp -s "$work/out" real.txt
+done
+
+# Fixtures: one0.json edited with Python (`edit NAME STATEMENT`, the record
+# as j), or written whole.
+edit() {
+  python3 - "$1" "$2" <<'EOF'
+import json, sys
+j = json.load(open("one0.json"))
+exec(sys.argv[2])
+json.dump(j, open(sys.argv[1], "w"), indent=1)
+EOF
+}
+deep() {  # deep NAME PREFIX DEPTH SUFFIX
+  python3 -c "import sys; open(sys.argv[1], 'w').write(sys.argv[2] + '[' * int(sys.argv[3]) + ']' * int(sys.argv[3]) + sys.argv[4])" "$@"
+}
+deep deep_version.json '{"program":"quentra-sim","version":' 100000 '}'
+deep deep_settings.json '{"program":"quentra-sim","version":"1","settings":' 100000 '}'
+deep deep_seed.json '{"program":"quentra-sim","version":"1","settings":{},"seed":' 100000 '}'
+deep deep_key.json '{"program":"quentra-sim","version":"1","other":' 100000 '}'
+edit nested_version.json 'j["version"] = [[[[1]]]]'
+edit long_list.json 'j["version"] = list(range(200000))'
+head -c 70000000 /dev/zero | tr '\0' ' ' >spaces.json
+edit esc_kv.json 'j["settings"]["kv"] = {"text": "\x1b[2J\x07\r\n90", "value": 90}; j["streams"]["first"] = 5'
+edit esc_version.json 'j["version"] = "\x1b]0;title\x07\r\n"'
+edit nul_version.json 'j["version"] = "1\x00 hidden"'
+edit long_version.json 'j["version"] = "v" * 10000000'
+edit esc_clock.json 'j["settings"]["clock"] = "\x1b[31m"'
+edit clock99.json 'j["settings"]["clock"] = "99:99:99"'
+printf '{"program": "quentra-sim", "version": "\033[2J\007' >esc_parse.json
+edit incident.json 'j["counters"]["incident"] += 99000'
+edit tally_incident.json 'j["tally"]["incident"] += 1'
+edit histogram.json 'j["histogram"][100] += 1; j["histogram"][101] -= 1'
+edit budget.json 'j["settings"]["photons"] = {"text": "999", "value": 999}'
+edit balance.json 'j["counters"]["photoelectric"] += 1'
+edit transmitted.json 'j["counters"]["transmitted"] = j["tally"]["exit_primary"] - 1'
+edit exit_spectrum.json 'j["exit_spectrum"]["multiple"][60] += 1'
+edit energy.json 'j["tally"]["incident_energy_units"] = str(int(j["tally"]["incident_energy_units"]) + 1)'
+edit leaving.json 'j["tally"]["leaving_energy_units"] = str(int(j["tally"]["incident_energy_units"]) + 1)'
+edit near_max.json 'j["counters"]["coherent"] = 2**63 - 1; j["counters"]["incoherent"] = 2**63 - 1'
+edit digest.json 'j["data"]["Copper.dat"]["sha256"] = "abc"'
+edit digest_upper.json 'j["data"]["Copper.dat"]["sha256"] = j["data"]["Copper.dat"]["sha256"].upper()'
+edit unseeded_streams.json 'j["seed"] = None; j["streams"] = {"first": 1, "count": 1}'
+sed 's/"seed": 2026,/"seed": 2026, "seed": 7,/' one0.json >duplicate.json
+sed 's/"kv": {/"kv": {"text": "80", /' one0.json >duplicate_inner.json
+sed 's/"left_sides": [0-9]*/"left_sides": 1e400/' one0.json >huge_number.json
+sed "s/\"left_sides\": [0-9]*/\"left_sides\": $(printf '9%.0s' {1..400})/" one0.json >huge_integer.json
+# Parts that are each sound but overflow when added up.
+python3 - <<'EOF'
+import json
+for name, key in (("one0.json", "coherent"), ("one1.json", "incoherent")):
+    j = json.load(open(name))
+    j["counters"][key] = 3 * 2**61
+    json.dump(j, open("big_" + name, "w"), indent=1)
+EOF
+mkdir folder.json
+echo "{}" >unreadable.json && chmod 000 unreadable.json
+esc_name=$'esc\033[2J\a.json'
+
+refusals=(
+  # message | merge arguments
+  "deep_version.json: version[0][0][0][0][0][0][0]: nests arrays and objects deeper than any result|deep_version.json"
+  "deep_settings.json: settings[0][0][0][0][0][0][0]: nests arrays and objects deeper than any result|deep_settings.json"
+  "deep_seed.json: seed[0][0][0][0][0][0][0]: nests arrays and objects deeper than any result|deep_seed.json"
+  "deep_key.json: other[0][0][0][0][0][0][0]: nests arrays and objects deeper than any result|deep_key.json"
+  "nested_version.json: version: wants a string, not an array|nested_version.json"
+  "long_list.json: version: wants a string, not an array|long_list.json"
+  "spaces.json: larger than 67108864 bytes, more than any result|spaces.json"
+  "/dev/zero: larger than 67108864 bytes, more than any result|/dev/zero"
+  "esc_kv.json: --kv \"\\x1b[2J\\x07\\x0d\\x0a90\" differs from one0.json's \"100\"|one0.json esc_kv.json"
+  "esc_version.json: written by quentra-sim \"\\x1b]0;title\\x07\\x0d\\x0a\", one0.json by|one0.json esc_version.json"
+  "nul_version.json: written by quentra-sim \"1\\x00 hidden\", one0.json by|one0.json nul_version.json"
+  "long_version.json: written by quentra-sim \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\", one0.json by|one0.json long_version.json"
+  "esc_clock.json: settings.clock: wants a time hh:mm:ss, not \"\\x1b[31m\"|esc_clock.json"
+  "clock99.json: settings.clock: wants a time hh:mm:ss, not \"99:99:99\"|clock99.json"
+  "esc_parse.json: not JSON: parse error at line 1, column|esc_parse.json"
+  "incident.json: counters.incident: 100000 differs from tally.incident, 1000|incident.json"
+  "tally_incident.json: counters.incident: 1000 differs from tally.incident, 1001|tally_incident.json"
+  "histogram.json: tally.incident_energy_units: differs from the energies of the histogram|histogram.json"
+  "budget.json: photons_per_stream: 1000 differs from the 999 photons that settings.photons gives stream 0|budget.json"
+  "balance.json: counters.photoelectric|balance.json"
+  "transmitted.json: counters.transmitted:|transmitted.json"
+  "exit_spectrum.json: exit_spectrum.multiple: adds up to|exit_spectrum.json"
+  "energy.json: tally.incident_energy_units: differs from the energies of the histogram|energy.json"
+  "leaving.json: tally.leaving_energy_units: more than tally.incident_energy_units|leaving.json"
+  "near_max.json: counters: photoelectric + coherent + incoherent overflows a 64-bit count|near_max.json"
+  "big_one1.json: adding it up overflows photoelectric + coherent + incoherent|big_one0.json big_one1.json"
+  "digest.json: data.Copper.dat.sha256: wants 64 lower-case hexadecimal digits, not \"abc\"|digest.json"
+  "digest_upper.json: data.Copper.dat.sha256: wants 64 lower-case hexadecimal digits|digest_upper.json"
+  "unseeded_streams.json: streams: an unseeded run takes stream 0 only|unseeded_streams.json"
+  "duplicate.json: seed: stands twice in its object|duplicate.json"
+  "duplicate_inner.json: settings.kv.text: stands twice in its object|duplicate_inner.json"
+  "huge_number.json: not JSON: number out of range at line|huge_number.json"
+  "huge_integer.json: not JSON: number out of range at line|huge_integer.json"
+  "nowhere.json: cannot be read: No such file or directory|one0.json nowhere.json"
+  "folder.json: cannot be read: Is a directory|folder.json"
+  "\"esc\\x1b[2J\\x07.json\": cannot be read: No such file or directory|$esc_name"
+)
+[ "$(id -u)" -eq 0 ] || refusals+=("unreadable.json: cannot be read: Permission denied|unreadable.json")
+for row in "${refusals[@]}"; do
+  IFS='|' read -r message arguments <<<"$row"
+  name="merge ${arguments//$'\033'/ESC}"
+  rm -f out.json
+  # shellcheck disable=SC2086
+  check "$name exits 1" status_is 1 timeout 60 "$sim" merge $arguments --json out.json
+  check "$name says: $message" grep -qF -- "quentra-sim: $message" "$work/err"
+  check "$name: one short printable line" \
+    bash -c "[ \$(wc -l <'$work/err') -eq 1 ] && [ \$(wc -c <'$work/err') -lt 400 ] && ! LC_ALL=C grep -q '[^ -~]' '$work/err'"
+  check "$name writes nothing" bash -c "[ ! -e out.json ] && [ ! -s '$work/out' ]"
+done
+
+# The digests are those of the bytes loaded: a data file that is a FIFO fed
+# twice, first with the real file and then with one line more, is read once.
+mkdir fifodata
+cp "$data"/*.dat fifodata/
+rm fifodata/Copper.dat
+mkfifo fifodata/Copper.dat
+# The second feed waits until the first has surely been read to its end.
+{ cat "$data/Copper.dat" >fifodata/Copper.dat; sleep 1; { cat "$data/Copper.dat"; echo; } >fifodata/Copper.dat; } &
+feeder=$!
+timeout 60 "$sim" run --photons 1000 "${seed[@]}" --data fifodata --json fifo.json >/dev/null
+timeout 5 cat fifodata/Copper.dat >/dev/null  # the second feed, when the run did not take it
+wait "$feeder"
+check "a FIFO data file: the digest of what was loaded" \
+  grep -q "\"sha256\": \"$(sha256sum <"$data/Copper.dat" | cut -d' ' -f1)\"" fifo.json
+check "a FIFO data file: merges with the run of the real files" status_is 0 "$sim" merge fifo.json one1.json
+
+# Tube settings that --json cannot record are refused before the run.
+utf8_refusals=(
+  "--kv \"100\\xff\" is not UTF-8 text, which --json records|--kv|100"$'\xff'
+  "--al \"1 mm \\xe9\" is not UTF-8 text, which --json records|--al|1 mm "$'\xe9'
+  "--photons \"10\\xc3\" is not UTF-8 text, which --json records|--photons|10"$'\xc3'
+)
+for row in "${utf8_refusals[@]}"; do
+  # Not `read`, which takes the bytes that are not UTF-8 apart.
+  message=${row%%|*} value=${row##*|} option=${row#*|}
+  option=${option%%|*}
+  # A long run, unless the photons are what is refused: the refusal comes first.
+  long=(--photons 10000000)
+  [ "$option" = --photons ] && long=()
+  check "run $option (not UTF-8) is a usage error" status_is 2 timeout 60 "$sim" run "${long[@]}" "$option" "$value" --json bad.json
+  check "run $option (not UTF-8) says: $message" grep -qF -- "quentra-sim: $message" "$work/err"
+  check "run $option (not UTF-8) writes nothing" bash -c "[ ! -e bad.json ] && [ ! -s '$work/out' ]"
+done
+check "UTF-8 tube text is recorded as given" status_is 0 "$sim" run --photons 10 --al "1 mm ä" --json utf8.json
+check "UTF-8 tube text reads back" status_is 0 "$sim" merge utf8.json
+
+# An unseeded result records the clock it used, and that clock reproduces it.
+"$sim" run --photons 2000 --json unseeded.json >unseeded.txt
+clock=$(python3 -c 'import json; print(json.load(open("unseeded.json"))["settings"]["clock"])')
+check "an unseeded result records its clock ($clock)" grep -qE '^[0-2][0-9]:[0-5][0-9]:[0-5][0-9]$' <<<"$clock"
+"$sim" run --photons 2000 --clock "$clock" >again.txt 2>/dev/null
+check "the recorded clock gives the same run" cmp -s unseeded.txt again.txt
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
