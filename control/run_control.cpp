@@ -35,24 +35,24 @@ std::string QuotedText(std::string_view text) {
 }
 }  // namespace
 
-void InitSimulation(RunState& s) {
+void InitSimulation(RunState& s, const PhysicsTables* loaded) {
   s.Pi = 3.141592;
   s.Rng.SetUp();
   if (s.UseSeed) s.Rng.SeedFrom(s.Seed);
   const int count = WarmUpCount(*s.clock);
   for (int i = 0; i < count; ++i) s.RandomDraws[1] = s.Rng.NextRandom();
-  PhysicsTables tables = LoadPhysicsTables(s.DataDirectory);
+  PhysicsTables tables = loaded ? *loaded : LoadPhysicsTables(s.DataDirectory);
   PrepareBinCoefficients(tables);
   s.Tables = tables;
   s.ValueTables = std::make_shared<const GeneratorValueTables>(s.Tables, s.Pi);
 }
 
-void Load(RunState& s) {
+void Load(RunState& s, const PhysicsTables* loaded) {
   s.EyeOffset = kEyeOffset;
   s.ViewDistance = kViewDistance;
   s.ViewScaleLeft = std::sqrt(15 * 15 + s.ViewDistance * s.ViewDistance);
   s.ViewScaleRight = std::sqrt(15 * 15 + s.ViewDistance * s.ViewDistance);
-  InitSimulation(s);
+  InitSimulation(s, loaded);
   DrawSpectrumFrame(s);
   DrawPhantomScene(s);
   Panel& p = *s.panel;
