@@ -35,26 +35,27 @@ std::string QuotedText(std::string_view text) {
 }
 }  // namespace
 
-void InitSimulation(RunState& s) {
+void InitSimulation(RunState& s, const PhysicsTables* loaded) {
   s.Pi = 3.141592;
   s.Rng.SetUp();
   if (s.UseSeed) s.Rng.SeedFrom(s.Seed);
   const int count = WarmUpCount(*s.clock);
   for (int i = 0; i < count; ++i) s.RandomDraws[1] = s.Rng.NextRandom();
-  auto files = std::make_shared<LoadedDataFiles>();
-  PhysicsTables tables = LoadPhysicsTables(s.DataDirectory, files.get());
+  // Tables read before come without the bytes they were read from.
+  std::shared_ptr<LoadedDataFiles> files = loaded ? nullptr : std::make_shared<LoadedDataFiles>();
+  PhysicsTables tables = loaded ? *loaded : LoadPhysicsTables(s.DataDirectory, files.get());
   PrepareBinCoefficients(tables);
   s.Tables = tables;
   s.DataFiles = std::move(files);
   s.ValueTables = std::make_shared<const GeneratorValueTables>(s.Tables, s.Pi);
 }
 
-void Load(RunState& s) {
+void Load(RunState& s, const PhysicsTables* loaded) {
   s.EyeOffset = kEyeOffset;
   s.ViewDistance = kViewDistance;
   s.ViewScaleLeft = std::sqrt(15 * 15 + s.ViewDistance * s.ViewDistance);
   s.ViewScaleRight = std::sqrt(15 * 15 + s.ViewDistance * s.ViewDistance);
-  InitSimulation(s);
+  InitSimulation(s, loaded);
   DrawSpectrumFrame(s);
   DrawPhantomScene(s);
   Panel& p = *s.panel;

@@ -11,12 +11,14 @@ namespace quentra {
 inline constexpr const char* kNoPhotonsMessage = "the tube settings give no photons at or above 5 keV";
 
 // Sets Pi, sets up and warms up the generator, loads the four data files.
-// Throws DataFileError; the tables are then left as they were.
-void InitSimulation(RunState& s);
+// Throws DataFileError; the tables are then left as they were. With
+// `loaded` (tables LoadPhysicsTables read before) the folder is not read
+// again: the Python module loads a folder once for many runs.
+void InitSimulation(RunState& s, const PhysicsTables* loaded = nullptr);
 
 // Load of the main window: view constants, InitSimulation, the empty chart
 // and scene, the default texts, the slow speed.
-void Load(RunState& s);
+void Load(RunState& s, const PhysicsTables* loaded = nullptr);
 
 // Reads the four tube entries and computes the spectrum. Settings that are
 // not physical (a negative thickness) or give no photons at or above 5 keV

@@ -6,15 +6,22 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,6 +33,7 @@
 #include "control/system_clock.h"
 #include "control/text_number.h"
 #include "physics_data/data_files.h"
+#include "physics_data/message_text.h"
 #include "physics_data/random_generator.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"
@@ -47,23 +55,141 @@ struct TubeTexts {
   std::string kv, inherent, al, cu;
 };
 
-// A run state on the headless tool's in-memory ports, with its data folder
-// and clock (empty: the local time), loaded and with the tube entries set.
+// A user's text in double quotes for a message: cut short, and nothing in
+// it that a terminal would act on.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kLongest = 40;
+  std::size_t end = std::min(text.size(), kLongest);
+  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+  return "\"" + EscapeForMessage(text.substr(0, end), '"', true) + (end < text.size() ? "\"..." : "\"");
+}
+
+// A number in its shortest text that reads back the same.
+std::string Shortest(double value) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+// One data folder, read once: the four tables every call needs, and the air
+// table of the beam quality or why it could not be read (only `quality`
+// needs it, so a broken Air.dat stops only that).
+struct LoadedData {
+  std::string dataDir;
+  PhysicsTables tables;
+  std::optional<AirTable> air;
+  std::exception_ptr airFailure;
+};
+
+// Blocks every signal in this thread until destroyed: a thread started
+// meanwhile inherits the mask, so that Ctrl+C goes to the interpreter's
+// thread and never cuts short a read of the loader (a FIFO's open() would
+// fail with EINTR and look like a missing file).
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Reads the folder on a thread of its own while the calling thread, without
+// the interpreter's lock, looks for signals every 50 ms: a slow file (a
+// FIFO, a network folder) holds up no other Python thread, and Ctrl+C
+// raises KeyboardInterrupt at once. A load that is given up on is left to
+// end by itself (a blocked open() cannot be called off); it owns what it
+// writes, and nothing waits for it.
+std::shared_ptr<LoadedData> LoadData(const std::string& dataDir) {
+  struct Job {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    std::shared_ptr<LoadedData> data = std::make_shared<LoadedData>();
+    std::exception_ptr failure;
+  };
+  auto job = std::make_shared<Job>();
+  job->data->dataDir = dataDir;
+  {
+    py::gil_scoped_release release;
+    SignalsBlocked blocked;
+    std::thread([job] {
+      try {
+        LoadedData& d = *job->data;
+        d.tables = LoadPhysicsTables(d.dataDir);
+        try {
+          d.air = LoadAirTable(DataFilePath(d.dataDir, kAirFile));
+        } catch (const DataFileError&) {
+          d.airFailure = std::current_exception();
+        }
+      } catch (...) {
+        job->failure = std::current_exception();
+      }
+      std::lock_guard<std::mutex> lock(job->mutex);
+      job->finished = true;
+      job->ended.notify_all();
+    }).detach();
+  }
+  for (;;) {
+    {
+      py::gil_scoped_release release;
+      std::unique_lock<std::mutex> lock(job->mutex);
+      if (job->ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return job->finished; })) break;
+    }
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+  // A signal that came with the end of the load still says what happened.
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  if (job->failure) std::rethrow_exception(job->failure);
+  return job->data;
+}
+
+// A run state on the headless tool's in-memory ports, with the loaded data
+// and a clock (empty: the local time), and the tube entries set.
 struct Session : HeadlessRunState {
-  Session(const std::string& dataDir, const std::string& clockText) : HeadlessRunState(dataDir, clockText) {
+  Session(const LoadedData& data, const std::string& clockText)
+      : HeadlessRunState(data.dataDir, clockText), data(data) {
     if (clockText.empty()) s.clock = &localTime;
   }
+  // Load as every command does, on the tables read once.
+  void LoadTables() { Load(s, &data.tables); }
   // The spectrum of the tube entries, or the refusal in the tool's words,
   // each entry named as the Python keyword that gave it.
   void PrepareTube(const TubeTexts& tube) {
     SetTube(tube.kv, tube.inherent, tube.al, tube.cu);
     if (PrepareSpectrum(s)) return;
     static const char* const kNames[] = {"kv", "inherent", "al", "cu"};
+    static const char* const kUnits[] = {"kV", "mm", "mm", "mm"};
     const TubeRefusal& refusal = panel.refusals.front();
-    throw InputError(DescribeRefusal(refusal, kNames[static_cast<int>(refusal.entry)]));
+    const int i = static_cast<int>(refusal.entry);
+    std::string message = DescribeRefusal(refusal, kNames[i]);
+    // The tool's words name no entry here: the one to change is named, with
+    // what it was read as.
+    if (refusal.fault != TubeFault::NegativeFiltration) {
+      std::string value = Shortest(refusal.value) + " " + kUnits[i];
+      if (Shortest(refusal.value) != refusal.text) value += ", read from " + Quoted(refusal.text);
+      message = std::string(kNames[i]) + ": " + message + " (" + kNames[i] + " = " + value + ")";
+    }
+    throw InputError(message);
   }
   int TopBin() const { return SpectrumTopBin(TextToNumber(panel.GetText(TextBox::Text1))); }
+  // The tube settings the spectrum was computed for, as numbers: kV after
+  // the clamp at 149.5 kV, filtration in mm.
+  py::dict Settings() const {
+    py::dict d;
+    static const char* const kNames[] = {"kv", "inherent", "al", "cu"};
+    static const TextBox kBoxes[] = {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4};
+    for (int i = 0; i < 4; ++i) d[kNames[i]] = TextToNumber(panel.GetText(kBoxes[i]));
+    return d;
+  }
 
+  const LoadedData& data;
   SystemClock localTime;
 };
 
@@ -75,41 +201,38 @@ std::string FindData(const std::string& moduleFolder) {
   return *search.found;
 }
 
-// Loads the data as every command does: a broken file stops here.
-void CheckData(const std::string& dataDir) {
-  Session session(dataDir, "00:00:00");
-  Load(session.s);
-}
-
 py::array_t<double> Array(const double* first, std::size_t n) {
   py::array_t<double> a(static_cast<py::ssize_t>(n));
   std::copy(first, first + n, a.mutable_data());
   return a;
 }
 
-// Bins 2 .. top: energies (keV), relative photon numbers, cumulative.
-py::tuple Spectrum(const std::string& dataDir, const TubeTexts& tube) {
-  Session session(dataDir, "00:00:00");
-  Load(session.s);
+// Bins 2 .. top: energies (keV), relative photon numbers, cumulative; and
+// the settings used.
+py::tuple Spectrum(const LoadedData& data, const TubeTexts& tube) {
+  Session session(data, "00:00:00");
+  session.LoadTables();
   session.PrepareTube(tube);
   const int n = session.TopBin();
   const std::size_t count = n >= 2 ? static_cast<std::size_t>(n - 1) : 0;
   std::vector<double> energies(count);
   for (std::size_t i = 0; i < count; ++i) energies[i] = 0.5 * static_cast<double>(i + 2);
   return py::make_tuple(Array(energies.data(), count), Array(session.s.SpectrumBins.data() + 2, count),
-                        Array(session.s.SpectrumCdf.data() + 2, count));
+                        Array(session.s.SpectrumCdf.data() + 2, count), session.Settings());
 }
 
-// The eight figures of `spectrum --quality`, by their names there.
-py::dict Quality(const std::string& dataDir, const TubeTexts& tube) {
-  Session session(dataDir, "00:00:00");
+// The eight figures of `spectrum --quality`, by their names there, and the
+// settings used.
+py::dict Quality(const LoadedData& data, const TubeTexts& tube) {
   // The air table first, as the tool reads it.
-  const AirTable air = LoadAirTable(DataFilePath(session.s.DataDirectory, kAirFile));
-  Load(session.s);
+  if (data.airFailure) std::rethrow_exception(data.airFailure);
+  Session session(data, "00:00:00");
+  session.LoadTables();
   session.PrepareTube(tube);
-  const BeamQuality q = ComputeBeamQuality(session.s.SpectrumBins, session.TopBin(), session.s.Tables, air);
+  const BeamQuality q = ComputeBeamQuality(session.s.SpectrumBins, session.TopBin(), session.s.Tables, *data.air);
   py::dict d;
   for (const NamedFigure& figure : QualityFigures(q)) d[figure.name] = figure.value;
+  d["settings"] = session.Settings();
   return d;
 }
 
@@ -153,7 +276,8 @@ py::dict OutcomeDict(const RunOutcome& o) {
   else
     d["interactions_per_photon"] = py::none();
   const ScatterTally& t = o.tally;
-  d["exit_primary"] = t.exitFace[ScatterTally::kPrimary];
+  // The exit face's primary count is the transmitted counter: a primary
+  // photon cannot reach another face (the field is narrower than the block).
   d["exit_single_incoherent"] = t.exitFace[ScatterTally::kSingleIncoherent];
   d["exit_single_coherent"] = t.exitFace[ScatterTally::kSingleCoherent];
   d["exit_multiple"] = t.exitFace[ScatterTally::kMultiple];
@@ -178,7 +302,7 @@ py::int_ WholeNumber(double count) { return py::int_(py::float_(count)); }
 
 // The rules of `quentra-sim run`: the arguments come here checked by the
 // package, as the texts the tool would read.
-py::dict Run(const std::string& dataDir, const std::string& photons, const TubeTexts& tube,
+py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts& tube,
              std::optional<std::string> clock, std::optional<std::uint64_t> seed, unsigned threads,
              unsigned firstStream, bool tracks, py::object progress) {
   if (clock && !cli::IsClockText(*clock)) throw InputError("clock wants hh:mm:ss, not \"" + *clock + "\"");
@@ -194,17 +318,20 @@ py::dict Run(const std::string& dataDir, const std::string& photons, const TubeT
 
   // A seeded run is reproducible: without a clock its warm-up is the fixed
   // 1000 steps of 00:00:00.
-  Session session(dataDir, clock ? *clock : (seed ? "00:00:00" : ""));
+  Session session(data, clock ? *clock : (seed ? "00:00:00" : ""));
   RunState& s = session.s;
   if (seed) {
     // One stream is the whole run: seeded as that stream of the seed.
     s.UseSeed = true;
     s.Seed = threads == 1 ? LaggedFibonacciGenerator::StreamSeed(*seed, firstStream) : *seed;
   }
-  Load(s);
+  session.LoadTables();
   session.SetTube(tube.kv, tube.inherent, tube.al, tube.cu);
   session.panel.SetText(TextBox::Text6, photons);
   const double photonCount = TextToNumber(photons);
+  // The batch sends nothing for a negative count; asked for, it is a
+  // mistake, not an empty run.
+  if (photonCount < 0) throw InputError("photons: the count must not be negative, not " + Quoted(photons));
   session.PrepareTube(tube);
 
   // Progress counts the first stream's photons; it is passed on scaled to
@@ -291,6 +418,7 @@ py::dict Run(const std::string& dataDir, const std::string& photons, const TubeT
   if (!progress.is_none()) progress(WholeNumber(total), WholeNumber(total));
 
   py::dict d = OutcomeDict(outcome);
+  d["settings"] = session.Settings();
   if (tracks) {
     const auto& p = trackSink.points;
     py::dict t;
@@ -311,16 +439,29 @@ py::dict Run(const std::string& dataDir, const std::string& photons, const TubeT
 PYBIND11_MODULE(_core, m) {
   using namespace quentra::python;
   m.doc() = "The Quentra simulation core; use the quentra package around it.";
-  py::register_exception<InputError>(m, "InputError", PyExc_ValueError);
-  py::register_exception<quentra::DataFileError>(m, "DataFileError", PyExc_ValueError);
+  // Shown as quentra.InputError and quentra.DataFileError, where the
+  // package exports them.
+  auto inputError = py::register_exception<InputError>(m, "InputError", PyExc_ValueError);
+  inputError.attr("__module__") = "quentra";
+  inputError.attr("__doc__") =
+      "An argument the matching quentra-sim command would refuse: a tube setting (a negative filtration, "
+      "settings that give no photons at or above 5 keV), a negative photon count, a clock, seed, thread count or "
+      "stream range out of its rules; or no data folder found. The message names the keyword. A ValueError.";
+  auto dataFileError = py::register_exception<quentra::DataFileError>(m, "DataFileError", PyExc_ValueError);
+  dataFileError.attr("__module__") = "quentra";
+  dataFileError.attr("__doc__") =
+      "A data file that is missing, unreadable, ends early, holds something that is not a number or breaks what "
+      "the physics relies on. The message names the file and the position, as quentra-sim's does. A ValueError.";
   py::class_<TubeTexts>(m, "TubeTexts")
       .def(py::init<std::string, std::string, std::string, std::string>(), py::arg("kv"), py::arg("inherent"),
            py::arg("al"), py::arg("cu"));
   m.attr("version") = QUENTRA_VERSION;
   m.def("find_data", &FindData, py::arg("module_folder"));
-  m.def("check_data", &CheckData, py::arg("data_dir"));
-  m.def("spectrum", &Spectrum, py::arg("data_dir"), py::arg("tube"));
-  m.def("quality", &Quality, py::arg("data_dir"), py::arg("tube"));
-  m.def("run", &Run, py::arg("data_dir"), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),
+  py::class_<LoadedData, std::shared_ptr<LoadedData>>(m, "LoadedData")
+      .def_readonly("data_dir", &LoadedData::dataDir);
+  m.def("load", &LoadData, py::arg("data_dir"));
+  m.def("spectrum", &Spectrum, py::arg("data"), py::arg("tube"));
+  m.def("quality", &Quality, py::arg("data"), py::arg("tube"));
+  m.def("run", &Run, py::arg("data"), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),
         py::arg("threads"), py::arg("first_stream"), py::arg("tracks"), py::arg("progress"));
 }

@@ -50,12 +50,14 @@ def main():
 
     print(f"tube voltage (kV), scatter-to-primary ratio at the exit face ({photons} photons each)")
     for label, al, cu in FILTERS[::2]:
-        ratios = []
+        used, ratios = [], []
         for kv in VOLTAGES:
             result = tables.run(photons, kv=kv, al=al, cu=cu, seed=SEED, threads=THREADS)
+            # 150 kV is computed as 149.5 kV, the highest the model takes.
+            used.append(result.settings.kv)
             ratios.append(result.exit_scatter_to_primary)
-        print(f"{label}: " + ", ".join(f"{kv} {r:.3f}" for kv, r in zip(VOLTAGES, ratios)))
-        right.plot(list(VOLTAGES), ratios, "o-", label=label)
+        print(f"{label}: " + ", ".join(f"{kv:g} {r:.3f}" for kv, r in zip(used, ratios)))
+        right.plot(used, ratios, "o-", label=label)
     right.set(title=f"Scatter behind the phantom ({photons:,} photons a point)", xlabel="tube voltage (kV)",
               ylabel="scattered / primary photons at the exit face")
     right.legend(fontsize="small")

@@ -8,8 +8,10 @@
     print(result.exit_scatter_to_primary, result.histogram.sum())
 
 Every call follows the rules of the matching ``quentra-sim`` command and
-gives the same figures bit for bit: bad settings raise ValueError with the
-tool's message.
+gives the same figures bit for bit. Bad arguments raise InputError, naming
+the keyword; a missing or broken data file raises DataFileError, naming the
+file and the position (both are ValueError). A tube voltage of 150 kV or more
+is computed as 149.5 kV; each result's ``settings`` gives the numbers used.
 """
 from __future__ import annotations
 
@@ -23,9 +25,15 @@ import numpy as np
 
 from . import _core
 
-__all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "TRACK_DTYPE", "BIN_ENERGIES_KEV", "__version__"]
+__all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "TubeSettings", "InputError", "DataFileError",
+           "TRACK_DTYPE", "EXIT_SPECTRUM_DTYPE", "BIN_ENERGIES_KEV", "__version__"]
 
 __version__ = _core.version
+
+# Both are ValueError: ``except ValueError`` catches every refusal, and these
+# tell a bad argument from a bad data file.
+InputError = _core.InputError
+DataFileError = _core.DataFileError
 
 # Energy of histogram and exit-spectrum bin k, in keV: bin k holds photons
 # nearest to 0.5 k keV.
@@ -37,24 +45,76 @@ TRACK_DTYPE = np.dtype([("photon", np.int64), ("kind", "U5"), ("x", np.float64),
                         ("z", np.float64), ("colour", np.int32)])
 _TRACK_KINDS = np.array(["focus", "step", "exit"])
 
+# One row per energy bin: the photons that left through the exit face, by
+# what happened to them on the way, as the columns of run --exit-spectrum.
+EXIT_SPECTRUM_DTYPE = np.dtype([("primary", np.int64), ("single_incoherent", np.int64),
+                                ("single_coherent", np.int64), ("multiple", np.int64)])
+
 _LAST_STREAM = 4294967295
 _MAX_SEED = 18446744073709551615
 
 
 @dataclass(frozen=True)
+class TubeSettings:
+    """The tube settings a result was computed for, as numbers.
+
+    Attributes:
+        kv: tube voltage in kV. A voltage of 150 kV or more is computed as
+            149.5 kV, the highest the model takes (the main window caps its
+            entry the same way), and this says so.
+        inherent: inherent filtration, mm aluminium.
+        al: added aluminium filter, mm.
+        cu: added copper filter, mm.
+
+    A text argument gives the number the tool reads from it ("80 kV" gives 80).
+    """
+    kv: float
+    inherent: float
+    al: float
+    cu: float
+
+    def _text(self):
+        return f"{self.kv:g} kV, {self.inherent:g} + {self.al:g} mm Al, {self.cu:g} mm Cu"
+
+
+@dataclass(frozen=True, repr=False)
 class Spectrum:
-    """A tube spectrum in 0.5 keV bins from 1 keV up to the tube voltage."""
-    energy_keV: np.ndarray  # bin energies
-    relative: np.ndarray    # relative photon number per bin
-    cumulative: np.ndarray  # cumulative distribution, ending at 1
+    """A tube spectrum in 0.5 keV bins from 1 keV up to the tube voltage.
+
+    Unpacks as ``energy_keV, relative, cumulative = spectrum``.
+
+    Attributes:
+        energy_keV: bin energies in keV (1.0, 1.5, ...), numpy array.
+        relative: relative photon number per bin, adding up to 1.
+        cumulative: cumulative distribution over the bins, ending at 1.
+        settings: the TubeSettings used (kv after the cap at 149.5 kV).
+    """
+    energy_keV: np.ndarray
+    relative: np.ndarray
+    cumulative: np.ndarray
+    settings: TubeSettings
 
     def __iter__(self):
         return iter((self.energy_keV, self.relative, self.cumulative))
 
+    def __repr__(self):
+        top = f"{self.energy_keV[-1]:g}" if len(self.energy_keV) else "-"
+        return f"<quentra.Spectrum {self.settings._text()}: {len(self.energy_keV)} bins, 1 to {top} keV>"
 
-@dataclass(frozen=True)
+
+@dataclass(frozen=True, repr=False)
 class BeamQuality:
-    """Narrow-beam quality of a spectrum, as ``quentra-sim spectrum --quality``."""
+    """Narrow-beam quality of a spectrum, as ``quentra-sim spectrum --quality``.
+
+    Attributes:
+        mean_energy_number_keV: mean photon energy, weighted by photon number, keV.
+        mean_energy_kerma_keV: mean photon energy, weighted by air kerma, keV.
+        hvl1_mm_al, hvl2_mm_al: first and second half-value layers, mm aluminium.
+        homogeneity_al: homogeneity coefficient, hvl1_mm_al / hvl2_mm_al.
+        hvl1_mm_cu, hvl2_mm_cu: first and second half-value layers, mm copper.
+        homogeneity_cu: homogeneity coefficient, hvl1_mm_cu / hvl2_mm_cu.
+        settings: the TubeSettings used (kv after the cap at 149.5 kV).
+    """
     mean_energy_number_keV: float
     mean_energy_kerma_keV: float
     hvl1_mm_al: float
@@ -63,42 +123,110 @@ class BeamQuality:
     hvl1_mm_cu: float
     hvl2_mm_cu: float
     homogeneity_cu: float
+    settings: TubeSettings
+
+    def __repr__(self):
+        return (f"<quentra.BeamQuality {self.settings._text()}: HVL1 {self.hvl1_mm_al:.4g} mm Al, "
+                f"{self.hvl1_mm_cu:.4g} mm Cu, mean energy {self.mean_energy_number_keV:.4g} keV>")
 
 
-@dataclass(frozen=True)
+@dataclass(frozen=True, repr=False)
 class RunResult:
-    """What ``quentra-sim run`` reports, with its histogram, exit spectrum and tracks."""
+    """What ``quentra-sim run`` reports, with its histogram, exit spectrum and tracks.
+
+    The phantom is the block -15 <= x, y <= 15 cm, 0 <= z <= 20 cm; photons
+    come from the focus at (0, 0, -80) cm, enter at the entrance face z = 0
+    and cross to the exit face z = 20.
+
+    Attributes:
+        incident: photons sent into the phantom.
+        transmitted: primary photons (never scattered) that crossed the
+            phantom; they all leave through the exit face, so this is also
+            the exit face's primary count (``exit_primary``, the same number).
+        photoelectric: photoelectric absorptions, and scatterings that left
+            less than 5 keV (counted as absorbed as well).
+        coherent: coherent scatterings.
+        incoherent: incoherent scatterings.
+        interactions_per_photon: (photoelectric + coherent + incoherent) /
+            incident; None when no photon was sent (the tool prints no such
+            line then).
+        exit_single_incoherent, exit_single_coherent: photons that left
+            through the exit face after exactly one scattering of that kind.
+        exit_multiple: photons that left through the exit face after two or
+            more scatterings.
+        exit_scatter_to_primary: scattered photons at the exit face over
+            primary ones; inf with scatter but no primary photon, nan when
+            nothing left there.
+        left_entrance_face: photons that left back through the entrance face.
+        left_sides: photons that left through the four sides.
+        energy_imparted_per_photon_keV: energy left in the phantom, keV per
+            incident photon.
+        histogram: incident photons per energy bin, int64 array of 301; index
+            k is the bin at BIN_ENERGIES_KEV[k] = 0.5 k keV.
+        exit_spectrum: photons that left through the exit face per energy
+            bin (301 rows, index as histogram), a structured array of
+            EXIT_SPECTRUM_DTYPE: ``exit_spectrum["primary"]``, ...
+            ``["single_incoherent"]``, ``["single_coherent"]``,
+            ``["multiple"]``, each int64 (``numpy.lib.recfunctions.
+            structured_to_unstructured`` gives the 301 x 4 table).
+        tracks: when the run was asked for tracks, every track point as a
+            TRACK_DTYPE row (else None): photon number (from 1), kind, x, y,
+            z in scene cm and the drawing colour. ``focus`` is (0, 0, -80),
+            each ``step`` an interaction point inside the phantom, and
+            ``exit`` the end of a leaving photon's last line as drawn: the
+            line runs on in the photon's direction, in the x-z plane, to the
+            drawing box x = +-25, z = -20 or z = 30 cm (y held within
+            +-25 cm), not to the face the photon crossed, exactly as
+            ``run --tracks`` writes them. A photon leaving straight down or
+            sideways at right angles to the beam has no exit row.
+        seed: the seed, or None for an unseeded run.
+        first_stream: the first stream of the seed that was run.
+        streams: the number of streams (threads) run.
+        settings: the TubeSettings used (kv after the cap at 149.5 kV).
+    """
     incident: int
     transmitted: int
     photoelectric: int
     coherent: int
     incoherent: int
-    # None when no photon was sent (the tool prints no such line then).
     interactions_per_photon: Optional[float]
-    exit_primary: int
     exit_single_incoherent: int
     exit_single_coherent: int
     exit_multiple: int
-    # inf with scatter but no primary photon, nan when nothing left the exit face.
     exit_scatter_to_primary: float
     left_entrance_face: int
     left_sides: int
     energy_imparted_per_photon_keV: float
-    # Incident photons per energy bin (index k: BIN_ENERGIES_KEV[k]).
     histogram: np.ndarray
-    # Exit-face photons per bin, columns primary, single incoherent, single
-    # coherent, multiple.
     exit_spectrum: np.ndarray
-    # TRACK_DTYPE rows, when the run was asked for tracks.
     tracks: Optional[np.ndarray]
     seed: Optional[int]
     first_stream: int
     streams: int
+    settings: TubeSettings
+
+    @property
+    def exit_primary(self) -> int:
+        """Primary photons at the exit face: the same count as transmitted."""
+        return self.transmitted
 
     @property
     def counters(self) -> dict:
+        """The five counters of the main window, by name."""
         return {name: getattr(self, name) for name in ("incident", "transmitted", "photoelectric", "coherent",
                                                        "incoherent")}
+
+    def __repr__(self):
+        if self.seed is None:
+            seed = "unseeded"
+        elif self.streams == 1:
+            seed = f"seed {self.seed}, stream {self.first_stream}"
+        else:
+            seed = f"seed {self.seed}, streams {self.first_stream}..{self.first_stream + self.streams - 1}"
+        tracks = "" if self.tracks is None else f", {len(self.tracks)} track points"
+        return (f"<quentra.RunResult {self.settings._text()}, {seed}: "
+                f"incident {self.incident}, transmitted {self.transmitted}, "
+                f"scatter/primary {self.exit_scatter_to_primary:.4g}{tracks}>")
 
 
 def _entry_text(name: str, value) -> str:
@@ -111,13 +239,13 @@ def _entry_text(name: str, value) -> str:
         return str(int(value))
     value = float(value)
     if not math.isfinite(value):
-        raise ValueError(f"{name} wants a finite number, not {value!r}")
+        raise InputError(f"{name} wants a finite number, not {value!r}")
     return repr(value)  # the shortest text that reads back as the same double
 
 
 def _whole(name: str, value, low: int, high: int) -> int:
     if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not low <= value <= high:
-        raise ValueError(f"{name} wants a whole number from {low} to {high}, not {value!r}")
+        raise InputError(f"{name} wants a whole number from {low} to {high}, not {value!r}")
     return int(value)
 
 
@@ -126,37 +254,60 @@ def _tube(kv, inherent, al, cu):
                            _entry_text("cu", cu))
 
 
-class Tables:
-    """The data files of one folder: the installed data when data_dir is None.
+def _settings(d: dict) -> TubeSettings:
+    return TubeSettings(**d)
 
-    A missing or broken file raises ValueError naming the file and the
-    position. Each call reads the folder again, as each quentra-sim command
-    does.
+
+class Tables:
+    """The data files of one folder, read once: the installed data when data_dir is None.
+
+    The files are read here, while other Python threads go on; Ctrl+C while
+    a file is slow to come (a FIFO, a network folder) raises
+    KeyboardInterrupt. Every call then works on the tables read here, as a
+    quentra-sim command does on the files it reads.
+
+    Raises DataFileError (a ValueError) naming the file and the position when
+    a file is missing or broken; a broken Air.dat stops only quality().
+    InputError (a ValueError) when data_dir is None and no data are found.
     """
 
     def __init__(self, data_dir: Optional[os.PathLike | str] = None):
         if data_dir is None:
             data_dir = _core.find_data(os.path.dirname(os.path.abspath(__file__)))
         self.data_dir = os.fspath(data_dir)
-        _core.check_data(self.data_dir)
+        self._data = _core.load(self.data_dir)
 
     def __repr__(self):
         return f"quentra.Tables({self.data_dir!r})"
 
     def spectrum(self, kv=100, inherent=2.5, al=1, cu=0) -> Spectrum:
-        """The tube spectrum: kV, then inherent, aluminium and copper filtration in mm."""
-        energy, relative, cumulative = _core.spectrum(self.data_dir, _tube(kv, inherent, al, cu))
-        return Spectrum(energy, relative, cumulative)
+        """The tube spectrum: kV, then inherent, aluminium and copper filtration in mm.
+
+        Each setting is a number or a text read as the tool reads it. A
+        voltage of 150 kV or more is computed as 149.5 kV (the result's
+        settings say so). Raises InputError naming the keyword for a negative
+        filtration or settings that give no photons at or above 5 keV.
+        """
+        energy, relative, cumulative, settings = _core.spectrum(self._data, _tube(kv, inherent, al, cu))
+        return Spectrum(energy, relative, cumulative, _settings(settings))
 
     def quality(self, kv=100, inherent=2.5, al=1, cu=0) -> BeamQuality:
-        """Mean energies, half-value layers and homogeneity of the spectrum (needs Air.dat)."""
-        return BeamQuality(**_core.quality(self.data_dir, _tube(kv, inherent, al, cu)))
+        """Mean energies, half-value layers and homogeneity of the spectrum (needs Air.dat).
+
+        The settings as for spectrum(), with the same cap at 149.5 kV and
+        the same refusals; a broken Air.dat raises DataFileError here.
+        """
+        figures = _core.quality(self._data, _tube(kv, inherent, al, cu))
+        return BeamQuality(**{**figures, "settings": _settings(figures["settings"])})
 
     def run(self, photons, kv=100, inherent=2.5, al=1, cu=0, clock: Optional[str] = None,
             seed: Optional[int] = None, threads: int = 1, first_stream: int = 0, tracks: bool = False,
             progress: Optional[Callable[[int, int], object]] = None) -> RunResult:
         """Sends photons through the phantom, as ``quentra-sim run``.
 
+        photons counts as the main window's batch does (2.7 sends two); a
+        negative count raises InputError. The tube settings as for
+        spectrum(), with the same cap at 149.5 kV and the same refusals.
         clock is "hh:mm:ss" for the generator's warm-up; without it a seeded
         run warms up as at 00:00:00 and an unseeded one at the local time.
         threads > 1 runs streams first_stream ... first_stream + threads - 1
@@ -176,7 +327,7 @@ class Tables:
             raise TypeError(f"clock wants a text hh:mm:ss, not {type(clock).__name__}")
         if progress is not None and not callable(progress):
             raise TypeError("progress wants a function of (done, total)")
-        raw = _core.run(self.data_dir, _entry_text("photons", photons), _tube(kv, inherent, al, cu), clock, seed,
+        raw = _core.run(self._data, _entry_text("photons", photons), _tube(kv, inherent, al, cu), clock, seed,
                         threads, first_stream, bool(tracks), progress)
         track_rows = None
         if tracks:
@@ -184,5 +335,10 @@ class Tables:
             track_rows = np.empty(len(columns["photon"]), dtype=TRACK_DTYPE)
             for name in TRACK_DTYPE.names:
                 track_rows[name] = _TRACK_KINDS[columns[name]] if name == "kind" else columns[name]
-        return RunResult(**raw, tracks=track_rows, seed=seed, first_stream=first_stream, streams=threads)
-
+        settings = _settings(raw.pop("settings"))
+        table = raw.pop("exit_spectrum")
+        exit_spectrum = np.empty(len(table), dtype=EXIT_SPECTRUM_DTYPE)
+        for j, name in enumerate(EXIT_SPECTRUM_DTYPE.names):
+            exit_spectrum[name] = table[:, j]
+        return RunResult(**raw, exit_spectrum=exit_spectrum, tracks=track_rows, seed=seed,
+                         first_stream=first_stream, streams=threads, settings=settings)

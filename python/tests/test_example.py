@@ -13,4 +13,5 @@ def test_beam_quality_example(tables, source_dir, tmp_path):
     q = tables.quality(80, al=2, cu=0.2)
     assert f"+ 2 mm Al + 0.2 mm Cu: {q.hvl1_mm_al:.4f}, {q.hvl1_mm_cu:.4f}" in done.stdout
     ratio = tables.run(3000, kv=150, al=0, seed=2024, threads=4).exit_scatter_to_primary
-    assert f"150 {ratio:.3f}" in done.stdout.splitlines()[5]
+    # The last point at the voltage used, not the one asked for.
+    assert done.stdout.splitlines()[5].endswith(f", 149.5 {ratio:.3f}")

@@ -6,6 +6,7 @@ from pathlib import Path
 
 import numpy as np
 import pytest
+from numpy.lib.recfunctions import structured_to_unstructured
 
 import quentra
 
@@ -21,7 +22,7 @@ INTEGER_FIGURES = ["incident", "transmitted", "photoelectric", "coherent", "inco
 
 def added_up(results):
     return ({name: sum(getattr(r, name) for r in results) for name in INTEGER_FIGURES},
-            sum(r.histogram for r in results), sum(r.exit_spectrum for r in results))
+            sum(r.histogram for r in results), sum(structured_to_unstructured(r.exit_spectrum) for r in results))
 
 
 def figures(result):
@@ -167,3 +168,76 @@ def test_progress_of_the_largest_run_is_a_whole_number(tables):
     with pytest.raises(Stop):
         tables.run(2**60, seed=1, threads=1024, progress=progress)
     assert seen == [1024 * 2**53]  # each stream stops counting at 2^53
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda t: t.run(-5), "InputError", 'photons: the count must not be negative, not "-5"'),
+    (lambda t: t.run("-5"), "InputError", 'photons: the count must not be negative, not "-5"'),
+    (lambda t: t.run(-0.5), "InputError", 'photons: the count must not be negative, not "-0.5"'),
+    (lambda t: t.run("-1e3 photons"), "InputError", 'photons: the count must not be negative, not "-1e3 photons"'),
+    (lambda t: t.quality("abc"), "InputError",
+     'kv: the tube settings give no photons at or above 5 keV (kv = 0 kV, read from "abc")'),
+    (lambda t: t.spectrum(""), "InputError",
+     'kv: the tube settings give no photons at or above 5 keV (kv = 0 kV, read from "")'),
+    (lambda t: t.run(10, kv=-100), "InputError",
+     "kv: the tube settings give no photons at or above 5 keV (kv = -100 kV)"),
+    (lambda t: t.run(10, seed=-1), "InputError", "seed wants a whole number"),
+    (lambda t: t.run(10, kv=float("nan")), "InputError", "kv wants a finite number"),
+    (lambda t: quentra.Tables(t.data_dir + "/none"), "DataFileError", "ICRU.dat: cannot be opened"),
+])
+def test_refusals_name_the_keyword_and_are_the_package_s_exceptions(tables, call, error, message):
+    with pytest.raises(getattr(quentra, error)) as refused:
+        call(tables)
+    assert message in str(refused.value)
+    assert isinstance(refused.value, ValueError)
+    assert type(refused.value).__name__ in quentra.__all__ and type(refused.value).__module__ == "quentra"
+
+
+@pytest.mark.parametrize("name", ["InputError", "DataFileError"])
+def test_the_exceptions_are_documented(name):
+    cls = getattr(quentra, name)
+    assert issubclass(cls, ValueError) and cls is getattr(quentra._core, name)
+    assert "ValueError" in cls.__doc__ and len(cls.__doc__) > 80
+
+
+def test_nothing_is_sent_for_zero_and_minus_zero(tables):
+    assert tables.run(0).incident == tables.run(-0.0).incident == tables.run("abc").incident == 0
+
+
+@pytest.mark.parametrize("kv, used", [(200, 149.5), (150, 149.5), ("1e9", 149.5), (149.9, 149.9), (80, 80)])
+def test_the_voltage_cap_shows_in_the_settings_used(tables, kv, used):
+    expected = quentra.TubeSettings(kv=used, inherent=1.5, al=2, cu=0.1)
+    spectrum = tables.spectrum(kv, inherent=1.5, al=2, cu=0.1)
+    quality = tables.quality(kv, inherent="1.5 mm", al=2, cu=0.1)
+    run = tables.run(100, kv, inherent=1.5, al=2, cu="0.1", seed=1)
+    assert spectrum.settings == quality.settings == run.settings == expected
+    # The figures are those of the voltage used.
+    assert quality == tables.quality(used, inherent=1.5, al=2, cu=0.1)
+    assert np.array_equal(spectrum.relative, tables.spectrum(used, inherent=1.5, al=2, cu=0.1).relative)
+
+
+@pytest.mark.parametrize("name", ["RunResult", "BeamQuality", "Spectrum", "TubeSettings"])
+def test_every_field_is_documented_where_help_shows_it(name):
+    import dataclasses
+    import pydoc
+    cls = getattr(quentra, name)
+    text = pydoc.render_doc(cls, renderer=pydoc.plaintext)
+    attributes = cls.__doc__.split("Attributes:")[1]
+    for field in dataclasses.fields(cls):
+        assert f"{field.name}:" in attributes or f"{field.name}," in attributes, field.name
+        assert field.name in text
+
+
+def test_a_result_is_short_and_names_its_parts(tables):
+    result = tables.run(300, kv=90, seed=8, tracks=True)
+    for shown in (result, tables.spectrum(90), tables.quality(90)):
+        assert len(repr(shown)) < 300, repr(shown)
+    assert repr(result).startswith("<quentra.RunResult 90 kV")
+    # One count, under both names.
+    assert result.exit_primary == result.transmitted
+    assert "exit_primary" not in {f.name for f in __import__("dataclasses").fields(result)}
+    assert result.exit_spectrum.dtype == quentra.EXIT_SPECTRUM_DTYPE and result.exit_spectrum.shape == (301,)
+    kinds = result.exit_spectrum.dtype.names
+    assert kinds == ("primary", "single_incoherent", "single_coherent", "multiple")
+    assert [result.exit_spectrum[k].sum() for k in kinds] == [
+        result.exit_primary, result.exit_single_incoherent, result.exit_single_coherent, result.exit_multiple]

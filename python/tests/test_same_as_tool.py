@@ -49,7 +49,7 @@ def test_spectrum_and_quality(tables, sim, tube):
 
     expected = printed(quality_text)
     quality = tables.quality(**tube)
-    assert list(expected) == list(vars(quality))
+    assert list(expected) == [name for name in vars(quality) if name != "settings"]
     for name, text in expected.items():
         decimals = len(text.split(".")[1])
         assert f"{getattr(quality, name):.{decimals}f}" == text, name
@@ -94,11 +94,14 @@ def test_run(tables, sim, tmp_path, photons, tube, clock, seed, threads, tracks)
         histogram[int(row["bin"])] = int(row["count"])
     assert np.array_equal(result.histogram, histogram)
 
-    kinds = ["primary", "single_incoherent", "single_coherent", "multiple"]
-    exit_spectrum = np.zeros((301, 4), dtype=np.int64)
-    for row in csv_rows(tmp_path / "e.csv"):
-        exit_spectrum[int(row["bin"])] = [int(row[k]) for k in kinds]
-    assert np.array_equal(result.exit_spectrum, exit_spectrum)
+    # The columns by the names the tool gives them.
+    rows = csv_rows(tmp_path / "e.csv")
+    assert list(result.exit_spectrum.dtype.names) == list(rows[0])[2:]
+    for name in result.exit_spectrum.dtype.names:
+        column = np.zeros(301, dtype=np.int64)
+        for row in rows:
+            column[int(row["bin"])] = int(row[name])
+        assert np.array_equal(result.exit_spectrum[name], column), name
 
     if tracks:
         rows = csv_rows(tmp_path / "t.csv")
@@ -110,17 +113,22 @@ def test_run(tables, sim, tmp_path, photons, tube, clock, seed, threads, tracks)
         assert result.tracks is None
 
 
-@pytest.mark.parametrize("tube, entry", [
-    (dict(kv=100, inherent=-1, al=1, cu=0), "inherent"),
-    (dict(kv=100, inherent=2.5, al="-0.5", cu=0), "al"),
-    (dict(kv=3, inherent=2.5, al=1, cu=0), "kv"),
-    (dict(kv=30, inherent=2.5, al=1, cu=1000), "cu"),
-    (dict(kv="abc", inherent=2.5, al=1, cu=0), "kv"),
+# The tool's refusal, and what the module adds to it: the tool's words for
+# settings without photons name no entry, the module names the keyword.
+@pytest.mark.parametrize("tube, entry, added", [
+    (dict(kv=100, inherent=-1, al=1, cu=0), "inherent", ""),
+    (dict(kv=100, inherent=2.5, al="-0.5", cu=0), "al", ""),
+    (dict(kv=3, inherent=2.5, al=1, cu=0), "kv", " (kv = 3 kV)"),
+    (dict(kv=30, inherent=2.5, al=1, cu=1000), "cu", " (cu = 1000 mm)"),
+    (dict(kv="abc", inherent=2.5, al=1, cu=0), "kv", ' (kv = 0 kV, read from "abc")'),
+    (dict(kv="4 kV", inherent=2.5, al=1, cu=0), "kv", ' (kv = 4 kV, read from "4 kV")'),
 ])
-def test_refused_tube_settings_say_what_the_tool_says(tables, sim, tube, entry):
+def test_refused_tube_settings_say_what_the_tool_says_with_the_keyword(tables, sim, tube, entry, added):
     status, _, err = sim("spectrum", "--data", tables.data_dir, *tube_args(tube))
     assert status == 1
     message = err.strip().removeprefix("quentra-sim: ").replace(f"--{entry}", entry)
+    if added:
+        message = f"{entry}: {message}{added}"
     for call in (tables.spectrum, tables.quality, lambda **t: tables.run(10, **t)):
         with pytest.raises(ValueError) as refused:
             call(**tube)
