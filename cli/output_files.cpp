@@ -1,6 +1,7 @@
 #include "cli/output_files.h"
 
 #include "cli/cli_options.h"
+#include "physics_data/message_text.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -79,7 +80,7 @@ mode_t NewFileMode() {
 }
 
 [[noreturn]] void CannotWrite(const std::string& target, int error) {
-  throw std::runtime_error(target + ": cannot be written (" + std::strerror(error) + ")");
+  throw std::runtime_error(ShowFileName(target) + ": cannot be written (" + std::strerror(error) + ")");
 }
 
 // A reader of a pipe that has gone must not end the program there and then,
@@ -148,7 +149,7 @@ int OpenInPlace(const std::string& path, bool fifo) {
       return -1;
     }
     if (errno != ENXIO) return -1;
-    if (isatty(STDERR_FILENO)) std::fprintf(stderr, "quentra-sim: %s: waiting for a process to read it\n", path.c_str());
+    if (isatty(STDERR_FILENO)) std::fprintf(stderr, "quentra-sim: %s: waiting for a process to read it\n", ShowFileName(path).c_str());
   }
   int fd;
   do fd = open(path.c_str(), flags);
@@ -245,7 +246,7 @@ void PendingOutput::Finish() {
   if (error == 0 && !temporary_.empty() && fsync(sink_.fd) != 0) error = errno;
   if (close(sink_.fd) != 0 && error == 0) error = errno;
   sink_.fd = -1;
-  if (error != 0) throw std::runtime_error(name_ + ": writing failed (" + std::strerror(error) + ")");
+  if (error != 0) throw std::runtime_error(ShowFileName(name_) + ": writing failed (" + std::strerror(error) + ")");
 }
 
 void PendingOutput::Commit() {
@@ -278,15 +279,16 @@ void RefuseOutputClashes(const std::vector<NamedOutput>& outputs) {
   for (std::size_t i = 0; i < outputs.size(); ++i)
     for (std::size_t j = i + 1; j < outputs.size(); ++j)
       if (SameOutputFile(outputs[i].path, outputs[j].path))
-        throw UsageError("--" + outputs[i].option + " " + outputs[i].path + " and --" + outputs[j].option + " " +
-                         outputs[j].path + " name the same file");
+        throw UsageError("--" + outputs[i].option + " " + ShowFileName(outputs[i].path) + " and --" +
+                         outputs[j].option + " " + ShowFileName(outputs[j].path) + " name the same file");
 }
 
 void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs) {
   for (const NamedOutput& o : outputs)
     for (const std::string& input : inputs)
       if (SameFile(o.path, input))
-        throw UsageError("--" + o.option + " " + o.path + " is " + input + ", a data file that the run reads");
+        throw UsageError("--" + o.option + " " + ShowFileName(o.path) + " is " + ShowFileName(input) +
+                         ", a data file that the run reads");
 }
 
 void HandleInterrupts() {

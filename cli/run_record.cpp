@@ -478,7 +478,7 @@ std::string RecordToJson(const RunRecord& r) {
 }
 
 RunRecord RecordFromJson(const std::string& text, const std::string& file) {
-  const std::string shown = ShowForMessage(file, 4096);
+  const std::string shown = ShowFileName(file);
   ReadJson j;
   BoundedBuilder builder(j, text);
   if (!ReadJson::sax_parse(text, &builder))
@@ -557,7 +557,7 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
 }
 
 RunRecord ReadRecordFile(const std::string& file) {
-  const std::string shown = ShowForMessage(file, 4096);
+  const std::string shown = ShowFileName(file);
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw RecordError(shown + ": cannot be read: " + std::strerror(errno));
   std::string text;
@@ -583,7 +583,7 @@ RunRecord ReadRecordFile(const std::string& file) {
 
 RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<std::string>& fileNames) {
   std::vector<std::string> files;
-  for (const std::string& name : fileNames) files.push_back(ShowForMessage(name, 4096));
+  for (const std::string& name : fileNames) files.push_back(ShowFileName(name));
   const RunRecord& a = records.at(0);
   const std::string& aFile = files.at(0);
   auto refuse = [&](const std::string& file, const std::string& what) { throw RecordError(file + ": " + what); };

@@ -83,4 +83,7 @@ inline std::string ShowForMessage(std::string_view text, std::size_t most = 32) 
   return plain ? std::string(text) : QuoteForMessage(text, most);
 }
 
+// A file's name as ShowForMessage shows text, long enough for any path.
+inline std::string ShowFileName(std::string_view name) { return ShowForMessage(name, 4096); }
+
 }  // namespace quentra

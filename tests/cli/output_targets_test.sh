@@ -134,6 +134,16 @@ else
 fi
 check "a missing folder says why" status_is 1 "$sim" "${run[@]}" --json nowhere/x.json
 check "a missing folder says why: message" grep -qx "quentra-sim: nowhere/x.json: cannot be written (No such file or directory)" err
+# A name that a terminal would act on is shown escaped, on one line.
+for o in tracks json; do
+  check "--$o with control bytes in its name: exits 1" status_is 1 "$sim" "${run[@]}" --"$o" $'no\e[2J\r\nwhere/x'
+  check "--$o with control bytes in its name: escaped" \
+    grep -qxF 'quentra-sim: "no\x1b[2J\x0d\x0awhere/x": cannot be written (No such file or directory)' err
+done
+check "two outputs with control bytes in one name: escaped" \
+  status_is 2 "$sim" "${run[@]}" --tracks $'a\ab' --histogram $'./a\ab'
+check "two outputs with control bytes in one name: escaped, no raw byte" \
+  bash -c "grep -qF -e '--tracks \"a\\x07b\" and --histogram \"./a\\x07b\" name the same file' err && ! grep -q \$'\\a' err"
 
 # Root may write any file, as the shell may: a read-only file is replaced
 # and keeps its permissions.
