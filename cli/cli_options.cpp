@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "physics_data/message_text.h"
+
 namespace quentra::cli {
 
 const char* const kUsage =
@@ -34,9 +36,9 @@ Arguments ParseArguments(const std::vector<std::string>& argv, const std::vector
     if (word.rfind("--", 0) == 0) {
       const std::string name = word.substr(2);
       if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
-        throw UsageError("unknown option " + word + " for " + a.command);
-      if (i + 1 >= argv.size()) throw UsageError("option " + word + " needs a value");
-      if (a.values.count(name)) throw UsageError("option " + word + " given twice");
+        throw UsageError("unknown option " + ShowForMessage(word) + " for " + a.command);
+      if (i + 1 >= argv.size()) throw UsageError("option " + ShowForMessage(word) + " needs a value");
+      if (a.values.count(name)) throw UsageError("option " + ShowForMessage(word) + " given twice");
       a.values[name] = argv[++i];
     } else {
       a.positional.push_back(word);

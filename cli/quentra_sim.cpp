@@ -87,7 +87,7 @@ class TerminalProgress : public ProgressSink {
 std::string ClockText(const Arguments& args, const std::string& fallback) {
   const auto text = args.Get("clock");
   if (!text) return fallback;
-  if (!IsClockText(*text)) throw UsageError("--clock wants hh:mm:ss, not \"" + *text + "\"");
+  if (!IsClockText(*text)) throw UsageError("--clock wants hh:mm:ss, not " + QuoteForMessage(*text));
   return *text;
 }
 
@@ -135,7 +135,7 @@ int Spectrum(const std::vector<std::string>& argv) {
     else words.push_back(w);
   }
   const Arguments args = ParseArguments(words, {"kv", "inherent", "al", "cu", "data"});
-  if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
+  if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
   HeadlessSession session(args, "00:00:00");
   // The air table first, so that a missing one stops before any output.
   std::optional<AirTable> air;
@@ -164,13 +164,13 @@ constexpr std::uint64_t kLastStream = 4294967295u;
 
 std::uint64_t ParseStream(const std::string& text) {
   if (const auto value = ParseWhole(text, 0, kLastStream)) return *value;
-  throw UsageError("--first-stream wants a whole number from 0 to " + std::to_string(kLastStream) + ", not \"" + text +
-                   "\"");
+  throw UsageError("--first-stream wants a whole number from 0 to " + std::to_string(kLastStream) + ", not " +
+                   QuoteForMessage(text));
 }
 
 std::uint64_t ParseSeed(const std::string& text) {
   if (const auto value = ParseWhole(text, 0, UINT64_MAX)) return *value;
-  throw UsageError("--seed wants a whole number from 0 to 18446744073709551615, not \"" + text + "\"");
+  throw UsageError("--seed wants a whole number from 0 to 18446744073709551615, not " + QuoteForMessage(text));
 }
 
 // The desktop drawing plus what the headless tracer records (tracks,
@@ -266,13 +266,13 @@ int Run(const std::vector<std::string>& argv) {
   const Arguments args =
       ParseArguments(argv, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
                             "exit-spectrum", "seed", "threads", "first-stream", "picture", "json"});
-  if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
+  if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
   std::optional<std::uint64_t> seed;
   if (const auto text = args.Get("seed")) seed = ParseSeed(*text);
   unsigned threads = 1;
   if (const auto text = args.Get("threads")) {
     const auto parsed = ParseWhole(*text, 1, 1024);
-    if (!parsed) throw UsageError("--threads wants a whole number from 1 to 1024, not \"" + *text + "\"");
+    if (!parsed) throw UsageError("--threads wants a whole number from 1 to 1024, not " + QuoteForMessage(*text));
     threads = static_cast<unsigned>(*parsed);
   }
   if (threads > 1 && !seed) throw UsageError("--threads needs --seed: each thread runs its own seeded stream");
@@ -282,7 +282,7 @@ int Run(const std::vector<std::string>& argv) {
     if (!seed) throw UsageError("--first-stream needs --seed: streams are streams of a seed");
     const std::uint64_t first = ParseStream(*text);
     if (first + threads - 1 > kLastStream)
-      throw UsageError("--first-stream " + *text + " with --threads " + std::to_string(threads) +
+      throw UsageError("--first-stream " + ShowForMessage(*text) + " with --threads " + std::to_string(threads) +
                        " runs past the last stream, " + std::to_string(kLastStream));
     firstStream = static_cast<unsigned>(first);
   }
@@ -454,13 +454,13 @@ int Sample(const std::vector<std::string>& argv) {
   const auto energyText = args.Get("energy");
   if (!energyText) throw UsageError("sample needs --energy KEV");
   const auto energy = ParsePlainDecimal(*energyText);
-  if (!energy) throw UsageError("--energy wants a number in keV, not \"" + *energyText + "\"");
+  if (!energy) throw UsageError("--energy wants a number in keV, not " + QuoteForMessage(*energyText));
   if (*energy < 5 || *energy > 150)
     throw InputError("--energy " + *energyText + " lies outside 5 to 150 keV, the range the tables cover");
   long long count = 1000;
   if (const auto countText = args.Get("count")) {
     const auto parsed = ParseWhole(*countText, 1, INT64_MAX);
-    if (!parsed) throw UsageError("--count wants a whole number of at least 1, not \"" + *countText + "\"");
+    if (!parsed) throw UsageError("--count wants a whole number of at least 1, not " + QuoteForMessage(*countText));
     count = static_cast<long long>(*parsed);
   }
   HeadlessSession session(args);
@@ -479,7 +479,7 @@ int Sample(const std::vector<std::string>& argv) {
 
 int Validate(const std::vector<std::string>& argv) {
   const Arguments args = ParseArguments(argv, {"data"});
-  if (!args.positional.empty()) throw UsageError("unexpected argument " + args.positional[0]);
+  if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
   return RunValidation(DataFolder(args), stdout);
 }
 
@@ -499,7 +499,7 @@ int Main(const std::vector<std::string>& argv) {
     std::printf("quentra-sim %s\n", QUENTRA_VERSION);
     return 0;
   }
-  throw UsageError("unknown command \"" + command + "\"");
+  throw UsageError("unknown command " + QuoteForMessage(command));
 }
 
 }  // namespace

@@ -169,6 +169,20 @@ for clock in 25:00:00 12:60:00 1:02:03 12:34 "12:34:56 " ""; do
   check "clock \"$clock\" refused by sample" status_is 2 "$sim" sample coherent --energy 50 --clock "$clock"
 done
 check "option without value" status_is 2 "$sim" run --photons
+# What a user typed is quoted with the bytes a terminal would act on
+# escaped, in every usage error that shows it.
+esc=$'\e]0;x\a\r'
+typed=(
+  "run --bogus$esc 1" "run --photons 1 --photons$esc" "run --clock 1$esc" "run --seed 1$esc"
+  "run --seed 1 --threads 2$esc" "run --seed 1 --first-stream 1$esc" "run extra$esc"
+  "sample coherent --energy 5$esc" "sample coherent --energy 50 --count 1$esc" "bogus$esc"
+)
+for t in "${typed[@]}"; do
+  read -r -a words <<<"$t"
+  check "${t//$esc/<esc>}: usage error" status_is 2 "$sim" "${words[@]}"
+  check "${t//$esc/<esc>}: shown escaped" grep -qF '\x1b]0;x\x07\x0d' "$work/err"
+  check "${t//$esc/<esc>}: no raw control byte" bash -c "! grep -q \$'[\\x01-\\x09\\x0b-\\x1f]' '$work/err'"
+done
 check "sample without energy" status_is 2 "$sim" sample coherent
 check "sample energy text" status_is 2 "$sim" sample coherent --energy abc
 check "sample count zero" status_is 2 "$sim" sample coherent --energy 50 --count 0
