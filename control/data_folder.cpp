@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "physics_data/data_files.h"
+#include "physics_data/message_text.h"
 
 namespace quentra {
 
@@ -52,7 +53,7 @@ std::string DescribeDataSearch(const DataFolderSearch& search) {
   for (std::size_t i = 0; i < search.looked.size(); ++i) {
     const DataFolderLook& look = search.looked[i];
     if (i > 0) text += ", ";
-    text += ShownFolder(look.folder);
+    text += ShowFileName(ShownFolder(look.folder));
     if (!look.exists) {
       text += " (no such folder)";
       continue;

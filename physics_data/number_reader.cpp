@@ -19,7 +19,7 @@ bool IsNumberByte(int c) {
 
 }  // namespace
 
-NumberReader::NumberReader(const std::string& path) : path_(path), in_(path, std::ios::binary) {
+NumberReader::NumberReader(const std::string& path) : path_(ShowFileName(path)), in_(path, std::ios::binary) {
   if (!in_) throw DataFileError(path_ + ": cannot be opened (missing or unreadable)");
   Advance();
 }

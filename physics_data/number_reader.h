@@ -66,7 +66,7 @@ class NumberReader {
   void SkipBlanks();
   DataFileError TooLong() const;
 
-  std::string path_;
+  std::string path_;  // as messages show it: escaped where a terminal would act on it
   std::ifstream in_;
   int c_ = 0;
   long line_ = 1, column_ = 0;

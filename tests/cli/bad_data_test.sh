@@ -69,6 +69,17 @@ printf '0.5, \033[2J\n' >"$work/bytes/Tungsten.dat"
 check "escape sequence" status_is 1 timeout 60 "$sim" run --data "$work/bytes"
 check "escape sequence, message" one_line "Tungsten.dat: line 1, column 6 (number 2): the byte '\\x1b' cannot stand"
 
+# A folder whose name holds bytes that a terminal would act on is shown
+# escaped, damaged or missing.
+odd=$'odd\e[2J\r'
+mkdir -p "$work/$odd"
+cp "$work/bytes/Tungsten.dat" "$work/$odd/"
+cp "$data"/ICRU.dat "$data"/Aluminum.dat "$data"/Copper.dat "$work/$odd/"
+check "escape sequence in the folder's name" status_is 1 timeout 60 "$sim" run --data "$work/$odd"
+check "escape sequence in the folder's name, message" one_line "odd\x1b[2J\x0d/Tungsten.dat\": line 1, column 6"
+check "escape sequence in a missing folder's name" status_is 1 timeout 60 "$sim" run --data "$work/$odd/none"
+check "escape sequence in a missing folder's name, message" one_line "odd\x1b[2J\x0d/none/ICRU.dat\": cannot be opened"
+
 # A field longer than any number.
 head -c 100000 /dev/zero | tr '\0' '9' >"$work/bytes/Tungsten.dat"
 check "endless digits" status_is 1 timeout 60 "$sim" spectrum --data "$work/bytes"
