@@ -30,6 +30,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Without a display and with no platform named, the toolkit would abort
+  // with a page of its own; one line says what is missing.
+  bool platformNamed = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+  for (const QString& argument : arguments)
+    platformNamed = platformNamed || argument == QStringLiteral("-platform") ||
+                    argument == QStringLiteral("--platform") || argument.startsWith(QStringLiteral("-platform="));
+  if (!platformNamed && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    std::fputs("quentra: no display to open the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+    return 1;
+  }
+
   QApplication app(argc, argv);
   if (!quentra::desktop::UseLanguage(line.language)) {
     std::fprintf(stderr, "quentra: the texts in \"%s\" cannot be loaded\n", line.language.toLocal8Bit().constData());

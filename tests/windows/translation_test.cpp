@@ -468,6 +468,8 @@ class TranslationTest : public QObject {
     QTest::newRow("language missing") << QStringList{"--lang"} << 2 << "" << 1;
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: quentra" << 0;
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "quentra " << 0;
+    QTest::newRow("no option, no display") << QStringList{} << 1 << "" << 1;
+    QTest::newRow("a language, no display") << QStringList{"--lang", "en"} << 1 << "" << 1;
   }
   void commandLineWithoutDisplay() {
     QFETCH(QStringList, arguments);
