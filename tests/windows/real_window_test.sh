@@ -66,7 +66,12 @@ run() {  # run MODE LANGUAGE: MODE "bare" or the window manager to run
   [ -z "$shots" ] || { sleep 0.5; import -window "$geometry" "$shots/geometry-window-$lang.png"; }
   if [ "$1" != bare ] && command -v wmctrl >/dev/null; then
     # The window manager's close request hides the diagram; Geometry shows it again.
-    wmctrl -c Geometry
+    # wmctrl finds no window until the manager has listed its clients, which
+    # may come a moment after the window is shown: ask again until it does.
+    for _ in $(seq 20); do
+      wmctrl -c Geometry 2>/dev/null && break
+      sleep 0.25
+    done
     sleep 0.5
     if [ -z "$(visible '^Geometry$')" ] && kill -0 $app 2>/dev/null; then pass; else fail "a close request hides the diagram and nothing more"; fi
     xdotool mousemove --window "$title" 556 144 click 1
