@@ -304,6 +304,36 @@ void Form2::BuildPanelEdges() {
   }
 }
 
+namespace {
+
+// The scaled layout's stand-in in the view's scene. Tab and Shift+Tab go
+// round the layout's controls as they do in the window unscaled: at the
+// end of the chain the scene has no other item to go on to, so the focus
+// would leave every control; here it comes round to the other end.
+class WrappingProxy : public QGraphicsProxyWidget {
+ protected:
+  bool focusNextPrevChild(bool next) override {
+    QWidget* layout = widget();
+    if (!layout) return QGraphicsProxyWidget::focusNextPrevChild(next);
+    QWidget* const from = layout->focusWidget() ? layout->focusWidget() : layout;
+    QWidget* w = from;
+    // The chain is a ring of the layout's widgets: once round at most.
+    const qsizetype most = layout->findChildren<QWidget*>().size() + 1;
+    for (qsizetype i = 0; i < most; ++i) {
+      w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+      if (w == from) break;
+      if (w != layout && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+          w->isVisibleTo(layout)) {
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+      }
+    }
+    return QGraphicsProxyWidget::focusNextPrevChild(next);
+  }
+};
+
+}  // namespace
+
 double Form2::FitInto(const QSize& room) {
   const double scale = FitScale(size(), room);
   if (scale >= 1 || layout_) return layout_ ? scaledView_->transform().m11() : 1.0;
@@ -318,6 +348,11 @@ double Form2::FitInto(const QSize& room) {
   layout_->setPalette(palette());
   layout_->setAutoFillBackground(autoFillBackground());
   layout_->setFixedSize(full);
+  // Moving the controls makes the focus chain anew in the order they move;
+  // Tab must keep the order it has in the window.
+  QList<QWidget*> chain;
+  const qsizetype widgets = findChildren<QWidget*>().size();
+  for (QWidget* w = nextInFocusChain(); w != this && chain.size() < widgets; w = w->nextInFocusChain()) chain << w;
   for (QObject* child : QObjectList(children())) {
     auto* w = qobject_cast<QWidget*>(child);
     if (!w || w == layout_ || w->isWindow()) continue;
@@ -326,10 +361,16 @@ double Form2::FitInto(const QSize& room) {
     w->setVisible(!hidden);
   }
 
+  for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+    if (layout_->isAncestorOf(chain[i]) && layout_->isAncestorOf(chain[i + 1]))
+      QWidget::setTabOrder(chain[i], chain[i + 1]);
+
   scaledView_ = new QGraphicsView(this);
   scaledView_->setObjectName("Form2View");
   auto* scene = new QGraphicsScene(QRectF(QPointF(), QSizeF(full)), scaledView_);
-  scene->addWidget(layout_);
+  auto* proxy = new WrappingProxy;
+  proxy->setWidget(layout_);
+  scene->addItem(proxy);
   scaledView_->setScene(scene);
   scaledView_->setFrameShape(QFrame::NoFrame);
   scaledView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,6 +2,7 @@
 // button as the space bar does, the title window starts on OK, and Escape
 // puts the set-up diagram away.
 #include <QApplication>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -136,6 +137,41 @@ class KeyboardTest : public QObject {
     QVERIFY(log.endStatuses.empty());
     Click(title.findChild<QPushButton*>("Command1"));  // and Geometry shows it again
     QVERIFY(geometry->isVisible());
+  }
+
+  // Tab and Shift+Tab go round the main window's controls, scaled to fit a
+  // small screen or not, and never leave the focus on none of them.
+  void tabGoesRoundTheMainWindowScaledOrNot() {
+    auto round = [](bool scaled, bool forward) {
+      Windows windows;
+      if (scaled) windows.main.FitInto(QSize(798, 579));
+      QWidget* start = windows.main.Control("Command1");
+      // Scaled, the window's focus is its view's, which hands the keys on
+      // to the control that has the focus inside the layout.
+      auto focused = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && !qobject_cast<QGraphicsView*>(focus)) return focus;
+        return focus ? start->window()->focusWidget() : nullptr;
+      };
+      windows.main.show();
+      windows.main.activateWindow();
+      if (!QTest::qWaitForWindowActive(&windows.main)) return QStringList{"(not active)"};
+      start->setFocus(Qt::TabFocusReason);
+      if (focused() != start) return QStringList{"(no focus on Start)"};
+      QStringList seen;
+      for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QWidget* focus = focused();
+        seen << (focus ? focus->objectName() : QStringLiteral("(none)"));
+      }
+      return seen;
+    };
+    for (const bool forward : {true, false}) {
+      const QStringList unscaled = round(false, forward), scaled = round(true, forward);
+      QVERIFY2(!unscaled.contains("(none)") && unscaled.contains("Text1") && unscaled.contains("Command2"),
+               qPrintable(unscaled.join(' ')));
+      QCOMPARE(scaled, unscaled);
+    }
   }
 };
 
