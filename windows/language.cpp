@@ -5,6 +5,20 @@
 #include <memory>
 
 namespace quentra::desktop {
+
+QString EscapedForTerminal(const QString& text, QChar quote) {
+  QString out;
+  for (QChar c : text) {
+    if ((!quote.isNull() && c == quote) || c == QLatin1Char('\\'))
+      out += QLatin1Char('\\') + QString(c);
+    else if (c.isPrint())
+      out += c;
+    else
+      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+  }
+  return out;
+}
+
 namespace {
 
 std::unique_ptr<QTranslator>& Installed() {
@@ -38,16 +52,7 @@ ToolkitOption OfToolkit(const QString& argument) {
 // what a terminal would act on written as \xNN.
 QString Quoted(const QString& text) {
   constexpr qsizetype kLongest = 40;
-  QString out(QLatin1Char('"'));
-  for (QChar c : text.left(kLongest)) {
-    if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-      out += QLatin1Char('\\') + QString(c);
-    else if (c.isPrint())
-      out += c;
-    else
-      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-  }
-  out += QLatin1Char('"');
+  QString out = QLatin1Char('"') + EscapedForTerminal(text.left(kLongest), QLatin1Char('"')) + QLatin1Char('"');
   if (text.size() > kLongest) out += QStringLiteral("...");
   return out;
 }
@@ -86,7 +91,11 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& locale
     const QString& argument = arguments[i];
     const ToolkitOption toolkit = OfToolkit(argument);
     if (toolkit == ToolkitOption::Flag) continue;
-    if (toolkit == ToolkitOption::WithValue && i + 1 < arguments.size()) {
+    if (toolkit == ToolkitOption::WithValue) {
+      if (i + 1 == arguments.size()) {
+        line.error = QStringLiteral("option %1 needs a value").arg(Quoted(argument));
+        return line;
+      }
       ++i;
       continue;
     }
@@ -119,6 +128,15 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& locale
     line.language = value;
   }
   return line;
+}
+
+QString WindowSystemUnreachable() {
+  auto shown = [](const char* name) {
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? QStringLiteral("not set") : Quoted(value);
+  };
+  return QStringLiteral("no window can be opened: the window system cannot be reached (DISPLAY %1, WAYLAND_DISPLAY %2)")
+      .arg(shown("DISPLAY"), shown("WAYLAND_DISPLAY"));
 }
 
 QString Usage() {

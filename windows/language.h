@@ -40,6 +40,14 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& locale
 // What --help prints.
 QString Usage();
 
+// `text` with what a terminal would act on written as \xNN, and `quote`
+// and the backslash after a backslash.
+QString EscapedForTerminal(const QString& text, QChar quote = QChar());
+
+// The one line said when the toolkit cannot reach the window system: the
+// display it was given, from DISPLAY and WAYLAND_DISPLAY.
+QString WindowSystemUnreachable();
+
 // Puts the windows created from now on into `language`, one of Languages().
 // False, and no change, when its translation cannot be loaded.
 bool UseLanguage(const QString& language);

@@ -2,6 +2,7 @@
 // from its buttons.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 
 #include "control/data_folder.h"
 #include "windows/form1.h"
@@ -41,7 +42,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // A display that is named but cannot be reached (or a platform that cannot
+  // start) makes the toolkit give up with a page of text and an abort; one
+  // line and status 1 say the same. Its own warnings, which name the
+  // display, still come first.
+  static const QtMessageHandler toolkitHandler = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+      // Its warnings quote the display's name as it was given.
+      const QStringList lines = message.split(QLatin1Char('\n'));
+      QStringList shown;
+      for (const QString& line : lines) shown << quentra::desktop::EscapedForTerminal(line);
+      if (toolkitHandler) toolkitHandler(type, context, shown.join(QLatin1Char('\n')));
+      return;
+    }
+    // The toolkit's own text blames the installation; what failed is the
+    // connection to the window system.
+    std::fprintf(stderr, "quentra: %s\n", quentra::desktop::WindowSystemUnreachable().toLocal8Bit().constData());
+    std::_Exit(1);
+  });
   QApplication app(argc, argv);
+  qInstallMessageHandler(toolkitHandler);
   if (!quentra::desktop::UseLanguage(line.language)) {
     std::fprintf(stderr, "quentra: the texts in \"%s\" cannot be loaded\n", line.language.toLocal8Bit().constData());
     return 2;

@@ -470,7 +470,28 @@ class TranslationTest : public QObject {
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "quentra " << 0;
     QTest::newRow("no option, no display") << QStringList{} << 1 << "" << 1;
     QTest::newRow("a language, no display") << QStringList{"--lang", "en"} << 1 << "" << 1;
+    QTest::newRow("a toolkit option without its value") << QStringList{"-platform"} << 2 << "" << 1;
   }
+  // A display that is named but cannot be reached: one line that names it,
+  // escaped, after the toolkit's own warnings, and status 1, not an abort.
+  void unreachableDisplay() {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", ":9999\x1b[2J");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "");
+    program.setProcessEnvironment(env);
+    program.start(QUENTRA_PROGRAM, QStringList{});
+    QVERIFY(program.waitForFinished(20000));
+    const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 1, qPrintable(stdErr));
+    const QStringList ours = stdErr.split('\n').filter(QRegularExpression("^quentra: "));
+    QCOMPARE(ours.size(), 1);
+    QVERIFY2(ours[0].contains("DISPLAY \":9999\\x1b[2J\""), qPrintable(ours[0]));
+    QVERIFY(!stdErr.contains(QChar(0x1b)));
+  }
+
   void commandLineWithoutDisplay() {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
