@@ -54,7 +54,8 @@ bool IsClockText(const std::string& t) {
   const int h = (t[0] - '0') * 10 + (t[1] - '0');
   const int m = (t[3] - '0') * 10 + (t[4] - '0');
   const int s = (t[6] - '0') * 10 + (t[7] - '0');
-  return h <= 23 && m <= 59 && s <= 59;
+  // Second 60 is the leap second, which the local time shows as it is.
+  return h <= 23 && m <= 59 && s <= 60;
 }
 
 std::optional<std::uint64_t> ParseWhole(const std::string& text, std::uint64_t low, std::uint64_t high) {

@@ -164,10 +164,16 @@ check "no command is a usage error" status_is 2 "$sim"
 check "unknown option is a usage error" status_is 2 "$sim" run --bogus 1
 # Any clock that is not hh:mm:ss is refused, the empty one too: it would
 # silently stand for the local time.
-for clock in 25:00:00 12:60:00 1:02:03 12:34 "12:34:56 " ""; do
+for clock in 25:00:00 12:60:00 12:34:61 1:02:03 12:34 "12:34:56 " ""; do
   check "clock \"$clock\" refused by run" status_is 2 "$sim" run --clock "$clock"
   check "clock \"$clock\" refused by sample" status_is 2 "$sim" sample coherent --energy 50 --clock "$clock"
 done
+# The leap second, as the local time may read: a clock a run may record,
+# so one that it takes and that merge reads back.
+check "clock 23:59:60 taken by run" status_is 0 "$sim" run --photons 5 --clock 23:59:60 --json "$work/leap.json"
+check "clock 23:59:60: another warm-up than 23:59:59" \
+  bash -c "[ \"\$('$sim' run --photons 50 --clock 23:59:60)\" != \"\$('$sim' run --photons 50 --clock 23:59:59)\" ]"
+check "clock 23:59:60 read back by merge" status_is 0 "$sim" merge "$work/leap.json"
 check "option without value" status_is 2 "$sim" run --photons
 # What a user typed is quoted with the bytes a terminal would act on
 # escaped, in every usage error that shows it.
