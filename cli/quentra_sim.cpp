@@ -326,6 +326,10 @@ int Run(const std::vector<std::string>& argv) {
   session.SetTubeTexts(args);
   const std::string photons = args.Get("photons").value_or("1");
   session.panel.SetText(TextBox::Text6, photons);
+  const double photonCount = TextToNumber(photons);
+  // The batch sends nothing for a negative count; asked for, it is a
+  // mistake, not an empty run.
+  if (photonCount < 0) throw InputError("--photons: the count must not be negative, not " + QuoteForMessage(photons));
 
   // Every output goes to a temporary file until the run has succeeded.
   std::unique_ptr<PendingOutput> outputs[std::size(kOutputOptions)];
@@ -341,7 +345,6 @@ int Run(const std::vector<std::string>& argv) {
   std::unique_ptr<CsvTrackSink> trackSink;
   if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get());
 
-  const double photonCount = TextToNumber(photons);
   std::unique_ptr<TerminalProgress> progress;
   if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(std::floor(photonCount) / threads);
   RunOutcome outcome;

@@ -220,6 +220,16 @@ for option in inherent al cu; do
 done
 check "negative filtration refused by run" status_is 1 "$sim" run --cu -1
 check "run names the option" grep -qx 'quentra-sim: --cu: the filtration must not be negative, not "-1"' "$work/err"
+# A negative photon count is a mistake, refused before anything is written;
+# zero, written either way, is an empty run.
+for value in -5 -0.5 "-1e3 photons"; do
+  check "--photons $value refused" status_is 1 "$sim" run --photons "$value" --json "$work/neg.json"
+  check "--photons $value named" grep -qx "quentra-sim: --photons: the count must not be negative, not \"$value\"" "$work/err"
+  check "--photons $value wrote nothing" [ ! -e "$work/neg.json" ]
+done
+for value in 0 -0 -0.0; do
+  check "--photons $value is an empty run" bash -c "'$sim' run --photons '$value' | grep -qx 'incident: 0'"
+done
 check "missing data folder" status_is 1 "$sim" run --data "$work/nowhere"
 check "missing data names the file" grep -q "nowhere/ICRU.dat" "$work/err"
 check "message is one line" bash -c "[ \$(wc -l <'$work/err') -eq 1 ]"
