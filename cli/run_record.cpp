@@ -254,6 +254,12 @@ class Reader {
     if (value.is_null()) out.value = std::numeric_limits<double>::infinity();
     else if (value.is_number()) out.value = value.get<double>();
     else Fail(path + ".value", "wants a number or null, not " + Shown(value));
+    // The value is what the text reads as (null where that is no finite
+    // number); a value of its own would stand for a run that was not made.
+    const double read = TextToNumber(out.text);
+    if (std::isfinite(read) ? !value.is_number() || out.value != read : !value.is_null())
+      Fail(path, "the value " + Shown(value) + " is not what the text " + QuoteForMessage(out.text) + " reads as, " +
+                     (std::isfinite(read) ? ReadJson(read).dump() : std::string("null")));
     return out;
   }
 

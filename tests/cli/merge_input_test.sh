@@ -57,7 +57,7 @@ deep deep_key.json '{"program":"quentra-sim","version":"1","other":' 100000 '}'
 edit nested_version.json 'j["version"] = [[[[1]]]]'
 edit long_list.json 'j["version"] = list(range(200000))'
 head -c 70000000 /dev/zero | tr '\0' ' ' >spaces.json
-edit esc_kv.json 'j["settings"]["kv"] = {"text": "\x1b[2J\x07\r\n90", "value": 90}; j["streams"]["first"] = 5'
+edit esc_kv.json 'j["settings"]["kv"] = {"text": "\x1b[2J\x07\r\n90", "value": 0}; j["streams"]["first"] = 5'
 edit esc_version.json 'j["version"] = "\x1b]0;title\x07\r\n"'
 edit nul_version.json 'j["version"] = "1\x00 hidden"'
 edit long_version.json 'j["version"] = "v" * 10000000'
@@ -67,6 +67,9 @@ printf '{"program": "quentra-sim", "version": "\033[2J\007' >esc_parse.json
 edit incident.json 'j["counters"]["incident"] += 99000'
 edit tally_incident.json 'j["tally"]["incident"] += 1'
 edit histogram.json 'j["histogram"][100] += 1; j["histogram"][101] -= 1'
+edit kv_text.json 'j["settings"]["kv"]["text"] = "50"'
+edit photons_value.json 'j["settings"]["photons"]["value"] = 99'
+edit al_null.json 'j["settings"]["al"]["value"] = None'
 edit budget.json 'j["settings"]["photons"] = {"text": "999", "value": 999}'
 edit balance.json 'j["counters"]["photoelectric"] += 1'
 edit transmitted.json 'j["counters"]["transmitted"] = j["tally"]["exit_primary"] - 1'
@@ -113,6 +116,9 @@ refusals=(
   "incident.json: counters.incident: 100000 differs from tally.incident, 1000|incident.json"
   "tally_incident.json: counters.incident: 1000 differs from tally.incident, 1001|tally_incident.json"
   "histogram.json: tally.incident_energy_units: differs from the energies of the histogram|histogram.json"
+  "kv_text.json: settings.kv: the value 100.0 is not what the text \"50\" reads as, 50.0|kv_text.json"
+  "photons_value.json: settings.photons: the value 99 is not what the text \"1000\" reads as, 1000.0|photons_value.json"
+  "al_null.json: settings.al: the value null is not what the text \"1\" reads as, 1.0|al_null.json"
   "budget.json: photons_per_stream: 1000 differs from the 999 photons that settings.photons gives stream 0|budget.json"
   "balance.json: counters.photoelectric|balance.json"
   "transmitted.json: counters.transmitted:|transmitted.json"
