@@ -559,6 +559,19 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
     in.Bins(in.Member(spectrum, "exit_spectrum", kKindNames[k]), std::string("exit_spectrum.") + kKindNames[k],
             &t.exitSpectrum[0][k], ScatterTally::kKinds);
   CheckRecord(r, in);
+  // The figures worked out from the counts are what the counts give: a
+  // record that says otherwise was changed after it was written.
+  const Json written = Json::parse(RecordToJson(r));
+  for (const auto& [part, name] : {std::pair{"counters", "interactions_per_photon"},
+                                   {"tally", "energy_unit_keV"},
+                                   {"tally", "exit_scatter_to_primary"},
+                                   {"tally", "energy_imparted_per_photon_keV"}}) {
+    const std::string path = std::string(part) + "." + name;
+    const ReadJson& found = in.Member(in.Member(j, "", part), part, name);
+    const Json& expected = written[part][name];
+    if (found.dump() != expected.dump())
+      in.Fail(path, Reader::Shown(found) + " is not what the counts give, " + expected.dump());
+  }
   return r;
 }
 

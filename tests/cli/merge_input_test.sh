@@ -77,6 +77,10 @@ edit exit_spectrum.json 'j["exit_spectrum"]["multiple"][60] += 1'
 edit energy.json 'j["tally"]["incident_energy_units"] = str(int(j["tally"]["incident_energy_units"]) + 1)'
 edit leaving.json 'j["tally"]["leaving_energy_units"] = str(int(j["tally"]["incident_energy_units"]) + 1)'
 edit near_max.json 'j["counters"]["coherent"] = 2**63 - 1; j["counters"]["incoherent"] = 2**63 - 1'
+edit figure_interactions.json 'j["counters"]["interactions_per_photon"] = "garbage"'
+edit figure_ratio.json 'j["tally"]["exit_scatter_to_primary"] *= 2'
+edit figure_unit.json 'j["tally"]["energy_unit_keV"] = 1'
+edit figure_imparted.json 'j["tally"]["energy_imparted_per_photon_keV"] = None'
 edit digest.json 'j["data"]["Copper.dat"]["sha256"] = "abc"'
 edit digest_upper.json 'j["data"]["Copper.dat"]["sha256"] = j["data"]["Copper.dat"]["sha256"].upper()'
 edit unseeded_streams.json 'j["seed"] = None; j["streams"] = {"first": 1, "count": 1}'
@@ -90,6 +94,8 @@ import json
 for name, key in (("one0.json", "coherent"), ("one1.json", "incoherent")):
     j = json.load(open(name))
     j["counters"][key] = 3 * 2**61
+    c = j["counters"]
+    c["interactions_per_photon"] = float(c["photoelectric"] + c["coherent"] + c["incoherent"]) / float(c["incident"])
     json.dump(j, open("big_" + name, "w"), indent=1)
 EOF
 mkdir folder.json
@@ -127,6 +133,10 @@ refusals=(
   "leaving.json: tally.leaving_energy_units: more than tally.incident_energy_units|leaving.json"
   "near_max.json: counters: photoelectric + coherent + incoherent overflows a 64-bit count|near_max.json"
   "big_one1.json: adding it up overflows photoelectric + coherent + incoherent|big_one0.json big_one1.json"
+  "figure_interactions.json: counters.interactions_per_photon: \"garbage\" is not what the counts give|figure_interactions.json"
+  "figure_ratio.json: tally.exit_scatter_to_primary: |figure_ratio.json"
+  "figure_unit.json: tally.energy_unit_keV: 1 is not what the counts give|figure_unit.json"
+  "figure_imparted.json: tally.energy_imparted_per_photon_keV: null is not what the counts give|figure_imparted.json"
   "digest.json: data.Copper.dat.sha256: wants 64 lower-case hexadecimal digits, not \"abc\"|digest.json"
   "digest_upper.json: data.Copper.dat.sha256: wants 64 lower-case hexadecimal digits|digest_upper.json"
   "unseeded_streams.json: streams: an unseeded run takes stream 0 only|unseeded_streams.json"
