@@ -288,7 +288,7 @@ void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std:
     for (const std::string& input : inputs)
       if (SameFile(o.path, input))
         throw UsageError("--" + o.option + " " + ShowFileName(o.path) + " is " + ShowFileName(input) +
-                         ", a data file that the run reads");
+                         ", one of the data folder's files");
 }
 
 void HandleInterrupts() {

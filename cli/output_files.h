@@ -69,8 +69,8 @@ struct NamedOutput {
 // Throws UsageError for an output without a name and for two outputs into
 // one file, which would garble both.
 void RefuseOutputClashes(const std::vector<NamedOutput>& outputs);
-// Throws UsageError for an output that is one of `inputs`, the data files a
-// run reads, which the next run would then find broken. Compared by
+// Throws UsageError for an output that is one of `inputs`, the data folder's
+// files, which the next run would then find broken. Compared by
 // identity (device and inode), so that a link to one, another name of it or
 // a path through ".." is refused too.
 void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs);

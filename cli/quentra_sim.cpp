@@ -305,10 +305,13 @@ int Run(const std::vector<std::string>& argv) {
   // 1000 steps of 00:00:00.
   HeadlessSession session(args, seed ? "00:00:00" : "");
   RunState& s = session.s;
+  // The data folder's files, the air table included, which `spectrum
+  // --quality` reads.
   RefuseOutputsOverInputs(NamedOutputs(args), {DataFilePath(s.DataDirectory, kTissueFile),
                                                DataFilePath(s.DataDirectory, kTungstenFile),
                                                DataFilePath(s.DataDirectory, kAluminumFile),
-                                               DataFilePath(s.DataDirectory, kCopperFile)});
+                                               DataFilePath(s.DataDirectory, kCopperFile),
+                                               DataFilePath(s.DataDirectory, kAirFile)});
   if (picture) {
     s.Picture1 = &picture->Picture(1);
     s.Picture2 = &picture->Picture(2);

@@ -111,12 +111,14 @@ clashes=(
   "tracks|tissue-link"
   "exit-spectrum|tungsten-hardlink"
   "json|$work/dd/Copper.dat"
+  "json|dd/Air.dat"
+  "histogram|dd/./Air.dat"
 )
 [[ " ${options[*]} " == *" picture "* ]] && clashes+=("picture|./dd/Copper.dat")
 for c in "${clashes[@]}"; do
   o=${c%%|*} path=${c#*|}
   check "--$o $path over a data file: usage error" status_is 2 "$sim" "${run[@]}" --data dd --"$o" "$path"
-  check "--$o $path over a data file: says so" grep -q "a data file that the run reads" err
+  check "--$o $path over a data file: says so" grep -q "one of the data folder's files" err
   check "--$o $path over a data file: data unchanged" bash -c "cd dd && sha256sum -c --quiet ../dd.sums"
 done
 
