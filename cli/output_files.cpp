@@ -311,4 +311,19 @@ void IgnoreInterrupts() {
 
 void SetProgressShown(bool shown) { gProgressShown.store(shown); }
 
+namespace {
+OutputSink gStandardOutput;
+}
+
+void KeepStandardOutputErrors() {
+  // A reader that goes still ends the program by SIGPIPE, as it ends `cat`.
+  gStandardOutput.fd = STDOUT_FILENO;
+  std::FILE* out = fopencookie(&gStandardOutput, "w", cookie_io_functions_t{nullptr, WriteSink, nullptr, nullptr});
+  if (!out) return;
+  std::setvbuf(out, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+  stdout = out;
+}
+
+int StandardOutputError() { return gStandardOutput.error != 0 ? gStandardOutput.error : EIO; }
+
 }  // namespace quentra::cli

@@ -85,4 +85,9 @@ void IgnoreInterrupts();
 // Whether a progress line stands on the terminal, which an interrupt clears.
 void SetProgressShown(bool shown);
 
+// Standard output from here on keeps the reason of a failed write, which
+// StandardOutputError gives (EIO when the system gave none).
+void KeepStandardOutputErrors();
+int StandardOutputError();
+
 }  // namespace quentra::cli

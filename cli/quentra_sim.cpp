@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -510,10 +511,11 @@ int Main(const std::vector<std::string>& argv) {
 
 int main(int argc, char** argv) {
   using namespace quentra::cli;
+  KeepStandardOutputErrors();
   try {
     const int status = Main(std::vector<std::string>(argv + 1, argv + argc));
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fputs("quentra-sim: writing to standard output failed\n", stderr);
+      std::fprintf(stderr, "quentra-sim: writing to standard output failed (%s)\n", std::strerror(StandardOutputError()));
       return 1;
     }
     return status;

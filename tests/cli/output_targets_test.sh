@@ -136,6 +136,20 @@ else
 fi
 check "a missing folder says why" status_is 1 "$sim" "${run[@]}" --json nowhere/x.json
 check "a missing folder says why: message" grep -qx "quentra-sim: nowhere/x.json: cannot be written (No such file or directory)" err
+# A failure on standard output gives the system's reason, for every command.
+stdout_commands=(
+  "${run[*]}"
+  "spectrum --quality"
+  "merge ref.json"
+  "sample coherent --energy 50 --count 10"
+  "validate"
+)
+for c in "${stdout_commands[@]}"; do
+  read -ra words <<<"$c"
+  check "$c onto a full standard output: exits 1" status_is 1 bash -c '"$@" >/dev/full' - "$sim" "${words[@]}"
+  check "$c onto a full standard output: says why" \
+    grep -qx "quentra-sim: writing to standard output failed (No space left on device)" err
+done
 # A name that a terminal would act on is shown escaped, on one line.
 for o in tracks json; do
   check "--$o with control bytes in its name: exits 1" status_is 1 "$sim" "${run[@]}" --"$o" $'no\e[2J\r\nwhere/x'
