@@ -157,6 +157,19 @@ int OpenInPlace(const std::string& path, bool fifo) {
   return fd;
 }
 
+// The folder that takes the temporary file beside `file`.
+std::string FolderOf(const fs::path& file) {
+  return file.parent_path().empty() ? std::string(".") : file.parent_path().string();
+}
+
+// A folder for a message: the working folder by its name, which "." would
+// not tell.
+std::string ShowFolder(const std::string& folder) {
+  std::error_code ec;
+  const fs::path here = folder == "." ? fs::current_path(ec) : fs::path(folder);
+  return ShowFileName(ec ? folder : here.string());
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -182,6 +195,15 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
     // The rename needs only the folder's permission: a file that the user
     // may not write is refused as the shell refuses it (root may).
     if (exists && faccessat(AT_FDCWD, name_.c_str(), W_OK, AT_EACCESS) != 0) CannotWrite(target, errno);
+    const std::string folder = FolderOf(real);
+    // In a sticky folder (/tmp) only the file's owner, the folder's owner and
+    // root may replace a file, however writable: the rename would fail after
+    // the whole run.
+    struct stat dir;
+    if (exists && geteuid() != 0 && stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 &&
+        st.st_uid != geteuid() && dir.st_uid != geteuid())
+      throw std::runtime_error(ShowFileName(target) + ": cannot be replaced: it belongs to another user, in the sticky folder " +
+                               ShowFolder(folder) + " (" + std::strerror(EPERM) + ")");
     // A hidden name in the same directory, so that the rename stays within
     // one file system.
     std::string leaf = ".";
@@ -191,7 +213,14 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     sink_.fd = mkostemp(name.data(), O_CLOEXEC);
-    if (sink_.fd < 0) CannotWrite(target, errno);
+    if (sink_.fd < 0) {
+      const int error = errno;
+      // A missing or unusable path is the target's; anything else is the
+      // folder's, which would take the new file beside the old.
+      if (error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG) CannotWrite(target, error);
+      throw std::runtime_error(ShowFileName(target) + ": cannot be written: its folder " + ShowFolder(folder) +
+                               " cannot take a new file (" + std::strerror(error) + ")");
+    }
     temporary_ = name.data();
     try {
       slot_ = Register(temporary_.c_str());

@@ -214,6 +214,39 @@ else
       status_is 1 "${as_user[@]}" "$sim" merge "$work/ref.json" --json "$f"
     check "ordinary user, merge --json onto $f: says why" grep -qx "quentra-sim: $f: cannot be written (Permission denied)" "$work/err"
   done
+  # A folder that the user cannot write cannot take the new file, whether
+  # one is there already (writable or not) or not.
+  mkdir closed
+  echo old >closed/open
+  chmod 666 closed/open
+  chmod 555 closed
+  for f in closed/open closed/new; do
+    check "ordinary user, --json into a closed folder ($f): exits 1" status_is 1 "${as_user[@]}" "$sim" "${run[@]}" --json "$f"
+    check "ordinary user, --json into a closed folder ($f): blames the folder" \
+      grep -qx "quentra-sim: $f: cannot be written: its folder closed cannot take a new file (Permission denied)" "$work/err"
+  done
+  check "ordinary user, a closed folder: unchanged" bash -c '[ "$(cat closed/open)" = old ] && [ "$(ls -A closed)" = open ]'
+  chmod 755 closed
+  # In a sticky folder only the file's owner (or the folder's) may replace
+  # it, however writable it is: refused at once, not after the run.
+  if $root; then
+    mkdir -m 1777 sticky
+    echo old >sticky/theirs
+    chmod 666 sticky/theirs
+    for o in "${options[@]}"; do
+      check "ordinary user, --$o onto another's file in a sticky folder: exits 1 at once" \
+        status_is 1 "${as_user[@]}" timeout 5 "$sim" run --photons 1e12 --"$o" sticky/theirs
+      check "ordinary user, --$o onto another's file in a sticky folder: says why" grep -qx \
+        "quentra-sim: sticky/theirs: cannot be replaced: it belongs to another user, in the sticky folder sticky (Operation not permitted)" \
+        "$work/err"
+    done
+    check "ordinary user, a sticky folder: unchanged, nothing beside it" \
+      bash -c '[ "$(cat sticky/theirs)" = old ] && [ "$(ls -A sticky)" = theirs ]'
+    "${as_user[@]}" bash -c 'echo old >sticky/mine'
+    check "ordinary user, onto their own file in a sticky folder: exits 0" \
+      status_is 0 "${as_user[@]}" "$sim" "${run[@]}" --histogram sticky/mine
+    check "ordinary user, onto their own file in a sticky folder: written" cmp -s sticky/mine "$work/ref.histogram"
+  fi
   cd "$work"
 fi
 
