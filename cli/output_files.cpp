@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -205,10 +206,14 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
       throw std::runtime_error(ShowFileName(target) + ": cannot be replaced: it belongs to another user, in the sticky folder " +
                                ShowFolder(folder) + " (" + std::strerror(EPERM) + ")");
     // A hidden name in the same directory, so that the rename stays within
-    // one file system.
+    // one file system; the target's name is cut so that the temporary's
+    // fits wherever the target's does.
+    const std::string suffix = ".XXXXXX";
+    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t room = static_cast<std::size_t>(nameMax > 0 ? nameMax : NAME_MAX) - 1 - suffix.size();
     std::string leaf = ".";
-    leaf += real.filename().string();
-    leaf += ".XXXXXX";
+    leaf += real.filename().string().substr(0, room);
+    leaf += suffix;
     const std::string pattern = (real.parent_path() / leaf).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -136,6 +136,18 @@ else
 fi
 check "a missing folder says why" status_is 1 "$sim" "${run[@]}" --json nowhere/x.json
 check "a missing folder says why: message" grep -qx "quentra-sim: nowhere/x.json: cannot be written (No such file or directory)" err
+# Any name that the folder takes, up to its longest, is written: the hidden
+# temporary name beside it fits too. One byte more is the system's refusal.
+for n in 247 248 251 254 255; do
+  long=$(printf "%${n}s" "" | tr " " L)
+  check "a name of $n bytes: exits 0" status_is 0 "$sim" "${run[@]}" --histogram "$long"
+  check "a name of $n bytes: written, nothing beside it" \
+    bash -c "cmp -s '$long' ref.histogram && [ -z \"\$(ls -A | grep '^\.L')\" ]"
+  rm -f "$long"
+done
+long=$(printf "%256s" "" | tr " " L)
+check "a name of 256 bytes: exits 1" status_is 1 "$sim" "${run[@]}" --histogram "$long"
+check "a name of 256 bytes: says why" grep -qx "quentra-sim: $long: cannot be written (File name too long)" err
 # A failure on standard output gives the system's reason, for every command.
 stdout_commands=(
   "${run[*]}"
