@@ -18,6 +18,7 @@ struct OutputSink {
   int fd = -1;
   int error = 0;  // errno of the first failed write
   bool pipe = false;  // a FIFO or pipe, whose reader may go
+  bool ownDescriptor = false;  // a descriptor of this process, which standard output may share
 };
 
 class PendingOutput {
@@ -66,8 +67,9 @@ struct NamedOutput {
   std::string path;
 };
 
-// Throws UsageError for an output without a name and for two outputs into
-// one file, which would garble both.
+// Throws UsageError for an output without a name, for two outputs into one
+// file, which would garble both, and for a file that standard output goes to
+// named as a file (as /dev/stdout it is written in place).
 void RefuseOutputClashes(const std::vector<NamedOutput>& outputs);
 // Throws UsageError for an output that is one of `inputs`, the data folder's
 // files, which the next run would then find broken. Compared by

@@ -53,6 +53,40 @@ wait
 check "--json /dev/stdout onto a pipe exits 0" [ "${PIPESTATUS[0]}" -eq 0 ]
 check "--json /dev/stdout onto a pipe: the output, then the counters" \
   bash -c 'head -c "$(stat -c %s ref.json)" piped | cmp -s - ref.json && tail -1 piped | grep -q energy_imparted'
+# A name of one of this process's descriptors is written through that
+# descriptor, in place: a file opened by `>>` keeps what it held, and what is
+# printed there after follows the output.
+size=$(stat -c %s ref.json)
+for name in /dev/stdout /dev/stderr /dev/fd/3 /proc/self/fd/3; do
+  printf 'keep\n' >log
+  case $name in
+    /dev/stdout) "$sim" "${run[@]}" --json "$name" >>log 2>err ;;
+    /dev/stderr) "$sim" "${run[@]}" --json "$name" 2>>log >out ;;
+    *) "$sim" "${run[@]}" --json "$name" 3>>log >out 2>err ;;
+  esac
+  check "--json $name onto a file opened by >>: exits 0" [ $? -eq 0 ]
+  check "--json $name onto a file opened by >>: what it held, then the output" \
+    bash -c "{ echo keep; cat ref.json; } | cmp -s - <(head -c $((size + 5)) log)"
+done
+check "--json /dev/stdout onto a file opened by >>: the counters follow" \
+  bash -c "printf 'keep\n' >log && '$sim' ${run[*]} --json /dev/stdout >>log && tail -1 log | grep -q energy_imparted"
+check "--json onto a descriptor that is not open: exits 1" status_is 1 "$sim" "${run[@]}" --json /dev/fd/7 7>&-
+check "--json onto a descriptor that is not open: says why" \
+  grep -qx "quentra-sim: /dev/fd/7: cannot be written (Bad file descriptor)" err
+cp ref.histogram reading
+check "--json onto a descriptor open for reading: exits 1" status_is 1 "$sim" "${run[@]}" --json /dev/fd/3 3<reading
+check "--json onto a descriptor open for reading: says why, file unchanged" \
+  bash -c 'grep -qx "quentra-sim: /dev/fd/3: cannot be written (Bad file descriptor)" err && cmp -s reading ref.histogram'
+# The file that standard output goes to, named as a file, would be replaced
+# under the counters; two names of one descriptor would mix two outputs.
+printf 'keep\n' >log
+"$sim" "${run[@]}" --json log >>log 2>err
+check "--json onto the file standard output goes to: usage error" [ $? -eq 2 ]
+check "--json onto the file standard output goes to: says so, file kept" \
+  bash -c 'grep -q "is the file standard output goes to" err && [ "$(cat log)" = keep ]'
+"$sim" "${run[@]}" --json /dev/stdout --histogram /dev/stderr >log 2>&1
+check "/dev/stdout and /dev/stderr onto one file: usage error" [ $? -eq 2 ]
+
 timeout --preserve-status -s INT 2 "$sim" "${run[@]}" --json fifo --histogram waited >/dev/null 2>err
 check "a FIFO without a reader: interrupted while waiting, exits 130" [ $? -eq 130 ]
 check "a FIFO without a reader: says interrupted" grep -qx 'quentra-sim: interrupted' err
