@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -116,6 +117,9 @@ class PipeSignalHeld {
 // nothing more once one has failed.
 ssize_t WriteSink(void* cookie, const char* data, std::size_t size) {
   OutputSink& sink = *static_cast<OutputSink*>(cookie);
+  // A descriptor that standard output may share: what was printed before
+  // comes first.
+  if (sink.ownDescriptor) std::fflush(stdout);
   std::optional<PipeSignalHeld> held;
   if (sink.pipe) held.emplace();
   std::size_t done = 0;
@@ -157,6 +161,38 @@ int OpenInPlace(const std::string& path, bool fifo) {
   return fd;
 }
 
+// The descriptor of this process that a name stands for, by the name itself
+// (before links are followed, which would lead to the file it is open on):
+// -1 for a name of a file.
+int OwnDescriptor(const std::string& name) {
+  if (name == "/dev/stdin") return STDIN_FILENO;
+  if (name == "/dev/stdout") return STDOUT_FILENO;
+  if (name == "/dev/stderr") return STDERR_FILENO;
+  for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    long long fd = 0;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9' || fd > INT_MAX) return -1;
+      fd = fd * 10 + (name[i] - '0');
+    }
+    return fd <= INT_MAX ? static_cast<int>(fd) : -1;
+  }
+  return -1;
+}
+
+// The folder that takes the temporary file beside `file`.
+std::string FolderOf(const fs::path& file) {
+  return file.parent_path().empty() ? std::string(".") : file.parent_path().string();
+}
+
+// A folder for a message: the working folder by its name, which "." would
+// not tell.
+std::string ShowFolder(const std::string& folder) {
+  std::error_code ec;
+  const fs::path here = folder == "." ? fs::current_path(ec) : fs::path(folder);
+  return ShowFileName(ec ? folder : here.string());
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -169,11 +205,25 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
   // What the name stands for as the system follows its links, which also
   // knows those of /proc (/dev/stdout onto a pipe names no file).
   struct stat st;
+  const int own = OwnDescriptor(name_);
   const bool exists = stat(name_.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) CannotWrite(target, errno);
+  if (!exists && errno != ENOENT && own < 0) CannotWrite(target, errno);
   const fs::path real(target_);
-  if (exists && S_ISDIR(st.st_mode)) CannotWrite(target, EISDIR);
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (own >= 0) {
+    // Written through the descriptor itself, as the shell's >&N writes:
+    // replacing the file it is open on would lose what `>>` kept and what
+    // is printed there after, and a fresh open would start at its offset 0.
+    const int flags = fcntl(own, F_GETFL);
+    if (flags < 0) CannotWrite(target, errno);
+    if ((flags & O_ACCMODE) == O_RDONLY) CannotWrite(target, EBADF);
+    struct stat open;
+    sink_.pipe = fstat(own, &open) == 0 && (S_ISFIFO(open.st_mode) || S_ISSOCK(open.st_mode));
+    sink_.fd = fcntl(own, F_DUPFD_CLOEXEC, 3);
+    if (sink_.fd < 0) CannotWrite(target, errno);
+    sink_.ownDescriptor = true;
+  } else if (exists && S_ISDIR(st.st_mode)) {
+    CannotWrite(target, EISDIR);
+  } else if (exists && !S_ISREG(st.st_mode)) {
     sink_.fd = OpenInPlace(name_, S_ISFIFO(st.st_mode));
     if (sink_.fd < 0) CannotWrite(target, errno);
     sink_.pipe = S_ISFIFO(st.st_mode);
@@ -182,16 +232,36 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
     // The rename needs only the folder's permission: a file that the user
     // may not write is refused as the shell refuses it (root may).
     if (exists && faccessat(AT_FDCWD, name_.c_str(), W_OK, AT_EACCESS) != 0) CannotWrite(target, errno);
+    const std::string folder = FolderOf(real);
+    // In a sticky folder (/tmp) only the file's owner, the folder's owner and
+    // root may replace a file, however writable: the rename would fail after
+    // the whole run.
+    struct stat dir;
+    if (exists && geteuid() != 0 && stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 &&
+        st.st_uid != geteuid() && dir.st_uid != geteuid())
+      throw std::runtime_error(ShowFileName(target) + ": cannot be replaced: it belongs to another user, in the sticky folder " +
+                               ShowFolder(folder) + " (" + std::strerror(EPERM) + ")");
     // A hidden name in the same directory, so that the rename stays within
-    // one file system.
+    // one file system; the target's name is cut so that the temporary's
+    // fits wherever the target's does.
+    const std::string suffix = ".XXXXXX";
+    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t room = static_cast<std::size_t>(nameMax > 0 ? nameMax : NAME_MAX) - 1 - suffix.size();
     std::string leaf = ".";
-    leaf += real.filename().string();
-    leaf += ".XXXXXX";
+    leaf += real.filename().string().substr(0, room);
+    leaf += suffix;
     const std::string pattern = (real.parent_path() / leaf).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     sink_.fd = mkostemp(name.data(), O_CLOEXEC);
-    if (sink_.fd < 0) CannotWrite(target, errno);
+    if (sink_.fd < 0) {
+      const int error = errno;
+      // A missing or unusable path is the target's; anything else is the
+      // folder's, which would take the new file beside the old.
+      if (error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG) CannotWrite(target, error);
+      throw std::runtime_error(ShowFileName(target) + ": cannot be written: its folder " + ShowFolder(folder) +
+                               " cannot take a new file (" + std::strerror(error) + ")");
+    }
     temporary_ = name.data();
     try {
       slot_ = Register(temporary_.c_str());
@@ -281,6 +351,17 @@ void RefuseOutputClashes(const std::vector<NamedOutput>& outputs) {
       if (SameOutputFile(outputs[i].path, outputs[j].path))
         throw UsageError("--" + outputs[i].option + " " + ShowFileName(outputs[i].path) + " and --" +
                          outputs[j].option + " " + ShowFileName(outputs[j].path) + " name the same file");
+  // A file that standard output is open on would be replaced under the
+  // counters printed there; its descriptor's name writes into it in place.
+  struct stat out;
+  if (fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode))
+    for (const NamedOutput& o : outputs) {
+      struct stat st;
+      if (OwnDescriptor(o.path) < 0 && stat(o.path.c_str(), &st) == 0 && st.st_dev == out.st_dev &&
+          st.st_ino == out.st_ino)
+        throw UsageError("--" + o.option + " " + ShowFileName(o.path) +
+                         " is the file standard output goes to; name it /dev/stdout to write the output there");
+    }
 }
 
 void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs) {
@@ -288,7 +369,7 @@ void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std:
     for (const std::string& input : inputs)
       if (SameFile(o.path, input))
         throw UsageError("--" + o.option + " " + ShowFileName(o.path) + " is " + ShowFileName(input) +
-                         ", a data file that the run reads");
+                         ", one of the data folder's files");
 }
 
 void HandleInterrupts() {
@@ -310,5 +391,20 @@ void IgnoreInterrupts() {
 }
 
 void SetProgressShown(bool shown) { gProgressShown.store(shown); }
+
+namespace {
+OutputSink gStandardOutput;
+}
+
+void KeepStandardOutputErrors() {
+  // A reader that goes still ends the program by SIGPIPE, as it ends `cat`.
+  gStandardOutput.fd = STDOUT_FILENO;
+  std::FILE* out = fopencookie(&gStandardOutput, "w", cookie_io_functions_t{nullptr, WriteSink, nullptr, nullptr});
+  if (!out) return;
+  std::setvbuf(out, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+  stdout = out;
+}
+
+int StandardOutputError() { return gStandardOutput.error != 0 ? gStandardOutput.error : EIO; }
 
 }  // namespace quentra::cli

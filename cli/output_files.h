@@ -18,6 +18,7 @@ struct OutputSink {
   int fd = -1;
   int error = 0;  // errno of the first failed write
   bool pipe = false;  // a FIFO or pipe, whose reader may go
+  bool ownDescriptor = false;  // a descriptor of this process, which standard output may share
 };
 
 class PendingOutput {
@@ -66,11 +67,12 @@ struct NamedOutput {
   std::string path;
 };
 
-// Throws UsageError for an output without a name and for two outputs into
-// one file, which would garble both.
+// Throws UsageError for an output without a name, for two outputs into one
+// file, which would garble both, and for a file that standard output goes to
+// named as a file (as /dev/stdout it is written in place).
 void RefuseOutputClashes(const std::vector<NamedOutput>& outputs);
-// Throws UsageError for an output that is one of `inputs`, the data files a
-// run reads, which the next run would then find broken. Compared by
+// Throws UsageError for an output that is one of `inputs`, the data folder's
+// files, which the next run would then find broken. Compared by
 // identity (device and inode), so that a link to one, another name of it or
 // a path through ".." is refused too.
 void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs);
@@ -84,5 +86,10 @@ void HandleInterrupts();
 void IgnoreInterrupts();
 // Whether a progress line stands on the terminal, which an interrupt clears.
 void SetProgressShown(bool shown);
+
+// Standard output from here on keeps the reason of a failed write, which
+// StandardOutputError gives (EIO when the system gave none).
+void KeepStandardOutputErrors();
+int StandardOutputError();
 
 }  // namespace quentra::cli

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -305,10 +306,13 @@ int Run(const std::vector<std::string>& argv) {
   // 1000 steps of 00:00:00.
   HeadlessSession session(args, seed ? "00:00:00" : "");
   RunState& s = session.s;
+  // The data folder's files, the air table included, which `spectrum
+  // --quality` reads.
   RefuseOutputsOverInputs(NamedOutputs(args), {DataFilePath(s.DataDirectory, kTissueFile),
                                                DataFilePath(s.DataDirectory, kTungstenFile),
                                                DataFilePath(s.DataDirectory, kAluminumFile),
-                                               DataFilePath(s.DataDirectory, kCopperFile)});
+                                               DataFilePath(s.DataDirectory, kCopperFile),
+                                               DataFilePath(s.DataDirectory, kAirFile)});
   if (picture) {
     s.Picture1 = &picture->Picture(1);
     s.Picture2 = &picture->Picture(2);
@@ -510,10 +514,11 @@ int Main(const std::vector<std::string>& argv) {
 
 int main(int argc, char** argv) {
   using namespace quentra::cli;
+  KeepStandardOutputErrors();
   try {
     const int status = Main(std::vector<std::string>(argv + 1, argv + argc));
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fputs("quentra-sim: writing to standard output failed\n", stderr);
+      std::fprintf(stderr, "quentra-sim: writing to standard output failed (%s)\n", std::strerror(StandardOutputError()));
       return 1;
     }
     return status;

@@ -53,6 +53,40 @@ wait
 check "--json /dev/stdout onto a pipe exits 0" [ "${PIPESTATUS[0]}" -eq 0 ]
 check "--json /dev/stdout onto a pipe: the output, then the counters" \
   bash -c 'head -c "$(stat -c %s ref.json)" piped | cmp -s - ref.json && tail -1 piped | grep -q energy_imparted'
+# A name of one of this process's descriptors is written through that
+# descriptor, in place: a file opened by `>>` keeps what it held, and what is
+# printed there after follows the output.
+size=$(stat -c %s ref.json)
+for name in /dev/stdout /dev/stderr /dev/fd/3 /proc/self/fd/3; do
+  printf 'keep\n' >log
+  case $name in
+    /dev/stdout) "$sim" "${run[@]}" --json "$name" >>log 2>err ;;
+    /dev/stderr) "$sim" "${run[@]}" --json "$name" 2>>log >out ;;
+    *) "$sim" "${run[@]}" --json "$name" 3>>log >out 2>err ;;
+  esac
+  check "--json $name onto a file opened by >>: exits 0" [ $? -eq 0 ]
+  check "--json $name onto a file opened by >>: what it held, then the output" \
+    bash -c "{ echo keep; cat ref.json; } | cmp -s - <(head -c $((size + 5)) log)"
+done
+check "--json /dev/stdout onto a file opened by >>: the counters follow" \
+  bash -c "printf 'keep\n' >log && '$sim' ${run[*]} --json /dev/stdout >>log && tail -1 log | grep -q energy_imparted"
+check "--json onto a descriptor that is not open: exits 1" status_is 1 "$sim" "${run[@]}" --json /dev/fd/7 7>&-
+check "--json onto a descriptor that is not open: says why" \
+  grep -qx "quentra-sim: /dev/fd/7: cannot be written (Bad file descriptor)" err
+cp ref.histogram reading
+check "--json onto a descriptor open for reading: exits 1" status_is 1 "$sim" "${run[@]}" --json /dev/fd/3 3<reading
+check "--json onto a descriptor open for reading: says why, file unchanged" \
+  bash -c 'grep -qx "quentra-sim: /dev/fd/3: cannot be written (Bad file descriptor)" err && cmp -s reading ref.histogram'
+# The file that standard output goes to, named as a file, would be replaced
+# under the counters; two names of one descriptor would mix two outputs.
+printf 'keep\n' >log
+"$sim" "${run[@]}" --json log >>log 2>err
+check "--json onto the file standard output goes to: usage error" [ $? -eq 2 ]
+check "--json onto the file standard output goes to: says so, file kept" \
+  bash -c 'grep -q "is the file standard output goes to" err && [ "$(cat log)" = keep ]'
+"$sim" "${run[@]}" --json /dev/stdout --histogram /dev/stderr >log 2>&1
+check "/dev/stdout and /dev/stderr onto one file: usage error" [ $? -eq 2 ]
+
 timeout --preserve-status -s INT 2 "$sim" "${run[@]}" --json fifo --histogram waited >/dev/null 2>err
 check "a FIFO without a reader: interrupted while waiting, exits 130" [ $? -eq 130 ]
 check "a FIFO without a reader: says interrupted" grep -qx 'quentra-sim: interrupted' err
@@ -111,12 +145,14 @@ clashes=(
   "tracks|tissue-link"
   "exit-spectrum|tungsten-hardlink"
   "json|$work/dd/Copper.dat"
+  "json|dd/Air.dat"
+  "histogram|dd/./Air.dat"
 )
 [[ " ${options[*]} " == *" picture "* ]] && clashes+=("picture|./dd/Copper.dat")
 for c in "${clashes[@]}"; do
   o=${c%%|*} path=${c#*|}
   check "--$o $path over a data file: usage error" status_is 2 "$sim" "${run[@]}" --data dd --"$o" "$path"
-  check "--$o $path over a data file: says so" grep -q "a data file that the run reads" err
+  check "--$o $path over a data file: says so" grep -q "one of the data folder's files" err
   check "--$o $path over a data file: data unchanged" bash -c "cd dd && sha256sum -c --quiet ../dd.sums"
 done
 
@@ -134,6 +170,32 @@ else
 fi
 check "a missing folder says why" status_is 1 "$sim" "${run[@]}" --json nowhere/x.json
 check "a missing folder says why: message" grep -qx "quentra-sim: nowhere/x.json: cannot be written (No such file or directory)" err
+# Any name that the folder takes, up to its longest, is written: the hidden
+# temporary name beside it fits too. One byte more is the system's refusal.
+for n in 247 248 251 254 255; do
+  long=$(printf "%${n}s" "" | tr " " L)
+  check "a name of $n bytes: exits 0" status_is 0 "$sim" "${run[@]}" --histogram "$long"
+  check "a name of $n bytes: written, nothing beside it" \
+    bash -c "cmp -s '$long' ref.histogram && [ -z \"\$(ls -A | grep '^\.L')\" ]"
+  rm -f "$long"
+done
+long=$(printf "%256s" "" | tr " " L)
+check "a name of 256 bytes: exits 1" status_is 1 "$sim" "${run[@]}" --histogram "$long"
+check "a name of 256 bytes: says why" grep -qx "quentra-sim: $long: cannot be written (File name too long)" err
+# A failure on standard output gives the system's reason, for every command.
+stdout_commands=(
+  "${run[*]}"
+  "spectrum --quality"
+  "merge ref.json"
+  "sample coherent --energy 50 --count 10"
+  "validate"
+)
+for c in "${stdout_commands[@]}"; do
+  read -ra words <<<"$c"
+  check "$c onto a full standard output: exits 1" status_is 1 bash -c '"$@" >/dev/full' - "$sim" "${words[@]}"
+  check "$c onto a full standard output: says why" \
+    grep -qx "quentra-sim: writing to standard output failed (No space left on device)" err
+done
 # A name that a terminal would act on is shown escaped, on one line.
 for o in tracks json; do
   check "--$o with control bytes in its name: exits 1" status_is 1 "$sim" "${run[@]}" --"$o" $'no\e[2J\r\nwhere/x'
@@ -198,6 +260,39 @@ else
       status_is 1 "${as_user[@]}" "$sim" merge "$work/ref.json" --json "$f"
     check "ordinary user, merge --json onto $f: says why" grep -qx "quentra-sim: $f: cannot be written (Permission denied)" "$work/err"
   done
+  # A folder that the user cannot write cannot take the new file, whether
+  # one is there already (writable or not) or not.
+  mkdir closed
+  echo old >closed/open
+  chmod 666 closed/open
+  chmod 555 closed
+  for f in closed/open closed/new; do
+    check "ordinary user, --json into a closed folder ($f): exits 1" status_is 1 "${as_user[@]}" "$sim" "${run[@]}" --json "$f"
+    check "ordinary user, --json into a closed folder ($f): blames the folder" \
+      grep -qx "quentra-sim: $f: cannot be written: its folder closed cannot take a new file (Permission denied)" "$work/err"
+  done
+  check "ordinary user, a closed folder: unchanged" bash -c '[ "$(cat closed/open)" = old ] && [ "$(ls -A closed)" = open ]'
+  chmod 755 closed
+  # In a sticky folder only the file's owner (or the folder's) may replace
+  # it, however writable it is: refused at once, not after the run.
+  if $root; then
+    mkdir -m 1777 sticky
+    echo old >sticky/theirs
+    chmod 666 sticky/theirs
+    for o in "${options[@]}"; do
+      check "ordinary user, --$o onto another's file in a sticky folder: exits 1 at once" \
+        status_is 1 "${as_user[@]}" timeout 5 "$sim" run --photons 1e12 --"$o" sticky/theirs
+      check "ordinary user, --$o onto another's file in a sticky folder: says why" grep -qx \
+        "quentra-sim: sticky/theirs: cannot be replaced: it belongs to another user, in the sticky folder sticky (Operation not permitted)" \
+        "$work/err"
+    done
+    check "ordinary user, a sticky folder: unchanged, nothing beside it" \
+      bash -c '[ "$(cat sticky/theirs)" = old ] && [ "$(ls -A sticky)" = theirs ]'
+    "${as_user[@]}" bash -c 'echo old >sticky/mine'
+    check "ordinary user, onto their own file in a sticky folder: exits 0" \
+      status_is 0 "${as_user[@]}" "$sim" "${run[@]}" --histogram sticky/mine
+    check "ordinary user, onto their own file in a sticky folder: written" cmp -s sticky/mine "$work/ref.histogram"
+  fi
   cd "$work"
 fi
 
