@@ -55,15 +55,6 @@ struct TubeTexts {
   std::string kv, inherent, al, cu;
 };
 
-// A user's text in double quotes for a message: cut short, and nothing in
-// it that a terminal would act on.
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kLongest = 40;
-  std::size_t end = std::min(text.size(), kLongest);
-  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
-  return "\"" + EscapeForMessage(text.substr(0, end), '"', true) + (end < text.size() ? "\"..." : "\"");
-}
-
 // A number in its shortest text that reads back the same.
 std::string Shortest(double value) {
   char buffer[32];
@@ -173,7 +164,7 @@ struct Session : HeadlessRunState {
     // what it was read as.
     if (refusal.fault != TubeFault::NegativeFiltration) {
       std::string value = Shortest(refusal.value) + " " + kUnits[i];
-      if (Shortest(refusal.value) != refusal.text) value += ", read from " + Quoted(refusal.text);
+      if (Shortest(refusal.value) != refusal.text) value += ", read from " + QuoteForMessage(refusal.text);
       message = std::string(kNames[i]) + ": " + message + " (" + kNames[i] + " = " + value + ")";
     }
     throw InputError(message);
@@ -305,7 +296,7 @@ py::int_ WholeNumber(double count) { return py::int_(py::float_(count)); }
 py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts& tube,
              std::optional<std::string> clock, std::optional<std::uint64_t> seed, unsigned threads,
              unsigned firstStream, bool tracks, py::object progress) {
-  if (clock && !cli::IsClockText(*clock)) throw InputError("clock wants hh:mm:ss, not \"" + *clock + "\"");
+  if (clock && !cli::IsClockText(*clock)) throw InputError("clock wants hh:mm:ss, not " + QuoteForMessage(*clock));
   if (threads < 1 || threads > 1024)
     throw InputError("threads wants a whole number from 1 to 1024, not " + std::to_string(threads));
   if (threads > 1 && !seed) throw InputError("threads needs seed: each thread runs its own seeded stream");
@@ -331,7 +322,7 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   const double photonCount = TextToNumber(photons);
   // The batch sends nothing for a negative count; asked for, it is a
   // mistake, not an empty run.
-  if (photonCount < 0) throw InputError("photons: the count must not be negative, not " + Quoted(photons));
+  if (photonCount < 0) throw InputError("photons: the count must not be negative, not " + QuoteForMessage(photons));
   session.PrepareTube(tube);
 
   // Progress counts the first stream's photons; it is passed on scaled to
@@ -460,6 +451,14 @@ PYBIND11_MODULE(_core, m) {
   py::class_<LoadedData, std::shared_ptr<LoadedData>>(m, "LoadedData")
       .def_readonly("data_dir", &LoadedData::dataDir);
   m.def("load", &LoadData, py::arg("data_dir"));
+  // The one rule for showing a caller's text in a message, for the package's
+  // own refusals too.
+  m.def(
+      "quote_for_message",
+      [](const py::bytes& text, std::size_t most) { return quentra::QuoteForMessage(std::string(text), most); },
+      py::arg("text"), py::arg("most") = 32);
+  m.def("show_for_message", [](const py::bytes& text) { return quentra::ShowForMessage(std::string(text)); },
+        py::arg("text"));
   m.def("spectrum", &Spectrum, py::arg("data"), py::arg("tube"));
   m.def("quality", &Quality, py::arg("data"), py::arg("tube"));
   m.def("run", &Run, py::arg("data"), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),

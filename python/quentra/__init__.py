@@ -229,10 +229,42 @@ class RunResult:
                 f"scatter/primary {self.exit_scatter_to_primary:.4g}{tracks}>")
 
 
+def _bytes(text: str) -> bytes:
+    """A str as bytes: a name from the system (os.listdir, sys.argv) gives
+    back its bytes; any other lone surrogate is kept as its UTF-8 form."""
+    try:
+        return text.encode("utf-8", "surrogateescape")
+    except UnicodeEncodeError:
+        return text.encode("utf-8", "surrogatepass")
+
+
+def _quoted(text, most: int = 32) -> str:
+    """A caller's text (str or bytes) in quotes, as the core's messages show text."""
+    return _core.quote_for_message(text if isinstance(text, bytes) else _bytes(text), most)
+
+
+def _shown(value) -> str:
+    """What the caller gave, for a message: numbers as they are, text quoted
+    and anything else by its repr, safe for a terminal."""
+    if isinstance(value, bool):
+        return repr(value)
+    if isinstance(value, numbers.Integral):
+        return str(int(value))
+    if isinstance(value, numbers.Real):
+        return repr(float(value))
+    if isinstance(value, (str, bytes)):
+        return _quoted(value)
+    return _core.show_for_message(_bytes(repr(value)))
+
+
+def _type_name(value) -> str:
+    return _core.show_for_message(_bytes(type(value).__name__))
+
+
 def _entry_text(name: str, value) -> str:
     """A number (or text) as the text the tool's entries read."""
     if isinstance(value, bool) or not isinstance(value, (numbers.Real, str)):
-        raise TypeError(f"{name} wants a number, not {type(value).__name__}")
+        raise TypeError(f"{name} wants a number, not {_type_name(value)}")
     if isinstance(value, str):
         return value
     if isinstance(value, numbers.Integral):
@@ -245,7 +277,7 @@ def _entry_text(name: str, value) -> str:
 
 def _whole(name: str, value, low: int, high: int) -> int:
     if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not low <= value <= high:
-        raise InputError(f"{name} wants a whole number from {low} to {high}, not {value!r}")
+        raise InputError(f"{name} wants a whole number from {low} to {high}, not {_shown(value)}")
     return int(value)
 
 
@@ -323,8 +355,9 @@ class Tables:
             seed = _whole("seed", seed, 0, _MAX_SEED)
         threads = _whole("threads", threads, 1, 1024)
         first_stream = _whole("first_stream", first_stream, 0, _LAST_STREAM)
-        if clock is not None and not isinstance(clock, str):
-            raise TypeError(f"clock wants a text hh:mm:ss, not {type(clock).__name__}")
+        if clock is not None:
+            if not isinstance(clock, str):
+                raise TypeError(f"clock wants a text hh:mm:ss, not {_type_name(clock)}")
         if progress is not None and not callable(progress):
             raise TypeError("progress wants a function of (done, total)")
         raw = _core.run(self._data, _entry_text("photons", photons), _tube(kv, inherent, al, cu), clock, seed,
