@@ -142,12 +142,10 @@ std::shared_ptr<LoadedData> LoadData(const std::string& dataDir) {
 }
 
 // A run state on the headless tool's in-memory ports, with the loaded data
-// and a clock (empty: the local time), and the tube entries set.
+// and a clock (hh:mm:ss), and the tube entries set.
 struct Session : HeadlessRunState {
   Session(const LoadedData& data, const std::string& clockText)
-      : HeadlessRunState(data.dataDir, clockText), data(data) {
-    if (clockText.empty()) s.clock = &localTime;
-  }
+      : HeadlessRunState(data.dataDir, clockText), data(data) {}
   // Load as every command does, on the tables read once.
   void LoadTables() { Load(s, &data.tables); }
   // The spectrum of the tube entries, or the refusal in the tool's words,
@@ -181,7 +179,6 @@ struct Session : HeadlessRunState {
   }
 
   const LoadedData& data;
-  SystemClock localTime;
 };
 
 std::string FindData(const std::string& moduleFolder) {
@@ -308,8 +305,10 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   if (threads > 1 && tracks) throw InputError("tracks are recorded for one stream; leave threads at 1");
 
   // A seeded run is reproducible: without a clock its warm-up is the fixed
-  // 1000 steps of 00:00:00.
-  Session session(data, clock ? *clock : (seed ? "00:00:00" : ""));
+  // 1000 steps of 00:00:00. An unseeded one reads the local time once and
+  // records it, so that the run can be repeated with that clock.
+  const std::string clockText = clock ? *clock : (seed ? "00:00:00" : SystemClock().TimeOfDay());
+  Session session(data, clockText);
   RunState& s = session.s;
   if (seed) {
     // One stream is the whole run: seeded as that stream of the seed.
@@ -410,6 +409,7 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
 
   py::dict d = OutcomeDict(outcome);
   d["settings"] = session.Settings();
+  d["clock"] = clockText;
   if (tracks) {
     const auto& p = trackSink.points;
     py::dict t;

@@ -180,6 +180,11 @@ class RunResult:
             ``run --tracks`` writes them. A photon leaving straight down or
             sideways at right angles to the beam has no exit row.
         seed: the seed, or None for an unseeded run.
+        clock: the clock of the generator's warm-up, "hh:mm:ss": the one
+            asked for, else "00:00:00" for a seeded run, else the local time,
+            read once as the run starts (as quentra-sim's JSON records it).
+            The same call with ``clock=result.clock`` repeats the run, an
+            unseeded one too.
         first_stream: the first stream of the seed that was run.
         streams: the number of streams (threads) run.
         settings: the TubeSettings used (kv after the cap at 149.5 kV).
@@ -201,6 +206,7 @@ class RunResult:
     exit_spectrum: np.ndarray
     tracks: Optional[np.ndarray]
     seed: Optional[int]
+    clock: str
     first_stream: int
     streams: int
     settings: TubeSettings
@@ -341,7 +347,9 @@ class Tables:
         negative count raises InputError. The tube settings as for
         spectrum(), with the same cap at 149.5 kV and the same refusals.
         clock is "hh:mm:ss" for the generator's warm-up; without it a seeded
-        run warms up as at 00:00:00 and an unseeded one at the local time.
+        run warms up as at 00:00:00 and an unseeded one at the local time,
+        read once; the result's clock records the one used, so that
+        ``clock=result.clock`` repeats an unseeded run.
         threads > 1 runs streams first_stream ... first_stream + threads - 1
         of the seed, one thread each (both need a seed); runs of different
         streams of one seed add up to the run of them all. tracks records

@@ -1,4 +1,5 @@
-"""What the package's refusals show of the caller's text."""
+"""What the package's refusals show of the caller's text, and what a run records to be repeated."""
+import numpy as np
 import pytest
 
 import quentra
@@ -49,5 +50,26 @@ def test_type_refusals_show_type_names_safely(tables, call):
 def test_the_package_quotes_as_the_core_does():
     assert quentra._core.quote_for_message(b"\x1b\x00" + b"x" * 40) == r'"\x1b\x00' + "x" * 30 + '..."'
     assert quentra._core.show_for_message(b"seed") == "seed"
+
+
+@pytest.mark.parametrize("kwargs", [dict(), dict(kv=70, al=3)])
+def test_an_unseeded_run_records_its_clock_and_repeats_with_it(tables, kwargs):
+    first = tables.run(300, **kwargs)
+    assert len(first.clock) == 8 and first.clock[2] == first.clock[5] == ":"
+    again = tables.run(300, clock=first.clock, **kwargs)
+    assert again.clock == first.clock
+    assert again.counters == first.counters
+    assert np.array_equal(again.histogram, first.histogram)
+    assert again.energy_imparted_per_photon_keV == first.energy_imparted_per_photon_keV
+
+
+@pytest.mark.parametrize("kwargs, clock", [
+    (dict(seed=4), "00:00:00"),
+    (dict(seed=4, clock="12:34:56"), "12:34:56"),
+    (dict(clock="01:02:03"), "01:02:03"),
+    (dict(seed=4, threads=3), "00:00:00"),
+])
+def test_the_clock_used_is_recorded(tables, kwargs, clock):
+    assert tables.run(50, **kwargs).clock == clock
 
 
