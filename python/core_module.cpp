@@ -181,12 +181,14 @@ struct Session : HeadlessRunState {
   const LoadedData& data;
 };
 
-std::string FindData(const std::string& moduleFolder) {
+// A folder's name as bytes: Python gives it back with os.fsdecode, whatever
+// its encoding.
+py::bytes FindData(const std::string& moduleFolder) {
   const DataFolderSearch search =
       FindDataFolder(FoldersBesideExecutable(moduleFolder, {QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD}));
   if (!search.found)
     throw InputError("no data files found: " + DescribeDataSearch(search) + "; name their folder with data_dir");
-  return *search.found;
+  return py::bytes(*search.found);
 }
 
 py::array_t<double> Array(const double* first, std::size_t n) {
@@ -437,7 +439,8 @@ PYBIND11_MODULE(_core, m) {
   inputError.attr("__doc__") =
       "An argument the matching quentra-sim command would refuse: a tube setting (a negative filtration, "
       "settings that give no photons at or above 5 keV), a negative photon count, a clock, seed, thread count or "
-      "stream range out of its rules; or no data folder found. The message names the keyword. A ValueError.";
+      "stream range out of its rules; a str that is not valid text; or no data folder found. The message names "
+      "the keyword. A ValueError.";
   auto dataFileError = py::register_exception<quentra::DataFileError>(m, "DataFileError", PyExc_ValueError);
   dataFileError.attr("__module__") = "quentra";
   dataFileError.attr("__doc__") =
@@ -447,10 +450,13 @@ PYBIND11_MODULE(_core, m) {
       .def(py::init<std::string, std::string, std::string, std::string>(), py::arg("kv"), py::arg("inherent"),
            py::arg("al"), py::arg("cu"));
   m.attr("version") = QUENTRA_VERSION;
-  m.def("find_data", &FindData, py::arg("module_folder"));
+  m.def("find_data", [](const py::bytes& folder) { return FindData(std::string(folder)); },
+        py::arg("module_folder"));
   py::class_<LoadedData, std::shared_ptr<LoadedData>>(m, "LoadedData")
-      .def_readonly("data_dir", &LoadedData::dataDir);
-  m.def("load", &LoadData, py::arg("data_dir"));
+      .def_property_readonly("data_dir", [](const LoadedData& d) { return py::bytes(d.dataDir); });
+  // Folder names come as bytes (os.fsencode), so that any name the system
+  // takes is taken.
+  m.def("load", [](const py::bytes& dataDir) { return LoadData(std::string(dataDir)); }, py::arg("data_dir"));
   // The one rule for showing a caller's text in a message, for the package's
   // own refusals too.
   m.def(

@@ -267,12 +267,22 @@ def _type_name(value) -> str:
     return _core.show_for_message(_bytes(type(value).__name__))
 
 
+def _text(name: str, value: str) -> str:
+    """A str argument that is text the core can read, else InputError naming the keyword."""
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError:
+        raise InputError(f"{name} is not valid text (a lone surrogate, such as a byte that is not UTF-8): "
+                         f"{_quoted(value)}") from None
+    return value
+
+
 def _entry_text(name: str, value) -> str:
     """A number (or text) as the text the tool's entries read."""
     if isinstance(value, bool) or not isinstance(value, (numbers.Real, str)):
         raise TypeError(f"{name} wants a number, not {_type_name(value)}")
     if isinstance(value, str):
-        return value
+        return _text(name, value)
     if isinstance(value, numbers.Integral):
         return str(int(value))
     value = float(value)
@@ -299,6 +309,8 @@ def _settings(d: dict) -> TubeSettings:
 class Tables:
     """The data files of one folder, read once: the installed data when data_dir is None.
 
+    data_dir is a str, bytes or os.PathLike, as os.fsencode takes it: a
+    folder whose name is not UTF-8 (a str from os.listdir) is read too.
     The files are read here, while other Python threads go on; Ctrl+C while
     a file is slow to come (a FIFO, a network folder) raises
     KeyboardInterrupt. Every call then works on the tables read here, as a
@@ -309,11 +321,21 @@ class Tables:
     InputError (a ValueError) when data_dir is None and no data are found.
     """
 
-    def __init__(self, data_dir: Optional[os.PathLike | str] = None):
+    def __init__(self, data_dir: Optional[os.PathLike | str | bytes] = None):
+        # As bytes, so that a folder whose name is not UTF-8 (a str with
+        # surrogate escapes from os.listdir) is the folder it names.
         if data_dir is None:
-            data_dir = _core.find_data(os.path.dirname(os.path.abspath(__file__)))
-        self.data_dir = os.fspath(data_dir)
-        self._data = _core.load(self.data_dir)
+            folder = _core.find_data(os.fsencode(os.path.dirname(os.path.abspath(__file__))))
+        else:
+            try:
+                folder = os.fsencode(data_dir)
+            except TypeError:
+                raise TypeError(f"data_dir wants a str, bytes or os.PathLike, not {_type_name(data_dir)}") from None
+            # The system would read the name only up to the NUL: another folder.
+            if b"\0" in folder:
+                raise InputError(f"data_dir holds a NUL byte: {_quoted(folder, 4096)}")
+        self.data_dir = os.fsdecode(folder)
+        self._data = _core.load(folder)
 
     def __repr__(self):
         return f"quentra.Tables({self.data_dir!r})"
@@ -366,6 +388,7 @@ class Tables:
         if clock is not None:
             if not isinstance(clock, str):
                 raise TypeError(f"clock wants a text hh:mm:ss, not {_type_name(clock)}")
+            clock = _text("clock", clock)
         if progress is not None and not callable(progress):
             raise TypeError("progress wants a function of (done, total)")
         raw = _core.run(self._data, _entry_text("photons", photons), _tube(kv, inherent, al, cu), clock, seed,

@@ -1,4 +1,7 @@
 """What the package's refusals show of the caller's text, and what a run records to be repeated."""
+import os
+from pathlib import Path
+
 import numpy as np
 import pytest
 
@@ -71,5 +74,68 @@ def test_an_unseeded_run_records_its_clock_and_repeats_with_it(tables, kwargs):
 ])
 def test_the_clock_used_is_recorded(tables, kwargs, clock):
     assert tables.run(50, **kwargs).clock == clock
+
+
+def odd_folder(data, parent):
+    """A copy of the data in a folder whose name is not UTF-8 (as os.listdir gives it)."""
+    target = os.path.join(os.fsencode(parent), b"data\xe9")
+    os.mkdir(target)
+    for name in os.listdir(data):
+        Path(os.fsdecode(target), name).write_bytes(Path(data, name).read_bytes())
+    return target
+
+
+class PathLike:
+    def __init__(self, path):
+        self.path = path
+
+    def __fspath__(self):
+        return self.path
+
+
+@pytest.mark.parametrize("form", [
+    lambda b: os.fsdecode(b),
+    lambda b: b,
+    lambda b: Path(os.fsdecode(b)),
+    lambda b: PathLike(b),
+    lambda b: PathLike(os.fsdecode(b)),
+])
+def test_a_data_folder_named_in_any_form(tables, tmp_path, form):
+    folder = odd_folder(tables.data_dir, tmp_path)
+    loaded = quentra.Tables(form(folder))
+    assert os.fsencode(loaded.data_dir) == folder
+    assert loaded.quality(80) == tables.quality(80)
+    assert "data\\udce9" in repr(loaded) or "data\\xe9" in repr(loaded)
+
+
+def test_a_missing_folder_with_an_odd_name_is_quoted(tmp_path):
+    message = refusal(lambda: quentra.Tables(os.path.join(os.fsencode(tmp_path), b"no\xe9\x1b")))
+    assert "cannot be opened" in message
+    assert r"no\xe9\x1b" in message
+    assert_safe(message)
+
+
+def test_a_folder_name_with_a_nul_is_refused_not_cut_short(tables):
+    with pytest.raises(quentra.InputError, match=r'data_dir holds a NUL byte: ".*\\x00junk"'):
+        quentra.Tables(tables.data_dir + "\0junk")
+    with pytest.raises(TypeError, match=r'data_dir wants a str, bytes or os.PathLike, not "\\x1b"'):
+        quentra.Tables(type("\x1b", (), {})())
+
+
+@pytest.mark.parametrize("kwargs, name", [
+    (dict(kv="\udcff"), "kv"),
+    (dict(inherent="1\ud800"), "inherent"),
+    (dict(al="\udce9"), "al"),
+    (dict(cu="\udcff"), "cu"),
+    (dict(photons="1\udcff"), "photons"),
+    (dict(clock="\udcff"), "clock"),
+])
+def test_text_that_is_not_text_names_the_keyword(tables, kwargs, name):
+    kwargs = {"photons": 10, **kwargs}
+    with pytest.raises(quentra.InputError) as refused:
+        tables.run(**kwargs)
+    message = str(refused.value)
+    assert message.startswith(name + " ") and "not valid text" in message
+    assert_safe(message)
 
 
