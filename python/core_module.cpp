@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -159,10 +160,16 @@ struct Session : HeadlessRunState {
     const int i = static_cast<int>(refusal.entry);
     std::string message = DescribeRefusal(refusal, kNames[i]);
     // The tool's words name no entry here: the one to change is named, with
-    // what it was read as.
+    // what it was read as. A number beyond double range reads as infinite,
+    // which says nothing to the user (nor does "inf kV").
     if (refusal.fault != TubeFault::NegativeFiltration) {
-      std::string value = Shortest(refusal.value) + " " + kUnits[i];
-      if (Shortest(refusal.value) != refusal.text) value += ", read from " + QuoteForMessage(refusal.text);
+      std::string value;
+      if (!std::isfinite(refusal.value)) {
+        value = QuoteForMessage(refusal.text) + ", a number too large to use";
+      } else {
+        value = Shortest(refusal.value) + " " + kUnits[i];
+        if (Shortest(refusal.value) != refusal.text) value += ", read from " + QuoteForMessage(refusal.text);
+      }
       message = std::string(kNames[i]) + ": " + message + " (" + kNames[i] + " = " + value + ")";
     }
     throw InputError(message);

@@ -139,3 +139,17 @@ def test_text_that_is_not_text_names_the_keyword(tables, kwargs, name):
     assert_safe(message)
 
 
+@pytest.mark.parametrize("call, name", [
+    (lambda t: t.quality(-10**400), "kv"),
+    (lambda t: t.quality(10**400, al=10**400), "al"),
+    (lambda t: t.quality(al="1e999"), "al"),
+    (lambda t: t.spectrum(cu="1e999"), "cu"),
+    (lambda t: t.spectrum("-1e999"), "kv"),
+    (lambda t: t.run(1, inherent="-1e999"), "inherent"),
+])
+def test_numbers_too_large_are_named_and_never_shown_as_inf(tables, call, name):
+    message = refusal(lambda: call(tables))
+    assert message.startswith(name + ":")
+    assert "inf" not in message.replace("infinite", "") and "nan" not in message
+    assert "a number too large to use" in message or "must not be negative" in message
+    assert "5 keV" in message or "negative" in message
