@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -54,15 +55,6 @@ class InputError : public std::runtime_error {
 struct TubeTexts {
   std::string kv, inherent, al, cu;
 };
-
-// A user's text in double quotes for a message: cut short, and nothing in
-// it that a terminal would act on.
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kLongest = 40;
-  std::size_t end = std::min(text.size(), kLongest);
-  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
-  return "\"" + EscapeForMessage(text.substr(0, end), '"', true) + (end < text.size() ? "\"..." : "\"");
-}
 
 // A number in its shortest text that reads back the same.
 std::string Shortest(double value) {
@@ -151,12 +143,10 @@ std::shared_ptr<LoadedData> LoadData(const std::string& dataDir) {
 }
 
 // A run state on the headless tool's in-memory ports, with the loaded data
-// and a clock (empty: the local time), and the tube entries set.
+// and a clock (hh:mm:ss), and the tube entries set.
 struct Session : HeadlessRunState {
   Session(const LoadedData& data, const std::string& clockText)
-      : HeadlessRunState(data.dataDir, clockText), data(data) {
-    if (clockText.empty()) s.clock = &localTime;
-  }
+      : HeadlessRunState(data.dataDir, clockText), data(data) {}
   // Load as every command does, on the tables read once.
   void LoadTables() { Load(s, &data.tables); }
   // The spectrum of the tube entries, or the refusal in the tool's words,
@@ -170,10 +160,16 @@ struct Session : HeadlessRunState {
     const int i = static_cast<int>(refusal.entry);
     std::string message = DescribeRefusal(refusal, kNames[i]);
     // The tool's words name no entry here: the one to change is named, with
-    // what it was read as.
+    // what it was read as. A number beyond double range reads as infinite,
+    // which says nothing to the user (nor does "inf kV").
     if (refusal.fault != TubeFault::NegativeFiltration) {
-      std::string value = Shortest(refusal.value) + " " + kUnits[i];
-      if (Shortest(refusal.value) != refusal.text) value += ", read from " + Quoted(refusal.text);
+      std::string value;
+      if (!std::isfinite(refusal.value)) {
+        value = QuoteForMessage(refusal.text) + ", a number too large to use";
+      } else {
+        value = Shortest(refusal.value) + " " + kUnits[i];
+        if (Shortest(refusal.value) != refusal.text) value += ", read from " + QuoteForMessage(refusal.text);
+      }
       message = std::string(kNames[i]) + ": " + message + " (" + kNames[i] + " = " + value + ")";
     }
     throw InputError(message);
@@ -190,15 +186,16 @@ struct Session : HeadlessRunState {
   }
 
   const LoadedData& data;
-  SystemClock localTime;
 };
 
-std::string FindData(const std::string& moduleFolder) {
+// A folder's name as bytes: Python gives it back with os.fsdecode, whatever
+// its encoding.
+py::bytes FindData(const std::string& moduleFolder) {
   const DataFolderSearch search =
       FindDataFolder(FoldersBesideExecutable(moduleFolder, {QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD}));
   if (!search.found)
     throw InputError("no data files found: " + DescribeDataSearch(search) + "; name their folder with data_dir");
-  return *search.found;
+  return py::bytes(*search.found);
 }
 
 py::array_t<double> Array(const double* first, std::size_t n) {
@@ -305,7 +302,7 @@ py::int_ WholeNumber(double count) { return py::int_(py::float_(count)); }
 py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts& tube,
              std::optional<std::string> clock, std::optional<std::uint64_t> seed, unsigned threads,
              unsigned firstStream, bool tracks, py::object progress) {
-  if (clock && !cli::IsClockText(*clock)) throw InputError("clock wants hh:mm:ss, not \"" + *clock + "\"");
+  if (clock && !cli::IsClockText(*clock)) throw InputError("clock wants hh:mm:ss, not " + QuoteForMessage(*clock));
   if (threads < 1 || threads > 1024)
     throw InputError("threads wants a whole number from 1 to 1024, not " + std::to_string(threads));
   if (threads > 1 && !seed) throw InputError("threads needs seed: each thread runs its own seeded stream");
@@ -317,8 +314,10 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   if (threads > 1 && tracks) throw InputError("tracks are recorded for one stream; leave threads at 1");
 
   // A seeded run is reproducible: without a clock its warm-up is the fixed
-  // 1000 steps of 00:00:00.
-  Session session(data, clock ? *clock : (seed ? "00:00:00" : ""));
+  // 1000 steps of 00:00:00. An unseeded one reads the local time once and
+  // records it, so that the run can be repeated with that clock.
+  const std::string clockText = clock ? *clock : (seed ? "00:00:00" : SystemClock().TimeOfDay());
+  Session session(data, clockText);
   RunState& s = session.s;
   if (seed) {
     // One stream is the whole run: seeded as that stream of the seed.
@@ -331,7 +330,7 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   const double photonCount = TextToNumber(photons);
   // The batch sends nothing for a negative count; asked for, it is a
   // mistake, not an empty run.
-  if (photonCount < 0) throw InputError("photons: the count must not be negative, not " + Quoted(photons));
+  if (photonCount < 0) throw InputError("photons: the count must not be negative, not " + QuoteForMessage(photons));
   session.PrepareTube(tube);
 
   // Progress counts the first stream's photons; it is passed on scaled to
@@ -419,6 +418,7 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
 
   py::dict d = OutcomeDict(outcome);
   d["settings"] = session.Settings();
+  d["clock"] = clockText;
   if (tracks) {
     const auto& p = trackSink.points;
     py::dict t;
@@ -446,7 +446,8 @@ PYBIND11_MODULE(_core, m) {
   inputError.attr("__doc__") =
       "An argument the matching quentra-sim command would refuse: a tube setting (a negative filtration, "
       "settings that give no photons at or above 5 keV), a negative photon count, a clock, seed, thread count or "
-      "stream range out of its rules; or no data folder found. The message names the keyword. A ValueError.";
+      "stream range out of its rules; a str that is not valid text; or no data folder found. The message names "
+      "the keyword. A ValueError.";
   auto dataFileError = py::register_exception<quentra::DataFileError>(m, "DataFileError", PyExc_ValueError);
   dataFileError.attr("__module__") = "quentra";
   dataFileError.attr("__doc__") =
@@ -456,10 +457,21 @@ PYBIND11_MODULE(_core, m) {
       .def(py::init<std::string, std::string, std::string, std::string>(), py::arg("kv"), py::arg("inherent"),
            py::arg("al"), py::arg("cu"));
   m.attr("version") = QUENTRA_VERSION;
-  m.def("find_data", &FindData, py::arg("module_folder"));
+  m.def("find_data", [](const py::bytes& folder) { return FindData(std::string(folder)); },
+        py::arg("module_folder"));
   py::class_<LoadedData, std::shared_ptr<LoadedData>>(m, "LoadedData")
-      .def_readonly("data_dir", &LoadedData::dataDir);
-  m.def("load", &LoadData, py::arg("data_dir"));
+      .def_property_readonly("data_dir", [](const LoadedData& d) { return py::bytes(d.dataDir); });
+  // Folder names come as bytes (os.fsencode), so that any name the system
+  // takes is taken.
+  m.def("load", [](const py::bytes& dataDir) { return LoadData(std::string(dataDir)); }, py::arg("data_dir"));
+  // The one rule for showing a caller's text in a message, for the package's
+  // own refusals too.
+  m.def(
+      "quote_for_message",
+      [](const py::bytes& text, std::size_t most) { return quentra::QuoteForMessage(std::string(text), most); },
+      py::arg("text"), py::arg("most") = 32);
+  m.def("show_for_message", [](const py::bytes& text) { return quentra::ShowForMessage(std::string(text)); },
+        py::arg("text"));
   m.def("spectrum", &Spectrum, py::arg("data"), py::arg("tube"));
   m.def("quality", &Quality, py::arg("data"), py::arg("tube"));
   m.def("run", &Run, py::arg("data"), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),

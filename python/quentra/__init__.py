@@ -180,6 +180,11 @@ class RunResult:
             ``run --tracks`` writes them. A photon leaving straight down or
             sideways at right angles to the beam has no exit row.
         seed: the seed, or None for an unseeded run.
+        clock: the clock of the generator's warm-up, "hh:mm:ss": the one
+            asked for, else "00:00:00" for a seeded run, else the local time,
+            read once as the run starts (as quentra-sim's JSON records it).
+            The same call with ``clock=result.clock`` repeats the run, an
+            unseeded one too.
         first_stream: the first stream of the seed that was run.
         streams: the number of streams (threads) run.
         settings: the TubeSettings used (kv after the cap at 149.5 kV).
@@ -201,6 +206,7 @@ class RunResult:
     exit_spectrum: np.ndarray
     tracks: Optional[np.ndarray]
     seed: Optional[int]
+    clock: str
     first_stream: int
     streams: int
     settings: TubeSettings
@@ -229,12 +235,54 @@ class RunResult:
                 f"scatter/primary {self.exit_scatter_to_primary:.4g}{tracks}>")
 
 
+def _bytes(text: str) -> bytes:
+    """A str as bytes: a name from the system (os.listdir, sys.argv) gives
+    back its bytes; any other lone surrogate is kept as its UTF-8 form."""
+    try:
+        return text.encode("utf-8", "surrogateescape")
+    except UnicodeEncodeError:
+        return text.encode("utf-8", "surrogatepass")
+
+
+def _quoted(text, most: int = 32) -> str:
+    """A caller's text (str or bytes) in quotes, as the core's messages show text."""
+    return _core.quote_for_message(text if isinstance(text, bytes) else _bytes(text), most)
+
+
+def _shown(value) -> str:
+    """What the caller gave, for a message: numbers as they are, text quoted
+    and anything else by its repr, safe for a terminal."""
+    if isinstance(value, bool):
+        return repr(value)
+    if isinstance(value, numbers.Integral):
+        return str(int(value))
+    if isinstance(value, numbers.Real):
+        return repr(float(value))
+    if isinstance(value, (str, bytes)):
+        return _quoted(value)
+    return _core.show_for_message(_bytes(repr(value)))
+
+
+def _type_name(value) -> str:
+    return _core.show_for_message(_bytes(type(value).__name__))
+
+
+def _text(name: str, value: str) -> str:
+    """A str argument that is text the core can read, else InputError naming the keyword."""
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError:
+        raise InputError(f"{name} is not valid text (a lone surrogate, such as a byte that is not UTF-8): "
+                         f"{_quoted(value)}") from None
+    return value
+
+
 def _entry_text(name: str, value) -> str:
     """A number (or text) as the text the tool's entries read."""
     if isinstance(value, bool) or not isinstance(value, (numbers.Real, str)):
-        raise TypeError(f"{name} wants a number, not {type(value).__name__}")
+        raise TypeError(f"{name} wants a number, not {_type_name(value)}")
     if isinstance(value, str):
-        return value
+        return _text(name, value)
     if isinstance(value, numbers.Integral):
         return str(int(value))
     value = float(value)
@@ -245,7 +293,7 @@ def _entry_text(name: str, value) -> str:
 
 def _whole(name: str, value, low: int, high: int) -> int:
     if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not low <= value <= high:
-        raise InputError(f"{name} wants a whole number from {low} to {high}, not {value!r}")
+        raise InputError(f"{name} wants a whole number from {low} to {high}, not {_shown(value)}")
     return int(value)
 
 
@@ -261,6 +309,8 @@ def _settings(d: dict) -> TubeSettings:
 class Tables:
     """The data files of one folder, read once: the installed data when data_dir is None.
 
+    data_dir is a str, bytes or os.PathLike, as os.fsencode takes it: a
+    folder whose name is not UTF-8 (a str from os.listdir) is read too.
     The files are read here, while other Python threads go on; Ctrl+C while
     a file is slow to come (a FIFO, a network folder) raises
     KeyboardInterrupt. Every call then works on the tables read here, as a
@@ -271,11 +321,21 @@ class Tables:
     InputError (a ValueError) when data_dir is None and no data are found.
     """
 
-    def __init__(self, data_dir: Optional[os.PathLike | str] = None):
+    def __init__(self, data_dir: Optional[os.PathLike | str | bytes] = None):
+        # As bytes, so that a folder whose name is not UTF-8 (a str with
+        # surrogate escapes from os.listdir) is the folder it names.
         if data_dir is None:
-            data_dir = _core.find_data(os.path.dirname(os.path.abspath(__file__)))
-        self.data_dir = os.fspath(data_dir)
-        self._data = _core.load(self.data_dir)
+            folder = _core.find_data(os.fsencode(os.path.dirname(os.path.abspath(__file__))))
+        else:
+            try:
+                folder = os.fsencode(data_dir)
+            except TypeError:
+                raise TypeError(f"data_dir wants a str, bytes or os.PathLike, not {_type_name(data_dir)}") from None
+            # The system would read the name only up to the NUL: another folder.
+            if b"\0" in folder:
+                raise InputError(f"data_dir holds a NUL byte: {_quoted(folder, 4096)}")
+        self.data_dir = os.fsdecode(folder)
+        self._data = _core.load(folder)
 
     def __repr__(self):
         return f"quentra.Tables({self.data_dir!r})"
@@ -309,7 +369,9 @@ class Tables:
         negative count raises InputError. The tube settings as for
         spectrum(), with the same cap at 149.5 kV and the same refusals.
         clock is "hh:mm:ss" for the generator's warm-up; without it a seeded
-        run warms up as at 00:00:00 and an unseeded one at the local time.
+        run warms up as at 00:00:00 and an unseeded one at the local time,
+        read once; the result's clock records the one used, so that
+        ``clock=result.clock`` repeats an unseeded run.
         threads > 1 runs streams first_stream ... first_stream + threads - 1
         of the seed, one thread each (both need a seed); runs of different
         streams of one seed add up to the run of them all. tracks records
@@ -323,8 +385,10 @@ class Tables:
             seed = _whole("seed", seed, 0, _MAX_SEED)
         threads = _whole("threads", threads, 1, 1024)
         first_stream = _whole("first_stream", first_stream, 0, _LAST_STREAM)
-        if clock is not None and not isinstance(clock, str):
-            raise TypeError(f"clock wants a text hh:mm:ss, not {type(clock).__name__}")
+        if clock is not None:
+            if not isinstance(clock, str):
+                raise TypeError(f"clock wants a text hh:mm:ss, not {_type_name(clock)}")
+            clock = _text("clock", clock)
         if progress is not None and not callable(progress):
             raise TypeError("progress wants a function of (done, total)")
         raw = _core.run(self._data, _entry_text("photons", photons), _tube(kv, inherent, al, cu), clock, seed,
