@@ -150,6 +150,12 @@ QStringList Overlaps(const QString& language) {
   return overlaps;
 }
 
+// A data file as it is shipped.
+QByteArray ReadData(const char* name) {
+  QFile in(QDir(QUENTRA_DATA_DIR).filePath(name));
+  return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 // A data folder whose Copper.dat is damaged at its first number.
 struct DamagedData {
   QTemporaryDir dir;
@@ -300,6 +306,74 @@ class TranslationTest : public QObject {
              qPrintable(message));
     const QString workingWords = language == "ja" ? "作業フォルダ" : "working directory";
     QVERIFY2(message.contains(workingWords) == workingDirectory, qPrintable(message));
+  }
+
+  // A damaged data file is told in the windows' language: the file, the
+  // folder, and what is wrong where in plain words (line and column), with
+  // the loader's own English account kept as the last line, for whoever
+  // mends the file. In Japanese nothing but that line and the names is
+  // English.
+  void dataFileFaultInPlainWords_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");  // empty: the file cut after its first line
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("core");  // a piece of the loader's account
+    QByteArray icru = ReadData("ICRU.dat");
+    QList<QByteArray> lines = icru.split('\n');
+    lines[2] = "0.006, abc, 1.2, 2.2";
+    icru = lines.join('\n');
+    QByteArray aluminum = ReadData("Aluminum.dat");
+    aluminum.replace("0.5, 1.82058455E+04", "0.5, -1.82058455E+04");
+    const QByteArray cut = ReadData("Copper.dat").left(40);
+    const QByteArray tooLong = ReadData("Copper.dat") + QByteArray(1 << 20, ' ');
+    struct Case {
+      const char* name;
+      const char* file;
+      QByteArray content;
+      const char* ja;
+      const char* en;
+      const char* core;
+    };
+    const Case cases[] = {
+        {"a letter in a number", "ICRU.dat", icru, "ICRU.dat の 3 行目 8 文字目が数として読めません",
+         "ICRU.dat cannot be read at line 3, column 8", "line 3, column 8 (number 8): the byte 'a'"},
+        {"a value that cannot be used", "Aluminum.dat", aluminum, "Aluminum.dat の 1 行目 6 文字目の値は計算に使えません",
+         "Aluminum.dat holds a value that cannot be used at line 1, column 6", "line 1, column 6 (number 2)"},
+        {"the file ends early", "Copper.dat", cut, "Copper.dat が途中で終わっていて、数が足りません",
+         "Copper.dat ends before all its numbers", "the file ends after"},
+        {"far too long", "Copper.dat", tooLong, "Copper.dat はデータファイルとしては長すぎます",
+         "Copper.dat is far too long to be a data file", "longer than any data file"},
+    };
+    for (const QString& language : Languages())
+      for (const Case& c : cases)
+        QTest::newRow(qPrintable(language + ", " + c.name))
+            << language << c.file << c.content << QString::fromUtf8(language == "ja" ? c.ja : c.en) << c.core;
+  }
+  void dataFileFaultInPlainWords() {
+    QFETCH(QString, language);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, plain);
+    QFETCH(QString, core);
+    QVERIFY(UseLanguage(language));
+    QTemporaryDir dir;
+    for (const char* name : {"ICRU.dat", "Tungsten.dat", "Aluminum.dat", "Copper.dat"}) {
+      QFile out(dir.filePath(name));
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(name == file ? content : ReadData(name));
+    }
+    const QString folder = QDir(dir.path()).canonicalPath();
+    const QString message = OkFailure({folder.toStdString()});
+    QVERIFY2(message.contains(plain) && message.contains(folder), qPrintable(message));
+    const QString details = message.section('\n', -1);
+    const QString detailsWord = language == "ja" ? "詳細：" : "Details: ";
+    QVERIFY2(details.startsWith(detailsWord + file + ": ") && details.contains(core), qPrintable(message));
+    if (language == "ja") {
+      QString rest = message.section('\n', 0, -2);
+      rest.remove(folder).remove(file);
+      QVERIFY2(!rest.contains(QRegularExpression("[A-Za-z]{2,}")), qPrintable(message));
+    }
   }
 
   // The counting words after the counters have no English: they show blank.

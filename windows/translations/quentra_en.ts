@@ -343,6 +343,34 @@ Read from: %2</translation>
 (When the working directory holds all four data files, the program reads them from there, before the installed data.)</translation>
     </message>
     <message>
+        <source>%1 の %2 行目 %3 文字目が数として読めません。</source>
+        <translation>%1 cannot be read at line %2, column %3: what stands there is not a number.</translation>
+    </message>
+    <message>
+        <source>%1 の %2 行目 %3 文字目の値は計算に使えません。</source>
+        <translation>%1 holds a value that cannot be used at line %2, column %3.</translation>
+    </message>
+    <message>
+        <source>%1 が途中で終わっていて、数が足りません。</source>
+        <translation>%1 ends before all its numbers: some are missing.</translation>
+    </message>
+    <message>
+        <source>%1 はデータファイルとしては長すぎます。</source>
+        <translation>%1 is far too long to be a data file.</translation>
+    </message>
+    <message>
+        <source>%1 を開けません（ないか、読み取りが許されていません）。</source>
+        <translation>%1 cannot be opened: it is missing, or reading it is not allowed.</translation>
+    </message>
+    <message>
+        <source>%1 を読み取る途中でエラーが起きました。</source>
+        <translation>Reading %1 failed part of the way through.</translation>
+    </message>
+    <message>
+        <source>詳細：%1</source>
+        <translation>Details: %1</translation>
+    </message>
+    <message>
         <source>シミュレーションを続けられません。
 
 %1</source>
