@@ -56,12 +56,17 @@ QString TubeRefusalMessage(const TubeRefusal& refusal) {
   // How the text was read, where that is not plain to see.
   // A number beyond double range reads as infinite, which says nothing to
   // the user.
-  const QString read =
-      !std::isfinite(refusal.value)
-          ? Translated(QT_TRANSLATE_NOOP("Messages", "（大きすぎて数として扱えません）"))
-          : text.trimmed() == number
-                ? QString()
-                : Translated(QT_TRANSLATE_NOOP("Messages", "（%1 %2 と読み取りました）")).arg(number, words.unit);
+  // The text that is the number, or the number and its unit as shown, needs
+  // no reading aloud.
+  const QString typed = text.simplified();
+  const bool plain = typed == number || typed == number + QLatin1Char(' ') + words.unit;
+  QString read;
+  if (std::isinf(refusal.value) && refusal.value < 0)
+    read = QCoreApplication::translate("Messages", "（大きすぎて数として扱えません）", "negative");
+  else if (!std::isfinite(refusal.value))
+    read = Translated(QT_TRANSLATE_NOOP("Messages", "（大きすぎて数として扱えません）"));
+  else if (!plain)
+    read = Translated(QT_TRANSLATE_NOOP("Messages", "（%1 %2 と読み取りました）")).arg(number, words.unit);
   const QString value = Translated(QT_TRANSLATE_NOOP("Messages", "「%1」の値「%2」%3")).arg(words.caption, text, read);
   switch (refusal.fault) {
     case TubeFault::NegativeFiltration:

@@ -232,6 +232,19 @@ class TranslationTest : public QObject {
               << QStringLiteral("%1 \"%2\" runs out of %3").arg(Where(w), Caption(w), w->parentWidget()->objectName());
       }
     }
+    // The set-up diagram's texts stay on its picture.
+    const QRect picture(0, 0, kDiagramWidth, kDiagramHeight);
+    for (const DiagramLabel& label : GeometryDiagramLabels()) {
+      const QRect box =
+          QFontMetricsF(label.font).boundingRect(label.box, label.alignment | Qt::AlignTop, label.text).toAlignedRect();
+      if (!picture.contains(box))
+        clipped << QStringLiteral("the diagram's \"%1\" runs off its picture: x %2 to %3, y %4 to %5")
+                       .arg(label.text)
+                       .arg(box.left())
+                       .arg(box.right())
+                       .arg(box.top())
+                       .arg(box.bottom());
+    }
     QVERIFY(measured >= 50);  // every caption of the three windows
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join('\n')));
   }
@@ -426,6 +439,65 @@ class TranslationTest : public QObject {
       if (quentra::TubeFault(fault) == quentra::TubeFault::FilteredOut)
         QVERIFY2(message.contains("no photons of 5\u00a0keV or more get through the filtration"), qPrintable(message));
     }
+  }
+
+  // What the English refusals say of the value typed: a negative number
+  // beyond range is not called merely too large, and "read as" comes only
+  // where it tells more than the text itself.
+  void englishRefusalReadsTheValue_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("start");
+    const double inf = std::numeric_limits<double>::infinity();
+    using F = quentra::TubeFault;
+    using E = quentra::TubeEntry;
+    QTest::newRow("negative beyond range") << int(F::NegativeFiltration) << int(E::InherentFiltration) << "-1e999"
+                                           << -inf << "“-1e999” in “Inherent filtration” (a negative number too large to use) is";
+    QTest::newRow("positive beyond range") << int(F::FilteredOut) << int(E::CopperFilter) << "1e400" << inf
+                                           << "With “1e400” in “Cu filter” (a number too large to use), no";
+    QTest::newRow("number and unit") << int(F::VoltageTooLow) << int(E::Voltage) << "-5 kV" << -5.0
+                                     << "With “-5 kV” in “Tube voltage”, the tube";
+    QTest::newRow("number and unit, blanks around") << int(F::NegativeFiltration) << int(E::AluminumFilter)
+                                                    << " -2 mm " << -2.0 << "“ -2 mm ” in “Al filter” is";
+    QTest::newRow("the number alone") << int(F::VoltageTooLow) << int(E::Voltage) << "3" << 3.0
+                                      << "With “3” in “Tube voltage”, the tube";
+    QTest::newRow("unit without a blank") << int(F::VoltageTooLow) << int(E::Voltage) << "4kV" << 4.0
+                                          << "With “4kV” in “Tube voltage” (read as 4\u00a0kV), the tube";
+    QTest::newRow("written otherwise") << int(F::NegativeFiltration) << int(E::CopperFilter) << "-0.50 mm" << -0.5
+                                       << "“-0.50 mm” in “Cu filter” (read as -0.5\u00a0mm) is";
+  }
+  void englishRefusalReadsTheValue() {
+    QFETCH(int, fault);
+    QFETCH(int, entry);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(QString, start);
+    QVERIFY(UseLanguage("en"));
+    const QString message =
+        TubeRefusalMessage({quentra::TubeFault(fault), quentra::TubeEntry(entry), text.toStdString(), value});
+    QVERIFY2(message.startsWith(start), qPrintable(message));
+  }
+
+  // Sizes are written with a blank between number and unit in every English
+  // caption, the set-up diagram's included; the chart's axis title is one
+  // phrase over three lines.
+  void englishSpacesItsUnits() {
+    QVERIFY(UseLanguage("en"));
+    Windows windows;
+    QStringList texts;
+    for (QWidget* window : windows.All())
+      for (QWidget* w : window->findChildren<QWidget*>()) texts << Caption(w);
+    for (const DiagramLabel& label : GeometryDiagramLabels()) texts << label.text;
+    const QRegularExpression joined(QStringLiteral("\\d(cm|mm|kV|keV)\\b"));
+    QStringList wrong;
+    for (const QString& text : texts)
+      if (joined.match(text).hasMatch()) wrong << text;
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+    const quentra::DisplayWords words = TranslatedDisplayWords();
+    QCOMPARE(QString::fromStdString(words.CountAxisLine1 + " / " + words.CountAxisLine2 + " / " + words.CountAxisLine3),
+             QStringLiteral("Relative / photon / number"));
   }
 
   // The same through the window: a copper filter beyond double range.

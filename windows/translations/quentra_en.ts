@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>Photon</source>
-        <translation>Photon</translation>
+        <translation>photon</translation>
     </message>
     <message>
         <source>number</source>
@@ -37,6 +37,26 @@
     <message>
         <source>ファントム</source>
         <translation>Phantom</translation>
+    </message>
+    <message>
+        <source>FSD = 80cm</source>
+        <translation>FSD = 80&#xa0;cm</translation>
+    </message>
+    <message>
+        <source>20×20cm</source>
+        <translation>20&#xa0;×&#xa0;20&#xa0;cm</translation>
+    </message>
+    <message>
+        <source>30×30×20cm</source>
+        <translation>30&#xa0;×&#xa0;30&#xa0;×&#xa0;20&#xa0;cm</translation>
+    </message>
+    <message>
+        <source>10cm</source>
+        <translation>10&#xa0;cm</translation>
+    </message>
+    <message>
+        <source>100cm</source>
+        <translation>100&#xa0;cm</translation>
     </message>
     <message>
         <source>左</source>
@@ -381,6 +401,11 @@ Read from: %2</translation>
     <message>
         <source>（大きすぎて数として扱えません）</source>
         <translation> (a number too large to use)</translation>
+    </message>
+    <message>
+        <source>（大きすぎて数として扱えません）</source>
+        <comment>negative</comment>
+        <translation> (a negative number too large to use)</translation>
     </message>
 </context>
 </TS>
