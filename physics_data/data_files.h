@@ -13,7 +13,21 @@ namespace quentra {
 // and the position of the offending number.
 class DataFileError : public std::runtime_error {
  public:
+  // What kind of fault, and where, for a reader that words it in another
+  // language; the message itself stays as it is.
+  enum class Fault { Other, CannotOpen, ReadFailed, EndsEarly, TooLong, NotANumber, BadValue };
   using std::runtime_error::runtime_error;
+  DataFileError(const std::string& message, Fault fault, long line = 0, long column = 0)
+      : std::runtime_error(message), fault_(fault), line_(line), column_(column) {}
+  Fault fault() const { return fault_; }
+  // From 1; 0 for a fault that lies at no one place (NotANumber and BadValue
+  // have one).
+  long line() const { return line_; }
+  long column() const { return column_; }
+
+ private:
+  Fault fault_ = Fault::Other;
+  long line_ = 0, column_ = 0;
 };
 
 inline constexpr const char* kTissueFile = "ICRU.dat";

@@ -20,7 +20,7 @@ bool IsNumberByte(int c) {
 }  // namespace
 
 NumberReader::NumberReader(const std::string& path) : path_(ShowFileName(path)), in_(path, std::ios::binary) {
-  if (!in_) throw DataFileError(path_ + ": cannot be opened (missing or unreadable)");
+  if (!in_) throw DataFileError(path_ + ": cannot be opened (missing or unreadable)", DataFileError::Fault::CannotOpen);
   Advance();
 }
 
@@ -32,8 +32,9 @@ double NumberReader::Next(const std::string& what, int shift) {
     SkipBlanks();
   }
   if (c_ == kEnd) {
-    if (in_.bad()) throw DataFileError(path_ + ": read error after " + std::to_string(count_) + " numbers");
-    throw DataFileError(path_ + ": the file ends after " + std::to_string(count_) + " numbers, before " + what);
+    if (in_.bad()) throw ReadFailed();
+    throw DataFileError(path_ + ": the file ends after " + std::to_string(count_) + " numbers, before " + what,
+                        DataFileError::Fault::EndsEarly);
   }
   fieldLine_ = line_;
   fieldColumn_ = column_;
@@ -47,25 +48,28 @@ double NumberReader::Next(const std::string& what, int shift) {
       fieldColumn_ = column_;
       const char byte = static_cast<char>(c_);
       throw Error("the byte '" + EscapeForMessage(std::string_view(&byte, 1), '\'', false) + "'" +
-                  (field.empty() ? "" : " after " + Quote(field)) + " cannot stand in a number (" + what + ")");
+                  (field.empty() ? "" : " after " + Quote(field)) + " cannot stand in a number (" + what + ")",
+                  DataFileError::Fault::NotANumber);
     }
     if (field.size() == kMaxField)
       throw Error(Quote(field) + " goes on past " + std::to_string(kMaxField) + " characters, longer than any number (" +
-                  what + ")");
+                      what + ")",
+                  DataFileError::Fault::NotANumber);
     field.push_back(static_cast<char>(c_));
     Advance();
   }
-  if (field.empty()) throw Error("an empty field where " + what + " should stand");
+  if (field.empty()) throw Error("an empty field where " + what + " should stand", DataFileError::Fault::NotANumber);
   const std::optional<double> value = ParsePlainDecimal(field, shift);
-  if (!value) throw Error(Quote(field) + " is not a number (" + what + ")");
+  if (!value) throw Error(Quote(field) + " is not a number (" + what + ")", DataFileError::Fault::NotANumber);
   return *value;
 }
 
-DataFileError NumberReader::Error(const Position& where, const std::string& problem) const {
+DataFileError NumberReader::Error(const Position& where, const std::string& problem,
+                                  DataFileError::Fault fault) const {
   std::ostringstream s;
   s << path_ << ": line " << where.line << ", column " << where.column << " (number " << where.number
     << "): " << problem;
-  return DataFileError(s.str());
+  return DataFileError(s.str(), fault, where.line, where.column);
 }
 
 std::string NumberReader::Quote(std::string_view text) { return QuoteForMessage(text, 32); }
@@ -92,7 +96,13 @@ void NumberReader::Advance() {
 }
 
 DataFileError NumberReader::TooLong() const {
-  return DataFileError(path_ + ": goes on past " + std::to_string(kMaxFile) + " bytes, longer than any data file");
+  return DataFileError(path_ + ": goes on past " + std::to_string(kMaxFile) + " bytes, longer than any data file",
+                       DataFileError::Fault::TooLong);
+}
+
+DataFileError NumberReader::ReadFailed() const {
+  return DataFileError(path_ + ": read error after " + std::to_string(count_) + " numbers",
+                       DataFileError::Fault::ReadFailed);
 }
 
 std::string NumberReader::AllBytes() {
@@ -107,7 +117,7 @@ std::string NumberReader::AllBytes() {
     }
     c_ = kEnd;
   }
-  if (in_.bad()) throw DataFileError(path_ + ": read error after " + std::to_string(count_) + " numbers");
+  if (in_.bad()) throw ReadFailed();
   return std::move(bytes_);
 }
 

@@ -49,8 +49,13 @@ class NumberReader {
   Position Last() const { return {fieldLine_, fieldColumn_, count_}; }
 
   // A refusal that points at the number read last, or at `where`.
-  DataFileError Error(const std::string& problem) const { return Error(Last(), problem); }
-  DataFileError Error(const Position& where, const std::string& problem) const;
+  // `fault`: BadValue for a number that reads but breaks what the physics
+  // relies on, NotANumber for a field that does not read.
+  DataFileError Error(const std::string& problem, DataFileError::Fault fault = DataFileError::Fault::BadValue) const {
+    return Error(Last(), problem, fault);
+  }
+  DataFileError Error(const Position& where, const std::string& problem,
+                      DataFileError::Fault fault = DataFileError::Fault::BadValue) const;
 
   // A number as a refusal quotes it (up to 10 significant digits).
   static std::string Num(double value);
@@ -65,6 +70,7 @@ class NumberReader {
   void Advance();
   void SkipBlanks();
   DataFileError TooLong() const;
+  DataFileError ReadFailed() const;
 
   std::string path_;  // as messages show it: escaped where a terminal would act on it
   std::ifstream in_;

@@ -402,7 +402,7 @@ bool Form2::LoadSimulation() {
     Load(state_);
     return true;
   } catch (const DataFileError& error) {
-    hooks_.fail(nullptr, DataFileDamagedMessage(state_.DataDirectory, error.what()));
+    hooks_.fail(nullptr, DataFileDamagedMessage(state_.DataDirectory, error));
     hooks_.endProgram(1);
     return false;
   }

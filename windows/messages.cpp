@@ -56,12 +56,17 @@ QString TubeRefusalMessage(const TubeRefusal& refusal) {
   // How the text was read, where that is not plain to see.
   // A number beyond double range reads as infinite, which says nothing to
   // the user.
-  const QString read =
-      !std::isfinite(refusal.value)
-          ? Translated(QT_TRANSLATE_NOOP("Messages", "（大きすぎて数として扱えません）"))
-          : text.trimmed() == number
-                ? QString()
-                : Translated(QT_TRANSLATE_NOOP("Messages", "（%1 %2 と読み取りました）")).arg(number, words.unit);
+  // The text that is the number, or the number and its unit as shown, needs
+  // no reading aloud.
+  const QString typed = text.simplified();
+  const bool plain = typed == number || typed == number + QLatin1Char(' ') + words.unit;
+  QString read;
+  if (std::isinf(refusal.value) && refusal.value < 0)
+    read = QCoreApplication::translate("Messages", "（大きすぎて数として扱えません）", "negative");
+  else if (!std::isfinite(refusal.value))
+    read = Translated(QT_TRANSLATE_NOOP("Messages", "（大きすぎて数として扱えません）"));
+  else if (!plain)
+    read = Translated(QT_TRANSLATE_NOOP("Messages", "（%1 %2 と読み取りました）")).arg(number, words.unit);
   const QString value = Translated(QT_TRANSLATE_NOOP("Messages", "「%1」の値「%2」%3")).arg(words.caption, text, read);
   switch (refusal.fault) {
     case TubeFault::NegativeFiltration:
@@ -102,16 +107,17 @@ QString DataFilesMissingMessage(const DataFolderSearch& search) {
   return message;
 }
 
-QString DataFileDamagedMessage(const std::string& folder, const std::string& detail) {
+QString DataFileDamagedMessage(const std::string& folder, const DataFileError& error) {
   // The loader's account begins with the file's path; the message names the
   // file and the folder apart, so the rest is what is wrong where.
+  const std::string detail = error.what();
   QString file;
   std::string rest = detail;
   for (const char* name : {kTissueFile, kTungstenFile, kAluminumFile, kCopperFile}) {
     const std::string prefix = DataFilePath(folder, name) + ": ";
     if (detail.rfind(prefix, 0) == 0) {
       file = QString::fromLatin1(name);
-      rest = detail.substr(prefix.size());
+      rest = std::string(name) + ": " + detail.substr(prefix.size());
       break;
     }
   }
@@ -127,7 +133,41 @@ QString DataFileDamagedMessage(const std::string& folder, const std::string& det
     message += Translated(QT_TRANSLATE_NOOP("Messages",
                                             "\n（作業フォルダに4つのデータファイルがそろっているときは、"
                                             "インストールされたデータより先にそれを読み込みます。）"));
-  return message + QStringLiteral("\n\n") + QString::fromStdString(rest);
+  // What is wrong, in plain words: the loader's account counts numbers and
+  // rows, which mean something only to whoever wrote the file.
+  QString plain;
+  if (!file.isEmpty()) {
+    const QString line = QString::number(error.line()), column = QString::number(error.column());
+    using Fault = DataFileError::Fault;
+    switch (error.fault()) {
+      case Fault::NotANumber:
+        plain = Translated(QT_TRANSLATE_NOOP("Messages", "%1 の %2 行目 %3 文字目が数として読めません。"))
+                    .arg(file, line, column);
+        break;
+      case Fault::BadValue:
+        plain = Translated(QT_TRANSLATE_NOOP("Messages", "%1 の %2 行目 %3 文字目の値は計算に使えません。"))
+                    .arg(file, line, column);
+        break;
+      case Fault::EndsEarly:
+        plain = Translated(QT_TRANSLATE_NOOP("Messages", "%1 が途中で終わっていて、数が足りません。")).arg(file);
+        break;
+      case Fault::TooLong:
+        plain = Translated(QT_TRANSLATE_NOOP("Messages", "%1 はデータファイルとしては長すぎます。")).arg(file);
+        break;
+      case Fault::CannotOpen:
+        plain = Translated(QT_TRANSLATE_NOOP("Messages", "%1 を開けません（ないか、読み取りが許されていません）。"))
+                    .arg(file);
+        break;
+      case Fault::ReadFailed:
+        plain = Translated(QT_TRANSLATE_NOOP("Messages", "%1 を読み取る途中でエラーが起きました。")).arg(file);
+        break;
+      case Fault::Other:
+        break;
+    }
+  }
+  if (!plain.isEmpty()) message += QStringLiteral("\n\n") + plain;
+  return message + QStringLiteral("\n\n") +
+         Translated(QT_TRANSLATE_NOOP("Messages", "詳細：%1")).arg(QString::fromStdString(rest));
 }
 
 QString SimulationStoppedMessage(const std::string& detail) {

@@ -7,6 +7,7 @@
 
 #include "control/data_folder.h"
 #include "control/ports.h"
+#include "physics_data/data_files.h"
 
 namespace quentra::desktop {
 
@@ -20,9 +21,10 @@ QString DataFilesMissingMessage(const DataFolderSearch& search);
 
 // A data file in `folder` (empty: the working directory) could not be read:
 // names the file and the folder it was read from, says why a working
-// directory is read before the installed data, and keeps the loader's
-// account `detail` of what is wrong where.
-QString DataFileDamagedMessage(const std::string& folder, const std::string& detail);
+// directory is read before the installed data, says what is wrong where
+// (line and column) in plain words, and keeps the loader's own account as
+// the last line, for whoever mends the file.
+QString DataFileDamagedMessage(const std::string& folder, const DataFileError& error);
 
 // A batch found no way to go on; `detail` is the core's account.
 QString SimulationStoppedMessage(const std::string& detail);

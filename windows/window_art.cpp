@@ -1,6 +1,7 @@
 #include "windows/window_art.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -85,19 +86,25 @@ std::vector<DiagramLabel> GeometryDiagramLabels() {
   const auto name = [&](QPointF topLeft, const char* text) {
     return DiagramLabel{Translated(text), japanese, at(topLeft, Qt::AlignLeft), Qt::AlignLeft};
   };
+  // A size that has grown in translation past the picture's right edge is
+  // moved back onto it.
   const auto size = [&](QPointF topLeft, const char* text, Qt::Alignment align = Qt::AlignLeft) {
-    return DiagramLabel{QString::fromUtf8(text), serif, at(topLeft, align), align};
+    DiagramLabel label{Translated(text), serif, at(topLeft, align), align};
+    const double over = QFontMetricsF(serif).boundingRect(label.box, align | Qt::AlignTop, label.text).right() -
+                        (kDiagramWidth - 2);
+    if (over > 0) label.box.translate(-std::ceil(over), 0);
+    return label;
   };
   return {
       name(kFocus + QPointF(10, -16), QT_TRANSLATE_NOOP("Diagram", "X線")),
-      size(QPointF(kDimensionX - 4, 76), "FSD = 80cm", Qt::AlignRight),
-      size(kFieldLabel, "20×20cm"),
+      size(QPointF(kDimensionX - 4, 76), QT_TRANSLATE_NOOP("Diagram", "FSD = 80cm"), Qt::AlignRight),
+      size(kFieldLabel, QT_TRANSLATE_NOOP("Diagram", "20×20cm")),
       name(kPhantomLabel, QT_TRANSLATE_NOOP("Diagram", "ファントム")),
-      size(kPhantomLabel + QPointF(0, 22), "30×30×20cm"),
+      size(kPhantomLabel + QPointF(0, 22), QT_TRANSLATE_NOOP("Diagram", "30×30×20cm")),
       name(kLeftEye + QPointF(-8, 7), QT_TRANSLATE_NOOP("Diagram", "左")),
       name(kRightEye + QPointF(-8, 7), QT_TRANSLATE_NOOP("Diagram", "右")),
-      size(QPointF((kLeftEye.x() + kRightEye.x()) / 2 - 16, kDimensionY + 5), "10cm"),
-      size(QPointF(180, 184), "100cm"),
+      size(QPointF((kLeftEye.x() + kRightEye.x()) / 2 - 16, kDimensionY + 5), QT_TRANSLATE_NOOP("Diagram", "10cm")),
+      size(QPointF(180, 184), QT_TRANSLATE_NOOP("Diagram", "100cm")),
       name(QPointF(46, 220), QT_TRANSLATE_NOOP("Diagram", "視点")),
   };
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,20 @@ void DataFiles::ExpectRefused(const Refusal (&cases)[N], int energyRows) {
       EXPECT_NE(message.find(path), std::string::npos) << message;
       EXPECT_NE(message.find(c.where(rows)), std::string::npos) << "wanted " << c.where(rows) << " in: " << message;
       EXPECT_TRUE(Printable(message)) << message;
+      // The kind and the place it carries, for the windows to word in their
+      // language, are those that the message states.
+      std::smatch at;
+      if (std::regex_search(message, at, std::regex(": line (\\d+), column (\\d+) \\("))) {
+        EXPECT_EQ(e.line(), std::stol(at[1])) << message;
+        EXPECT_EQ(e.column(), std::stol(at[2])) << message;
+        const bool unreadable =
+            std::regex_search(message, std::regex("cannot stand in a number|is not a number|empty field"));
+        EXPECT_EQ(e.fault(), unreadable ? DataFileError::Fault::NotANumber : DataFileError::Fault::BadValue)
+            << message;
+      } else {
+        EXPECT_EQ(e.fault(), DataFileError::Fault::EndsEarly) << message;
+        EXPECT_EQ(e.line(), 0) << message;
+      }
     }
     EXPECT_TRUE(SameTables(t, Sentinel()));
   }
@@ -631,6 +646,7 @@ TEST_F(DataFiles, MissingFileIsRefusedByName) {
     ADD_FAILURE() << "accepted";
   } catch (const DataFileError& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    EXPECT_EQ(e.fault(), DataFileError::Fault::CannotOpen);
   }
   EXPECT_TRUE(SameTables(t, Sentinel()));
   std::array<double, 301> mu{};

@@ -208,8 +208,10 @@ class MainWindowTest : public QObject {
         << 1 << "abc" << QStringList{"「Ｘ線管電圧」", "「abc」", "0 kV と読み取りました", "5 kV 以上"};
     QTest::newRow("negative inherent filtration") << 2 << "-1" << QStringList{"「固有ろ過」", "「-1」", "負の厚さ", "0 mm 以上"};
     QTest::newRow("negative aluminium filter") << 3 << "-1.01" << QStringList{"「Alフィルタ」", "「-1.01」", "0 mm 以上"};
-    QTest::newRow("negative copper filter")
-        << 4 << " -0.5 mm" << QStringList{"「Cuフィルタ」", "「 -0.5 mm」", "-0.5 mm と読み取りました", "0 mm 以上"};
+    QTest::newRow("negative copper filter, written otherwise")
+        << 4 << "-0.50mm" << QStringList{"「Cuフィルタ」", "「-0.50mm」", "-0.5 mm と読み取りました", "0 mm 以上"};
+    QTest::newRow("negative copper filter, the number and its unit")
+        << 4 << " -0.5 mm" << QStringList{"「Cuフィルタ」", "「 -0.5 mm」は負の厚さ", "0 mm 以上"};
     QTest::newRow("copper too thick") << 4 << "10000" << QStringList{"「Cuフィルタ」", "「10000」", "透過しません", "Cuフィルタをもっと薄く"};
   }
   void unusableSettingsAreRefusedByEntry() {

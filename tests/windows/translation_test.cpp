@@ -150,6 +150,12 @@ QStringList Overlaps(const QString& language) {
   return overlaps;
 }
 
+// A data file as it is shipped.
+QByteArray ReadData(const char* name) {
+  QFile in(QDir(QUENTRA_DATA_DIR).filePath(name));
+  return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 // A data folder whose Copper.dat is damaged at its first number.
 struct DamagedData {
   QTemporaryDir dir;
@@ -225,6 +231,19 @@ class TranslationTest : public QObject {
           clipped
               << QStringLiteral("%1 \"%2\" runs out of %3").arg(Where(w), Caption(w), w->parentWidget()->objectName());
       }
+    }
+    // The set-up diagram's texts stay on its picture.
+    const QRect picture(0, 0, kDiagramWidth, kDiagramHeight);
+    for (const DiagramLabel& label : GeometryDiagramLabels()) {
+      const QRect box =
+          QFontMetricsF(label.font).boundingRect(label.box, label.alignment | Qt::AlignTop, label.text).toAlignedRect();
+      if (!picture.contains(box))
+        clipped << QStringLiteral("the diagram's \"%1\" runs off its picture: x %2 to %3, y %4 to %5")
+                       .arg(label.text)
+                       .arg(box.left())
+                       .arg(box.right())
+                       .arg(box.top())
+                       .arg(box.bottom());
     }
     QVERIFY(measured >= 50);  // every caption of the three windows
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join('\n')));
@@ -302,6 +321,74 @@ class TranslationTest : public QObject {
     QVERIFY2(message.contains(workingWords) == workingDirectory, qPrintable(message));
   }
 
+  // A damaged data file is told in the windows' language: the file, the
+  // folder, and what is wrong where in plain words (line and column), with
+  // the loader's own English account kept as the last line, for whoever
+  // mends the file. In Japanese nothing but that line and the names is
+  // English.
+  void dataFileFaultInPlainWords_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");  // empty: the file cut after its first line
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("core");  // a piece of the loader's account
+    QByteArray icru = ReadData("ICRU.dat");
+    QList<QByteArray> lines = icru.split('\n');
+    lines[2] = "0.006, abc, 1.2, 2.2";
+    icru = lines.join('\n');
+    QByteArray aluminum = ReadData("Aluminum.dat");
+    aluminum.replace("0.5, 1.82058455E+04", "0.5, -1.82058455E+04");
+    const QByteArray cut = ReadData("Copper.dat").left(40);
+    const QByteArray tooLong = ReadData("Copper.dat") + QByteArray(1 << 20, ' ');
+    struct Case {
+      const char* name;
+      const char* file;
+      QByteArray content;
+      const char* ja;
+      const char* en;
+      const char* core;
+    };
+    const Case cases[] = {
+        {"a letter in a number", "ICRU.dat", icru, "ICRU.dat の 3 行目 8 文字目が数として読めません",
+         "ICRU.dat cannot be read at line 3, column 8", "line 3, column 8 (number 8): the byte 'a'"},
+        {"a value that cannot be used", "Aluminum.dat", aluminum, "Aluminum.dat の 1 行目 6 文字目の値は計算に使えません",
+         "Aluminum.dat holds a value that cannot be used at line 1, column 6", "line 1, column 6 (number 2)"},
+        {"the file ends early", "Copper.dat", cut, "Copper.dat が途中で終わっていて、数が足りません",
+         "Copper.dat ends before all its numbers", "the file ends after"},
+        {"far too long", "Copper.dat", tooLong, "Copper.dat はデータファイルとしては長すぎます",
+         "Copper.dat is far too long to be a data file", "longer than any data file"},
+    };
+    for (const QString& language : Languages())
+      for (const Case& c : cases)
+        QTest::newRow(qPrintable(language + ", " + c.name))
+            << language << c.file << c.content << QString::fromUtf8(language == "ja" ? c.ja : c.en) << c.core;
+  }
+  void dataFileFaultInPlainWords() {
+    QFETCH(QString, language);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, plain);
+    QFETCH(QString, core);
+    QVERIFY(UseLanguage(language));
+    QTemporaryDir dir;
+    for (const char* name : {"ICRU.dat", "Tungsten.dat", "Aluminum.dat", "Copper.dat"}) {
+      QFile out(dir.filePath(name));
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(name == file ? content : ReadData(name));
+    }
+    const QString folder = QDir(dir.path()).canonicalPath();
+    const QString message = OkFailure({folder.toStdString()});
+    QVERIFY2(message.contains(plain) && message.contains(folder), qPrintable(message));
+    const QString details = message.section('\n', -1);
+    const QString detailsWord = language == "ja" ? "詳細：" : "Details: ";
+    QVERIFY2(details.startsWith(detailsWord + file + ": ") && details.contains(core), qPrintable(message));
+    if (language == "ja") {
+      QString rest = message.section('\n', 0, -2);
+      rest.remove(folder).remove(file);
+      QVERIFY2(!rest.contains(QRegularExpression("[A-Za-z]{2,}")), qPrintable(message));
+    }
+  }
+
   // The counting words after the counters have no English: they show blank.
   void englishUnitsAndReadOuts() {
     QVERIFY(UseLanguage("en"));
@@ -352,6 +439,65 @@ class TranslationTest : public QObject {
       if (quentra::TubeFault(fault) == quentra::TubeFault::FilteredOut)
         QVERIFY2(message.contains("no photons of 5\u00a0keV or more get through the filtration"), qPrintable(message));
     }
+  }
+
+  // What the English refusals say of the value typed: a negative number
+  // beyond range is not called merely too large, and "read as" comes only
+  // where it tells more than the text itself.
+  void englishRefusalReadsTheValue_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("start");
+    const double inf = std::numeric_limits<double>::infinity();
+    using F = quentra::TubeFault;
+    using E = quentra::TubeEntry;
+    QTest::newRow("negative beyond range") << int(F::NegativeFiltration) << int(E::InherentFiltration) << "-1e999"
+                                           << -inf << "“-1e999” in “Inherent filtration” (a negative number too large to use) is";
+    QTest::newRow("positive beyond range") << int(F::FilteredOut) << int(E::CopperFilter) << "1e400" << inf
+                                           << "With “1e400” in “Cu filter” (a number too large to use), no";
+    QTest::newRow("number and unit") << int(F::VoltageTooLow) << int(E::Voltage) << "-5 kV" << -5.0
+                                     << "With “-5 kV” in “Tube voltage”, the tube";
+    QTest::newRow("number and unit, blanks around") << int(F::NegativeFiltration) << int(E::AluminumFilter)
+                                                    << " -2 mm " << -2.0 << "“ -2 mm ” in “Al filter” is";
+    QTest::newRow("the number alone") << int(F::VoltageTooLow) << int(E::Voltage) << "3" << 3.0
+                                      << "With “3” in “Tube voltage”, the tube";
+    QTest::newRow("unit without a blank") << int(F::VoltageTooLow) << int(E::Voltage) << "4kV" << 4.0
+                                          << "With “4kV” in “Tube voltage” (read as 4\u00a0kV), the tube";
+    QTest::newRow("written otherwise") << int(F::NegativeFiltration) << int(E::CopperFilter) << "-0.50 mm" << -0.5
+                                       << "“-0.50 mm” in “Cu filter” (read as -0.5\u00a0mm) is";
+  }
+  void englishRefusalReadsTheValue() {
+    QFETCH(int, fault);
+    QFETCH(int, entry);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(QString, start);
+    QVERIFY(UseLanguage("en"));
+    const QString message =
+        TubeRefusalMessage({quentra::TubeFault(fault), quentra::TubeEntry(entry), text.toStdString(), value});
+    QVERIFY2(message.startsWith(start), qPrintable(message));
+  }
+
+  // Sizes are written with a blank between number and unit in every English
+  // caption, the set-up diagram's included; the chart's axis title is one
+  // phrase over three lines.
+  void englishSpacesItsUnits() {
+    QVERIFY(UseLanguage("en"));
+    Windows windows;
+    QStringList texts;
+    for (QWidget* window : windows.All())
+      for (QWidget* w : window->findChildren<QWidget*>()) texts << Caption(w);
+    for (const DiagramLabel& label : GeometryDiagramLabels()) texts << label.text;
+    const QRegularExpression joined(QStringLiteral("\\d(cm|mm|kV|keV)\\b"));
+    QStringList wrong;
+    for (const QString& text : texts)
+      if (joined.match(text).hasMatch()) wrong << text;
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+    const quentra::DisplayWords words = TranslatedDisplayWords();
+    QCOMPARE(QString::fromStdString(words.CountAxisLine1 + " / " + words.CountAxisLine2 + " / " + words.CountAxisLine3),
+             QStringLiteral("Relative / photon / number"));
   }
 
   // The same through the window: a copper filter beyond double range.

@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>Photon</source>
-        <translation>Photon</translation>
+        <translation>photon</translation>
     </message>
     <message>
         <source>number</source>
@@ -37,6 +37,26 @@
     <message>
         <source>ファントム</source>
         <translation>Phantom</translation>
+    </message>
+    <message>
+        <source>FSD = 80cm</source>
+        <translation>FSD = 80&#xa0;cm</translation>
+    </message>
+    <message>
+        <source>20×20cm</source>
+        <translation>20&#xa0;×&#xa0;20&#xa0;cm</translation>
+    </message>
+    <message>
+        <source>30×30×20cm</source>
+        <translation>30&#xa0;×&#xa0;30&#xa0;×&#xa0;20&#xa0;cm</translation>
+    </message>
+    <message>
+        <source>10cm</source>
+        <translation>10&#xa0;cm</translation>
+    </message>
+    <message>
+        <source>100cm</source>
+        <translation>100&#xa0;cm</translation>
     </message>
     <message>
         <source>左</source>
@@ -343,6 +363,34 @@ Read from: %2</translation>
 (When the working directory holds all four data files, the program reads them from there, before the installed data.)</translation>
     </message>
     <message>
+        <source>%1 の %2 行目 %3 文字目が数として読めません。</source>
+        <translation>%1 cannot be read at line %2, column %3: what stands there is not a number.</translation>
+    </message>
+    <message>
+        <source>%1 の %2 行目 %3 文字目の値は計算に使えません。</source>
+        <translation>%1 holds a value that cannot be used at line %2, column %3.</translation>
+    </message>
+    <message>
+        <source>%1 が途中で終わっていて、数が足りません。</source>
+        <translation>%1 ends before all its numbers: some are missing.</translation>
+    </message>
+    <message>
+        <source>%1 はデータファイルとしては長すぎます。</source>
+        <translation>%1 is far too long to be a data file.</translation>
+    </message>
+    <message>
+        <source>%1 を開けません（ないか、読み取りが許されていません）。</source>
+        <translation>%1 cannot be opened: it is missing, or reading it is not allowed.</translation>
+    </message>
+    <message>
+        <source>%1 を読み取る途中でエラーが起きました。</source>
+        <translation>Reading %1 failed part of the way through.</translation>
+    </message>
+    <message>
+        <source>詳細：%1</source>
+        <translation>Details: %1</translation>
+    </message>
+    <message>
         <source>シミュレーションを続けられません。
 
 %1</source>
@@ -353,6 +401,11 @@ Read from: %2</translation>
     <message>
         <source>（大きすぎて数として扱えません）</source>
         <translation> (a number too large to use)</translation>
+    </message>
+    <message>
+        <source>（大きすぎて数として扱えません）</source>
+        <comment>negative</comment>
+        <translation> (a negative number too large to use)</translation>
     </message>
 </context>
 </TS>
