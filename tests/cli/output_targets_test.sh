@@ -224,7 +224,9 @@ as_user=()
 if $root; then
   for try in "setpriv --reuid=nobody --regid=nogroup --clear-groups --" "runuser -u nobody --"; do
     read -ra candidate <<<"$try"
-    if "${candidate[@]}" "$sim" --version >/dev/null 2>&1; then
+    # A run, not only --version: the data files must be readable as nobody
+    # too (they are not under a home folder closed to others).
+    if (cd / && "${candidate[@]}" "$sim" run --photons 1 --clock 12:34:56 >/dev/null 2>&1); then
       as_user=("${candidate[@]}")
       break
     fi
@@ -233,7 +235,7 @@ else
   as_user=(env)
 fi
 if [ ${#as_user[@]} -eq 0 ]; then
-  echo "SKIPPED: the ordinary-user cases (neither setpriv nor runuser can run $sim as nobody)"
+  echo "SKIPPED: the ordinary-user cases (neither setpriv nor runuser can make a run of $sim as nobody)"
 else
   chmod 711 "$work"
   mkdir -m 777 user

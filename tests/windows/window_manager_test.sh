@@ -32,6 +32,14 @@ client_rect() {
 # The frame's extents, as "LEFT RIGHT TOP BOTTOM".
 frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
 wm_state() { xprop -id "$1" WM_STATE | awk '/window state/ {print $3}'; }
+# Waits up to 10 s for a window's WM_STATE to become STATE.
+wait_state() {
+  for _ in $(seq 100); do
+    [ "$(wm_state "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # Layout pixels from twips, as the windows round them.
 px() { echo $((($1 + 7) / 15)); }
 
@@ -63,13 +71,13 @@ run() {  # run WIDTHxHEIGHT
     local geometry
     geometry=$(timeout 20 xdotool search --sync --onlyvisible --name '^Geometry$' | head -1)
     [ -n "$geometry" ] || { fail "Geometry did not open the set-up diagram"; stop; return; }
-    sleep 0.3
+    # The window manager ignores a request for a window it has not taken on
+    # yet, which on a busy machine may be a while after it is shown.
+    wait_state "$geometry" Normal || { fail "the window manager did not take on the diagram"; stop; return; }
     xdotool windowminimize "$geometry"
-    sleep 0.5
-    [ "$(wm_state "$geometry")" = Iconic ] && pass || fail "the diagram was not minimised: $(wm_state "$geometry")"
+    wait_state "$geometry" Iconic && pass || fail "the diagram was not minimised: $(wm_state "$geometry")"
     xdotool mousemove --window "$title" 556 144 click 1
-    sleep 0.5
-    [ "$(wm_state "$geometry")" = Normal ] && pass || fail "Geometry leaves the minimised diagram $(wm_state "$geometry")"
+    wait_state "$geometry" Normal && pass || fail "Geometry leaves the minimised diagram $(wm_state "$geometry")"
     xdotool mousemove --window "$title" 556 144 click 1  # once more: it stays
     sleep 0.3
     [ "$(wm_state "$geometry")" = Normal ] && pass || fail "Geometry on the shown diagram leaves it $(wm_state "$geometry")"
