@@ -28,7 +28,10 @@ std::string QuotedText(std::string_view text) {
   std::size_t end = std::min(text.size(), kLongest);
   // Not inside a character of several bytes.
   while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
-  std::string out = "\"" + EscapeForMessage(text.substr(0, end), '"', true);
+  // Appended rather than `"\"" + ...`, which GCC 12 takes for an overlapping
+  // copy and warns of (-Wrestrict).
+  std::string out(1, '"');
+  out += EscapeForMessage(text.substr(0, end), '"', true);
   out += '"';
   if (end < text.size()) out += "...";
   return out;

@@ -25,7 +25,9 @@ TEST(GeneratorValueTables, EveryEntryIsTheSamplersOwnExpression) {
   for (int v = 0; v < GeneratorValueTables::kValues; ++v) {
     const double r = ValueOf(v);
     ASSERT_EQ(r, v / 16384.1) << v;
-    if (v > 0) ASSERT_EQ(values->NegLog[v], -math::Log(r)) << v;
+    if (v > 0) {
+      ASSERT_EQ(values->NegLog[v], -math::Log(r)) << v;
+    }
     double s, c;
     math::SinCos((2 * kPi) * r, s, c);
     ASSERT_EQ(values->Azimuth[v].cos, c) << v;
