@@ -169,13 +169,9 @@ int OwnDescriptor(const std::string& name) {
   if (name == "/dev/stdout") return STDOUT_FILENO;
   if (name == "/dev/stderr") return STDERR_FILENO;
   for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    long long fd = 0;
-    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-      if (name[i] < '0' || name[i] > '9' || fd > INT_MAX) return -1;
-      fd = fd * 10 + (name[i] - '0');
-    }
-    return fd <= INT_MAX ? static_cast<int>(fd) : -1;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const auto fd = ParseWhole(name.substr(prefix.size()), 0, INT_MAX);
+    return fd ? static_cast<int>(*fd) : -1;
   }
   return -1;
 }

@@ -308,11 +308,9 @@ int Run(const std::vector<std::string>& argv) {
   RunState& s = session.s;
   // The data folder's files, the air table included, which `spectrum
   // --quality` reads.
-  RefuseOutputsOverInputs(NamedOutputs(args), {DataFilePath(s.DataDirectory, kTissueFile),
-                                               DataFilePath(s.DataDirectory, kTungstenFile),
-                                               DataFilePath(s.DataDirectory, kAluminumFile),
-                                               DataFilePath(s.DataDirectory, kCopperFile),
-                                               DataFilePath(s.DataDirectory, kAirFile)});
+  std::vector<std::string> dataFiles{DataFilePath(s.DataDirectory, kAirFile)};
+  for (const char* name : kDataFiles) dataFiles.push_back(DataFilePath(s.DataDirectory, name));
+  RefuseOutputsOverInputs(NamedOutputs(args), dataFiles);
   if (picture) {
     s.Picture1 = &picture->Picture(1);
     s.Picture2 = &picture->Picture(2);

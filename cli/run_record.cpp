@@ -25,7 +25,6 @@ constexpr std::uint64_t kLastStream = 4294967295u;
 constexpr const char* kCounterNames[5] = {"incident", "transmitted", "photoelectric", "coherent", "incoherent"};
 constexpr const char* kKindNames[ScatterTally::kKinds] = {"primary", "single_incoherent", "single_coherent",
                                                          "multiple"};
-constexpr const char* kDataNames[4] = {kTissueFile, kTungstenFile, kAluminumFile, kCopperFile};
 
 // A figure that may have no value (x/0) is null.
 Json Figure(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
@@ -527,7 +526,7 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   }
 
   const ReadJson& data = in.Member(j, "", "data");
-  for (const char* name : kDataNames) {
+  for (const char* name : kDataFiles) {
     const std::string where = std::string("data.") + name;
     const ReadJson& sha = in.Member(in.Member(data, "data", name), where, "sha256");
     const std::string digest = in.Text(sha, where + ".sha256");

@@ -1,10 +1,7 @@
 #include "cli/sha256.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <stdexcept>
 
 namespace quentra::cli {
 namespace {
@@ -94,17 +91,6 @@ std::string Sha256::HexDigest() {
 std::string Sha256Hex(std::string_view bytes) {
   Sha256 sha;
   sha.Update(bytes.data(), bytes.size());
-  return sha.HexDigest();
-}
-
-std::string Sha256OfFile(const std::string& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) throw std::runtime_error(path + ": cannot be read");
-  Sha256 sha;
-  char chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) sha.Update(chunk, n);
-  if (std::ferror(file.get())) throw std::runtime_error(path + ": cannot be read");
   return sha.HexDigest();
 }
 

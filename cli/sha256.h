@@ -27,8 +27,4 @@ class Sha256 {
 
 std::string Sha256Hex(std::string_view bytes);
 
-// The digest of a file's bytes; throws std::runtime_error naming the file
-// when it cannot be read.
-std::string Sha256OfFile(const std::string& path);
-
 }  // namespace quentra::cli

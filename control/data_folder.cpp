@@ -18,7 +18,7 @@ DataFolderSearch FindDataFolder(const std::vector<std::string>& folders) {
     look.folder = folder;
     std::error_code error;
     look.exists = folder.empty() || fs::is_directory(folder, error);
-    for (const char* name : {kTissueFile, kTungstenFile, kAluminumFile, kCopperFile})
+    for (const char* name : kDataFiles)
       if (!look.exists || !fs::is_regular_file(DataFilePath(folder, name), error)) look.missing.push_back(name);
     search.looked.push_back(look);
     if (look.missing.empty()) {

@@ -211,7 +211,8 @@ void LoadMetalFile(const std::string& path, std::array<double, 301>& mu, std::st
 
 PhysicsTables LoadPhysicsTables(const std::string& directory, LoadedDataFiles* loaded) {
   PhysicsTables tables;
-  LoadedDataFiles files{{{kTissueFile, {}}, {kTungstenFile, {}}, {kAluminumFile, {}}, {kCopperFile, {}}}};
+  LoadedDataFiles files;
+  for (std::size_t i = 0; i < files.size(); ++i) files[i].name = kDataFiles[i];
   auto bytes = [&](int i) { return loaded ? &files[i].bytes : nullptr; };
   LoadTissueFile(DataFilePath(directory, kTissueFile), tables, bytes(0));
   LoadMetalFile(DataFilePath(directory, kTungstenFile), tables.MuTungsten, bytes(1));

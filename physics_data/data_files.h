@@ -34,6 +34,8 @@ inline constexpr const char* kTissueFile = "ICRU.dat";
 inline constexpr const char* kTungstenFile = "Tungsten.dat";
 inline constexpr const char* kAluminumFile = "Aluminum.dat";
 inline constexpr const char* kCopperFile = "Copper.dat";
+// The four, in the order they are loaded.
+inline constexpr const char* kDataFiles[4] = {kTissueFile, kTungstenFile, kAluminumFile, kCopperFile};
 
 // A data file's path in `directory` (empty: the working directory).
 std::string DataFilePath(const std::string& directory, const char* name);

@@ -113,7 +113,7 @@ QString DataFileDamagedMessage(const std::string& folder, const DataFileError& e
   const std::string detail = error.what();
   QString file;
   std::string rest = detail;
-  for (const char* name : {kTissueFile, kTungstenFile, kAluminumFile, kCopperFile}) {
+  for (const char* name : kDataFiles) {
     const std::string prefix = DataFilePath(folder, name) + ": ";
     if (detail.rfind(prefix, 0) == 0) {
       file = QString::fromLatin1(name);
