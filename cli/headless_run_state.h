@@ -4,12 +4,16 @@
 #include <string>
 
 #include "cli/memory_ports.h"
+#include "control/system_clock.h"
 #include "control/run_state.h"
 
 namespace quentra {
 
 struct HeadlessRunState {
-  HeadlessRunState(const std::string& dataDirectory, const std::string& time) : clock(time) {
+  // An empty `time` is the local time, read once: a run keeps the time it
+  // warmed up from, so that it can be run again with it.
+  HeadlessRunState(const std::string& dataDirectory, const std::string& time)
+      : clock(time.empty() ? SystemClock().TimeOfDay() : time) {
     s.panel = &panel;
     s.host = &host;
     s.clock = &clock;

@@ -27,7 +27,6 @@
 #include "cli/validation.h"
 #include "control/data_folder.h"
 #include "control/run_control.h"
-#include "control/system_clock.h"
 #include "control/text_number.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
@@ -102,18 +101,10 @@ std::string DataFolder(const Arguments& args) {
   return *search.found;
 }
 
-// The clock of a run as ClockText gives it, the local time read once when
-// it gives none: a run records the time it warmed up from, so that it can be
-// run again.
-std::string ClockOrNow(const Arguments& args, const std::string& fallback) {
-  const std::string clock = ClockText(args, fallback);
-  return clock.empty() ? SystemClock().TimeOfDay() : clock;
-}
-
 // A headless run state with the data folder and clock of the arguments.
 struct HeadlessSession : HeadlessRunState {
   HeadlessSession(const Arguments& args, const std::string& defaultClock = "")
-      : HeadlessRunState(DataFolder(args), ClockOrNow(args, defaultClock)) {}
+      : HeadlessRunState(DataFolder(args), ClockText(args, defaultClock)) {}
   void SetTubeTexts(const Arguments& args) {
     SetTube(args.Get("kv").value_or("100"), args.Get("inherent").value_or("2.5"), args.Get("al").value_or("1"),
             args.Get("cu").value_or("0"));

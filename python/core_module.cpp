@@ -31,7 +31,6 @@
 #include "cli/parallel_run.h"
 #include "control/data_folder.h"
 #include "control/run_control.h"
-#include "control/system_clock.h"
 #include "control/text_number.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
@@ -316,8 +315,8 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   // A seeded run is reproducible: without a clock its warm-up is the fixed
   // 1000 steps of 00:00:00. An unseeded one reads the local time once and
   // records it, so that the run can be repeated with that clock.
-  const std::string clockText = clock ? *clock : (seed ? "00:00:00" : SystemClock().TimeOfDay());
-  Session session(data, clockText);
+  Session session(data, clock ? *clock : (seed ? "00:00:00" : ""));
+  const std::string clockText = session.clock.TimeOfDay();
   RunState& s = session.s;
   if (seed) {
     // One stream is the whole run: seeded as that stream of the seed.
