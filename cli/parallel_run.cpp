@@ -43,13 +43,12 @@ void RunOutcome::Merge(const RunOutcome& o) {
   tally.Add(o.tally);
 }
 
-double StreamPhotons(double photons, unsigned threads, unsigned t) {
+double StreamPhotons(double photons, std::uint64_t threads, std::uint64_t t) {
   if (!(photons >= 1)) return 0;
   if (photons >= kEndlessCount) return kEndlessCount;
   // Below 2^53 every whole count is exact in both types.
-  const auto whole = static_cast<std::int64_t>(photons);
-  const std::int64_t n = threads;
-  return static_cast<double>(whole / n + (t < whole % n ? 1 : 0));
+  const auto whole = static_cast<std::uint64_t>(photons);
+  return static_cast<double>(whole / threads + (t < whole % threads ? 1 : 0));
 }
 
 void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, double photons,

@@ -83,7 +83,7 @@ class ThreadStartError : public std::runtime_error {
 // whole numbers allow, the first streams taking one more. One stream never
 // ends at 2^53 photons or more (its double counter stops advancing there),
 // so each stream then gets 2^53 and never ends either.
-double StreamPhotons(double photons, unsigned threads, unsigned t);
+double StreamPhotons(double photons, std::uint64_t threads, std::uint64_t t);
 
 // Which of a seed's streams a run takes: first, first + 1, ...,
 // first + count - 1 (stream 0 is seeded with the seed itself). Runs that

@@ -328,12 +328,7 @@ void CheckRecord(const RunRecord& r, const Reader& in) {
   // many in all as the settings say.
   const std::uint64_t streams = StreamCount(r);
   const double asked = r.photons.value;
-  auto given = [&](std::uint64_t t) -> std::int64_t {
-    if (!(asked >= 1)) return 0;
-    if (asked >= 0x1p53) return std::int64_t{1} << 53;
-    const auto whole = static_cast<std::uint64_t>(asked);
-    return static_cast<std::int64_t>(whole / streams + (t < whole % streams ? 1 : 0));
-  };
+  auto given = [&](std::uint64_t t) { return static_cast<std::int64_t>(StreamPhotons(asked, streams, t)); };
   auto streamNumber = [&](std::uint64_t t) {
     for (const StreamSpan& span : r.streams) {
       if (t < span.count) return span.first + t;
