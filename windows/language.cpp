@@ -3,20 +3,20 @@
 #include <QCoreApplication>
 #include <QTranslator>
 #include <memory>
+#include <string_view>
+
+#include "physics_data/message_text.h"
 
 namespace quentra::desktop {
 
 QString EscapedForTerminal(const QString& text, QChar quote) {
-  QString out;
-  for (QChar c : text) {
-    if ((!quote.isNull() && c == quote) || c == QLatin1Char('\\'))
-      out += QLatin1Char('\\') + QString(c);
-    else if (c.isPrint())
-      out += c;
-    else
-      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-  }
-  return out;
+  // The core's escaping, on the text's UTF-8 bytes: what is not printable
+  // ASCII shows as \xNN, C1 controls and surrogates included.
+  const QByteArray bytes = text.toUtf8();
+  // Without a quote to escape, the backslash stands in (escaped anyway).
+  const char escaped = quote.isNull() ? '\\' : quote.toLatin1();
+  return QString::fromStdString(
+      EscapeForMessage(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), escaped, false));
 }
 
 namespace {
