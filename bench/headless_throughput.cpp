@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/headless_run_state.h"
-#include "control/run_control.h"
+#include "headless/headless_run_state.h"
+#include "run_control/run_control.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"
 

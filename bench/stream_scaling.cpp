@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "cli/headless_run_state.h"
-#include "control/run_control.h"
-#include "cli/parallel_run.h"
+#include "headless/headless_run_state.h"
+#include "run_control/run_control.h"
+#include "headless/parallel_run.h"
 
 using namespace quentra;
 

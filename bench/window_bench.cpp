@@ -18,13 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include "cli/memory_ports.h"
-#include "control/run_control.h"
-#include "control/trace_pacing.h"
+#include "headless/memory_ports.h"
+#include "display/track_drawing.h"
+#include "run_control/run_control.h"
+#include "run_state/trace_pacing.h"
 #include "transport/photon_batch.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
-#include "xray_source/spectrum_chart.h"
+#include "display/spectrum_chart.h"
 
 using namespace quentra;
 using Steady = std::chrono::steady_clock;
@@ -55,7 +56,9 @@ class PauseCounter {
   }
   void ChartBox() {}
   void TrackStep(double, double, double, int) {}
-  void ExitLine(const ScenePoint&, int) { ++pauses; }
+  void ExitLine(const PhotonState& p, const ScenePoint& outside) {
+    if (ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir)) ++pauses;
+  }
   void Interacted(Interaction) {}
   void Leave(const PhotonState&, const ScenePoint&, double) {}
   void BatchEnd() {}

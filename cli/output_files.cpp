@@ -1,6 +1,6 @@
 #include "cli/output_files.h"
 
-#include "cli/cli_options.h"
+#include "headless/cli_options.h"
 #include "physics_data/message_text.h"
 
 #include <fcntl.h>

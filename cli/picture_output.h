@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "control/ports.h"
+#include "run_state/ports.h"
 
 namespace quentra::cli {
 

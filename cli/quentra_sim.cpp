@@ -16,22 +16,23 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_options.h"
+#include "headless/cli_options.h"
 #include "cli/executable_path.h"
-#include "cli/headless_run_state.h"
-#include "cli/memory_ports.h"
+#include "headless/headless_run_state.h"
+#include "headless/memory_ports.h"
 #include "cli/output_files.h"
-#include "cli/parallel_run.h"
+#include "headless/parallel_run.h"
 #include "cli/picture_output.h"
-#include "cli/run_record.h"
-#include "cli/validation.h"
-#include "control/data_folder.h"
-#include "control/run_control.h"
-#include "control/text_number.h"
+#include "headless/run_record.h"
+#include "headless/validation.h"
+#include "run_state/data_folder.h"
+#include "run_control/run_control.h"
+#include "run_state/text_number.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "physics_data/plain_decimal.h"
 #include "transport/headless_tracer.h"
+#include "display/track_drawing.h"
 #include "transport/photon_batch.h"
 #include "xray_source/beam_quality.h"
 #include "xray_source/spectrum_model.h"
@@ -46,7 +47,7 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class CsvTrackSink : public TrackSink {
+class CsvTrackSink : public ExitLineSink {
  public:
   explicit CsvTrackSink(std::FILE* out) : out_(out) { std::fputs("photon,kind,x,y,z,colour\n", out_); }
   void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
@@ -197,9 +198,9 @@ class DrawingTracer {
     drawing_.TrackStep(x, y, z, colour);
     record_.TrackStep(x, y, z, colour);
   }
-  void ExitLine(const ScenePoint& end, int colour) {
-    drawing_.ExitLine(end, colour);
-    record_.ExitLine(end, colour);
+  void ExitLine(const PhotonState& p, const ScenePoint& outside) {
+    drawing_.ExitLine(p, outside);
+    record_.ExitLine(p, outside);
   }
   void Interacted(Interaction kind) { record_.Interacted(kind); }
   void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {

@@ -26,16 +26,17 @@
 #include <thread>
 #include <vector>
 
-#include "cli/cli_options.h"
-#include "cli/headless_run_state.h"
-#include "cli/parallel_run.h"
-#include "control/data_folder.h"
-#include "control/run_control.h"
-#include "control/text_number.h"
+#include "headless/cli_options.h"
+#include "headless/headless_run_state.h"
+#include "headless/parallel_run.h"
+#include "run_state/data_folder.h"
+#include "run_control/run_control.h"
+#include "run_state/text_number.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "physics_data/random_generator.h"
 #include "transport/headless_tracer.h"
+#include "display/track_drawing.h"
 #include "transport/photon_batch.h"
 #include "xray_source/beam_quality.h"
 #include "xray_source/spectrum_model.h"
@@ -239,7 +240,7 @@ struct TrackPoint {
   std::int32_t colour;
 };
 
-class CollectingTrackSink : public TrackSink {
+class CollectingTrackSink : public ExitLineSink {
  public:
   void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
     points.push_back({photon, static_cast<std::int8_t>(kind), x, y, z, colour});

@@ -4,7 +4,7 @@
 // entrance surface.
 #include <cmath>
 
-#include "control/run_state.h"
+#include "run_state/run_state.h"
 
 namespace quentra {
 

@@ -1,75 +1,57 @@
 #!/usr/bin/env python3
 """Fails when a file of the program includes a header of a layer above its own.
 
-The layers are the library targets of the top-level CMakeLists.txt, lowest
-first. A file may include headers of its own layer and of the layers below;
-two layers on one level (xray_source and stereo; cli and windows) may not
-include each other. The headless tool may use the image-surface library for
-its picture output. The Python module sits on the core and the headless
-tool's streams, beside the windows. Tests and benchmarks sit above everything.
+Every folder is a layer and a target of its own; a file may include headers of
+its own folder and of the layers that its layer is built on, directly or
+through others. Tests and benchmarks sit above everything.
 """
 import re
 import sys
 from pathlib import Path
 
-# Layer of a file: the first prefix that matches, most specific first.
-PREFIXES = [
-    ("control/run_control", "run_control"),
-    ("windows/picture_look", "image_surface"),
-    ("windows/image_surface", "image_surface"),
-    ("windows/picture_layout", "image_surface"),
-    ("numerics/", "numerics"),
-    ("physics_data/", "physics_data"),
-    ("control/", "run_state"),
-    ("xray_source/", "xray_source"),
-    ("stereo/", "stereo"),
-    ("transport/", "transport"),
-    ("cli/", "cli"),
-    ("windows/", "windows"),
-    ("python/", "python"),
-]
-
-# Level of each layer; equal levels are peers and may not include each other.
-LEVEL = {
-    "numerics": 0,
-    "physics_data": 1,
-    "run_state": 2,
-    "xray_source": 3,
-    "stereo": 3,
-    "transport": 4,
-    "run_control": 5,
-    "image_surface": 5,
-    "cli": 6,
-    "windows": 6,
-    "python": 7,
+# Each layer and the layers it is built on directly, lowest first, as the
+# targets link in CMakeLists.txt.
+BUILT_ON = {
+    "numerics": [],
+    "physics_data": ["numerics"],
+    "run_state": ["physics_data"],
+    "xray_source": ["run_state"],
+    "stereo": ["run_state"],
+    "transport": ["run_state"],
+    "display": ["transport", "xray_source", "stereo"],
+    "run_control": ["display"],
+    "headless": ["run_control"],
+    "cli": ["headless"],
+    "python": ["headless"],
+    "image_surface": ["run_state"],
+    "windows": ["run_control", "image_surface"],
+    "desktop": ["windows"],
+    # The picture module implements the tool's picture interface.
+    "picture": ["image_surface", "cli"],
 }
-# Allowed although the levels alone would not say so.
-EXTRA = {("cli", "image_surface")}
-# The image surfaces know only the drawing port of the run state.
-BELOW = {"image_surface": {"numerics", "physics_data", "run_state"},
-         # The Python module is the core and the headless tool's streams, never the windows.
-         "python": {"numerics", "physics_data", "run_state", "xray_source", "stereo", "transport", "run_control",
-                    "cli"}}
 
-FOLDERS = ("numerics", "physics_data", "control", "xray_source", "stereo", "transport", "cli", "windows", "python")
+
+def below(layer):
+    seen = set()
+    todo = list(BUILT_ON[layer])
+    while todo:
+        other = todo.pop()
+        if other not in seen:
+            seen.add(other)
+            todo += BUILT_ON[other]
+    return seen
+
+
+def allowed(own, other):
+    return own == other or other in below(own)
+
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
 def layer_of(path):
-    for prefix, layer in PREFIXES:
-        if path.startswith(prefix):
-            return layer
-    return None
-
-
-def allowed(own, other):
-    if own == other or (own, other) in EXTRA:
-        return True
-    if own in BELOW:
-        return other in BELOW[own]
-    if other in BELOW and own not in ("cli", "windows"):
-        return False
-    return LEVEL[other] < LEVEL[own]
+    first = path.split("/", 1)[0]
+    return first if first in BUILT_ON and "/" in path else None
 
 
 def self_test():
@@ -77,17 +59,21 @@ def self_test():
         ("physics_data", "run_state", False),
         ("run_state", "physics_data", True),
         ("xray_source", "stereo", False),
-        ("transport", "stereo", True),
+        ("transport", "stereo", False),
+        ("transport", "xray_source", False),
+        ("display", "transport", True),
         ("transport", "run_control", False),
         ("run_control", "transport", True),
         ("cli", "windows", False),
-        ("cli", "image_surface", True),
+        ("cli", "picture", False),
+        ("picture", "cli", True),
         ("windows", "image_surface", True),
         ("image_surface", "transport", False),
         ("image_surface", "run_state", True),
-        ("python", "cli", True),
+        ("python", "headless", True),
+        ("python", "cli", False),
         ("python", "windows", False),
-        ("python", "image_surface", False),
+        ("headless", "python", False),
     ]
     for own, other, expected in cases:
         assert allowed(own, other) == expected, (own, other)
@@ -96,10 +82,8 @@ def self_test():
 def main():
     self_test()
     root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-    # Only the program's own folders: a build tree inside the source tree
-    # holds copies that are not ours to judge.
     found = []
-    for folder in FOLDERS:
+    for folder in BUILT_ON:
         found += faults_under(root, root / folder)
     for line in found:
         print(line)

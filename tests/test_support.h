@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/headless_run_state.h"
-#include "cli/memory_ports.h"
-#include "control/run_state.h"
+#include "headless/headless_run_state.h"
+#include "headless/memory_ports.h"
+#include "run_state/run_state.h"
 #include "physics_data/data_files.h"
 
 namespace quentra::test {

@@ -4,8 +4,8 @@
 // every 65536 photons.
 #include <cstdint>
 
-#include "control/ports.h"
-#include "control/scene_geometry.h"
+#include "run_state/ports.h"
+#include "run_state/scene_geometry.h"
 #include "transport/photon_state.h"
 #include "transport/scatter_tally.h"
 #include "transport/tracer.h"
@@ -18,6 +18,9 @@ class TrackSink {
  public:
   virtual ~TrackSink() = default;
   virtual void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) = 0;
+  // The photon leaves from its position towards `outside`; the sink works
+  // out where its last line ends (ExitLineSink in the display layer).
+  virtual void Exit(std::int64_t photon, const PhotonState& p, const ScenePoint& outside) = 0;
 };
 
 class ProgressSink {
@@ -54,9 +57,8 @@ class HeadlessTracer {
   void TrackStep(double x, double y, double z, int colour) {
     if (tracks_) tracks_->Point(photon_, TrackPointKind::Step, x, y, z, colour);
   }
-  bool DrawsExitLines() const { return tracks_ != nullptr; }
-  void ExitLine(const ScenePoint& end, int colour) {
-    if (tracks_) tracks_->Point(photon_, TrackPointKind::Exit, end.x, end.y, end.z, colour);
+  void ExitLine(const PhotonState& p, const ScenePoint& outside) {
+    if (tracks_) tracks_->Exit(photon_, p, outside);
   }
   void Interacted(Interaction kind) {
     if (tally_) tally_->Interacted(kind);

@@ -11,9 +11,4 @@ void PrepareSpectrumValueBins(RunState& s) {
   b.top = s.SpectrumTopBin;
 }
 
-void RunPhotonBatch(RunState& s) {
-  InteractiveTracer tracer(s);
-  RunPhotonBatchWith(s, s.Rng, tracer);
-}
-
 }  // namespace quentra

@@ -14,15 +14,14 @@
 #include <memory>
 #include <optional>
 
-#include "control/run_state.h"
-#include "control/scene_geometry.h"
-#include "control/text_number.h"
+#include "run_state/run_state.h"
+#include "run_state/scene_geometry.h"
+#include "run_state/text_number.h"
 #include "numerics/expect.h"
 #include "numerics/table_search.h"
 #include "transport/interaction_physics.h"
 #include "transport/photon_state.h"
 #include "transport/tracer.h"
-#include "transport/track_drawing.h"
 
 namespace quentra {
 
@@ -149,12 +148,7 @@ void LeavePhantom(RunState& s, const PhotonState& p, const ScenePoint& outside, 
     tracer.ShowCount(TextBox::Text10, s.TransmittedCount);
     tracer.Yield();
   }
-  // A tracer that says it draws no exit lines is spared working out their ends.
-  if constexpr (requires { tracer.DrawsExitLines(); }) {
-    if (!tracer.DrawsExitLines()) return;
-  }
-  if (const auto end = ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir))
-    tracer.ExitLine(*end, p.colour);
+  tracer.ExitLine(p, outside);
 }
 
 // One flight: coefficients at the photon's energy, a free path, and the move
@@ -291,8 +285,5 @@ void RunPhotonBatchWith(RunState& s, Source& source, T& tracer) {
   RunPhotonHistories(s, draw, tracer, n);
   tracer.BatchEnd();
 }
-
-// The batch of the desktop program: draws, pauses and yields.
-void RunPhotonBatch(RunState& s);
 
 }  // namespace quentra

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "control/scene_geometry.h"
+#include "run_state/scene_geometry.h"
 
 namespace quentra {
 

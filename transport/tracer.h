@@ -12,20 +12,20 @@
 //   HistogramBar(k)                   EnergyHistogram[k] has just grown
 //   ChartBox()                        a history ended inside the phantom
 //   TrackStep(x, y, z, colour)        a flight to an interaction point
-//   ExitLine(end, colour)             a leaving photon's last line
+//   ExitLine(photon, outside)         a leaving photon's last line, after
+//                                     its counter; where it ends is the
+//                                     drawing's business
 //   Interacted(kind)                  an interaction was chosen and counted
 //   Leave(photon, outside, depth)     the photon leaves from its position
 //                                     towards the outside point, out of the
 //                                     phantom of that depth
 //   BatchEnd()                        after the last photon
 // Interacted and Leave observe only; the desktop program ignores them.
-// A tracer may also provide DrawsExitLines(): when it returns false, the
-// batch does not work out the exit lines' ends (the counters are the same).
 #include <concepts>
 #include <cstdint>
 
-#include "control/ports.h"
-#include "control/scene_geometry.h"
+#include "run_state/ports.h"
+#include "run_state/scene_geometry.h"
 #include "transport/interaction_physics.h"
 #include "transport/photon_state.h"
 
@@ -44,7 +44,7 @@ concept Tracer = requires(T& t, TextBox box, std::int64_t value, double E, int k
   t.HistogramBar(k);
   t.ChartBox();
   t.TrackStep(x, y, z, colour);
-  t.ExitLine(point, colour);
+  t.ExitLine(photon, point);
   t.Interacted(kind);
   t.Leave(photon, point, depth);
   t.BatchEnd();

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "control/data_folder.h"
+#include "run_state/data_folder.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
 #include "windows/messages.h"

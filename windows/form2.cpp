@@ -10,8 +10,8 @@
 #include <QRadioButton>
 #include <algorithm>
 
-#include "windows/picture_layout.h"
-#include "control/run_control.h"
+#include "image_surface/picture_layout.h"
+#include "run_control/run_control.h"
 #include "physics_data/data_files.h"
 #include "windows/language.h"
 #include "windows/messages.h"

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "control/system_clock.h"
-#include "control/run_state.h"
+#include "run_state/system_clock.h"
+#include "run_state/run_state.h"
 #include "windows/program_hooks.h"
 
 class QGraphicsView;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "control/display_words.h"
+#include "run_state/display_words.h"
 
 namespace quentra::desktop {
 

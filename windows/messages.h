@@ -5,8 +5,8 @@
 #include <QString>
 #include <string>
 
-#include "control/data_folder.h"
-#include "control/ports.h"
+#include "run_state/data_folder.h"
+#include "run_state/ports.h"
 #include "physics_data/data_files.h"
 
 namespace quentra::desktop {

@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <string_view>
 
-#include "control/ports.h"
-#include "windows/image_surface.h"
+#include "run_state/ports.h"
+#include "image_surface/image_surface.h"
 
 namespace quentra::desktop {
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QRect>
 
-#include "windows/picture_look.h"
+#include "image_surface/picture_look.h"
 
 class QPainter;
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-#include "control/ports.h"
+#include "run_state/ports.h"
 #include "physics_data/physics_tables.h"
 
 namespace quentra {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "control/clock_reading.h"
-#include "control/run_control.h"
+#include "run_state/clock_reading.h"
+#include "run_control/run_control.h"
 #include "test_support.h"
 
 namespace quentra {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/ports.h"
+#include "run_state/ports.h"
 
 namespace quentra {
 

@@ -10,7 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "control/run_control.h"
+#include "display/track_drawing.h"
+#include "run_control/run_control.h"
 #include "test_support.h"
 #include "transport/headless_tracer.h"
 #include "xray_source/spectrum_model.h"
@@ -56,9 +57,11 @@ class RecordingTracer {
     log.push_back("TrackStep " + std::to_string(colour));
     photons.back().steps.push_back({x, y, z, colour});
   }
-  void ExitLine(const ScenePoint& end, int colour) {
-    log.push_back("ExitLine " + std::to_string(colour));
-    photons.back().exits.push_back({end.x, end.y, end.z, colour});
+  void ExitLine(const PhotonState& p, const ScenePoint& outside) {
+    const auto end = ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir);
+    if (!end) return;
+    log.push_back("ExitLine " + std::to_string(p.colour));
+    photons.back().exits.push_back({end->x, end->y, end->z, p.colour});
   }
   void BatchEnd() { log.push_back("BatchEnd"); }
   void Interacted(Interaction) {}
@@ -88,7 +91,7 @@ struct SketchTracer {
   void HistogramBar(int) {}
   void ChartBox() {}
   void TrackStep(double, double, double, int) {}
-  void ExitLine(const ScenePoint&, int) {}
+  void ExitLine(const PhotonState&, const ScenePoint&) {}
   void Interacted(Interaction) {}
   void Leave(const PhotonState&, const ScenePoint&, double)
     requires kPhotonLeave
@@ -429,7 +432,7 @@ TEST(PhotonBatch, TablesWithoutAnglesEndTheBatchWithTheSamplingError) {
   EXPECT_THROW(RunPhotonBatchWith(r.s, r.s.Rng, t), SamplingError);
 }
 
-class RecordingSink : public TrackSink {
+class RecordingSink : public ExitLineSink {
  public:
   void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
     points.emplace_back(photon, kind, x, y, z, colour);

@@ -8,7 +8,7 @@
 #include <iomanip>
 #include <limits>
 
-#include "control/run_control.h"
+#include "run_control/run_control.h"
 #include "test_support.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"

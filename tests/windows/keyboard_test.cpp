@@ -9,7 +9,7 @@
 #include <QTest>
 #include <memory>
 
-#include "cli/memory_ports.h"
+#include "headless/memory_ports.h"
 #include "tests/windows/window_test_support.h"
 #include "windows/form1.h"
 #include "windows/form2.h"

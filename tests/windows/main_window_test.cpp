@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "cli/memory_ports.h"
-#include "control/run_control.h"
+#include "headless/memory_ports.h"
+#include "run_control/run_control.h"
 #include "tests/windows/window_test_support.h"
 #include "windows/form2.h"
 #include "windows/picture_box.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <memory>
 
-#include "windows/picture_layout.h"
+#include "image_surface/picture_layout.h"
 #include "windows/picture_box.h"
 #include "windows/window_look.h"
 

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "control/run_control.h"
+#include "run_control/run_control.h"
 #include "physics_data/data_files.h"
 #include "test_support.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "control/run_control.h"
-#include "control/text_number.h"
+#include "run_control/run_control.h"
+#include "run_state/text_number.h"
 #include "test_support.h"
 
 namespace quentra {

@@ -1,0 +1,116 @@
+#include "display/track_drawing.h"
+
+#include <algorithm>
+
+#include "run_state/text_number.h"
+#include "run_state/trace_pacing.h"
+#include "transport/photon_batch.h"
+#include "display/phantom_scene.h"
+#include "display/spectrum_chart.h"
+
+namespace quentra {
+
+std::optional<ScenePoint> ExitLineEnd(double x0, double y0, double z0, double x1, double /*y1*/, double z1,
+                                      const Direction& d) {
+  if (((d.sinTheta * d.cosPhi) * d.cosTheta) * d.sinPhi == 0) return std::nullopt;
+  const double m = (z0 - z1) / (x0 - x1);
+  const double b = z0 - m * x0;
+  const double xTop = (kExitBoxTop - b) / m;
+  const double xBottom = (kExitBoxBottom - b) / m;
+
+  enum class Face { Plane, Side } face;
+  double v;
+  if (d.cosTheta <= 0 && d.cosPhi >= 0) {
+    face = xTop <= kExitBoxHalfWidth ? Face::Plane : Face::Side;
+    v = face == Face::Plane ? kExitBoxTop : kExitBoxHalfWidth;
+  } else if (d.cosTheta <= 0 && d.cosPhi <= 0) {
+    face = xTop >= -kExitBoxHalfWidth ? Face::Plane : Face::Side;
+    v = face == Face::Plane ? kExitBoxTop : -kExitBoxHalfWidth;
+  } else if (d.cosTheta >= 0 && d.cosPhi <= 0) {
+    face = xBottom >= -kExitBoxHalfWidth ? Face::Plane : Face::Side;
+    v = face == Face::Plane ? kExitBoxBottom : -kExitBoxHalfWidth;
+  } else {
+    face = xBottom <= kExitBoxHalfWidth ? Face::Plane : Face::Side;
+    v = face == Face::Plane ? kExitBoxBottom : kExitBoxHalfWidth;
+  }
+
+  double xE, zE, t;
+  if (face == Face::Plane) {
+    zE = v;
+    t = (zE - z0) / d.cosTheta;
+    xE = x0 + (t * d.sinTheta) * d.cosPhi;
+  } else {
+    xE = v;
+    t = (xE - x0) / (d.sinTheta * d.cosPhi);
+    zE = z0 + t * d.cosTheta;
+  }
+  // Depth: the flight's own y at that distance, held within 25 cm of the
+  // mid-plane like x. A flight towards the viewer would otherwise run up to
+  // or past the eye points at y = 100, where the projection divides by a
+  // distance near 0; held here, every end point stays at least 75 cm away.
+  const double yE = std::clamp(y0 + (t * d.sinTheta) * d.sinPhi, -kExitBoxHalfWidth, kExitBoxHalfWidth);
+  return ScenePoint{xE, yE, zE};
+}
+
+void InteractiveTracer::BatchSetUp() {
+  s_.Picture1->SetPenWidth(2);
+  s_.Picture2->SetPenWidth(2);
+  focusLeft_ = ProjectPoint(s_, 0, 0, kFocusZ, Picture::Left);
+  focusRight_ = ProjectPoint(s_, 0, 0, kFocusZ, Picture::Right);
+}
+
+void InteractiveTracer::ShowCount(TextBox box, std::int64_t value) { s_.panel->SetText(box, NumberToText(value)); }
+
+void InteractiveTracer::Yield() { s_.host->Yield(); }
+
+void InteractiveTracer::Pause() { TraceDelay(s_); }
+
+void InteractiveTracer::StartTrack() {
+  s_.Picture1->SetPoint(focusLeft_.X, focusLeft_.Y, kPrimaryColour);
+  s_.Picture2->SetPoint(focusRight_.X, focusRight_.Y, kPrimaryColour);
+  lastLeft_ = focusLeft_;
+  lastRight_ = focusRight_;
+}
+
+void InteractiveTracer::ShowIncidentEnergy(double E) {
+  const std::string text = EnergyText(E, s_.Words.EnergyUnit);
+  s_.panel->SetText(TextBox::Text13, text);
+  s_.panel->SetText(TextBox::Text14, text);
+}
+
+void InteractiveTracer::HistogramBar(int k) { DrawHistogramBar(s_, k); }
+
+void InteractiveTracer::ChartBox() { RedrawChartBox(s_); }
+
+void InteractiveTracer::TrackStep(double x, double y, double z, int colour) {
+  const PicturePoint left = ProjectPoint(s_, x, y, z, Picture::Left);
+  const PicturePoint right = ProjectPoint(s_, x, y, z, Picture::Right);
+  TrackLine(*s_.Picture1, lastLeft_, left, colour);
+  TrackLine(*s_.Picture2, lastRight_, right, colour);
+}
+
+void InteractiveTracer::TrackLine(DrawingSurface& picture, PicturePoint& last, const PicturePoint& to,
+                                  int colour) {
+  if (picture.CurrentPoint() == SurfacePoint{last.X, last.Y})
+    picture.LineTo(to.X, to.Y, colour);
+  else
+    picture.Line(last.X, last.Y, to.X, to.Y, colour);
+  last = to;
+}
+
+void InteractiveTracer::ExitLine(const PhotonState& p, const ScenePoint& outside) {
+  const auto end = ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir);
+  if (!end) return;
+  TrackStep(end->x, end->y, end->z, p.colour);
+  Yield();
+  Pause();
+}
+
+void RunPhotonBatch(RunState& s) {
+  InteractiveTracer tracer(s);
+  RunPhotonBatchWith(s, s.Rng, tracer);
+}
+
+void InteractiveTracer::BatchEnd() { RedrawPhantomOutline(s_); }
+
+}  // namespace quentra

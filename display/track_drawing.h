@@ -1,0 +1,67 @@
+#pragma once
+// Drawing of photon tracks in both stereo pictures, and the energy read-outs.
+#include <cstdint>
+#include <optional>
+
+#include "run_state/run_state.h"
+#include "run_state/scene_geometry.h"
+#include "stereo/projection.h"
+#include "transport/interaction_physics.h"
+#include "transport/headless_tracer.h"
+#include "transport/photon_state.h"
+#include "transport/tracer.h"
+
+namespace quentra {
+
+// Where the last line of a photon that leaves from (x0, y0, z0) towards
+// (x1, y1, z1) ends, or nothing for flights without a sideways component in
+// x or y, or at right angles to the beam. The line runs on in the x-z plane
+// until it meets a side of the exit lines' drawing box (scene_geometry.h).
+std::optional<ScenePoint> ExitLineEnd(double x0, double y0, double z0, double x1, double y1, double z1,
+                                      const Direction& d);
+
+// The drawing and pacing of the desktop program.
+class InteractiveTracer {
+ public:
+  explicit InteractiveTracer(RunState& s) : s_(s) {}
+  void BatchSetUp();
+  void ShowCount(TextBox box, std::int64_t value);
+  void Yield();
+  void Pause();
+  void StartTrack();
+  void ShowIncidentEnergy(double E);
+  void HistogramBar(int k);
+  void ChartBox();
+  void TrackStep(double x, double y, double z, int colour);
+  void ExitLine(const PhotonState& p, const ScenePoint& outside);
+  void Interacted(Interaction) {}
+  void Leave(const PhotonState&, const ScenePoint&, double) {}
+  void BatchEnd();
+
+ private:
+  // A line of the track to `to`, from the photon's last point. Anything that
+  // ran while the batch yielded (a Clear, a Reset, a nested batch) may have
+  // moved the pen; the line then starts explicitly at that last point, so
+  // that no track shows a flight that did not happen.
+  static void TrackLine(DrawingSurface& picture, PicturePoint& last, const PicturePoint& to, int colour);
+
+  RunState& s_;
+  PicturePoint focusLeft_{}, focusRight_{};
+  // Where the photon's track stands in each picture.
+  PicturePoint lastLeft_{}, lastRight_{};
+};
+static_assert(Tracer<InteractiveTracer>);
+
+// The batch of the desktop program: draws, pauses and yields.
+void RunPhotonBatch(RunState& s);
+
+// A track sink whose exit points are the ends of the drawn exit lines.
+class ExitLineSink : public TrackSink {
+ public:
+  void Exit(std::int64_t photon, const PhotonState& p, const ScenePoint& outside) final {
+    if (const auto end = ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir))
+      Point(photon, TrackPointKind::Exit, end->x, end->y, end->z, p.colour);
+  }
+};
+
+}  // namespace quentra

@@ -1,0 +1,44 @@
+#pragma once
+// A run state wired to in-memory stand-ins for the window, with a fixed
+// clock and no pauses: what the headless checks and benchmarks run on.
+#include <string>
+
+#include "headless/memory_ports.h"
+#include "run_state/system_clock.h"
+#include "run_state/run_state.h"
+
+namespace quentra {
+
+struct HeadlessRunState {
+  // An empty `time` is the local time, read once: a run keeps the time it
+  // warmed up from, so that it can be run again with it.
+  HeadlessRunState(const std::string& dataDirectory, const std::string& time)
+      : clock(time.empty() ? SystemClock().TimeOfDay() : time) {
+    s.panel = &panel;
+    s.host = &host;
+    s.clock = &clock;
+    s.Picture1 = &p1;
+    s.Picture2 = &p2;
+    s.Picture3 = &p3;
+    s.PacingEnabled = false;
+    s.DataDirectory = dataDirectory;
+  }
+  HeadlessRunState(const HeadlessRunState&) = delete;
+  HeadlessRunState& operator=(const HeadlessRunState&) = delete;
+
+  // Tube entries as the main window takes them (kV, mm Al, mm Al, mm Cu).
+  void SetTube(const std::string& kv, const std::string& inherent, const std::string& al, const std::string& cu) {
+    panel.SetText(TextBox::Text1, kv);
+    panel.SetText(TextBox::Text2, inherent);
+    panel.SetText(TextBox::Text3, al);
+    panel.SetText(TextBox::Text4, cu);
+  }
+
+  RunState s;
+  MemoryPanel panel;
+  NullHost host;
+  FixedClock clock;
+  NullSurface p1, p2, p3;
+};
+
+}  // namespace quentra

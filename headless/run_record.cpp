@@ -1,0 +1,704 @@
+#include "headless/run_record.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "headless/cli_options.h"
+#include "headless/sha256.h"
+#include "run_state/text_number.h"
+#include "physics_data/data_files.h"
+#include "physics_data/message_text.h"
+
+namespace quentra::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::uint64_t kLastStream = 4294967295u;
+constexpr const char* kCounterNames[5] = {"incident", "transmitted", "photoelectric", "coherent", "incoherent"};
+constexpr const char* kKindNames[ScatterTally::kKinds] = {"primary", "single_incoherent", "single_coherent",
+                                                         "multiple"};
+
+// A figure that may have no value (x/0) is null.
+Json Figure(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
+
+Json Entry(const EntryValue& e) { return Json{{"text", e.text}, {"value", Figure(e.value)}}; }
+
+Json Counts(const std::int64_t* begin, std::size_t n) { return Json(std::vector<std::int64_t>(begin, begin + n)); }
+
+Json Streams(const std::vector<StreamSpan>& spans) {
+  auto span = [](const StreamSpan& s) { return Json{{"first", s.first}, {"count", s.count}}; };
+  if (spans.size() == 1) return span(spans[0]);
+  Json list = Json::array();
+  for (const StreamSpan& s : spans) list.push_back(span(s));
+  return list;
+}
+
+// Reading: keys are looked up, so their order does not matter.
+using ReadJson = nlohmann::json;
+
+// A result nests three deep (settings.kv.text, exit_spectrum.primary[k])
+// and holds some 1600 values; a file beyond these bounds is not a result,
+// and is refused before it costs more memory than a result would.
+constexpr std::size_t kDeepest = 8;
+constexpr std::size_t kMostValues = std::size_t{1} << 20;
+
+// "line L, column C" of the byte before `offset`, counted as the JSON
+// library counts them.
+std::string Place(std::string_view text, std::size_t offset) {
+  const std::string_view before = text.substr(0, std::min(offset, text.size()));
+  const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+  const std::size_t lastBreak = before.rfind('\n');
+  const std::size_t column = lastBreak == std::string_view::npos ? before.size() : before.size() - lastBreak - 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Builds the document from the parser's events, refusing what no result
+// holds: a key twice in one object, nesting deeper than kDeepest, more than
+// kMostValues values. Every refusal names the path of the value, or the line
+// and column where the text stops being JSON.
+class BoundedBuilder {
+ public:
+  using number_integer_t = ReadJson::number_integer_t;
+  using number_unsigned_t = ReadJson::number_unsigned_t;
+  using number_float_t = ReadJson::number_float_t;
+  using string_t = ReadJson::string_t;
+  using binary_t = ReadJson::binary_t;
+
+  BoundedBuilder(ReadJson& root, std::string_view text) : root_(root), text_(text) {}
+
+  bool null() { return Put(nullptr) != nullptr; }
+  bool boolean(bool b) { return Put(b) != nullptr; }
+  bool number_integer(number_integer_t n) { return Put(n) != nullptr; }
+  bool number_unsigned(number_unsigned_t n) { return Put(n) != nullptr; }
+  bool number_float(number_float_t x, const string_t&) { return Put(x) != nullptr; }
+  bool string(string_t& text) { return Put(std::move(text)) != nullptr; }
+  bool binary(binary_t& bytes) { return Put(ReadJson::binary(std::move(bytes))) != nullptr; }
+  bool start_object(std::size_t) { return Open(ReadJson::object()); }
+  bool start_array(std::size_t) { return Open(ReadJson::array()); }
+  bool key(string_t& name) {
+    Frame& f = stack_.back();
+    const bool twice = f.value->contains(name);
+    f.key = std::move(name);
+    if (twice) return Refuse(Path() + ": stands twice in its object; a key stands once");
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) {
+    const std::string where = Place(text_, position);
+    if (e.id == 406) {
+      error_ = "not JSON: number out of range at " + where + ": " + QuoteForMessage(token);
+      return false;
+    }
+    // "[json.exception.parse_error.101] parse error at line 1, column 5:
+    // syntax error ...; last read: '<token>'; expected ...": the library's
+    // words kept, the token (the file's own bytes) quoted and cut.
+    std::string detail = e.what();
+    if (const std::size_t column = detail.find("column "); column != std::string::npos)
+      if (const std::size_t colon = detail.find(": ", column); colon != std::string::npos)
+        detail = detail.substr(colon + 2);
+    std::string tail;
+    const std::string lastRead = "; last read: '" + token + "'";
+    if (const std::size_t at = detail.find(lastRead); at != std::string::npos) {
+      tail = detail.substr(at + lastRead.size());
+      detail = detail.substr(0, at);
+    }
+    error_ = "not JSON: parse error at " + where + ": " + Words(detail) + "; last read: " + QuoteForMessage(token) +
+             Words(tail);
+    return false;
+  }
+
+  const std::string& Error() const { return error_; }
+
+ private:
+  // The library's own words, as they are while they are printable ASCII (as
+  // they always are: only the token comes from the file).
+  static std::string Words(const std::string& text) {
+    const bool printable = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+    return printable && text.size() <= 200 ? text : QuoteForMessage(text, 200);
+  }
+
+  struct Frame {
+    ReadJson* value;
+    std::string key;         // of an object: the key of the value to come
+    std::size_t index = 0;   // of an array: the index of the value to come
+  };
+
+  // Where the next value goes, as a refusal names it.
+  std::string Path() const {
+    std::string path;
+    for (const Frame& f : stack_) {
+      if (f.value->is_object()) {
+        if (!path.empty()) path += '.';
+        path += f.key;
+      } else {
+        path += '[';
+        path += std::to_string(f.index);
+        path += ']';
+      }
+    }
+    return ShowForMessage(path, 64);
+  }
+  bool Refuse(const std::string& what) {
+    error_ = what;
+    return false;
+  }
+  ReadJson* Put(ReadJson value) {
+    if (++values_ > kMostValues) {
+      Refuse("holds more than " + std::to_string(kMostValues) + " values, more than any result");
+      return nullptr;
+    }
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Frame& f = stack_.back();
+    if (f.value->is_object()) return &((*f.value)[f.key] = std::move(value));
+    f.value->push_back(std::move(value));
+    ++f.index;
+    return &f.value->back();
+  }
+  bool Open(ReadJson container) {
+    if (stack_.size() == kDeepest) {
+      const std::string path = Path();
+      return Refuse((path.empty() ? "" : path + ": ") + "nests arrays and objects deeper than any result (more than " +
+                    std::to_string(kDeepest) + " levels)");
+    }
+    // A container's elements never move while it is open: its parent takes
+    // no other value before it closes.
+    ReadJson* placed = Put(std::move(container));
+    if (!placed) return false;
+    if (!stack_.empty() && stack_.back().value->is_array()) --stack_.back().index;
+    stack_.push_back(Frame{placed, {}, 0});
+    return true;
+  }
+  bool Close() {
+    stack_.pop_back();
+    if (!stack_.empty() && stack_.back().value->is_array()) ++stack_.back().index;
+    return true;
+  }
+
+  ReadJson& root_;
+  std::string_view text_;
+  std::vector<Frame> stack_;
+  std::size_t values_ = 0;
+  std::string error_;
+};
+
+// Reads one file's record, saying where a value is wrong.
+class Reader {
+ public:
+  explicit Reader(const std::string& shownFile) : file_(shownFile) {}
+
+  [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
+    throw RecordError(file_ + ": " + where + ": " + what);
+  }
+  // A wrong value as a message shows it: never more than its kind for an
+  // array or an object (which may be large or deep), a string quoted.
+  static std::string Shown(const ReadJson& v) {
+    if (v.is_object()) return "an object";
+    if (v.is_array()) return "an array";
+    if (v.is_string()) return QuoteForMessage(v.get_ref<const std::string&>());
+    return v.dump();  // a number, true, false or null
+  }
+
+  const ReadJson& Member(const ReadJson& object, const std::string& where, const char* name) const {
+    const std::string path = where.empty() ? name : where + "." + name;
+    if (!object.is_object()) Fail(where.empty() ? "the file" : where, "wants an object, not " + Shown(object));
+    const auto it = object.find(name);
+    if (it == object.end()) Fail(path, "is missing");
+    return *it;
+  }
+  static std::string Path(const std::string& where, const char* name) {
+    return where.empty() ? name : where + "." + name;
+  }
+
+  std::string Text(const ReadJson& v, const std::string& where) const {
+    if (!v.is_string()) Fail(where, "wants a string, not " + Shown(v));
+    return v.get<std::string>();
+  }
+
+  std::uint64_t Whole(const ReadJson& v, const std::string& where, std::uint64_t most) const {
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() <= most) return v.get<std::uint64_t>();
+    if (v.is_number_integer() && v.get<std::int64_t>() >= 0) {
+      const auto n = static_cast<std::uint64_t>(v.get<std::int64_t>());
+      if (n <= most) return n;
+    }
+    Fail(where, "wants a whole number from 0 to " + std::to_string(most) + ", not " + Shown(v));
+  }
+  std::int64_t Count(const ReadJson& v, const std::string& where) const {
+    return static_cast<std::int64_t>(Whole(v, where, std::numeric_limits<std::int64_t>::max()));
+  }
+
+  // An array of 301 counts, one per bin.
+  void Bins(const ReadJson& v, const std::string& where, std::int64_t* out, std::size_t stride) const {
+    if (!v.is_array() || v.size() != 301) Fail(where, "wants an array of 301 counts (bins 0 to 300)");
+    for (std::size_t k = 0; k <= 300; ++k) out[k * stride] = Count(v[k], where + "[" + std::to_string(k) + "]");
+  }
+
+  EntryValue Entry(const ReadJson& object, const std::string& where, const char* name) const {
+    const ReadJson& e = Member(object, where, name);
+    const std::string path = Path(where, name);
+    EntryValue out;
+    out.text = Text(Member(e, path, "text"), path + ".text");
+    const ReadJson& value = Member(e, path, "value");
+    if (value.is_null()) out.value = std::numeric_limits<double>::infinity();
+    else if (value.is_number()) out.value = value.get<double>();
+    else Fail(path + ".value", "wants a number or null, not " + Shown(value));
+    // The value is what the text reads as (null where that is no finite
+    // number); a value of its own would stand for a run that was not made.
+    const double read = TextToNumber(out.text);
+    if (std::isfinite(read) ? !value.is_number() || out.value != read : !value.is_null())
+      Fail(path, "the value " + Shown(value) + " is not what the text " + QuoteForMessage(out.text) + " reads as, " +
+                     (std::isfinite(read) ? ReadJson(read).dump() : std::string("null")));
+    return out;
+  }
+
+  EnergySum Energy(const ReadJson& v, const std::string& where) const {
+    const std::string digits = Text(v, where);
+    const auto sum = EnergySum::FromDecimal(digits);
+    if (!sum) Fail(where, "wants decimal digits of a whole number below 2^128, not " + Shown(v));
+    return *sum;
+  }
+
+  StreamSpan Span(const ReadJson& v, const std::string& where) const {
+    StreamSpan s;
+    s.first = Whole(Member(v, where, "first"), where + ".first", kLastStream);
+    s.count = Whole(Member(v, where, "count"), where + ".count", kLastStream + 1);
+    if (s.count == 0) Fail(where + ".count", "wants at least 1 stream, not 0");
+    if (s.first + s.count - 1 > kLastStream)
+      Fail(where, "streams " + std::to_string(s.first) + " to " + std::to_string(s.first + s.count - 1) +
+                      " run past the last stream, 4294967295");
+    return s;
+  }
+
+ private:
+  std::string file_;
+};
+
+std::uint64_t StreamCount(const RunRecord& r) {
+  std::uint64_t n = 0;
+  for (const StreamSpan& s : r.streams) n += s.count;
+  return n;
+}
+
+__extension__ typedef __int128 Wide;
+
+std::string WideText(Wide n) {
+  if (n < 0) return "-" + WideText(-n);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+    n /= 10;
+  } while (n != 0);
+  return digits;
+}
+
+std::string CountText(std::int64_t n) { return std::to_string(n); }
+
+// The interactions of a record, which the figures divide: they must add up
+// without overflow.
+bool InteractionsOverflow(const RunOutcome& o) {
+  return Wide{o.counts[2]} + o.counts[3] + o.counts[4] > std::numeric_limits<std::int64_t>::max();
+}
+
+// What every result of a run satisfies, however its streams were split and
+// added up; a record that breaks it was not written by a run.
+void CheckRecord(const RunRecord& r, const Reader& in) {
+  // Ranges of streams ascend and do not overlap, and an unseeded run has the
+  // one stream of the desktop program.
+  for (std::size_t i = 1; i < r.streams.size(); ++i)
+    if (r.streams[i].first < r.streams[i - 1].first + r.streams[i - 1].count)
+      in.Fail("streams[" + std::to_string(i) + "]", "stream " + std::to_string(r.streams[i].first) +
+                                                     " does not come after the range before it");
+  if (!r.seed && (r.streams.size() != 1 || r.streams[0].first != 0 || r.streams[0].count != 1))
+    in.Fail("streams", "an unseeded run takes stream 0 only");
+
+  // The photon budget: the photons of the settings shared out over the
+  // streams as a run shares them (whole photons, the first streams taking one
+  // more), or, for results added up, the same photons in every stream, as
+  // many in all as the settings say.
+  const std::uint64_t streams = StreamCount(r);
+  const double asked = r.photons.value;
+  auto given = [&](std::uint64_t t) { return static_cast<std::int64_t>(StreamPhotons(asked, streams, t)); };
+  auto streamNumber = [&](std::uint64_t t) {
+    for (const StreamSpan& span : r.streams) {
+      if (t < span.count) return span.first + t;
+      t -= span.count;
+    }
+    return std::uint64_t{0};
+  };
+  auto refuseBudget = [&](const std::string& where, std::int64_t ran, std::uint64_t t) {
+    in.Fail(where, CountText(ran) + " differs from the " + CountText(given(t)) +
+                       " photons that settings.photons gives stream " + std::to_string(streamNumber(t)));
+  };
+  Wide sent = 0;
+  if (r.photonsPerStream.size() == 1) {
+    const std::int64_t each = r.photonsPerStream[0];
+    sent = Wide{each} * static_cast<Wide>(streams);
+    const bool shared = given(0) == each && given(streams - 1) == each;
+    const bool added = static_cast<double>(sent) == asked;
+    if (!shared && !added) refuseBudget("photons_per_stream", each, given(0) != each ? 0 : streams - 1);
+  } else {
+    for (std::uint64_t t = 0; t < r.photonsPerStream.size(); ++t) {
+      if (r.photonsPerStream[t] != given(t))
+        refuseBudget("photons_per_stream[" + std::to_string(t) + "]", r.photonsPerStream[t], t);
+      sent += r.photonsPerStream[t];
+    }
+  }
+
+  // Every photon sent is counted once as incident, by the counters, the
+  // tally and the histogram.
+  const RunOutcome& o = r.outcome;
+  const ScatterTally& t = o.tally;
+  const std::int64_t incident = o.counts[0];
+  if (incident != t.incident)
+    in.Fail("counters.incident", CountText(incident) + " differs from tally.incident, " + CountText(t.incident));
+  if (Wide{t.incident} != sent)
+    in.Fail("tally.incident", CountText(t.incident) + " differs from the photons its streams ran, " + WideText(sent));
+  Wide histogram = 0, binEnergies = 0;
+  for (int k = 0; k <= 300; ++k) {
+    histogram += o.histogram[k];
+    binEnergies += Wide{o.histogram[k]} * k;
+  }
+  if (histogram != incident)
+    in.Fail("histogram", "adds up to " + WideText(histogram) + " photons, not counters.incident, " + CountText(incident));
+  // A photon of bin k starts with k / 2 keV, k * 2^59 units of the sum.
+  const EnergySum::Units most = ~EnergySum::Units{0};
+  if (static_cast<EnergySum::Units>(binEnergies) > most >> 59 ||
+      static_cast<EnergySum::Units>(binEnergies) << 59 != t.incidentEnergy.units)
+    in.Fail("tally.incident_energy_units", "differs from the energies of the histogram (2^59 units for each bin)");
+  if (t.leavingEnergy.units > t.incidentEnergy.units)
+    in.Fail("tally.leaving_energy_units", "more than tally.incident_energy_units: photons leave with no more energy "
+                                          "than they came with");
+
+  // Each photon ends once: absorbed, or out through one face.
+  Wide exitFace = 0;
+  for (int k = 0; k < ScatterTally::kKinds; ++k) exitFace += t.exitFace[k];
+  const Wide ended = Wide{o.counts[2]} + exitFace + t.entranceFace + t.sides;
+  if (ended != incident)
+    in.Fail("counters.photoelectric", CountText(o.counts[2]) + " absorbed and " +
+                                          WideText(ended - o.counts[2]) +
+                                          " that left the phantom (tally.exit_*, left_entrance_face, left_sides) make " +
+                                          WideText(ended) + " photons, not counters.incident, " + CountText(incident));
+  // A primary photon flies away from the entrance face: it leaves through
+  // the exit face or a side.
+  const std::int64_t primary = t.exitFace[ScatterTally::kPrimary];
+  if (o.counts[1] < primary || Wide{o.counts[1]} > Wide{primary} + t.sides)
+    in.Fail("counters.transmitted", CountText(o.counts[1]) + " lies outside " + CountText(primary) +
+                                        " (tally.exit_primary) to " + WideText(Wide{primary} + t.sides) +
+                                        " (with tally.left_sides): a primary photon leaves through the exit face "
+                                        "or a side");
+  for (int k = 0; k < ScatterTally::kKinds; ++k) {
+    Wide bins = 0;
+    for (int e = 0; e <= 300; ++e) bins += t.exitSpectrum[e][k];
+    if (bins != t.exitFace[k])
+      in.Fail(std::string("exit_spectrum.") + kKindNames[k], "adds up to " + WideText(bins) + ", not tally.exit_" +
+                                                                 kKindNames[k] + ", " + CountText(t.exitFace[k]));
+  }
+  if (InteractionsOverflow(o))
+    in.Fail("counters", "photoelectric + coherent + incoherent overflows a 64-bit count");
+}
+
+// Whether two entries read as the same number (texts that read as infinity
+// or not at all must match as texts).
+bool SameEntry(const EntryValue& a, const EntryValue& b) {
+  if (std::isfinite(a.value) && std::isfinite(b.value)) return a.value == b.value;
+  return a.text == b.text;
+}
+
+void AddCount(std::int64_t& sum, std::int64_t term, const std::string& file, const std::string& what) {
+  if (__builtin_add_overflow(sum, term, &sum)) throw RecordError(file + ": adding it up overflows " + what);
+}
+
+void AddEnergy(EnergySum& sum, const EnergySum& term, const std::string& file, const std::string& what) {
+  if (sum.units > ~EnergySum::Units{0} - term.units) throw RecordError(file + ": adding it up overflows " + what);
+  sum.Add(term);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> DataDigests(const LoadedDataFiles& files) {
+  std::vector<std::pair<std::string, std::string>> digests;
+  for (const LoadedDataFile& f : files) digests.emplace_back(f.name, Sha256Hex(f.bytes));
+  return digests;
+}
+
+std::string RecordToJson(const RunRecord& r) {
+  const RunOutcome& o = r.outcome;
+  const ScatterTally& t = o.tally;
+  Json j;
+  j["program"] = "quentra-sim";
+  j["version"] = r.version;
+  j["settings"] = Json{{"kv", Entry(r.kv)},
+                       {"inherent", Entry(r.inherent)},
+                       {"al", Entry(r.al)},
+                       {"cu", Entry(r.cu)},
+                       {"clock", r.clock ? Json(*r.clock) : Json(nullptr)},
+                       {"photons", Entry(r.photons)}};
+  j["seed"] = r.seed ? Json(*r.seed) : Json(nullptr);
+  j["streams"] = Streams(r.streams);
+  j["photons_per_stream"] = r.photonsPerStream.size() == 1 ? Json(r.photonsPerStream[0]) : Json(r.photonsPerStream);
+  Json data = Json::object();
+  for (const auto& [name, digest] : r.data) data[name] = Json{{"sha256", digest}};
+  j["data"] = data;
+  Json counters = Json::object();
+  for (int i = 0; i < 5; ++i) counters[kCounterNames[i]] = o.counts[i];
+  const std::optional<double> interactions = o.InteractionsPerPhoton();
+  counters["interactions_per_photon"] = interactions ? Figure(*interactions) : Json(nullptr);
+  j["counters"] = counters;
+  j["histogram"] = Counts(o.histogram.data(), o.histogram.size());
+  Json tally = Json::object();
+  for (int k = 0; k < ScatterTally::kKinds; ++k) tally[std::string("exit_") + kKindNames[k]] = t.exitFace[k];
+  tally["left_entrance_face"] = t.entranceFace;
+  tally["left_sides"] = t.sides;
+  tally["incident"] = t.incident;
+  tally["energy_unit_keV"] = 1 / EnergySum::kUnitsPerKeV;
+  tally["incident_energy_units"] = t.incidentEnergy.Decimal();
+  tally["leaving_energy_units"] = t.leavingEnergy.Decimal();
+  tally["exit_scatter_to_primary"] = Figure(t.ScatterToPrimary());
+  tally["energy_imparted_per_photon_keV"] = t.ImpartedPerPhoton();
+  j["tally"] = tally;
+  Json spectrum = Json::object();
+  for (int k = 0; k < ScatterTally::kKinds; ++k) {
+    std::vector<std::int64_t> bins(301);
+    for (int i = 0; i <= 300; ++i) bins[i] = t.exitSpectrum[i][k];
+    spectrum[kKindNames[k]] = bins;
+  }
+  j["exit_spectrum"] = spectrum;
+  return j.dump(1) + "\n";
+}
+
+RunRecord RecordFromJson(const std::string& text, const std::string& file) {
+  const std::string shown = ShowFileName(file);
+  ReadJson j;
+  BoundedBuilder builder(j, text);
+  if (!ReadJson::sax_parse(text, &builder))
+    throw RecordError(shown + ": " + (builder.Error().empty() ? std::string("not JSON") : builder.Error()));
+  const Reader in(shown);
+  if (!j.is_object() || !j.contains("program") || j["program"] != "quentra-sim")
+    throw RecordError(shown + ": not a result of quentra-sim run (no \"program\": \"quentra-sim\")");
+  RunRecord r;
+  r.version = in.Text(in.Member(j, "", "version"), "version");
+  const ReadJson& settings = in.Member(j, "", "settings");
+  r.kv = in.Entry(settings, "settings", "kv");
+  r.inherent = in.Entry(settings, "settings", "inherent");
+  r.al = in.Entry(settings, "settings", "al");
+  r.cu = in.Entry(settings, "settings", "cu");
+  r.photons = in.Entry(settings, "settings", "photons");
+  if (const ReadJson& clock = in.Member(settings, "settings", "clock"); !clock.is_null()) {
+    r.clock = in.Text(clock, "settings.clock");
+    if (!IsClockText(*r.clock)) in.Fail("settings.clock", "wants a time hh:mm:ss, not " + in.Shown(clock));
+  }
+  if (const ReadJson& seed = in.Member(j, "", "seed"); !seed.is_null())
+    r.seed = in.Whole(seed, "seed", std::numeric_limits<std::uint64_t>::max());
+
+  const ReadJson& streams = in.Member(j, "", "streams");
+  if (streams.is_array()) {
+    if (streams.empty()) in.Fail("streams", "wants at least one range of streams");
+    for (std::size_t i = 0; i < streams.size(); ++i)
+      r.streams.push_back(in.Span(streams[i], "streams[" + std::to_string(i) + "]"));
+  } else {
+    r.streams.push_back(in.Span(streams, "streams"));
+  }
+  const ReadJson& photons = in.Member(j, "", "photons_per_stream");
+  if (photons.is_array()) {
+    if (photons.size() != StreamCount(r))
+      in.Fail("photons_per_stream", "wants one count per stream (" + std::to_string(StreamCount(r)) + "), not " +
+                                        std::to_string(photons.size()));
+    for (std::size_t i = 0; i < photons.size(); ++i)
+      r.photonsPerStream.push_back(in.Count(photons[i], "photons_per_stream[" + std::to_string(i) + "]"));
+  } else {
+    r.photonsPerStream.push_back(in.Count(photons, "photons_per_stream"));
+  }
+
+  const ReadJson& data = in.Member(j, "", "data");
+  for (const char* name : kDataFiles) {
+    const std::string where = std::string("data.") + name;
+    const ReadJson& sha = in.Member(in.Member(data, "data", name), where, "sha256");
+    const std::string digest = in.Text(sha, where + ".sha256");
+    if (digest.size() != 64 || digest.find_first_not_of("0123456789abcdef") != std::string::npos)
+      in.Fail(where + ".sha256", "wants 64 lower-case hexadecimal digits, not " + in.Shown(sha));
+    r.data.emplace_back(name, digest);
+  }
+
+  RunOutcome& o = r.outcome;
+  const ReadJson& counters = in.Member(j, "", "counters");
+  for (int i = 0; i < 5; ++i) {
+    const char* name = kCounterNames[i];
+    o.counts[i] = in.Count(in.Member(counters, "counters", name), std::string("counters.") + name);
+  }
+  in.Bins(in.Member(j, "", "histogram"), "histogram", o.histogram.data(), 1);
+  const ReadJson& tally = in.Member(j, "", "tally");
+  ScatterTally& t = o.tally;
+  auto count = [&](const char* name) {
+    return in.Count(in.Member(tally, "tally", name), std::string("tally.") + name);
+  };
+  for (int k = 0; k < ScatterTally::kKinds; ++k) t.exitFace[k] = count((std::string("exit_") + kKindNames[k]).c_str());
+  t.entranceFace = count("left_entrance_face");
+  t.sides = count("left_sides");
+  t.incident = count("incident");
+  t.incidentEnergy = in.Energy(in.Member(tally, "tally", "incident_energy_units"), "tally.incident_energy_units");
+  t.leavingEnergy = in.Energy(in.Member(tally, "tally", "leaving_energy_units"), "tally.leaving_energy_units");
+  const ReadJson& spectrum = in.Member(j, "", "exit_spectrum");
+  for (int k = 0; k < ScatterTally::kKinds; ++k)
+    in.Bins(in.Member(spectrum, "exit_spectrum", kKindNames[k]), std::string("exit_spectrum.") + kKindNames[k],
+            &t.exitSpectrum[0][k], ScatterTally::kKinds);
+  CheckRecord(r, in);
+  // The figures worked out from the counts are what the counts give: a
+  // record that says otherwise was changed after it was written.
+  const Json written = Json::parse(RecordToJson(r));
+  for (const auto& [part, name] : {std::pair{"counters", "interactions_per_photon"},
+                                   {"tally", "energy_unit_keV"},
+                                   {"tally", "exit_scatter_to_primary"},
+                                   {"tally", "energy_imparted_per_photon_keV"}}) {
+    const std::string path = std::string(part) + "." + name;
+    const ReadJson& found = in.Member(in.Member(j, "", part), part, name);
+    const Json& expected = written[part][name];
+    if (found.dump() != expected.dump())
+      in.Fail(path, Reader::Shown(found) + " is not what the counts give, " + expected.dump());
+  }
+  return r;
+}
+
+RunRecord ReadRecordFile(const std::string& file) {
+  const std::string shown = ShowFileName(file);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw RecordError(shown + ": cannot be read: " + std::strerror(errno));
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw RecordError(shown + ": cannot be read: " + std::strerror(error));
+    }
+    if (n == 0) break;
+    if (static_cast<std::size_t>(n) > kMostRecordBytes - text.size()) {
+      ::close(fd);
+      throw RecordError(shown + ": larger than " + std::to_string(kMostRecordBytes) + " bytes, more than any result");
+    }
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return RecordFromJson(text, file);
+}
+
+RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<std::string>& fileNames) {
+  std::vector<std::string> files;
+  for (const std::string& name : fileNames) files.push_back(ShowFileName(name));
+  const RunRecord& a = records.at(0);
+  const std::string& aFile = files.at(0);
+  auto refuse = [&](const std::string& file, const std::string& what) { throw RecordError(file + ": " + what); };
+  auto uneven = [&](const RunRecord& r, const std::string& file) {
+    if (r.photonsPerStream.size() == 1) return;
+    const auto [least, most] = std::minmax_element(r.photonsPerStream.begin(), r.photonsPerStream.end());
+    if (*least != *most)
+      refuse(file, "its streams ran different photons (" + std::to_string(*most) + " and " + std::to_string(*least) +
+                       "); only results whose streams each ran the same photons add up to one run");
+  };
+  uneven(a, aFile);
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const RunRecord& b = records[i];
+    const std::string& file = files[i];
+    const std::string theirs = "differs from " + aFile + "'s ";
+    if (b.version != a.version)
+      refuse(file, "written by quentra-sim " + ShowForMessage(b.version) + ", " + aFile + " by " +
+                       ShowForMessage(a.version));
+    for (std::size_t d = 0; d < a.data.size(); ++d)
+      if (b.data[d] != a.data[d]) refuse(file, "its data file " + b.data[d].first + " " + theirs + "(other SHA-256)");
+    const auto seedText = [](const std::optional<std::uint64_t>& s) { return s ? std::to_string(*s) : "none"; };
+    if (b.seed != a.seed) refuse(file, "seed " + seedText(b.seed) + " " + theirs + seedText(a.seed));
+    const std::pair<const char*, const EntryValue RunRecord::*> entries[] = {
+        {"kv", &RunRecord::kv}, {"inherent", &RunRecord::inherent}, {"al", &RunRecord::al}, {"cu", &RunRecord::cu}};
+    for (const auto& [name, entry] : entries)
+      if (!SameEntry(b.*entry, a.*entry))
+        refuse(file, std::string("--") + name + " " + QuoteForMessage((b.*entry).text) + " " + theirs +
+                         QuoteForMessage((a.*entry).text));
+    const auto clockText = [](const std::optional<std::string>& c) {
+      return c ? ShowForMessage(*c) : std::string("the local time");
+    };
+    if (b.clock != a.clock) refuse(file, "clock " + clockText(b.clock) + " " + theirs + clockText(a.clock));
+    uneven(b, file);
+    if (b.photonsPerStream[0] != a.photonsPerStream[0])
+      refuse(file, "its streams ran " + std::to_string(b.photonsPerStream[0]) + " photons each, " + aFile + "'s " +
+                       std::to_string(a.photonsPerStream[0]));
+  }
+
+  // No stream twice: every range, in order of its first stream.
+  struct Held {
+    StreamSpan span;
+    std::size_t file;
+  };
+  std::vector<Held> held;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    for (const StreamSpan& s : records[i].streams) held.push_back({s, i});
+  std::stable_sort(held.begin(), held.end(), [](const Held& x, const Held& y) { return x.span.first < y.span.first; });
+  RunRecord sum = a;
+  sum.streams.clear();
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const StreamSpan& s = held[i].span;
+    if (!sum.streams.empty()) {
+      StreamSpan& last = sum.streams.back();
+      const std::uint64_t end = last.first + last.count;  // one past the last stream so far
+      if (s.first < end) {
+        const Held& before = *std::find_if(held.begin(), held.begin() + i, [&](const Held& h) {
+          return h.span.first <= s.first && s.first < h.span.first + h.span.count;
+        });
+        const std::string stream = "stream " + std::to_string(s.first);
+        if (before.file == held[i].file) refuse(files[held[i].file], "holds " + stream + " twice");
+        throw RecordError(files[before.file] + " and " + files[held[i].file] + " both hold " + stream);
+      }
+      if (s.first == end) {
+        last.count += s.count;
+        continue;
+      }
+    }
+    sum.streams.push_back(s);
+  }
+
+  // Added up in the order given: the sums are exact, so any order gives them.
+  RunOutcome& o = sum.outcome;
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const RunOutcome& b = records[i].outcome;
+    const std::string& file = files[i];
+    for (int c = 0; c < 5; ++c) AddCount(o.counts[c], b.counts[c], file, std::string("counters.") + kCounterNames[c]);
+    for (int k = 0; k <= 300; ++k) AddCount(o.histogram[k], b.histogram[k], file, "the histogram");
+    ScatterTally& t = o.tally;
+    const ScatterTally& u = b.tally;
+    for (int k = 0; k < ScatterTally::kKinds; ++k) AddCount(t.exitFace[k], u.exitFace[k], file, "the exit face");
+    AddCount(t.entranceFace, u.entranceFace, file, "tally.left_entrance_face");
+    AddCount(t.sides, u.sides, file, "tally.left_sides");
+    AddCount(t.incident, u.incident, file, "tally.incident");
+    AddEnergy(t.incidentEnergy, u.incidentEnergy, file, "tally.incident_energy_units");
+    AddEnergy(t.leavingEnergy, u.leavingEnergy, file, "tally.leaving_energy_units");
+    for (int e = 0; e <= 300; ++e)
+      for (int k = 0; k < ScatterTally::kKinds; ++k)
+        AddCount(t.exitSpectrum[e][k], u.exitSpectrum[e][k], file, "the exit spectrum");
+    if (InteractionsOverflow(o))
+      throw RecordError(file + ": adding it up overflows photoelectric + coherent + incoherent");
+  }
+
+  // The photons of the merged run: every stream's, as one invocation of all
+  // of them would have been asked for.
+  std::uint64_t streams = 0;
+  for (const StreamSpan& s : sum.streams) streams += s.count;
+  sum.photonsPerStream.assign(1, a.photonsPerStream[0]);
+  std::int64_t total = 0;
+  if (__builtin_mul_overflow(a.photonsPerStream[0], static_cast<std::int64_t>(streams), &total))
+    throw RecordError("the photons of all streams together overflow a 64-bit count");
+  sum.photons = EntryValue{NumberToText(total), static_cast<double>(total)};
+  return sum;
+}
+
+}  // namespace quentra::cli

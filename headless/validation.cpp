@@ -1,0 +1,401 @@
+#include "headless/validation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "headless/headless_run_state.h"
+#include "run_control/run_control.h"
+#include "run_state/run_state.h"
+#include "run_state/scene_geometry.h"
+#include "numerics/table_search.h"
+#include "physics_data/data_files.h"
+#include "transport/headless_tracer.h"
+#include "transport/interaction_physics.h"
+#include "transport/photon_batch.h"
+#include "xray_source/beam_quality.h"
+
+namespace quentra::cli {
+namespace {
+
+constexpr const char* kValidationClock = "12:34:56";
+constexpr int kTransmissionPhotons = 400000;
+constexpr int kFieldGrid = 200;          // midpoints per side of the field
+constexpr double kMinExpectedCount = 5;  // chi-square bins are merged up to this
+
+std::string Format(const char* format, ...) {
+  char buf[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return buf;
+}
+
+struct Check {
+  std::string name, reference, program, tolerance;
+  bool pass;
+};
+
+// A headless run state after Load, with a fixed clock so that the
+// validation draws the same numbers every time.
+struct Session : HeadlessRunState {
+  explicit Session(const std::string& dataDirectory) : HeadlessRunState(dataDirectory, kValidationClock) { Load(s); }
+  bool SetTube(const char* kv, const char* inherent, const char* al, const char* cu) {
+    HeadlessRunState::SetTube(kv, inherent, al, cu);
+    return PrepareSpectrum(s);
+  }
+};
+
+// ---- a) transmitted primaries against Beer-Lambert ----
+
+// The expected primary fraction. An unscattered photon always leaves through
+// the bottom face after kPhantomDepth / cos(theta) cm of tissue: by z = 20
+// its x and y offsets have grown by 100/80, to at most 12.5 cm, inside the
+// 15 cm sides.
+double BeerLambertTransmission(const RunState& s) {
+  std::vector<double> path(kFieldGrid * kFieldGrid);
+  const double step = kFieldSize / kFieldGrid;
+  for (int a = 0; a < kFieldGrid; ++a)
+    for (int b = 0; b < kFieldGrid; ++b) {
+      const double x = -0.5 * kFieldSize + (a + 0.5) * step;
+      const double y = -0.5 * kFieldSize + (b + 0.5) * step;
+      const double cosTheta = kFocusSurfaceDistance / std::sqrt(x * x + y * y + kFocusSurfaceDistance * kFocusSurfaceDistance);
+      path[a * kFieldGrid + b] = kPhantomDepth / cosTheta;
+    }
+  double weighted = 0, weight = 0;
+  // Bins below 5 keV are drawn again, so the spectrum counts from bin 10.
+  for (int k = 10; k <= s.SpectrumTopBin; ++k) {
+    const double p = s.SpectrumBins[k];
+    if (!(p > 0)) continue;
+    const double mu = TissueCoefficients(s.Tables, 0.5 * k).total;
+    double field = 0;
+    for (double l : path) field += std::exp(-mu * l);
+    weighted += p * field / static_cast<double>(path.size());
+    weight += p;
+  }
+  return weighted / weight;
+}
+
+Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const char* inherent, const char* al,
+                        const char* cu) {
+  auto session = std::make_unique<Session>(dataDirectory);
+  RunState& s = session->s;
+  const std::string name = Format("transmitted primary fraction, %s kV, %s + %s mm Al, %s mm Cu", kv, inherent, al, cu);
+  if (!session->SetTube(kv, inherent, al, cu)) return {name, "-", "no usable spectrum", "-", false};
+  session->panel.SetText(TextBox::Text6, std::to_string(kTransmissionPhotons));
+  HeadlessTracer tracer;
+  RunPhotonBatchWith(s, s.Rng, tracer);
+  const double n = static_cast<double>(s.IncidentCount);
+  const double observed = s.TransmittedCount / n;
+  const double expected = BeerLambertTransmission(s);
+  const double tolerance = 4 * std::sqrt(n * expected * (1 - expected)) / n;
+  return {name,
+          Format("Beer–Lambert, program's μ over spectrum and field: %.6f", expected),
+          Format("%.6f (%lld of %lld)", observed, static_cast<long long>(s.TransmittedCount),
+                 static_cast<long long>(s.IncidentCount)),
+          Format("±%.6f (4σ binomial)", tolerance), std::fabs(observed - expected) <= tolerance};
+}
+
+// ---- b) scattering angles against the densities the tables imply ----
+
+// Five-point Gauss-Legendre on [a, b]: ample for the smooth incoherent
+// density on short pieces.
+template <class F>
+double Integrate(F&& f, double a, double b) {
+  static constexpr double kNodes[] = {0.0, 0.5384693101056831, -0.5384693101056831, 0.9061798459386640,
+                                      -0.9061798459386640};
+  static constexpr double kWeights[] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
+                                        0.2369268850561891, 0.2369268850561891};
+  if (!(b > a)) return 0;
+  const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
+  double sum = 0;
+  for (int i = 0; i < 5; ++i) sum += kWeights[i] * f(mid + half * kNodes[i]);
+  return sum * half;
+}
+
+// Integral of f over [a, b] in pieces split at the momentum grid points,
+// where the tables' linear interpolation bends, each piece halved `split`
+// times over.
+template <class F>
+double IntegrateOverGrid(const PhysicsTables& t, F&& f, double a, double b, int split) {
+  std::vector<double> cuts{a};
+  for (int k = 1; k <= 45; ++k)
+    if (t.MomentumGrid[k] > a && t.MomentumGrid[k] < b) cuts.push_back(t.MomentumGrid[k]);
+  if (kMomentumPlateau > a && kMomentumPlateau < b) cuts.push_back(kMomentumPlateau);
+  cuts.push_back(b);
+  double sum = 0;
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    const double h = (cuts[i + 1] - cuts[i]) / split;
+    for (int j = 0; j < split; ++j) sum += Integrate(f, cuts[i] + j * h, cuts[i] + (j + 1) * h);
+  }
+  return sum;
+}
+
+// Bin j of cos(theta) spans [-1 + j w, -1 + (j + 1) w]; in momentum transfer
+// x = (E / 12.4) sin(theta / 2) it spans [x(upper cos), x(lower cos)].
+double MomentumAt(double E, double cosTheta) {
+  return (E / kWavelengthConstant) * std::sqrt(std::max(0.0, (1 - cosTheta) / 2));
+}
+
+void Normalise(std::array<double, kAngleBins>& p) {
+  double total = 0;
+  for (double v : p) total += v;
+  for (double& v : p) v /= total;
+}
+
+// The generator's values, rising: v / 16384.1 for v = 0..16383.
+constexpr int kGeneratorValueCount = LaggedFibonacciGenerator::kModulus;
+const double* const kGeneratorValue = detail::kGeneratorValues.value;
+
+// How many of the generator's values pass `test`, which holds for the low
+// values and fails from some value on: the chance, in 16384ths, that one
+// draw passes it.
+template <class Test>
+double ValuesPassing(Test&& test) {
+  return static_cast<double>(std::partition_point(kGeneratorValue, kGeneratorValue + kGeneratorValueCount, test) -
+                             kGeneratorValue);
+}
+
+}  // namespace
+
+int AngleBin(double cosTheta) {
+  return std::clamp(static_cast<int>((cosTheta + 1) / 2 * kAngleBins), 0, kAngleBins - 1);
+}
+
+// From the continuous density that Kahn's method and the S test together
+// sample, Klein-Nishina thinned by S(x) / S_max. Unlike the coherent row,
+// this one can ignore the generator's 16384 values: they move these bins far
+// less than the counts' noise (the chi-square by under 0.2 at 200000 samples).
+std::array<double, kAngleBins> IncoherentBinProbabilities(const PhysicsTables& t, double E) {
+  const double xMax = E / kWavelengthConstant;
+  const auto density = [&](double x) {
+    const double h = x / xMax;
+    const double c = 1 - 2 * h * h;
+    const double P = 1 / (1 + (E / kElectronRestEnergy) * (1 - c));
+    const double kleinNishina = P * P * (P + 1 / P - (1 - c * c));
+    double s = 1;
+    if (x < kMomentumPlateau) {
+      const int k = SearchUp<FirstAbove>(t.MomentumGrid, 2, 45, x);
+      const auto& g = t.MomentumGrid;
+      const auto& S = t.IncoherentFunction;
+      s = (S[k - 1] + (S[k] - S[k - 1]) * (x - g[k - 1]) / (g[k] - g[k - 1])) / t.IncoherentFunctionMax;
+    }
+    return kleinNishina * s * 4 * x / (xMax * xMax);  // d(cos theta) / dx
+  };
+  std::array<double, kAngleBins> p{};
+  const double width = 2.0 / kAngleBins;
+  for (int j = 0; j < kAngleBins; ++j)
+    p[j] = IntegrateOverGrid(t, density, MomentumAt(E, -1 + (j + 1) * width), MomentumAt(E, -1 + j * width), 8);
+  Normalise(p);
+  return p;
+}
+
+// The exact distribution of the coherent sampler: its first number r can
+// only be one of the generator's values, so u = r * F_max, and with it x,
+// takes 16384 values, each weighted by how many of the generator's values
+// pass the Thomson test as the second number. A continuous density would
+// miss that: at 100 keV the backward bins hold one or two values of u each,
+// and the row would pass or fail by the luck of the stream. The arithmetic
+// is the sampler's, step for step, so that every x lands in the sampler's bin.
+std::array<double, kAngleBins> CoherentBinProbabilities(const PhysicsTables& t, double E) {
+  const auto& g = t.MomentumGrid;
+  const auto& F = t.FormFactorCdf;
+  std::array<double, kAngleBins> p{};
+  for (int v = 0; v < kGeneratorValueCount; ++v) {
+    const double u = kGeneratorValue[v] * t.FormFactorCdfMax;
+    const int k = SearchUp<FirstAbove>(F, 2, 45, u);
+    const double x = g[k - 1] + ((u - F[k - 1]) * (g[k] - g[k - 1])) / (F[k] - F[k - 1]);
+    const double h = (x * kWavelengthConstant) / E;
+    if (h > 1) continue;  // out of reach: the attempt starts over
+    const double c = 1 - (2 * h) * h;
+    const double limit = 1 + c * c;
+    p[AngleBin(c > 1 ? 1.0 : c)] += ValuesPassing([&](double r) { return 2 * r <= limit; });
+  }
+  Normalise(p);
+  return p;
+}
+
+namespace {
+
+// Upper tail of the chi-square distribution by the Wilson-Hilferty cube-root
+// normal approximation: (X/k)^(1/3) is close to normal with mean
+// 1 - 2/(9k) and variance 2/(9k); good to about 1e-3 in p for k >= 10, which
+// is all a 0.001 threshold asks.
+double ChiSquareSurvival(double chi2, int dof) {
+  const double k = dof;
+  const double v = 2 / (9 * k);
+  const double z = (std::cbrt(chi2 / k) - (1 - v)) / std::sqrt(v);
+  return 0.5 * std::erfc(z / std::sqrt(2.0));
+}
+
+}  // namespace
+
+// Pearson's statistic, neighbouring bins merged until each expects at least
+// five counts (forward-peaked coherent scattering leaves most bins nearly
+// empty at 100 keV).
+ChiSquare PearsonTest(const std::array<std::int64_t, kAngleBins>& counts, const std::array<double, kAngleBins>& p,
+                      double total) {
+  std::vector<double> expected, observed;
+  double e = 0, o = 0;
+  for (int j = 0; j < kAngleBins; ++j) {
+    e += p[j] * total;
+    o += static_cast<double>(counts[j]);
+    if (e >= kMinExpectedCount) {
+      expected.push_back(e);
+      observed.push_back(o);
+      e = o = 0;
+    }
+  }
+  if (e > 0 || o > 0) {
+    if (expected.empty()) {
+      expected.push_back(e);
+      observed.push_back(o);
+    } else {
+      expected.back() += e;
+      observed.back() += o;
+    }
+  }
+  double chi2 = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const double d = observed[i] - expected[i];
+    chi2 += d * d / expected[i];
+  }
+  const int dof = static_cast<int>(expected.size()) - 1;
+  return {chi2, dof, dof > 0 ? ChiSquareSurvival(chi2, dof) : 0.0};
+}
+
+std::array<std::int64_t, kAngleBins> SampleAngleHistogram(const PhysicsTables& t, double Pi,
+                                                          DrawSlots<LaggedFibonacciGenerator>& draw,
+                                                          bool incoherent, double E, int samples) {
+  std::array<std::int64_t, kAngleBins> counts{};
+  for (int i = 0; i < samples; ++i) {
+    const Scatter sc =
+        incoherent ? SampleIncoherentScatter(t, Pi, draw, E) : SampleCoherentScatter(t, draw, E);
+    ++counts[AngleBin(sc.cosTheta)];
+  }
+  return counts;
+}
+
+ChiSquare ScatterAngleTest(const PhysicsTables& t, double Pi, DrawSlots<LaggedFibonacciGenerator>& draw,
+                           bool incoherent, double E, int samples) {
+  const auto counts = SampleAngleHistogram(t, Pi, draw, incoherent, E, samples);
+  const auto p = incoherent ? IncoherentBinProbabilities(t, E) : CoherentBinProbabilities(t, E);
+  return PearsonTest(counts, p, samples);
+}
+
+namespace {
+
+Check AngleCheck(RunState& s, bool incoherent, double E) {
+  DrawSlots<LaggedFibonacciGenerator> draw(s.Rng, s.RandomDraws);
+  const ChiSquare chi = ScatterAngleTest(s.Tables, s.Pi, draw, incoherent, E, kAngleSamples);
+  return {Format("%s scattering angle, %g keV, %d samples in %d cos θ bins", incoherent ? "incoherent" : "coherent", E,
+                 kAngleSamples, kAngleBins),
+          incoherent ? "Klein–Nishina × S(x)/S_max, program's S table (linear)"
+                     : "Thomson × F²(x) by the program's linear inversion of its form-factor table, over the "
+                       "generator's 16384 values",
+          Format("χ² = %.1f, %d dof, p = %.3g", chi.value, chi.dof, chi.p), Format("p > %g", kMinPValue),
+          chi.p > kMinPValue};
+}
+
+// ---- c) tissue attenuation against XCOM ----
+
+Check TissueCheck(const RunState& s, double E, double reference) {
+  const double program = TissueCoefficients(s.Tables, E).total / 1.00;  // density 1.00 g/cm^3
+  const double relative = program / reference - 1;
+  return {Format("tissue μ/ρ incl. coherent, %g keV", E),
+          Format("NIST XCOM, ICRU four-component soft tissue: %.4f cm²/g", reference),
+          Format("%.4f cm²/g (%+.2f %%)", program, 100 * relative), "±2 %", std::fabs(relative) <= 0.02};
+}
+
+// ---- d) mean energies against TG-195 ----
+
+struct ReferenceSpectrum {
+  const char* kv;
+  const char* inherent;
+  double meanEnergy;
+};
+constexpr ReferenceSpectrum kTg195[] = {{"100", "2.708", 50.6}, {"120", "2.861", 56.4}};
+
+Check MeanEnergyCheck(const std::string& dataDirectory, const AirTable& air, const ReferenceSpectrum& ref,
+                      BeamQuality& quality) {
+  auto session = std::make_unique<Session>(dataDirectory);
+  const std::string name = Format("mean photon energy, %s kV, %s mm Al", ref.kv, ref.inherent);
+  if (!session->SetTube(ref.kv, ref.inherent, "0", "0")) return {name, "-", "no usable spectrum", "-", false};
+  const RunState& s = session->s;
+  quality = ComputeBeamQuality(s.SpectrumBins, s.SpectrumTopBin, s.Tables, air);
+  const double d = quality.meanEnergyNumber - ref.meanEnergy;
+  return {name, Format("AAPM TG-195: %.1f keV (11° target; ours 12°)", ref.meanEnergy),
+          Format("%.2f keV (%+.2f)", quality.meanEnergyNumber, d), "±1.5 keV", std::fabs(d) <= 1.5};
+}
+
+const char* const kKnownDifferences[] = {
+    "Target angle 12° against the 11° of the TG-195 spectra: the shorter path out of the anode leaves our beam "
+    "slightly softer.",
+    "Thick-target model: Thomson–Whiddington slowing down, no electron backscatter, self-absorption in the anode "
+    "only along the cotangent path from the Thomson–Whiddington depth, and the tungsten K lines as a fixed share "
+    "of the bremsstrahlung.",
+    "Coherent scattering with independent-atom form factors (no molecular interference).",
+    "Incoherent scattering without binding effects on the scattered energy (no Doppler broadening); binding "
+    "enters only through S(x) in the angle.",
+    "No fluorescence and no electron transport: photoelectric energy stays where it was absorbed.",
+    "Photons below 5 keV are not followed and are counted as absorbed.",
+    "The generator gives only 16384 distinct values (multiples of 1/16384.1): every draw is coarse, and spectrum "
+    "bins holding less than about 1/16384 of the photons are drawn with the wrong weight or not at all.",
+};
+
+void PrintTable(std::FILE* out, const std::vector<Check>& checks) {
+  std::fputs("| check | reference (source) | program | tolerance | result |\n", out);
+  std::fputs("|---|---|---|---|---|\n", out);
+  for (const Check& c : checks)
+    std::fprintf(out, "| %s | %s | %s | %s | %s |\n", c.name.c_str(), c.reference.c_str(), c.program.c_str(),
+                 c.tolerance.c_str(), c.pass ? "pass" : "fail");
+}
+
+}  // namespace
+
+int RunValidation(const std::string& dataDirectory, std::FILE* out) {
+  // Both tables first, so that a broken data directory stops before any run.
+  const AirTable air = LoadAirTable(DataFilePath(dataDirectory, kAirFile));
+  Session angles(dataDirectory);
+
+  std::vector<Check> checks;
+  checks.push_back(TransmissionCheck(dataDirectory, "100", "2.5", "1", "0"));
+  checks.push_back(TransmissionCheck(dataDirectory, "60", "2.5", "0", "0"));
+  checks.push_back(TransmissionCheck(dataDirectory, "149.5", "2.5", "1", "0.3"));
+  for (double E : {30.0, 100.0}) checks.push_back(AngleCheck(angles.s, true, E));
+  for (double E : {30.0, 100.0}) checks.push_back(AngleCheck(angles.s, false, E));
+  checks.push_back(TissueCheck(angles.s, 20, 0.7616));
+  checks.push_back(TissueCheck(angles.s, 50, 0.2223));
+  checks.push_back(TissueCheck(angles.s, 100, 0.1688));
+  std::vector<BeamQuality> qualities;
+  for (const ReferenceSpectrum& ref : kTg195) {
+    BeamQuality q{};
+    checks.push_back(MeanEnergyCheck(dataDirectory, air, ref, q));
+    qualities.push_back(q);
+  }
+
+  PrintTable(out, checks);
+  std::fputs("\nBeam quality of the TG-195 settings (information, not checked):\n\n", out);
+  for (std::size_t i = 0; i < qualities.size(); ++i) {
+    const BeamQuality& q = qualities[i];
+    std::fprintf(out,
+                 "- %s kV, %s mm Al: mean energy %.2f keV (air-kerma weighted %.2f keV), HVL1 %.3f mm Al, "
+                 "HVL2 %.3f mm Al, HVL1 %.4f mm Cu\n",
+                 kTg195[i].kv, kTg195[i].inherent, q.meanEnergyNumber, q.meanEnergyKerma, q.hvl1Al, q.hvl2Al,
+                 q.hvl1Cu);
+  }
+  std::fputs("\nWhere the model is known to differ:\n\n", out);
+  for (const char* line : kKnownDifferences) std::fprintf(out, "- %s\n", line);
+
+  for (const Check& c : checks)
+    if (!c.pass) return 1;
+  return 0;
+}
+
+}  // namespace quentra::cli

@@ -1,0 +1,67 @@
+#pragma once
+// The operations behind the main window's controls, and the start-up work.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "run_state/run_state.h"
+
+namespace quentra {
+
+inline constexpr const char* kNoPhotonsMessage = "the tube settings give no photons at or above 5 keV";
+
+// Sets Pi, sets up and warms up the generator, loads the four data files.
+// Throws DataFileError; the tables are then left as they were. With
+// `loaded` (tables LoadPhysicsTables read before) the folder is not read
+// again: the Python module loads a folder once for many runs.
+void InitSimulation(RunState& s, const PhysicsTables* loaded = nullptr);
+
+// Load of the main window: view constants, InitSimulation, the empty chart
+// and scene, the default texts, the slow speed.
+void Load(RunState& s, const PhysicsTables* loaded = nullptr);
+
+// Reads the four tube entries and computes the spectrum. Settings that are
+// not physical (a negative thickness) or give no photons at or above 5 keV
+// come back as the refusal; they change no spectrum array and no entry.
+std::optional<TubeRefusal> ComputeSpectrum(RunState& s);
+
+// A refusal in one line of English, for the headless tool; `entry` is the
+// name under which the user gave that entry.
+std::string DescribeRefusal(const TubeRefusal& refusal, std::string_view entry);
+
+// Computes the spectrum if it is not yet fixed (locking the tube entries),
+// then sends one batch. Settings that give no usable spectrum are refused
+// through the panel: no batch, entries left open.
+void Start(RunState& s);
+void Reset(RunState& s);
+void Clear(RunState& s);
+void Exit(RunState& s);
+// 1 fast, 2 medium, 3 slow.
+void SetTraceSpeed(RunState& s, int speed);
+
+// The first half of Start: returns false when the settings were refused.
+bool PrepareSpectrum(RunState& s);
+
+// A Start pressed during a batch runs a whole batch of its own inside the
+// running one, on the same stack, through the window system's event pass.
+// Deeper than this a Start is ignored: held down, the space bar on the
+// focused Start button would otherwise nest batches until the stack of the
+// window thread runs out. A level takes a few KB of stack (about 4 KB in a
+// sanitizer build), so 200 of them stay well inside a stack of 8 MB.
+inline constexpr int kMaxBatchDepth = 200;
+
+// Start with a chosen batch runner (the headless tool runs the same batch
+// with another tracer).
+template <class RunBatch>
+void StartWith(RunState& s, RunBatch&& runBatch) {
+  if (s.BatchDepth >= kMaxBatchDepth) return;
+  if (!PrepareSpectrum(s)) return;
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+  } nesting(s.BatchDepth);
+  runBatch();
+}
+
+}  // namespace quentra

@@ -1,0 +1,114 @@
+#include "run_state/text_number.h"
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+namespace quentra {
+namespace {
+
+bool IsIgnored(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int DigitValue(char c, int base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  return (v >= 0 && v < base) ? v : -1;
+}
+
+}  // namespace
+
+double TextToNumber(std::string_view text) {
+  std::string s;
+  s.reserve(text.size());
+  for (char c : text)
+    if (!IsIgnored(c)) s.push_back(c);
+
+  if (s.size() >= 2 && s[0] == '&') {
+    const char kind = s[1];
+    const int base = (kind == 'H' || kind == 'h') ? 16 : (kind == 'O' || kind == 'o') ? 8 : 0;
+    if (base == 0) return 0.0;
+    double value = 0.0;
+    for (std::size_t i = 2; i < s.size(); ++i) {
+      const int d = DigitValue(s[i], base);
+      if (d < 0) break;
+      value = value * base + d;
+    }
+    return value;
+  }
+
+  // Collect the longest leading part that forms a decimal number, in a form
+  // that from_chars accepts (it takes no leading '+').
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  std::string number;
+  std::size_t intDigits = 0, fracDigits = 0;
+  while (i < s.size() && IsDigit(s[i])) { number.push_back(s[i++]); ++intDigits; }
+  if (i < s.size() && s[i] == '.') {
+    number.push_back('.');
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) { number.push_back(s[i++]); ++fracDigits; }
+  }
+  if (intDigits + fracDigits == 0) return 0.0;
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+    std::size_t j = i + 1;
+    bool expNegative = false;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
+      expNegative = s[j] == '-';
+      ++j;
+    }
+    if (j < s.size() && IsDigit(s[j])) {
+      number.push_back('e');
+      if (expNegative) number.push_back('-');
+      while (j < s.size() && IsDigit(s[j])) {
+        number.push_back(s[j]);
+        if (exponent < 100000) exponent = exponent * 10 + (s[j] - '0');
+        ++j;
+      }
+      if (expNegative) exponent = -exponent;
+    }
+  }
+
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    // Decide between overflow and underflow from the decimal order of magnitude.
+    long long order = exponent;
+    std::size_t k = 0;
+    while (k < number.size() && number[k] == '0') ++k;
+    if (k < number.size() && IsDigit(number[k])) {
+      std::size_t lead = 0;
+      while (k + lead < number.size() && IsDigit(number[k + lead])) ++lead;
+      order += static_cast<long long>(lead);
+    } else {
+      std::size_t z = (k < number.size() && number[k] == '.') ? k + 1 : k;
+      long long zeros = 0;
+      while (z < number.size() && number[z] == '0') { ++zeros; ++z; }
+      order -= zeros;
+    }
+    value = order > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (ec != std::errc()) {
+    value = 0.0;
+  }
+  return negative ? -value : value;
+}
+
+std::string NumberToText(std::int64_t value) { return std::to_string(value); }
+
+std::string EnergyText(double energyKeV, std::string_view unit) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.1f ", energyKeV);
+  std::string text = buffer;
+  text += unit;
+  return text;
+}
+
+}  // namespace quentra

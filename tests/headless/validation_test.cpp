@@ -1,0 +1,189 @@
+// The scattering-angle rows of quentra-sim validate: their references
+// against the samplers, and the rows over many independent streams.
+#include "headless/validation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "test_support.h"
+#include "transport/interaction_physics.h"
+
+namespace quentra::cli {
+namespace {
+
+constexpr double kPi = 3.141592;
+constexpr int kValues = LaggedFibonacciGenerator::kModulus;
+const double* const kValue = detail::kGeneratorValues.value;
+
+// The four rows of the table: kind and energy.
+constexpr struct {
+  bool incoherent;
+  double E;
+} kRows[] = {{true, 30}, {true, 100}, {false, 30}, {false, 100}};
+
+// Each row passes on (nearly) every stream, and its p values spread as a
+// fair test's do: with 40 streams, two or more below 0.001 or seven or more
+// below 0.05 would each happen by chance less than once in a thousand. A
+// reference that ignores the generator's 16384 values (the coherent row at
+// 100 keV until now) fails most streams.
+TEST(AngleRows, PassOnManyIndependentStreams) {
+  const PhysicsTables& t = test::ShippedTables();
+  constexpr int kStreams = 40;
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(std::string(row.incoherent ? "incoherent " : "coherent ") + std::to_string(row.E) + " keV");
+    int failed = 0, below5Percent = 0;
+    for (int seed = 1; seed <= kStreams; ++seed) {
+      LaggedFibonacciGenerator g;
+      g.SeedFrom(LaggedFibonacciGenerator::StreamSeed(2024, seed));
+      for (int i = 0; i < 1000; ++i) g.NextRandom();  // a warm-up, as a seeded run makes
+      std::array<double, 4> record{};
+      DrawSlots<LaggedFibonacciGenerator> draw(g, record);
+      const ChiSquare chi = ScatterAngleTest(t, kPi, draw, row.incoherent, row.E, kAngleSamples);
+      failed += !(chi.p > kMinPValue);
+      below5Percent += chi.p < 0.05;
+    }
+    EXPECT_LE(failed, 1);
+    EXPECT_LE(below5Percent, 6);
+  }
+}
+
+// The coherent reference is the sampler's own distribution: the real
+// sampler, fed every first number and, for each, a search for the last
+// second number it accepts (acceptance falls with the second number), gives
+// the same bin weights to the last bit.
+TEST(CoherentReference, IsTheSamplersOwnDistribution) {
+  const PhysicsTables& t = test::ShippedTables();
+  for (double E : {10.0, 30.0, 100.0}) {  // at 10 keV most of the table is out of reach
+    SCOPED_TRACE(std::to_string(E) + " keV");
+    // The cos theta the sampler returns for first number v and second number
+    // w, or nothing when the attempt is rejected (it then draws again).
+    const auto attempt = [&](int v, int w) -> std::optional<double> {
+      test::SequenceSource source{kValue[v], kValue[w]};
+      std::array<double, 4> record{};
+      DrawSlots<test::SequenceSource> draw(source, record);
+      try {
+        return SampleCoherentScatter(t, draw, E).cosTheta;
+      } catch (const std::logic_error&) {
+        return std::nullopt;
+      }
+    };
+    std::array<double, kAngleBins> weights{};
+    for (int v = 0; v < kValues; ++v) {
+      const std::optional<double> first = attempt(v, 0);
+      if (!first) continue;  // out of reach at this energy
+      // Every w below `low` is accepted, every w from `high` on rejected.
+      int low = 1, high = kValues;
+      while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (attempt(v, mid)) low = mid + 1;
+        else high = mid;
+      }
+      weights[AngleBin(*first)] += low;
+    }
+    double total = 0;
+    for (double w : weights) total += w;
+    const auto reference = CoherentBinProbabilities(t, E);
+    for (int j = 0; j < kAngleBins; ++j) EXPECT_EQ(reference[j], weights[j] / total) << "bin " << j;
+  }
+}
+
+// And it is the physics the tables imply: the Thomson factor times the
+// density that linear inversion of the cumulative form-factor table gives
+// (constant within each grid interval), up to the generator's resolution.
+TEST(CoherentReference, FollowsTheFormFactorDensity) {
+  const PhysicsTables& t = test::ShippedTables();
+  const auto& g = t.MomentumGrid;
+  const auto& F = t.FormFactorCdf;
+  for (double E : {10.0, 30.0, 100.0}) {
+    SCOPED_TRACE(std::to_string(E) + " keV");
+    const double xMax = E / 12.4;
+    const auto thomson = [&](double x) {
+      const double c = 1 - 2 * (x / xMax) * (x / xMax);
+      return (1 + c * c) / 2;
+    };
+    // Three-point Gauss-Legendre: exact for the quartic Thomson factor in x.
+    const auto integral = [&](double a, double b) {
+      const double m = (a + b) / 2, h = (b - a) / 2, d = h * std::sqrt(0.6);
+      return h * (5 * thomson(m - d) + 8 * thomson(m) + 5 * thomson(m + d)) / 9;
+    };
+    std::array<double, kAngleBins> density{};
+    double total = 0;
+    for (int j = 0; j < kAngleBins; ++j) {
+      // cos theta from -1 + j w to -1 + (j + 1) w is x from xHigh down to xLow.
+      const double cosLow = -1 + 2.0 * j / kAngleBins, cosHigh = -1 + 2.0 * (j + 1) / kAngleBins;
+      const double xLow = xMax * std::sqrt((1 - cosHigh) / 2), xHigh = xMax * std::sqrt((1 - cosLow) / 2);
+      for (int k = 2; k <= 45; ++k) {
+        const double a = std::max(xLow, g[k - 1]), b = std::min(xHigh, g[k]);
+        if (b > a && F[k] > F[k - 1]) density[j] += (F[k] - F[k - 1]) / (g[k] - g[k - 1]) * integral(a, b);
+      }
+      total += density[j];
+    }
+    // One value of u more or less in a bin, and the rounding of the Thomson
+    // test to the generator's values, after normalising by the accepted share.
+    const double accepted = total / t.FormFactorCdfMax;
+    const double resolution = 1.0 / (kValues * accepted);
+    const auto reference = CoherentBinProbabilities(t, E);
+    for (int j = 0; j < kAngleBins; ++j) EXPECT_NEAR(reference[j], density[j] / total, resolution) << "bin " << j;
+  }
+}
+
+// The incoherent row keeps the continuous Klein-Nishina x S reference: the
+// sampler's exact distribution over the generator's values (enumerated here:
+// the branch by r1, every r2, and the shares of r3 and of the S test's number
+// that accept) lies so close to it that the difference shifts the row's
+// chi-square by well under one, against 39 degrees of freedom.
+TEST(IncoherentReference, GeneratorResolutionIsBelowTheRowsReach) {
+  const PhysicsTables& t = test::ShippedTables();
+  const auto passing = [](auto&& test) {
+    return static_cast<double>(std::partition_point(kValue, kValue + kValues, test) - kValue);
+  };
+  for (double E : {30.0, 100.0}) {
+    SCOPED_TRACE(std::to_string(E) + " keV");
+    const KahnSetup kahn(E);
+    const double a = kahn.a;
+    const double lowBranch = passing([&](double r1) { return r1 <= kahn.t; });
+    std::array<double, kAngleBins> exact{};
+    for (int branch = 0; branch < 2; ++branch)
+      for (int w = 0; w < kValues; ++w) {
+        const double r2 = kValue[w];
+        double xi, bound;
+        if (branch == 0) {  // r1 > t
+          xi = (a + 2) / (a + 2 * (1 - r2));
+          const double c = (a - xi * a) + 1;
+          bound = 0.5 * (c * c + 1 / xi);
+        } else {
+          xi = 1 + (2 / a) * r2;
+          bound = 4 * ((1 / xi) - (1 / (xi * xi)));
+        }
+        const double kahnPasses = passing([&](double r3) { return r3 < bound; });
+        const double theta = IncoherentAngleFor(a, xi, kPi);
+        const double q = (math::Sin(theta * 0.5) * E) / kWavelengthConstant;
+        double sPasses = kValues;
+        if (q < kMomentumPlateau) {
+          const double limit = InterpolateIncoherentFunction(t, q) / t.IncoherentFunctionMax;
+          sPasses = passing([&](double r) { return r <= limit; });
+        }
+        double sinTheta, cosTheta;
+        math::SinCos(theta, sinTheta, cosTheta);
+        exact[AngleBin(cosTheta)] += (branch == 0 ? kValues - lowBranch : lowBranch) * kahnPasses * sPasses;
+      }
+    double total = 0;
+    for (double v : exact) total += v;
+    const auto reference = IncoherentBinProbabilities(t, E);
+    double noncentrality = 0;
+    for (int j = 0; j < kAngleBins; ++j) {
+      const double p = exact[j] / total, d = p - reference[j];
+      noncentrality += kAngleSamples * d * d / p;
+    }
+    EXPECT_LT(noncentrality, 0.5);
+  }
+}
+
+}  // namespace
+}  // namespace quentra::cli

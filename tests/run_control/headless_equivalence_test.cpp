@@ -1,0 +1,108 @@
+// The headless batch and the desktop batch make the same draws in the same
+// order: the same clock and settings give the same counters, histogram and
+// generator state.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "display/track_drawing.h"
+#include "run_control/run_control.h"
+#include "test_support.h"
+#include "transport/headless_tracer.h"
+#include "transport/photon_batch.h"
+
+namespace quentra {
+namespace {
+
+struct Outcome {
+  std::int64_t counts[5];
+  std::array<std::int64_t, 301> histogram;
+  std::array<std::int32_t, 56> table;
+  std::int64_t posA, posB;
+  bool operator==(const Outcome& o) const {
+    return std::equal(counts, counts + 5, o.counts) && histogram == o.histogram && table == o.table &&
+           posA == o.posA && posB == o.posB;
+  }
+};
+
+Outcome Capture(const RunState& s) {
+  return {{s.IncidentCount, s.TransmittedCount, s.PhotoelectricCount, s.CoherentCount, s.IncoherentCount},
+          s.EnergyHistogram,
+          s.Rng.RngTable,
+          s.Rng.RngPosA,
+          s.Rng.RngPosB};
+}
+
+void Configure(test::Rig& r, const char* kv, const char* photons) {
+  Load(r.s);
+  r.panel.SetText(TextBox::Text1, kv);
+  r.panel.SetText(TextBox::Text6, photons);
+}
+
+TEST(HeadlessEquivalence, SameDrawsAsTheDesktopBatch) {
+  for (const char* kv : {"100", "60", "149.5"}) {
+    test::Rig desktop("08:17:42"), headless("08:17:42");
+    desktop.s.PacingEnabled = false;  // pacing draws no numbers; leaving it out keeps the test quick
+    Configure(desktop, kv, "300");
+    Configure(headless, kv, "300");
+    Start(desktop.s);
+    HeadlessTracer tracer;
+    StartWith(headless.s, [&] { RunPhotonBatchWith(headless.s, headless.s.Rng, tracer); });
+    EXPECT_EQ(desktop.s.IncidentCount, 300);
+    EXPECT_TRUE(Capture(desktop.s) == Capture(headless.s)) << kv << " kV";
+    EXPECT_EQ(desktop.panel.GetText(TextBox::Text5), "300");
+  }
+}
+
+// The generator behind a source that does not tell its values' indices: the
+// batch then works out from each number what it otherwise looks up.
+struct UnindexedSource {
+  LaggedFibonacciGenerator& g;
+  double NextRandom() { return g.NextRandom(); }
+};
+static_assert(!IndexedSource<UnindexedSource>);
+
+struct PointLog : ExitLineSink {
+  void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
+    points.push_back({static_cast<double>(photon), static_cast<double>(kind), x, y, z, static_cast<double>(colour)});
+  }
+  std::vector<std::array<double, 6>> points;
+};
+
+TEST(HeadlessEquivalence, LookedUpValuesGiveTheTracksOfTheWorkedOutOnes) {
+  for (const char* kv : {"100", "60", "149.5"}) {
+    test::Rig tabled("08:17:42"), plain("08:17:42");
+    Configure(tabled, kv, "2000");
+    Configure(plain, kv, "2000");
+    ASSERT_TRUE(tabled.s.ValueTables && tabled.s.ValueTables->Fits(tabled.s.Tables, tabled.s.Pi));
+    PointLog tabledPoints, plainPoints;
+    HeadlessTracer tabledTracer(&tabledPoints), plainTracer(&plainPoints);
+    UnindexedSource source{plain.s.Rng};
+    StartWith(tabled.s, [&] { RunPhotonBatchWith(tabled.s, tabled.s.Rng, tabledTracer); });
+    StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, plainTracer); });
+    ASSERT_TRUE(SpectrumValueBinsFit(tabled.s));
+    EXPECT_EQ(tabled.s.IncidentCount, 2000);
+    EXPECT_TRUE(Capture(tabled.s) == Capture(plain.s)) << kv << " kV";
+    EXPECT_EQ(tabled.s.RandomDraws, plain.s.RandomDraws) << kv << " kV";
+    EXPECT_TRUE(tabledPoints.points == plainPoints.points) << kv << " kV";
+  }
+}
+
+// Tables that no longer fit the data (changed after Load) are not used: the
+// batch works its numbers out, as a source without indices makes it.
+TEST(HeadlessEquivalence, TablesThatNoLongerFitAreLeftAside) {
+  test::Rig changed("08:17:42"), plain("08:17:42");
+  Configure(changed, "100", "500");
+  Configure(plain, "100", "500");
+  for (test::Rig* r : {&changed, &plain}) r->s.Tables.FormFactorCdf[12] *= 1.01;
+  EXPECT_FALSE(changed.s.ValueTables->Fits(changed.s.Tables, changed.s.Pi));
+  HeadlessTracer a, b;
+  UnindexedSource source{plain.s.Rng};
+  StartWith(changed.s, [&] { RunPhotonBatchWith(changed.s, changed.s.Rng, a); });
+  StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, b); });
+  EXPECT_TRUE(Capture(changed.s) == Capture(plain.s));
+}
+
+}  // namespace
+}  // namespace quentra

@@ -1,0 +1,114 @@
+#include "run_state/text_number.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <string>
+
+namespace quentra {
+namespace {
+
+struct TextCase {
+  const char* text;
+  double value;
+};
+
+TEST(TextToNumber, ReadsTheLeadingNumber) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const TextCase cases[] = {
+      {"100", 100},
+      {"2.5 mm", 2.5},
+      {"1e2", 100},
+      {"2.7", 2.7},
+      {"-3.5", -3.5},
+      {"+.5", 0.5},
+      {"12abc", 12},
+      {"1.5.5", 1.5},
+      {"1,5", 1},
+      // Blanks, tabs and line feeds count for nothing, even inside the digits.
+      {" 1 0 0 ", 100},
+      {"\t2\n.\t5", 2.5},
+      {"1 e 2", 100},
+      // An exponent mark without digits is not part of the number.
+      {"1e", 1},
+      {"1e+", 1},
+      {"abc", 0},
+      {"", 0},
+      {".", 0},
+      {"-", 0},
+      {"&", 0},
+      {"&H1F", 31},
+      {"&h10", 16},
+      {"&O17", 15},
+      {"1e999", inf},
+      {"-1e999", -inf},
+      {"1e-999", 0},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(TextToNumber(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+// Forces a comma decimal mark on the C++ side, which a reader built on
+// streams would pick up.
+struct CommaMark : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+class TextToNumberCommaLocale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedC_ = std::setlocale(LC_ALL, nullptr);
+    savedCpp_ = std::locale();
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
+      if (std::setlocale(LC_ALL, name) != nullptr) {
+        cLocale_ = true;
+        break;
+      }
+    }
+    std::locale::global(std::locale(std::locale::classic(), new CommaMark));
+  }
+  void TearDown() override {
+    std::locale::global(savedCpp_);
+    std::setlocale(LC_ALL, savedC_.c_str());
+  }
+  bool cLocale_ = false;
+
+ private:
+  std::string savedC_;
+  std::locale savedCpp_;
+};
+
+TEST_F(TextToNumberCommaLocale, PointStaysTheDecimalMark) {
+  if (!cLocale_) std::printf("no comma C locale installed; checking the C++ locale only\n");
+  EXPECT_EQ(TextToNumber("2.7"), 2.7);
+  EXPECT_EQ(TextToNumber("1,5"), 1);
+  EXPECT_EQ(TextToNumber("1234.5"), 1234.5);
+  EXPECT_EQ(NumberToText(1234567), "1234567");
+  EXPECT_EQ(EnergyText(42.5), "42.5 keV");
+}
+
+TEST(NumberToText, PlainDecimalDigits) {
+  EXPECT_EQ(NumberToText(0), "0");
+  EXPECT_EQ(NumberToText(-12), "-12");
+  EXPECT_EQ(NumberToText(1234567890123), "1234567890123");
+}
+
+TEST(EnergyText, OneDigitAfterThePoint) {
+  const struct {
+    double keV;
+    const char* text;
+  } cases[] = {
+      {5, "5.0 keV"}, {7.5, "7.5 keV"}, {42.5, "42.5 keV"}, {100, "100.0 keV"}, {149.5, "149.5 keV"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EnergyText(c.keV), c.text) << c.keV;
+}
+
+}  // namespace
+}  // namespace quentra
