@@ -135,9 +135,13 @@ if [ "$mode" = --planted ]; then
 fi
 
 run "$keep"
-check "whole run exits 0 and is summed up" [ $? -eq 0 ]
+ran=$?
+check "whole run exits 0 and is summed up" [ $ran -eq 0 ]
 
-if [ "${QUENTRA_UPDATE_GOLDEN:-}" = 1 ]; then
+if [ "${QUENTRA_UPDATE_GOLDEN:-}" = 1 ] && [ $ran -ne 0 ]; then
+  echo "FAILED: nothing stored, the run did not complete"
+  failures=$((failures + 1))
+elif [ "${QUENTRA_UPDATE_GOLDEN:-}" = 1 ]; then
   mkdir -p "$(dirname "$stored")"
   cp "$keep/whole_run.txt" "$stored.part" && cp "$keep/whole_run_tracks.txt" "$stored_tracks.part" &&
     mv "$stored.part" "$stored" && mv "$stored_tracks.part" "$stored_tracks"
