@@ -58,7 +58,6 @@ ALSO_INCLUDES = {"picture": ["cli"]}
 # benchmarks and the tool that draws the icons.
 ABOVE_ALL = {"tests", "bench", "packaging"}
 TEST_SUPPORT = "tests/support"
-HOLD_TESTS = False
 
 SOURCE_SUFFIXES = {".cpp", ".cc", ".cxx"}
 HEADER_SUFFIXES = {".h", ".hpp", ".inc"}
@@ -195,7 +194,7 @@ def role_of(tree, rel):
     top = folder_of(rel)
     if top in tree.table:
         return top, ()
-    if top == "tests" and HOLD_TESTS:
+    if top == "tests":
         sub = rel.split("/")[1] if rel.count("/") >= 2 else None
         if sub in tree.table:
             return sub, (TEST_SUPPORT + "/", f"tests/{sub}/")

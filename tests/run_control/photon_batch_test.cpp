@@ -12,7 +12,8 @@
 
 #include "display/track_drawing.h"
 #include "run_control/run_control.h"
-#include "test_support.h"
+#include "tests/support/sources.h"
+#include "tests/support/rig.h"
 #include "transport/headless_tracer.h"
 #include "xray_source/spectrum_model.h"
 
