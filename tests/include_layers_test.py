@@ -351,6 +351,8 @@ def check(tree, jobs=4):
             continue  # a layer this build leaves out
         if path.suffix in FRAGMENT_SUFFIXES and own is not None:
             continue  # seen where it is included
+        if own == "*" and path.suffix in SOURCE_SUFFIXES and path not in tree.commands:
+            continue  # a test or benchmark that this build leaves out
         files.append(path)
     with tempfile.TemporaryDirectory(prefix="include-layers-") as scratch:
         with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
