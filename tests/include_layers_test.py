@@ -270,7 +270,6 @@ MARKER = re.compile(rb'^# (\d+) "((?:[^"\\\n]|\\.)*)"((?: \d)*)$', re.M)
 def includes(text):
     """(includer, line, header) for each first inclusion in preprocessed text."""
     stack = []
-    edges = []
     pending = []
     for match in MARKER.finditer(text):
         line = int(match.group(1))
@@ -289,8 +288,7 @@ def includes(text):
                         break
         elif not stack:
             stack.append(name)
-    edges = [tuple(e) for e in pending if e[0] is not None]
-    return edges
+    return [tuple(e) for e in pending if e[0] is not None]
 
 
 def check_file(tree, path, scratch):
