@@ -181,11 +181,13 @@ def link_faults(tree):
     for layer in sorted(graph):
         table_says = closure(tree.table, layer)
         links_say = closure(graph, layer)
-        if table_says != links_say:
-            extra = ", ".join(sorted(links_say - table_says)) or "nothing more"
-            missing = ", ".join(sorted(table_says - links_say)) or "nothing less"
-            faults.append(f"layer_links.txt: the {layer} layer's targets are built on {extra} beyond the "
-                          f"table of include_layers_test.py, and on {missing} short of it")
+        if links_say - table_says:
+            faults.append(f"layer_links.txt: the {layer} layer's targets link {', '.join(sorted(links_say - table_says))}, "
+                          f"which the table of include_layers_test.py does not build {layer} on")
+        if table_says - links_say:
+            faults.append(f"layer_links.txt: the {layer} layer's targets do not link "
+                          f"{', '.join(sorted(table_says - links_say))}, which the table of include_layers_test.py "
+                          f"builds {layer} on")
     return faults, set(graph)
 
 
