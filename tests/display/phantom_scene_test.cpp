@@ -5,9 +5,8 @@
 #include <cmath>
 
 #include "tests/support/recording_surface.h"
-#include "run_control/run_control.h"
 #include "display/phantom_scene.h"
-#include "test_support.h"
+#include "tests/support/rig.h"
 
 namespace quentra {
 namespace {

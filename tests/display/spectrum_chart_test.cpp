@@ -2,8 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/recording_surface.h"
-#include "run_control/run_control.h"
-#include "test_support.h"
+#include "tests/support/rig.h"
 #include "display/spectrum_chart.h"
 
 namespace quentra {
@@ -93,22 +92,6 @@ TEST(SpectrumChart, AxisCaptionsAreTheRunStatesWords) {
   EXPECT_EQ(texts, (std::vector<std::string>{"0", "50", "100", "150", "E axis", "c1", "c2", "c3"}));
 }
 
-TEST(SpectrumChart, GridIsOnePixelAfterStartUpAndTwoAfterEveryReset) {
-  ChartRig r;
-  Load(r.s);
-  const auto first = OfKind(r.chart.calls, DrawCall::Line);
-  ASSERT_FALSE(first.empty());
-  for (const DrawCall& l : first) EXPECT_EQ(l.penWidth, 1);
-  for (int reset = 0; reset < 2; ++reset) {
-    r.chart.calls.clear();
-    Reset(r.s);
-    ASSERT_EQ(r.chart.calls.front().kind, DrawCall::Clear);
-    const auto lines = OfKind(r.chart.calls, DrawCall::Line);
-    ASSERT_EQ(lines.size(), 23u);
-    for (const DrawCall& l : lines) EXPECT_EQ(l.penWidth, 2);
-  }
-}
-
 TEST(SpectrumChart, CurveStartsAt1000_2000AndRunsThroughEveryBin) {
   ChartRig r;
   for (int i = 2; i <= 299; ++i) r.s.SpectrumPlot[i] = i == 100 ? 1.0 : 0.25;
@@ -180,17 +163,6 @@ TEST(SpectrumChart, BoxRedrawSitsJustOutsideTheFrame) {
   EXPECT_EQ(box.x2, 5500);
   EXPECT_EQ(box.y2, 2103);
   EXPECT_EQ(box.colour, 0);
-}
-
-TEST(SpectrumChart, SecondStartDrawsNoNewCurve) {
-  ChartRig r;
-  Load(r.s);
-  r.panel.SetText(TextBox::Text6, "2");
-  Start(r.s);
-  const auto points = [&] { return OfKind(r.chart.calls, DrawCall::Point).size(); };
-  EXPECT_EQ(points(), 1u);  // the curve's start
-  Start(r.s);
-  EXPECT_EQ(points(), 1u);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "run_control/run_control.h"
 #include "run_state/text_number.h"
-#include "test_support.h"
+#include "tests/support/rig.h"
 
 namespace quentra {
 namespace {

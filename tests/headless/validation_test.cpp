@@ -11,7 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "test_support.h"
+#include "tests/support/sources.h"
+#include "tests/support/shipped_data.h"
 #include "transport/interaction_physics.h"
 
 namespace quentra::cli {

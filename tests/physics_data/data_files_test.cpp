@@ -17,7 +17,7 @@
 
 #include "physics_data/message_text.h"
 #include "physics_data/number_reader.h"
-#include "test_support.h"
+#include "tests/support/shipped_data.h"
 
 namespace quentra {
 namespace {

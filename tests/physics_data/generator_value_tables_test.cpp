@@ -10,7 +10,7 @@
 
 #include "numerics/portable_math.h"
 #include "physics_data/momentum_tables.h"
-#include "test_support.h"
+#include "tests/support/shipped_data.h"
 
 namespace quentra {
 namespace {

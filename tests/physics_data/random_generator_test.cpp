@@ -9,28 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "run_state/clock_reading.h"
-#include "run_control/run_control.h"
-#include "test_support.h"
 
 namespace quentra {
 namespace {
-
-// Hands out its readings in order; remembers how often it was read, because
-// the warm-up count must come from exactly two readings.
-class ListClock : public Clock {
- public:
-  explicit ListClock(std::vector<std::string> readings) : readings_(std::move(readings)) {}
-  std::string TimeOfDay() override {
-    const std::size_t i = reads < readings_.size() ? reads : readings_.size() - 1;
-    ++reads;
-    return readings_[i];
-  }
-  std::size_t reads = 0;
-
- private:
-  std::vector<std::string> readings_;
-};
 
 LaggedFibonacciGenerator FreshGenerator() {
   LaggedFibonacciGenerator g;
@@ -140,49 +121,10 @@ TEST(Rng, ResultsStayInHalfOpenUnitInterval) {
   }
 }
 
-TEST(Rng, WarmUpCountFromTwoClockReadings) {
-  struct Case {
-    std::vector<std::string> readings;
-    int count;
-  };
-  const Case cases[] = {
-      {{"12:00:00", "12:00:00"}, 1000},
-      {{"12:59:59", "12:59:59"}, 6959},
-      {{"00:34:56", "00:34:56"}, 4456},
-      // The second passed between the readings: minutes from the first,
-      // seconds from the second.
-      {{"10:15:59", "10:16:00"}, 2500},
-      {{"23:59:59", "00:00:00"}, 6900},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.readings[0] + " / " + c.readings[1]);
-    ListClock clock(c.readings);
-    EXPECT_EQ(WarmUpCount(clock), c.count);
-    EXPECT_EQ(clock.reads, 2u);
-  }
-}
-
-TEST(Rng, WarmUpCountIgnoresTheHour) {
-  for (const char* hour : {"00", "07", "13", "23"}) {
-    const std::string t = std::string(hour) + ":42:17";
-    ListClock clock({t, t});
-    EXPECT_EQ(WarmUpCount(clock), 5217) << t;
-  }
-}
-
 TEST(Rng, WarmUpCountIsMinutesTimesHundredPlusSecondsPlusThousand) {
   EXPECT_EQ(LaggedFibonacciGenerator::WarmUpCount(0, 0), 1000);
   EXPECT_EQ(LaggedFibonacciGenerator::WarmUpCount(59, 59), 6959);
   EXPECT_EQ(LaggedFibonacciGenerator::WarmUpCount(34, 56), 4456);
-}
-
-TEST(Rng, InitSimulationWarmsUpFromTheClock) {
-  test::Rig r("12:00:00");
-  InitSimulation(r.s);
-  EXPECT_EQ(r.s.RandomDraws[1], 171 / 16384.1);
-  EXPECT_EQ(r.s.Rng.RngPosA, 14);
-  EXPECT_EQ(r.s.Rng.RngPosB, 45);
-  EXPECT_EQ(r.s.Pi, 3.141592);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "display/track_drawing.h"
 #include "run_control/run_control.h"
-#include "test_support.h"
+#include "tests/support/rig.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"
 

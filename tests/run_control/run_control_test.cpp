@@ -15,7 +15,7 @@
 #include "tests/support/recording_surface.h"
 #include "run_state/trace_pacing.h"
 #include "display/phantom_scene.h"
-#include "test_support.h"
+#include "tests/support/rig.h"
 
 namespace quentra {
 namespace {

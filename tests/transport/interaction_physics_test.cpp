@@ -14,7 +14,8 @@
 
 #include "numerics/portable_math.h"
 #include "numerics/table_search.h"
-#include "test_support.h"
+#include "tests/support/sources.h"
+#include "tests/support/shipped_data.h"
 
 namespace quentra {
 namespace {

@@ -12,7 +12,8 @@
 #include "run_control/run_control.h"
 #include "display/track_drawing.h"
 #include "stereo/projection.h"
-#include "test_support.h"
+#include "tests/support/sources.h"
+#include "tests/support/rig.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"
 

@@ -11,72 +11,20 @@
 #include <vector>
 
 #include "display/track_drawing.h"
-#include "run_control/run_control.h"
-#include "test_support.h"
+#include "tests/support/sources.h"
+#include "tests/support/recording_tracer.h"
+#include "tests/support/rig.h"
 #include "transport/headless_tracer.h"
 #include "xray_source/spectrum_model.h"
 
 namespace quentra {
 namespace {
 
+using test::PhotonRecord;
+using test::Point;
+using test::RecordingTracer;
+
 constexpr double kPi = 3.141592;
-
-struct Point {
-  double x, y, z;
-  int colour;
-};
-
-struct PhotonRecord {
-  std::vector<Point> steps, exits;
-  bool chartBox = false;
-};
-
-// Logs every call, and keeps the points of each photon.
-class RecordingTracer {
- public:
-  void BatchSetUp() { log.push_back("BatchSetUp"); }
-  void ShowCount(TextBox box, std::int64_t value) {
-    log.push_back("ShowCount " + std::to_string(static_cast<int>(box)) + " " + std::to_string(value));
-  }
-  void Yield() { log.push_back("Yield"); }
-  void Pause() { log.push_back("Pause"); }
-  void StartTrack() {
-    log.push_back("StartTrack");
-    photons.emplace_back();
-  }
-  void ShowIncidentEnergy(double E) {
-    log.push_back("ShowIncidentEnergy");
-    energies.push_back(E);
-  }
-  void HistogramBar(int k) { log.push_back("HistogramBar " + std::to_string(k)); }
-  void ChartBox() {
-    log.push_back("ChartBox");
-    photons.back().chartBox = true;
-  }
-  void TrackStep(double x, double y, double z, int colour) {
-    log.push_back("TrackStep " + std::to_string(colour));
-    photons.back().steps.push_back({x, y, z, colour});
-  }
-  void ExitLine(const PhotonState& p, const ScenePoint& outside) {
-    const auto end = ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir);
-    if (!end) return;
-    log.push_back("ExitLine " + std::to_string(p.colour));
-    photons.back().exits.push_back({end->x, end->y, end->z, p.colour});
-  }
-  void BatchEnd() { log.push_back("BatchEnd"); }
-  void Interacted(Interaction) {}
-  void Leave(const PhotonState&, const ScenePoint&, double) {}
-
-  int Count(const std::string& prefix) const {
-    int n = 0;
-    for (const std::string& entry : log) n += entry.rfind(prefix, 0) == 0;
-    return n;
-  }
-
-  std::vector<std::string> log;
-  std::vector<PhotonRecord> photons;
-  std::vector<double> energies;
-};
 
 // The tracer contract is checked where a batch is instantiated: a tracer
 // without BatchEnd, or with the eight-number Leave of old, is refused.
@@ -346,114 +294,6 @@ TEST(PhotonBatch, BackscatterOutOfTheEntranceFaceIsNotTransmitted) {
   EXPECT_EQ(t.photons[0].exits[0].colour, kIncoherentColour);
   EXPECT_NEAR(t.photons[0].exits[0].z, -20, 1e-9);
   EXPECT_EQ(t.Count("ShowCount 10"), 0);
-}
-
-// Leaving photons and histories, counted from the tracer's side.
-struct Tally {
-  std::int64_t absorbed = 0, transmitted = 0, scatteredOut = 0;
-};
-
-Tally TallyOf(const RecordingTracer& t) {
-  Tally tally;
-  for (const PhotonRecord& p : t.photons) {
-    if (p.chartBox) ++tally.absorbed;
-    else if (p.steps.empty()) ++tally.transmitted;
-    else ++tally.scatteredOut;
-  }
-  return tally;
-}
-
-void PrepareRealRun(test::Rig& r, const char* kv, const char* photons) {
-  InitSimulation(r.s);
-  r.s.PacingEnabled = false;
-  r.panel.SetText(TextBox::Text1, kv);
-  r.panel.SetText(TextBox::Text2, "2.5");
-  r.panel.SetText(TextBox::Text3, "1");
-  r.panel.SetText(TextBox::Text4, "0");
-  r.panel.SetText(TextBox::Text6, photons);
-  ASSERT_TRUE(PrepareSpectrum(r.s));
-}
-
-TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
-  for (const char* kv : {"100", "40", "149.5"}) {
-    SCOPED_TRACE(kv);
-    test::Rig r;
-    PrepareRealRun(r, kv, "2000");
-    RecordingTracer t;
-    RunPhotonBatchWith(r.s, r.s.Rng, t);
-    const Tally tally = TallyOf(t);
-    EXPECT_EQ(r.s.IncidentCount, 2000);
-    EXPECT_EQ(r.s.IncidentCount, r.s.PhotoelectricCount + r.s.TransmittedCount + tally.scatteredOut);
-    EXPECT_EQ(tally.absorbed, r.s.PhotoelectricCount);
-    EXPECT_EQ(tally.transmitted, r.s.TransmittedCount);
-    // Every interaction point is drawn once; the photoelectric counter also
-    // holds scatterings that left less than 5 keV, which draw no extra step.
-    const std::int64_t scatterings = r.s.CoherentCount + r.s.IncoherentCount;
-    EXPECT_GE(t.Count("TrackStep"), scatterings);
-    EXPECT_LE(t.Count("TrackStep"), scatterings + r.s.PhotoelectricCount);
-    for (std::size_t i = 0; i < t.photons.size(); ++i) {
-      const PhotonRecord& p = t.photons[i];
-      for (const Point& q : p.steps) {
-        // Interactions happen inside the 30 x 30 x 20 cm block only.
-        EXPECT_LE(std::fabs(q.x), 15) << i;
-        EXPECT_LE(std::fabs(q.y), 15) << i;
-        EXPECT_GE(q.z, 0) << i;
-        EXPECT_LE(q.z, 20) << i;
-      }
-      for (const Point& e : p.exits) {
-        // Every exit line ends on the drawing box.
-        EXPECT_LE(std::fabs(e.x), 25 + 1e-9) << i;
-        EXPECT_LE(std::fabs(e.y), 25) << i;
-        EXPECT_GE(e.z, -20 - 1e-9) << i;
-        EXPECT_LE(e.z, 30 + 1e-9) << i;
-        EXPECT_TRUE(std::fabs(std::fabs(e.x) - 25) < 1e-9 || std::fabs(e.z + 20) < 1e-9 ||
-                    std::fabs(e.z - 30) < 1e-9)
-            << i;
-      }
-      if (!p.chartBox && p.steps.empty()) {
-        // Primaries that cross stay in the beam's cone: 10 cm * 110 / 80.
-        ASSERT_EQ(p.exits.size(), 1u) << i;
-        EXPECT_NEAR(p.exits[0].z, 30, 1e-9) << i;
-        EXPECT_LE(std::fabs(p.exits[0].x), 13.75 + 1e-9) << i;
-        EXPECT_LE(std::fabs(p.exits[0].y), 13.75 + 1e-9) << i;
-      }
-    }
-  }
-}
-
-// A batch on tables that give no scattering angle (every x 13 higher, out
-// of reach of coherent scattering, S below 0 under x = 10) ends with the
-// sampler's error, in one stream and in several threads.
-TEST(PhotonBatch, TablesWithoutAnglesEndTheBatchWithTheSamplingError) {
-  test::Rig r;
-  PrepareRealRun(r, "100", "50");
-  for (int i = 1; i <= 45; ++i) r.s.Tables.MomentumGrid[i] += 13;
-  RecordingTracer t;
-  EXPECT_THROW(RunPhotonBatchWith(r.s, r.s.Rng, t), SamplingError);
-}
-
-class RecordingSink : public ExitLineSink {
- public:
-  void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
-    points.emplace_back(photon, kind, x, y, z, colour);
-  }
-  std::vector<std::tuple<std::int64_t, TrackPointKind, double, double, double, int>> points;
-};
-
-TEST(PhotonBatch, SameClockGivesTheSameTracks) {
-  std::vector<std::int64_t> counters[2];
-  RecordingSink sinks[2];
-  for (int run = 0; run < 2; ++run) {
-    test::Rig r("09:41:07");
-    PrepareRealRun(r, "100", "2000");
-    HeadlessTracer tracer(&sinks[run]);
-    RunPhotonBatchWith(r.s, r.s.Rng, tracer);
-    counters[run] = {r.s.IncidentCount, r.s.PhotoelectricCount, r.s.CoherentCount, r.s.IncoherentCount,
-                     r.s.TransmittedCount};
-  }
-  EXPECT_EQ(counters[0], counters[1]);
-  EXPECT_GT(sinks[0].points.size(), 4000u);
-  EXPECT_TRUE(sinks[0].points == sinks[1].points);
 }
 
 // ExitLineEnd

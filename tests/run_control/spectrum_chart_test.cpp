@@ -1,0 +1,57 @@
+// The spectrum chart over Load, Start and Reset.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/spectrum_chart.h"
+#include "run_control/run_control.h"
+#include "tests/support/recording_surface.h"
+#include "tests/support/rig.h"
+
+namespace quentra {
+namespace {
+
+struct ChartRig : test::Rig {
+  ChartRig() {
+    s.Picture3 = &chart;
+    s.PacingEnabled = false;
+  }
+  RecordingSurface chart;
+};
+
+std::vector<DrawCall> OfKind(const std::vector<DrawCall>& calls, DrawCall::Kind kind) {
+  std::vector<DrawCall> out;
+  for (const DrawCall& c : calls)
+    if (c.kind == kind) out.push_back(c);
+  return out;
+}
+
+TEST(SpectrumChart, GridIsOnePixelAfterStartUpAndTwoAfterEveryReset) {
+  ChartRig r;
+  Load(r.s);
+  const auto first = OfKind(r.chart.calls, DrawCall::Line);
+  ASSERT_FALSE(first.empty());
+  for (const DrawCall& l : first) EXPECT_EQ(l.penWidth, 1);
+  for (int reset = 0; reset < 2; ++reset) {
+    r.chart.calls.clear();
+    Reset(r.s);
+    ASSERT_EQ(r.chart.calls.front().kind, DrawCall::Clear);
+    const auto lines = OfKind(r.chart.calls, DrawCall::Line);
+    ASSERT_EQ(lines.size(), 23u);
+    for (const DrawCall& l : lines) EXPECT_EQ(l.penWidth, 2);
+  }
+}
+
+TEST(SpectrumChart, SecondStartDrawsNoNewCurve) {
+  ChartRig r;
+  Load(r.s);
+  r.panel.SetText(TextBox::Text6, "2");
+  Start(r.s);
+  const auto points = [&] { return OfKind(r.chart.calls, DrawCall::Point).size(); };
+  EXPECT_EQ(points(), 1u);  // the curve's start
+  Start(r.s);
+  EXPECT_EQ(points(), 1u);
+}
+
+}  // namespace
+}  // namespace quentra
