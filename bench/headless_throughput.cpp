@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
       RunPhotonBatchWith(s, s.Rng, tracer);
       const auto t1 = std::chrono::steady_clock::now();
       seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
-      perPhoton = double(s.PhotoelectricCount + s.CoherentCount + s.IncoherentCount) / double(s.IncidentCount);
+      perPhoton = double(s.Counters.Photoelectric + s.Counters.Coherent + s.Counters.Incoherent) / double(s.Counters.Incident);
     }
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];

@@ -46,7 +46,7 @@ class PauseCounter {
  public:
   explicit PauseCounter(RunState& s) : s_(s) {}
   void BatchSetUp() {}
-  void ShowCount(TextBox, std::int64_t) {}
+  void ShowCount(Counter, std::int64_t) {}
   void Yield() {}
   void Pause() { ++pauses; }
   void StartTrack() {}
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     std::printf("fast batch of %ld photons: %.3f s, %ld pauses, %.0f pause iterations\n", pacingPhotons, wall,
                 counter.pauses, iterations);
     std::printf("pacing overhead (wall / (iterations x idle pass)): %.3f\n", wall / (iterations * idlePass));
-    if (s.IncidentCount != pacingPhotons) std::printf("  (unexpected incident count %lld)\n", (long long)s.IncidentCount);
+    if (s.Counters.Incident != pacingPhotons) std::printf("  (unexpected incident count %lld)\n", (long long)s.Counters.Incident);
   }
 
   // Responsiveness: clicks posted from another thread during slow pauses.

@@ -178,9 +178,9 @@ class DrawingTracer {
     drawing_.BatchSetUp();
     record_.BatchSetUp();
   }
-  void ShowCount(TextBox box, std::int64_t value) {
-    drawing_.ShowCount(box, value);
-    record_.ShowCount(box, value);
+  void ShowCount(Counter counter, std::int64_t value) {
+    drawing_.ShowCount(counter, value);
+    record_.ShowCount(counter, value);
   }
   void Yield() { drawing_.Yield(); }
   void Pause() { drawing_.Pause(); }
@@ -228,8 +228,8 @@ std::string RatioText(double ratio) {
 }
 
 void PrintOutcome(const RunOutcome& o) {
-  const char* names[] = {"incident", "transmitted", "photoelectric", "coherent", "incoherent"};
-  for (int i = 0; i < 5; ++i) std::printf("%s: %lld\n", names[i], static_cast<long long>(o.counts[i]));
+  for (Counter c : kCounters)
+    std::printf("%s: %lld\n", std::string(CounterName(c)).c_str(), static_cast<long long>(o.counts[c]));
   if (const std::optional<double> interactions = o.InteractionsPerPhoton())
     std::printf("interactions_per_photon: %.4f\n", *interactions);
   const ScatterTally& t = o.tally;
@@ -467,7 +467,7 @@ int Sample(const std::vector<std::string>& argv) {
   const bool incoherent = args.positional[0] == "incoherent";
   std::printf("cos_theta,energy_keV\n");
   for (long long i = 0; i < count; ++i) {
-    const Scatter sc = incoherent ? SampleIncoherentScatter(s.Tables, s.Pi, draw, *energy)
+    const Scatter sc = incoherent ? SampleIncoherentScatter(s.Tables, draw, *energy)
                                   : SampleCoherentScatter(s.Tables, draw, *energy);
     std::printf("%.17g,%.17g\n", sc.cosTheta, sc.energy);
   }

@@ -35,11 +35,11 @@ void DrawSpectrumFrame(RunState& s) {
   // Everything after the first frame is drawn 2 pixels wide, the grid of
   // every later frame included.
   p.SetPenWidth(2);
-  s.CoherentCount = 0;
-  s.IncoherentCount = 0;
-  s.PhotoelectricCount = 0;
-  s.TransmittedCount = 0;
-  s.IncidentCount = 0;
+  s.Counters.Coherent = 0;
+  s.Counters.Incoherent = 0;
+  s.Counters.Photoelectric = 0;
+  s.Counters.Transmitted = 0;
+  s.Counters.Incident = 0;
 }
 
 void PlotSpectrumCurve(RunState& s, int n) {

@@ -59,7 +59,10 @@ void InteractiveTracer::BatchSetUp() {
   focusRight_ = ProjectPoint(s_, 0, 0, kFocusZ, Picture::Right);
 }
 
-void InteractiveTracer::ShowCount(TextBox box, std::int64_t value) { s_.panel->SetText(box, NumberToText(value)); }
+void InteractiveTracer::ShowCount(Counter counter, std::int64_t value) {
+  static constexpr TextBox kBoxes[] = {TextBox::Text5, TextBox::Text10, TextBox::Text7, TextBox::Text8, TextBox::Text9};
+  s_.panel->SetText(kBoxes[static_cast<int>(counter)], NumberToText(value));
+}
 
 void InteractiveTracer::Yield() { s_.host->Yield(); }
 

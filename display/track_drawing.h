@@ -25,7 +25,7 @@ class InteractiveTracer {
  public:
   explicit InteractiveTracer(RunState& s) : s_(s) {}
   void BatchSetUp();
-  void ShowCount(TextBox box, std::int64_t value);
+  void ShowCount(Counter counter, std::int64_t value);
   void Yield();
   void Pause();
   void StartTrack();

@@ -28,17 +28,13 @@ static_assert(kEndlessCount + 1 == kEndlessCount);
 }  // namespace
 
 void RunOutcome::Add(const RunState& s, const ScatterTally& t) {
-  counts[0] += s.IncidentCount;
-  counts[1] += s.TransmittedCount;
-  counts[2] += s.PhotoelectricCount;
-  counts[3] += s.CoherentCount;
-  counts[4] += s.IncoherentCount;
+  for (Counter c : kCounters) counts[c] += s.Counters[c];
   for (int k = 0; k <= 300; ++k) histogram[k] += s.EnergyHistogram[k];
   tally.Add(t);
 }
 
 void RunOutcome::Merge(const RunOutcome& o) {
-  for (int i = 0; i < 5; ++i) counts[i] += o.counts[i];
+  for (Counter c : kCounters) counts[c] += o.counts[c];
   for (int k = 0; k <= 300; ++k) histogram[k] += o.histogram[k];
   tally.Add(o.tally);
 }

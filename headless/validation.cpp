@@ -91,14 +91,14 @@ Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const 
   session->panel.SetText(TextBox::Text6, std::to_string(kTransmissionPhotons));
   HeadlessTracer tracer;
   RunPhotonBatchWith(s, s.Rng, tracer);
-  const double n = static_cast<double>(s.IncidentCount);
-  const double observed = s.TransmittedCount / n;
+  const double n = static_cast<double>(s.Counters.Incident);
+  const double observed = s.Counters.Transmitted / n;
   const double expected = BeerLambertTransmission(s);
   const double tolerance = 4 * std::sqrt(n * expected * (1 - expected)) / n;
   return {name,
           Format("Beer–Lambert, program's μ over spectrum and field: %.6f", expected),
-          Format("%.6f (%lld of %lld)", observed, static_cast<long long>(s.TransmittedCount),
-                 static_cast<long long>(s.IncidentCount)),
+          Format("%.6f (%lld of %lld)", observed, static_cast<long long>(s.Counters.Transmitted),
+                 static_cast<long long>(s.Counters.Incident)),
           Format("±%.6f (4σ binomial)", tolerance), std::fabs(observed - expected) <= tolerance};
 }
 
@@ -270,21 +270,21 @@ ChiSquare PearsonTest(const std::array<std::int64_t, kAngleBins>& counts, const 
   return {chi2, dof, dof > 0 ? ChiSquareSurvival(chi2, dof) : 0.0};
 }
 
-std::array<std::int64_t, kAngleBins> SampleAngleHistogram(const PhysicsTables& t, double Pi,
+std::array<std::int64_t, kAngleBins> SampleAngleHistogram(const PhysicsTables& t,
                                                           DrawSlots<LaggedFibonacciGenerator>& draw,
                                                           bool incoherent, double E, int samples) {
   std::array<std::int64_t, kAngleBins> counts{};
   for (int i = 0; i < samples; ++i) {
     const Scatter sc =
-        incoherent ? SampleIncoherentScatter(t, Pi, draw, E) : SampleCoherentScatter(t, draw, E);
+        incoherent ? SampleIncoherentScatter(t, draw, E) : SampleCoherentScatter(t, draw, E);
     ++counts[AngleBin(sc.cosTheta)];
   }
   return counts;
 }
 
-ChiSquare ScatterAngleTest(const PhysicsTables& t, double Pi, DrawSlots<LaggedFibonacciGenerator>& draw,
+ChiSquare ScatterAngleTest(const PhysicsTables& t, DrawSlots<LaggedFibonacciGenerator>& draw,
                            bool incoherent, double E, int samples) {
-  const auto counts = SampleAngleHistogram(t, Pi, draw, incoherent, E, samples);
+  const auto counts = SampleAngleHistogram(t, draw, incoherent, E, samples);
   const auto p = incoherent ? IncoherentBinProbabilities(t, E) : CoherentBinProbabilities(t, E);
   return PearsonTest(counts, p, samples);
 }
@@ -293,7 +293,7 @@ namespace {
 
 Check AngleCheck(RunState& s, bool incoherent, double E) {
   DrawSlots<LaggedFibonacciGenerator> draw(s.Rng, s.RandomDraws);
-  const ChiSquare chi = ScatterAngleTest(s.Tables, s.Pi, draw, incoherent, E, kAngleSamples);
+  const ChiSquare chi = ScatterAngleTest(s.Tables, draw, incoherent, E, kAngleSamples);
   return {Format("%s scattering angle, %g keV, %d samples in %d cos θ bins", incoherent ? "incoherent" : "coherent", E,
                  kAngleSamples, kAngleBins),
           incoherent ? "Klein–Nishina × S(x)/S_max, program's S table (linear)"

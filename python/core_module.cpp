@@ -266,8 +266,7 @@ py::array_t<T> Column(const std::vector<TrackPoint>& points, T TrackPoint::*fiel
 
 py::dict OutcomeDict(const RunOutcome& o) {
   py::dict d;
-  static const char* const kCounters[] = {"incident", "transmitted", "photoelectric", "coherent", "incoherent"};
-  for (int i = 0; i < 5; ++i) d[kCounters[i]] = o.counts[i];
+  for (Counter c : kCounters) d[py::str(std::string(CounterName(c)))] = o.counts[c];
   if (const std::optional<double> interactions = o.InteractionsPerPhoton())
     d["interactions_per_photon"] = *interactions;
   else

@@ -40,7 +40,6 @@ std::string QuotedText(std::string_view text) {
 }  // namespace
 
 void InitSimulation(RunState& s, const PhysicsTables* loaded) {
-  s.Pi = 3.141592;
   s.Rng.SetUp();
   if (s.UseSeed) s.Rng.SeedFrom(s.Seed);
   const int count = WarmUpCount(*s.clock);
@@ -51,7 +50,7 @@ void InitSimulation(RunState& s, const PhysicsTables* loaded) {
   PrepareBinCoefficients(tables);
   s.Tables = tables;
   s.DataFiles = std::move(files);
-  s.ValueTables = std::make_shared<const GeneratorValueTables>(s.Tables, s.Pi);
+  s.ValueTables = std::make_shared<const GeneratorValueTables>(s.Tables);
 }
 
 void Load(RunState& s, const PhysicsTables* loaded) {
@@ -108,7 +107,7 @@ std::optional<TubeRefusal> ComputeSpectrum(RunState& s) {
   // Computed aside and taken over only when usable, so that a batch that is
   // still running never samples from a spectrum without photons.
   SpectrumArrays spectrum{s.SpectrumBins, s.SpectrumCdf, s.SpectrumPlot};
-  const int n = ComputeSpectrumArrays(s.Tables, s.Pi, tube, spectrum);
+  const int n = ComputeSpectrumArrays(s.Tables, tube, spectrum);
   if (!SpectrumIsUsable(spectrum, n)) {
     const NoPhotonsCause cause = WhyNoPhotons(s.Tables, tube);
     return refusal(cause.fault, cause.entry);

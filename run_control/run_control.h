@@ -10,7 +10,7 @@ namespace quentra {
 
 inline constexpr const char* kNoPhotonsMessage = "the tube settings give no photons at or above 5 keV";
 
-// Sets Pi, sets up and warms up the generator, loads the four data files.
+// Sets up and warms up the generator, loads the four data files.
 // Throws DataFileError; the tables are then left as they were. With
 // `loaded` (tables LoadPhysicsTables read before) the folder is not read
 // again: the Python module loads a folder once for many runs.

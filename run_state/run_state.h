@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "run_state/counts.h"
 #include "run_state/display_words.h"
 #include "run_state/ports.h"
 #include "physics_data/data_files.h"
@@ -24,10 +25,6 @@ struct SpectrumBinTable {
 };
 
 struct RunState {
-  // 3.141592 exactly, not full precision: the target angle and the scattering
-  // azimuths have always been computed with this value.
-  double Pi = 0.0;
-
   // Stereo view constants, set once by Load.
   double EyeOffset = 0.0;
   double ViewDistance = 0.0;
@@ -39,12 +36,7 @@ struct RunState {
   // Batches running now: a Start during a batch nests its own batch inside.
   int BatchDepth = 0;
 
-  // Counters never wrap.
-  std::int64_t IncidentCount = 0;
-  std::int64_t TransmittedCount = 0;
-  std::int64_t PhotoelectricCount = 0;
-  std::int64_t CoherentCount = 0;
-  std::int64_t IncoherentCount = 0;
+  Counts Counters;
 
   double PhantomDepth = 0.0;  // cm, written at the start of every batch
 
@@ -55,7 +47,7 @@ struct RunState {
   std::array<double, 4> RandomDraws{};  // the latest uniform numbers, slots 1..3
 
   PhysicsTables Tables;
-  // Worked out by Load from the tables and Pi; shared, never written, by
+  // Worked out by Load from the tables; shared, never written, by
   // copies of the state.
   std::shared_ptr<const GeneratorValueTables> ValueTables;
   // The bytes the tables were loaded from, file by file; shared, never

@@ -38,8 +38,8 @@ class HeadlessTracer {
       : tracks_(tracks), progress_(progress), tally_(tally) {}
 
   void BatchSetUp() {}
-  void ShowCount(TextBox box, std::int64_t value) {
-    if (box == TextBox::Text5) {
+  void ShowCount(Counter counter, std::int64_t value) {
+    if (counter == Counter::Incident) {
       photon_ = value;
       if (progress_ && (value & 0xFFFF) == 0) progress_->Progress(value);
     }

@@ -89,8 +89,8 @@ inline void EnterField(PhotonState& p, double r1, double r2) {
 // and shown, and its entry point and direction drawn.
 template <class Draws, Tracer T>
 PhotonState StartPhoton(RunState& s, Draws& draw, T& tracer) {
-  ++s.IncidentCount;
-  tracer.ShowCount(TextBox::Text5, s.IncidentCount);
+  ++s.Counters.Incident;
+  tracer.ShowCount(Counter::Incident, s.Counters.Incident);
   PhotonState p;
   p.colour = kPrimaryColour;
   p.primary = true;
@@ -144,8 +144,8 @@ template <Tracer T>
 void LeavePhantom(RunState& s, const PhotonState& p, const ScenePoint& outside, T& tracer) {
   tracer.Leave(p, outside, s.PhantomDepth);
   if (p.primary) {
-    ++s.TransmittedCount;
-    tracer.ShowCount(TextBox::Text10, s.TransmittedCount);
+    ++s.Counters.Transmitted;
+    tracer.ShowCount(Counter::Transmitted, s.Counters.Transmitted);
     tracer.Yield();
   }
   tracer.ExitLine(p, outside);
@@ -180,8 +180,8 @@ std::optional<double> Fly(RunState& s, PhotonState& p, Draws& draw, T& tracer) {
 // follow.
 template <Tracer T>
 void CountAbsorbed(RunState& s, T& tracer) {
-  ++s.PhotoelectricCount;
-  tracer.ShowCount(TextBox::Text7, s.PhotoelectricCount);
+  ++s.Counters.Photoelectric;
+  tracer.ShowCount(Counter::Photoelectric, s.Counters.Photoelectric);
   tracer.Yield();
 }
 
@@ -190,14 +190,14 @@ void CountAbsorbed(RunState& s, T& tracer) {
 template <class Draws, Tracer T>
 Scatter ScatterPhoton(RunState& s, PhotonState& p, Interaction kind, Draws& draw, T& tracer) {
   if (kind == Interaction::Incoherent) {
-    ++s.IncoherentCount;
-    tracer.ShowCount(TextBox::Text9, s.IncoherentCount);
+    ++s.Counters.Incoherent;
+    tracer.ShowCount(Counter::Incoherent, s.Counters.Incoherent);
     tracer.Yield();
     p.colour = kIncoherentColour;
-    return SampleIncoherentScatter(s.Tables, s.Pi, draw, p.E);
+    return SampleIncoherentScatter(s.Tables, draw, p.E);
   }
-  ++s.CoherentCount;
-  tracer.ShowCount(TextBox::Text8, s.CoherentCount);
+  ++s.Counters.Coherent;
+  tracer.ShowCount(Counter::Coherent, s.Counters.Coherent);
   tracer.Yield();
   p.colour = kCoherentColour;
   return SampleCoherentScatter(s.Tables, draw, p.E);
@@ -223,7 +223,7 @@ void Collide(RunState& s, PhotonState& p, double r2, Draws& draw, T& tracer) {
     CountAbsorbed(s, tracer);
     return;
   }
-  p.dir = RotateDirection(draw, s.Pi, p.dir, scatter.cosTheta, scatter.sinTheta);
+  p.dir = RotateDirection(draw, p.dir, scatter.cosTheta, scatter.sinTheta);
 }
 
 // ---- one history ----
@@ -257,10 +257,10 @@ void RunPhotonBatchWith(RunState& s, Source& source, T& tracer) {
   const double n = TextToNumber(s.panel->GetText(TextBox::Text6));
   tracer.BatchSetUp();
   // The real generator looks up what depends on its value alone, as long as
-  // the tables were worked out from this run's data and Pi.
+  // the tables were worked out from this run's data.
   if constexpr (IndexedSource<Source>) {
     const std::shared_ptr<const GeneratorValueTables> values = s.ValueTables;
-    if (values && values->Fits(s.Tables, s.Pi)) {
+    if (values && values->Fits(s.Tables)) {
       const std::uint16_t* bins = SpectrumValueBinsFit(s) ? s.SpectrumValueBins.bin.data() : nullptr;
       if constexpr (requires { T::kNeverYields; }) {
         // Nothing else can draw from the generator while this batch runs, so

@@ -26,8 +26,8 @@ std::vector<DrawCall> OfKind(const std::vector<DrawCall>& calls, DrawCall::Kind 
 
 TEST(SpectrumChart, FrameDrawsGridLabelsAndBoxAndZeroesTheCounts) {
   ChartRig r;
-  r.s.IncidentCount = 7;
-  r.s.CoherentCount = 3;
+  r.s.Counters.Incident = 7;
+  r.s.Counters.Coherent = 3;
   r.s.EnergyHistogram[42] = 5;
   DrawSpectrumFrame(r.s);
 
@@ -74,8 +74,8 @@ TEST(SpectrumChart, FrameDrawsGridLabelsAndBoxAndZeroesTheCounts) {
   EXPECT_EQ(boxes[0].penWidth, 2);
 
   EXPECT_EQ(r.chart.penWidth(), 2);
-  EXPECT_EQ(r.s.IncidentCount, 0);
-  EXPECT_EQ(r.s.CoherentCount, 0);
+  EXPECT_EQ(r.s.Counters.Incident, 0);
+  EXPECT_EQ(r.s.Counters.Coherent, 0);
   EXPECT_EQ(r.s.EnergyHistogram[42], 0);
 }
 

@@ -56,7 +56,7 @@ TEST(TrackDrawing, PhotonAbsorbedAtItsFirstPointDrawsOneLinePerPictureFromTheFoc
   test::SequenceSource source{0.5, 0.25, 0.75, 0.5, 0.0};
   r.RunBatch(source);
   EXPECT_EQ(source.remaining(), 0u);
-  EXPECT_EQ(r.s.PhotoelectricCount, 1);
+  EXPECT_EQ(r.s.Counters.Photoelectric, 1);
 
   for (auto [surface, focusX, picture] :
        {std::tuple{&r.left, kFocusLeftX, Picture::Left}, std::tuple{&r.right, kFocusRightX, Picture::Right}}) {
@@ -104,9 +104,9 @@ TEST(TrackDrawing, PrimaryThatCrossesWithoutInteractingEndsOnTheBoxBottom) {
   r.SpectrumAtBin(200);
   test::SequenceSource source{0.5, 0.25, 0.75, 1e-30, 0.5};  // a free path far beyond the phantom
   r.RunBatch(source);
-  EXPECT_EQ(r.s.TransmittedCount, 1);
-  EXPECT_EQ(r.s.IncidentCount, 1);
-  EXPECT_EQ(r.s.PhotoelectricCount + r.s.CoherentCount + r.s.IncoherentCount, 0);
+  EXPECT_EQ(r.s.Counters.Transmitted, 1);
+  EXPECT_EQ(r.s.Counters.Incident, 1);
+  EXPECT_EQ(r.s.Counters.Photoelectric + r.s.Counters.Coherent + r.s.Counters.Incoherent, 0);
   const double cosT = 80 / std::sqrt(6450.0), sinT = std::sqrt(50.0) / std::sqrt(6450.0);
   const double t = 30 / cosT;
   const double xE = 5 + (t * sinT) * std::sqrt(0.5);
@@ -144,9 +144,9 @@ TEST(TrackDrawing, LinesTakeTheColourOfTheLatestScattering) {
   };
   r.RunBatch(source);
   EXPECT_EQ(source.remaining(), 0u);
-  EXPECT_EQ(r.s.IncoherentCount, 1);
-  EXPECT_EQ(r.s.CoherentCount, 1);
-  EXPECT_EQ(r.s.TransmittedCount, 0);
+  EXPECT_EQ(r.s.Counters.Incoherent, 1);
+  EXPECT_EQ(r.s.Counters.Coherent, 1);
+  EXPECT_EQ(r.s.Counters.Transmitted, 0);
   for (const auto* surface : {&r.left, &r.right}) {
     const auto lines = r.Lines(*surface);
     ASSERT_EQ(lines.size(), 3u);
@@ -328,7 +328,7 @@ TEST(TrackDrawing, LoadStartClearResetDrawWhatTheWindowShows) {
   DrawingRig r;
   r.panel.SetText(TextBox::Text6, "5");
   Start(r.s);
-  EXPECT_EQ(r.s.IncidentCount, 5);
+  EXPECT_EQ(r.s.Counters.Incident, 5);
   ASSERT_FALSE(r.Lines(r.left).empty());
   ASSERT_FALSE(r.panel.GetText(TextBox::Text13).empty());
 
@@ -338,12 +338,12 @@ TEST(TrackDrawing, LoadStartClearResetDrawWhatTheWindowShows) {
   EXPECT_EQ(r.left.calls.front().kind, DrawCall::Clear);
   EXPECT_TRUE(r.chart.calls.empty());  // Clear leaves the chart alone
   EXPECT_EQ(r.panel.GetText(TextBox::Text13), "");
-  EXPECT_EQ(r.s.IncidentCount, 5);
+  EXPECT_EQ(r.s.Counters.Incident, 5);
 
   r.chart.calls.clear();
   Reset(r.s);
   EXPECT_EQ(r.chart.calls.front().kind, DrawCall::Clear);
-  EXPECT_EQ(r.s.IncidentCount, 0);
+  EXPECT_EQ(r.s.Counters.Incident, 0);
   EXPECT_EQ(r.panel.GetText(TextBox::Text5), "0");
 }
 

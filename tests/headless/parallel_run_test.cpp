@@ -86,7 +86,7 @@ TEST(RunStreams, AFailingStreamEndsTheRunWithItsError) {
   ThrowingProgress progress;  // first report at photon 65536 of stream 0
   RunOutcome outcome;
   EXPECT_THROW(RunStreams(rig.s, 3, StreamRange{0, 4}, 4 * 70000.0, &progress, outcome), std::runtime_error);
-  EXPECT_EQ(outcome.counts[0], 0);  // nothing of a failed run is added up
+  EXPECT_EQ(outcome.counts.Incident, 0);  // nothing of a failed run is added up
 }
 
 // The state of Load and the default spectrum, seeded, as the headless tool
@@ -108,7 +108,7 @@ struct SeededRun {
 };
 
 void ExpectSameCounts(const RunOutcome& a, const RunOutcome& b, const char* what) {
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(a.counts[i], b.counts[i]) << what << ", counter " << i;
+  EXPECT_EQ(a.counts, b.counts) << what;
   EXPECT_EQ(a.histogram, b.histogram) << what;
   for (int k = 0; k < ScatterTally::kKinds; ++k) EXPECT_EQ(a.tally.exitFace[k], b.tally.exitFace[k]) << what;
   EXPECT_EQ(a.tally.entranceFace, b.tally.entranceFace) << what;
@@ -130,7 +130,7 @@ TEST(RunStreams, StreamRangesRunApartAddUpToTheWholeRun) {
   RunOutcome ones;
   for (unsigned k = 6; k-- > 0;) ones.Merge(run.Run({k, 1}, 300));  // in any order
   ExpectSameCounts(whole, ones, "six single streams");
-  EXPECT_EQ(whole.counts[0], 1800);
+  EXPECT_EQ(whole.counts.Incident, 1800);
   // Another range is other photons.
   EXPECT_NE(run.Run({1, 1}, 300).histogram, run.Run({0, 1}, 300).histogram);
 }
@@ -139,7 +139,7 @@ TEST(RunStreams, ARangePastTheLastStreamIsRefused) {
   SeededRun run;
   EXPECT_THROW(run.Run({4294967295u, 2}, 2), std::invalid_argument);
   EXPECT_THROW(run.Run({0, 0}, 2), std::invalid_argument);
-  EXPECT_EQ(run.Run({4294967295u, 1}, 2).counts[0], 2);  // the last stream itself
+  EXPECT_EQ(run.Run({4294967295u, 1}, 2).counts.Incident, 2);  // the last stream itself
 }
 
 TEST(RunStreams, ACancelledRunStopsAndAddsNothing) {
@@ -147,7 +147,7 @@ TEST(RunStreams, ACancelledRunStopsAndAddsNothing) {
   const std::atomic<bool> cancel{true};
   RunOutcome outcome;
   EXPECT_THROW(RunStreams(run.rig.s, 7, {0, 2}, 2 * 1e12, nullptr, outcome, &cancel), RunCancelled);
-  EXPECT_EQ(outcome.counts[0], 0);
+  EXPECT_EQ(outcome.counts.Incident, 0);
 }
 
 }  // namespace

@@ -182,7 +182,6 @@ TEST(Rng, InitSimulationWarmsUpFromTheClock) {
   EXPECT_EQ(r.s.RandomDraws[1], 171 / 16384.1);
   EXPECT_EQ(r.s.Rng.RngPosA, 14);
   EXPECT_EQ(r.s.Rng.RngPosB, 45);
-  EXPECT_EQ(r.s.Pi, 3.141592);
 }
 
 }  // namespace

@@ -16,18 +16,18 @@ namespace quentra {
 namespace {
 
 struct Outcome {
-  std::int64_t counts[5];
+  Counts counts;
   std::array<std::int64_t, 301> histogram;
   std::array<std::int32_t, 56> table;
   std::int64_t posA, posB;
   bool operator==(const Outcome& o) const {
-    return std::equal(counts, counts + 5, o.counts) && histogram == o.histogram && table == o.table &&
+    return counts == o.counts && histogram == o.histogram && table == o.table &&
            posA == o.posA && posB == o.posB;
   }
 };
 
 Outcome Capture(const RunState& s) {
-  return {{s.IncidentCount, s.TransmittedCount, s.PhotoelectricCount, s.CoherentCount, s.IncoherentCount},
+  return {s.Counters,
           s.EnergyHistogram,
           s.Rng.RngTable,
           s.Rng.RngPosA,
@@ -49,7 +49,7 @@ TEST(HeadlessEquivalence, SameDrawsAsTheDesktopBatch) {
     Start(desktop.s);
     HeadlessTracer tracer;
     StartWith(headless.s, [&] { RunPhotonBatchWith(headless.s, headless.s.Rng, tracer); });
-    EXPECT_EQ(desktop.s.IncidentCount, 300);
+    EXPECT_EQ(desktop.s.Counters.Incident, 300);
     EXPECT_TRUE(Capture(desktop.s) == Capture(headless.s)) << kv << " kV";
     EXPECT_EQ(desktop.panel.GetText(TextBox::Text5), "300");
   }
@@ -75,14 +75,14 @@ TEST(HeadlessEquivalence, LookedUpValuesGiveTheTracksOfTheWorkedOutOnes) {
     test::Rig tabled("08:17:42"), plain("08:17:42");
     Configure(tabled, kv, "2000");
     Configure(plain, kv, "2000");
-    ASSERT_TRUE(tabled.s.ValueTables && tabled.s.ValueTables->Fits(tabled.s.Tables, tabled.s.Pi));
+    ASSERT_TRUE(tabled.s.ValueTables && tabled.s.ValueTables->Fits(tabled.s.Tables));
     PointLog tabledPoints, plainPoints;
     HeadlessTracer tabledTracer(&tabledPoints), plainTracer(&plainPoints);
     UnindexedSource source{plain.s.Rng};
     StartWith(tabled.s, [&] { RunPhotonBatchWith(tabled.s, tabled.s.Rng, tabledTracer); });
     StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, plainTracer); });
     ASSERT_TRUE(SpectrumValueBinsFit(tabled.s));
-    EXPECT_EQ(tabled.s.IncidentCount, 2000);
+    EXPECT_EQ(tabled.s.Counters.Incident, 2000);
     EXPECT_TRUE(Capture(tabled.s) == Capture(plain.s)) << kv << " kV";
     EXPECT_EQ(tabled.s.RandomDraws, plain.s.RandomDraws) << kv << " kV";
     EXPECT_TRUE(tabledPoints.points == plainPoints.points) << kv << " kV";
@@ -96,7 +96,7 @@ TEST(HeadlessEquivalence, TablesThatNoLongerFitAreLeftAside) {
   Configure(changed, "100", "500");
   Configure(plain, "100", "500");
   for (test::Rig* r : {&changed, &plain}) r->s.Tables.FormFactorCdf[12] *= 1.01;
-  EXPECT_FALSE(changed.s.ValueTables->Fits(changed.s.Tables, changed.s.Pi));
+  EXPECT_FALSE(changed.s.ValueTables->Fits(changed.s.Tables));
   HeadlessTracer a, b;
   UnindexedSource source{plain.s.Rng};
   StartWith(changed.s, [&] { RunPhotonBatchWith(changed.s, changed.s.Rng, a); });

@@ -35,7 +35,7 @@ struct LoadedRig : test::Rig {
     return std::accumulate(s.EnergyHistogram.begin(), s.EnergyHistogram.end(), std::int64_t{0});
   }
   std::array<std::int64_t, 5> Counters() const {
-    return {s.IncidentCount, s.PhotoelectricCount, s.CoherentCount, s.IncoherentCount, s.TransmittedCount};
+    return {s.Counters.Incident, s.Counters.Photoelectric, s.Counters.Coherent, s.Counters.Incoherent, s.Counters.Transmitted};
   }
 };
 
@@ -64,7 +64,6 @@ TEST(Load, DefaultsAndViewConstants) {
   EXPECT_EQ(r.s.TraceSpeed, 3);
   EXPECT_EQ(r.s.SpectrumReady, 0);
   for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
-  EXPECT_EQ(r.s.Pi, 3.141592);
   EXPECT_EQ(r.s.EyeOffset, 5);
   EXPECT_EQ(r.s.ViewDistance, 100);
   EXPECT_NEAR(r.s.ViewScaleLeft, 101.1187, 1e-4);
@@ -102,7 +101,7 @@ TEST(Start, LocksTheTubeEntriesAndSendsText6Photons) {
   Start(r.s);
   EXPECT_EQ(r.s.SpectrumReady, 1);
   for (TextBox box : kTubeEntries) EXPECT_FALSE(r.panel.IsEnabled(box));
-  EXPECT_EQ(r.s.IncidentCount, 3);
+  EXPECT_EQ(r.s.Counters.Incident, 3);
   EXPECT_EQ(r.Text(TextBox::Text5), "3");
   EXPECT_EQ(r.HistogramTotal(), 3);
   EXPECT_NE(r.Text(TextBox::Text13), "");
@@ -117,7 +116,7 @@ TEST(Start, SpectrumIsComputedOnlyOnce) {
   r.panel.SetText(TextBox::Text1, "60");
   r.panel.SetText(TextBox::Text6, "4");
   Start(r.s);
-  EXPECT_EQ(r.s.IncidentCount, 7);
+  EXPECT_EQ(r.s.Counters.Incident, 7);
   EXPECT_EQ(r.Text(TextBox::Text5), "7");
   EXPECT_EQ(r.HistogramTotal(), 7);
   EXPECT_TRUE(r.s.SpectrumCdf == first);
@@ -131,7 +130,7 @@ TEST(Start, RefusedSettingsSendNothing) {
     r.panel.SetText(TextBox::Text1, kv);
     r.panel.SetText(TextBox::Text6, "3");
     Start(r.s);
-    EXPECT_EQ(r.s.IncidentCount, 0);
+    EXPECT_EQ(r.s.Counters.Incident, 0);
     EXPECT_EQ(r.host.yields, 0);
     EXPECT_EQ(r.s.SpectrumReady, 0);
     for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
@@ -142,7 +141,7 @@ TEST(Start, RefusedSettingsSendNothing) {
     // Once corrected, the next Start goes ahead.
     r.panel.SetText(TextBox::Text1, "100");
     Start(r.s);
-    EXPECT_EQ(r.s.IncidentCount, 3);
+    EXPECT_EQ(r.s.Counters.Incident, 3);
   }
 }
 
@@ -168,7 +167,7 @@ TEST(Reset, StartsAfreshButKeepsTheUsersEntries) {
   r.panel.SelectSpeedOption(1);
   SetTraceSpeed(r.s, 1);
   Start(r.s);
-  ASSERT_EQ(r.s.IncidentCount, 5);
+  ASSERT_EQ(r.s.Counters.Incident, 5);
   ASSERT_NE(r.Text(TextBox::Text13), "");
 
   Reset(r.s);
@@ -190,7 +189,7 @@ TEST(Reset, StartsAfreshButKeepsTheUsersEntries) {
   Start(r.s);
   EXPECT_TRUE(SameCdfUpTo(r.s.SpectrumCdf, SpectrumCdfFor("60"), 120));
   EXPECT_FALSE(SameCdfUpTo(r.s.SpectrumCdf, SpectrumCdfFor("120"), 120));
-  EXPECT_EQ(r.s.IncidentCount, 2);
+  EXPECT_EQ(r.s.Counters.Incident, 2);
 }
 
 TEST(Clear, WipesThePicturesOnly) {
@@ -210,7 +209,7 @@ TEST(Clear, WipesThePicturesOnly) {
   EXPECT_EQ(r.Text(TextBox::Text13), "");
   EXPECT_EQ(r.Text(TextBox::Text14), "");
   Start(r.s);
-  EXPECT_EQ(r.s.IncidentCount, 9);
+  EXPECT_EQ(r.s.Counters.Incident, 9);
 }
 
 // Buttons pressed during a batch: the first event pass of a batch comes
@@ -222,7 +221,7 @@ TEST(DuringABatch, ResetZeroesAndTheBatchCountsOnFromZero) {
   std::array<double, 301> cdf{};
   std::array<std::int64_t, 5> atReset{};
   r.host.actions[1] = [&] {
-    ASSERT_EQ(r.s.IncidentCount, 1);
+    ASSERT_EQ(r.s.Counters.Incident, 1);
     cdf = r.s.SpectrumCdf;
     Reset(r.s);
     atReset = r.Counters();
@@ -230,7 +229,7 @@ TEST(DuringABatch, ResetZeroesAndTheBatchCountsOnFromZero) {
   };
   Start(r.s);
   EXPECT_EQ(atReset, (std::array<std::int64_t, 5>{}));
-  EXPECT_EQ(r.s.IncidentCount, 4);
+  EXPECT_EQ(r.s.Counters.Incident, 4);
   EXPECT_EQ(r.Text(TextBox::Text5), "4");
   // Still drawing from the spectrum it started with; the next Start takes 40 kV.
   EXPECT_TRUE(r.s.SpectrumCdf == cdf);
@@ -254,7 +253,7 @@ TEST(DuringABatch, ResetThenStartAtANewVoltageSwitchesTheOuterBatch) {
     std::array<std::int64_t, 301> afterNested{};
     // The second event pass comes after the first photon's energy is counted.
     r.host.actions[2] = [&] {
-      ASSERT_EQ(r.s.IncidentCount, 1);
+      ASSERT_EQ(r.s.Counters.Incident, 1);
       ASSERT_EQ(r.HistogramTotal(), 1);
       Reset(r.s);
       r.panel.SetText(TextBox::Text1, "30");
@@ -282,11 +281,11 @@ TEST(DuringABatch, ResetThenStartAtANewVoltageSwitchesTheOuterBatch) {
       EXPECT_TRUE(SameCdfUpTo(r.s.SpectrumCdf, SpectrumCdfFor("30"), kTop30kV));
       EXPECT_EQ(r.s.SpectrumReady, 1);
       for (TextBox box : kTubeEntries) EXPECT_FALSE(r.panel.IsEnabled(box));
-      EXPECT_EQ(r.s.IncidentCount, kNested + kOuter - 1);
+      EXPECT_EQ(r.s.Counters.Incident, kNested + kOuter - 1);
     } else {
       EXPECT_GT(highest, kTop30kV);
       EXPECT_EQ(r.s.SpectrumReady, 0);
-      EXPECT_EQ(r.s.IncidentCount, kOuter - 1);
+      EXPECT_EQ(r.s.Counters.Incident, kOuter - 1);
     }
   }
 }
@@ -330,7 +329,7 @@ TEST(DuringABatch, ClearWipesTheTracksAndTheBatchDrawsOn) {
   std::int64_t atClear = 0;
   std::size_t clearedLeft = 0, clearedRight = 0, afterClearLeft = 0;
   r.host.actions[6] = [&] {
-    atClear = r.s.IncidentCount;
+    atClear = r.s.Counters.Incident;
     ASSERT_GT(atClear, 1);
     ASSERT_LT(atClear, kPhotons);
     const auto counters = r.Counters();
@@ -365,7 +364,7 @@ TEST(DuringABatch, ClearWipesTheTracksAndTheBatchDrawsOn) {
   EXPECT_EQ(TrackStarts(left.calls, 0, clearedLeft), static_cast<std::size_t>(atClear));
   EXPECT_EQ(TrackStarts(left.calls, afterClearLeft, left.calls.size()),
             static_cast<std::size_t>(kPhotons - atClear));
-  EXPECT_EQ(r.s.IncidentCount, kPhotons);
+  EXPECT_EQ(r.s.Counters.Incident, kPhotons);
   EXPECT_EQ(r.HistogramTotal(), kPhotons);
   EXPECT_EQ(r.Text(TextBox::Text5), std::to_string(kPhotons));
 }
@@ -377,11 +376,11 @@ TEST(DuringABatch, StartRunsANestedBatchWhole) {
   r.host.actions[1] = [&] {
     r.panel.SetText(TextBox::Text6, "2");
     Start(r.s);
-    afterInner = r.s.IncidentCount;
+    afterInner = r.s.Counters.Incident;
   };
   Start(r.s);
   EXPECT_EQ(afterInner, 3);  // the outer's first photon and the inner two
-  EXPECT_EQ(r.s.IncidentCount, 5);
+  EXPECT_EQ(r.s.Counters.Incident, 5);
   EXPECT_EQ(r.HistogramTotal(), 5);
   EXPECT_EQ(r.Text(TextBox::Text5), "5");
 }
@@ -416,7 +415,7 @@ TEST(DuringABatch, StartsNestUpToTheBoundAndNoFurther) {
   EXPECT_EQ(presser.deepest, kMaxBatchDepth);
   // The last press, at the bound, was ignored: one photon for each batch.
   EXPECT_EQ(presser.presses, kMaxBatchDepth);
-  EXPECT_EQ(r.s.IncidentCount, kMaxBatchDepth);
+  EXPECT_EQ(r.s.Counters.Incident, kMaxBatchDepth);
   EXPECT_EQ(r.HistogramTotal(), kMaxBatchDepth);
   EXPECT_EQ(r.s.BatchDepth, 0);
 
@@ -425,7 +424,7 @@ TEST(DuringABatch, StartsNestUpToTheBoundAndNoFurther) {
   presser.deepest = 0;
   Start(r.s);
   EXPECT_EQ(presser.deepest, kMaxBatchDepth);
-  EXPECT_EQ(r.s.IncidentCount, 2 * kMaxBatchDepth);
+  EXPECT_EQ(r.s.Counters.Incident, 2 * kMaxBatchDepth);
 }
 
 TEST(DuringABatch, ExitEndsTheProgram) {
@@ -434,7 +433,7 @@ TEST(DuringABatch, ExitEndsTheProgram) {
   r.host.actions[1] = [&] { Exit(r.s); };
   EXPECT_THROW(Start(r.s), test::ProgramEnded);
   EXPECT_EQ(r.host.ends, 1);
-  EXPECT_EQ(r.s.IncidentCount, 1);
+  EXPECT_EQ(r.s.Counters.Incident, 1);
 }
 
 }  // namespace

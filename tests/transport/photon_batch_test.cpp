@@ -19,7 +19,6 @@
 namespace quentra {
 namespace {
 
-constexpr double kPi = 3.141592;
 
 struct Point {
   double x, y, z;
@@ -35,8 +34,8 @@ struct PhotonRecord {
 class RecordingTracer {
  public:
   void BatchSetUp() { log.push_back("BatchSetUp"); }
-  void ShowCount(TextBox box, std::int64_t value) {
-    log.push_back("ShowCount " + std::to_string(static_cast<int>(box)) + " " + std::to_string(value));
+  void ShowCount(Counter counter, std::int64_t value) {
+    log.push_back("ShowCount " + std::string(CounterName(counter)) + " " + std::to_string(value));
   }
   void Yield() { log.push_back("Yield"); }
   void Pause() { log.push_back("Pause"); }
@@ -83,7 +82,7 @@ class RecordingTracer {
 template <bool kHasBatchEnd, bool kPhotonLeave>
 struct SketchTracer {
   void BatchSetUp() {}
-  void ShowCount(TextBox, std::int64_t) {}
+  void ShowCount(Counter, std::int64_t) {}
   void Yield() {}
   void Pause() {}
   void StartTrack() {}
@@ -112,7 +111,6 @@ static_assert(Tracer<RecordingTracer>);
 struct BatchRig : test::Rig {
   BatchRig() {
     s.Tables = test::ShippedTables();
-    s.Pi = kPi;
     s.PacingEnabled = false;
   }
   void AllInBin(int k) {
@@ -128,7 +126,7 @@ struct BatchRig : test::Rig {
     return tracer;
   }
   std::vector<std::int64_t> Counters() const {
-    return {s.IncidentCount, s.PhotoelectricCount, s.CoherentCount, s.IncoherentCount, s.TransmittedCount};
+    return {s.Counters.Incident, s.Counters.Photoelectric, s.Counters.Coherent, s.Counters.Incoherent, s.Counters.Transmitted};
   }
   Coefficients Mu(double E) const { return TissueCoefficients(s.Tables, E); }
 };
@@ -146,13 +144,13 @@ TEST(PhotonBatch, PhotonCountFromText6) {
     SCOPED_TRACE(c.text);
     BatchRig r;
     r.AllInBin(200);
-    r.s.IncidentCount = 5;
-    r.s.TransmittedCount = 4;
+    r.s.Counters.Incident = 5;
+    r.s.Counters.Transmitted = 4;
     std::vector<double> numbers;
     for (int i = 0; i < c.photons; ++i) numbers.insert(numbers.end(), kPassingPhoton.begin(), kPassingPhoton.end());
     const RecordingTracer t = r.Run(c.text, numbers);
-    EXPECT_EQ(r.s.IncidentCount, 5 + c.photons);
-    EXPECT_EQ(r.s.TransmittedCount, 4 + c.photons);
+    EXPECT_EQ(r.s.Counters.Incident, 5 + c.photons);
+    EXPECT_EQ(r.s.Counters.Transmitted, 4 + c.photons);
     EXPECT_EQ(t.Count("StartTrack"), c.photons);
     EXPECT_EQ(t.Count("BatchSetUp"), 1);
     EXPECT_EQ(t.Count("BatchEnd"), 1);
@@ -203,7 +201,7 @@ TEST(SpectrumBinFor, BisectionOverComputedSpectraGivesTheLoopsBin) {
   for (const TubeSettings& tube : settings) {
     SCOPED_TRACE(tube.Voltage);
     SpectrumArrays spectrum;
-    const int top = ComputeSpectrumArrays(test::ShippedTables(), kPi, tube, spectrum);
+    const int top = ComputeSpectrumArrays(test::ShippedTables(), tube, spectrum);
     ASSERT_GE(top, 10);
     for (double r : NumbersToDraw(spectrum.Cdf)) {
       if (!(r <= spectrum.Cdf[top])) continue;  // the walk's case, below
@@ -270,8 +268,8 @@ TEST(PhotonBatch, AbsorbedAtTheFirstInteraction) {
   const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.5, 0.0});
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 1, 0, 0, 0}));
   const std::vector<std::string> expected = {
-      "BatchSetUp", "ShowCount 5 1", "StartTrack", "Pause",      "ShowIncidentEnergy", "Yield",
-      "HistogramBar 20", "TrackStep 12", "Yield", "Pause", "ShowCount 7 1", "Yield",
+      "BatchSetUp", "ShowCount incident 1", "StartTrack", "Pause",      "ShowIncidentEnergy", "Yield",
+      "HistogramBar 20", "TrackStep 12", "Yield", "Pause", "ShowCount photoelectric 1", "Yield",
       "ChartBox", "BatchEnd"};
   EXPECT_EQ(t.log, expected);
 
@@ -329,8 +327,8 @@ TEST(PhotonBatch, IncoherentScatteringBelowFiveKeVCountsAsAbsorbed) {
   const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.5, 0.999999, 0.05, 0.5, 0.01, 0.0});
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 1, 0, 1, 0}));
   // No azimuth is drawn for a photon that is no longer followed.
-  const std::vector<std::string> tail = {"TrackStep 12", "Yield", "Pause", "ShowCount 9 1", "Yield",
-                                         "ShowCount 7 1", "Yield", "ChartBox", "BatchEnd"};
+  const std::vector<std::string> tail = {"TrackStep 12", "Yield", "Pause", "ShowCount incoherent 1", "Yield",
+                                         "ShowCount photoelectric 1", "Yield", "ChartBox", "BatchEnd"};
   ASSERT_GE(t.log.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(t.log.end() - tail.size(), t.log.end()), tail);
 }
@@ -345,7 +343,7 @@ TEST(PhotonBatch, BackscatterOutOfTheEntranceFaceIsNotTransmitted) {
   ASSERT_EQ(t.photons[0].exits.size(), 1u);
   EXPECT_EQ(t.photons[0].exits[0].colour, kIncoherentColour);
   EXPECT_NEAR(t.photons[0].exits[0].z, -20, 1e-9);
-  EXPECT_EQ(t.Count("ShowCount 10"), 0);
+  EXPECT_EQ(t.Count("ShowCount transmitted"), 0);
 }
 
 // Leaving photons and histories, counted from the tracer's side.
@@ -382,15 +380,15 @@ TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
     RecordingTracer t;
     RunPhotonBatchWith(r.s, r.s.Rng, t);
     const Tally tally = TallyOf(t);
-    EXPECT_EQ(r.s.IncidentCount, 2000);
-    EXPECT_EQ(r.s.IncidentCount, r.s.PhotoelectricCount + r.s.TransmittedCount + tally.scatteredOut);
-    EXPECT_EQ(tally.absorbed, r.s.PhotoelectricCount);
-    EXPECT_EQ(tally.transmitted, r.s.TransmittedCount);
+    EXPECT_EQ(r.s.Counters.Incident, 2000);
+    EXPECT_EQ(r.s.Counters.Incident, r.s.Counters.Photoelectric + r.s.Counters.Transmitted + tally.scatteredOut);
+    EXPECT_EQ(tally.absorbed, r.s.Counters.Photoelectric);
+    EXPECT_EQ(tally.transmitted, r.s.Counters.Transmitted);
     // Every interaction point is drawn once; the photoelectric counter also
     // holds scatterings that left less than 5 keV, which draw no extra step.
-    const std::int64_t scatterings = r.s.CoherentCount + r.s.IncoherentCount;
+    const std::int64_t scatterings = r.s.Counters.Coherent + r.s.Counters.Incoherent;
     EXPECT_GE(t.Count("TrackStep"), scatterings);
-    EXPECT_LE(t.Count("TrackStep"), scatterings + r.s.PhotoelectricCount);
+    EXPECT_LE(t.Count("TrackStep"), scatterings + r.s.Counters.Photoelectric);
     for (std::size_t i = 0; i < t.photons.size(); ++i) {
       const PhotonRecord& p = t.photons[i];
       for (const Point& q : p.steps) {
@@ -448,8 +446,8 @@ TEST(PhotonBatch, SameClockGivesTheSameTracks) {
     PrepareRealRun(r, "100", "2000");
     HeadlessTracer tracer(&sinks[run]);
     RunPhotonBatchWith(r.s, r.s.Rng, tracer);
-    counters[run] = {r.s.IncidentCount, r.s.PhotoelectricCount, r.s.CoherentCount, r.s.IncoherentCount,
-                     r.s.TransmittedCount};
+    counters[run] = {r.s.Counters.Incident, r.s.Counters.Photoelectric, r.s.Counters.Coherent, r.s.Counters.Incoherent,
+                     r.s.Counters.Transmitted};
   }
   EXPECT_EQ(counters[0], counters[1]);
   EXPECT_GT(sinks[0].points.size(), 4000u);

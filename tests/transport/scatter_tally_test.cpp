@@ -181,14 +181,14 @@ TEST(ScatterTally, AddsUpWithTheCountersAndDrawsNothing) {
   RunPhotonBatchWith(plain.s, plain.s.Rng, without);
 
   const RunState& s = counted.s;
-  EXPECT_EQ(s.IncidentCount, plain.s.IncidentCount);
-  EXPECT_EQ(s.IncoherentCount, plain.s.IncoherentCount);
+  EXPECT_EQ(s.Counters.Incident, plain.s.Counters.Incident);
+  EXPECT_EQ(s.Counters.Incoherent, plain.s.Counters.Incoherent);
   EXPECT_EQ(s.Rng.RngTable, plain.s.Rng.RngTable);  // no extra draws
-  EXPECT_EQ(tally.incident, s.IncidentCount);
-  EXPECT_EQ(tally.exitFace[ScatterTally::kPrimary], s.TransmittedCount);
+  EXPECT_EQ(tally.incident, s.Counters.Incident);
+  EXPECT_EQ(tally.exitFace[ScatterTally::kPrimary], s.Counters.Transmitted);
   std::int64_t left = tally.entranceFace + tally.sides;
   for (std::int64_t n : tally.exitFace) left += n;
-  EXPECT_EQ(left + s.PhotoelectricCount, s.IncidentCount);
+  EXPECT_EQ(left + s.Counters.Photoelectric, s.Counters.Incident);
   EXPECT_GT(tally.ImpartedPerPhoton(), 0);
 }
 
