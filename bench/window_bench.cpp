@@ -46,6 +46,7 @@ class PauseCounter {
  public:
   explicit PauseCounter(RunState& s) : s_(s) {}
   void BatchSetUp() {}
+  void StartPhoton(std::int64_t) {}
   void ShowCount(Counter, std::int64_t) {}
   void Yield() {}
   void Pause() { ++pauses; }

@@ -178,6 +178,7 @@ class DrawingTracer {
     drawing_.BatchSetUp();
     record_.BatchSetUp();
   }
+  void StartPhoton(std::int64_t photon) { record_.StartPhoton(photon); }
   void ShowCount(Counter counter, std::int64_t value) {
     drawing_.ShowCount(counter, value);
     record_.ShowCount(counter, value);

@@ -25,6 +25,7 @@ class InteractiveTracer {
  public:
   explicit InteractiveTracer(RunState& s) : s_(s) {}
   void BatchSetUp();
+  void StartPhoton(std::int64_t) {}
   void ShowCount(Counter counter, std::int64_t value);
   void Yield();
   void Pause();

@@ -25,12 +25,12 @@ class StoppableTracer {
   static constexpr bool kNeverYields = true;
   StoppableTracer(HeadlessTracer& record, const std::atomic<bool>& stop, const std::atomic<bool>* alsoStop = nullptr)
       : record_(record), stop_(stop), alsoStop_(alsoStop) {}
-  void ShowCount(Counter counter, std::int64_t value) {
-    if (counter == Counter::Incident &&
-        (stop_.load(std::memory_order_relaxed) || (alsoStop_ && alsoStop_->load(std::memory_order_relaxed))))
+  void StartPhoton(std::int64_t photon) {
+    if (stop_.load(std::memory_order_relaxed) || (alsoStop_ && alsoStop_->load(std::memory_order_relaxed)))
       throw BatchStopped{};
-    record_.ShowCount(counter, value);
+    record_.StartPhoton(photon);
   }
+  void ShowCount(Counter counter, std::int64_t value) { record_.ShowCount(counter, value); }
   void BatchSetUp() { record_.BatchSetUp(); }
   void Yield() { record_.Yield(); }
   void Pause() { record_.Pause(); }

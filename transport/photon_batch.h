@@ -90,6 +90,7 @@ inline void EnterField(PhotonState& p, double r1, double r2) {
 template <class Draws, Tracer T>
 PhotonState StartPhoton(RunState& s, Draws& draw, T& tracer) {
   ++s.Counters.Incident;
+  tracer.StartPhoton(s.Counters.Incident);
   tracer.ShowCount(Counter::Incident, s.Counters.Incident);
   PhotonState p;
   p.colour = kPrimaryColour;

@@ -4,6 +4,9 @@
 // tool runs at full speed with the same draws in the same order. A Tracer
 // provides:
 //   BatchSetUp()                      before the first photon
+//   StartPhoton(photon)               photon number `photon` (the incident
+//                                     count it raised) starts, before its
+//                                     count is shown
 //   ShowCount(Counter, value)         a counter changed
 //   Yield()                           let the window system run
 //   Pause()                           the trace pause
@@ -20,7 +23,8 @@
 //                                     towards the outside point, out of the
 //                                     phantom of that depth
 //   BatchEnd()                        after the last photon
-// Interacted and Leave observe only; the desktop program ignores them.
+// StartPhoton, Interacted and Leave observe only; the desktop program
+// ignores them.
 #include <concepts>
 #include <cstdint>
 
@@ -36,6 +40,7 @@ concept Tracer = requires(T& t, Counter counter, std::int64_t value, double E, i
                           int colour, const ScenePoint& point, Interaction kind, const PhotonState& photon,
                           double depth) {
   t.BatchSetUp();
+  t.StartPhoton(value);
   t.ShowCount(counter, value);
   t.Yield();
   t.Pause();

@@ -34,6 +34,7 @@ struct PhotonRecord {
 class RecordingTracer {
  public:
   void BatchSetUp() { log.push_back("BatchSetUp"); }
+  void StartPhoton(std::int64_t photon) { log.push_back("StartPhoton " + std::to_string(photon)); }
   void ShowCount(Counter counter, std::int64_t value) {
     log.push_back("ShowCount " + std::string(CounterName(counter)) + " " + std::to_string(value));
   }
@@ -82,6 +83,7 @@ class RecordingTracer {
 template <bool kHasBatchEnd, bool kPhotonLeave>
 struct SketchTracer {
   void BatchSetUp() {}
+  void StartPhoton(std::int64_t) {}
   void ShowCount(Counter, std::int64_t) {}
   void Yield() {}
   void Pause() {}
@@ -268,7 +270,7 @@ TEST(PhotonBatch, AbsorbedAtTheFirstInteraction) {
   const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.5, 0.0});
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 1, 0, 0, 0}));
   const std::vector<std::string> expected = {
-      "BatchSetUp", "ShowCount incident 1", "StartTrack", "Pause",      "ShowIncidentEnergy", "Yield",
+      "BatchSetUp", "StartPhoton 1", "ShowCount incident 1", "StartTrack", "Pause",      "ShowIncidentEnergy", "Yield",
       "HistogramBar 20", "TrackStep 12", "Yield", "Pause", "ShowCount photoelectric 1", "Yield",
       "ChartBox", "BatchEnd"};
   EXPECT_EQ(t.log, expected);
