@@ -30,12 +30,12 @@ int main(int argc, char** argv) {
       HeadlessRunState run(QUENTRA_DATA_DIR, "12:34:56");
       RunState& s = run.s;
       Load(s);
-      run.SetTube(setting.kv, setting.inherent, setting.al, setting.cu);
-      run.panel.SetText(TextBox::Text6, std::to_string(photons));
-      if (!PrepareSpectrum(s)) return 1;
+      const TubeReadings tube = {EntryReading::Of(setting.kv), EntryReading::Of(setting.inherent),
+                                 EntryReading::Of(setting.al), EntryReading::Of(setting.cu)};
+      if (SetUpSpectrum(s, tube).refusal) return 1;
       HeadlessTracer tracer;
       const auto t0 = std::chrono::steady_clock::now();
-      RunPhotonBatchWith(s, s.Rng, tracer);
+      RunPhotonBatchWith(s, s.Rng, static_cast<double>(photons), tracer);
       const auto t1 = std::chrono::steady_clock::now();
       seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
       perPhoton = double(s.Counters.Photoelectric + s.Counters.Coherent + s.Counters.Incoherent) / double(s.Counters.Incident);

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   s.UseSeed = true;
   s.Seed = 1;
   Load(s);
-  if (!PrepareSpectrum(s)) return 1;
+  if (SetUpSpectrum(s, DefaultTubeReadings()).refusal) return 1;
 
   std::vector<unsigned> counts;
   for (unsigned t = 1; t < cores; t *= 2) counts.push_back(t);

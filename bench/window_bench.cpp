@@ -119,18 +119,13 @@ int main(int argc, char** argv) {
   Click(Find<QRadioButton>(*form, "Option1"));
   {
     RunState copy = s;
-    MemoryPanel panel;
+    NullPanel panel;
     NullSurface null;
     copy.panel = &panel;
     copy.Picture1 = copy.Picture2 = copy.Picture3 = &null;
-    panel.SetText(TextBox::Text1, "100");
-    panel.SetText(TextBox::Text2, "2.5");
-    panel.SetText(TextBox::Text3, "1");
-    panel.SetText(TextBox::Text4, "0");
-    panel.SetText(TextBox::Text6, std::to_string(pacingPhotons));
-    PrepareSpectrum(copy);
+    SetUpSpectrum(copy, DefaultTubeReadings());
     PauseCounter counter(copy);
-    RunPhotonBatchWith(copy, copy.Rng, counter);
+    RunPhotonBatchWith(copy, copy.Rng, static_cast<double>(pacingPhotons), counter);
     const auto b0 = Steady::now();
     Click(Find<QAbstractButton>(*form, "Command1"));
     const double wall = Seconds(b0, Steady::now());

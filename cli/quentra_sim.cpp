@@ -106,17 +106,27 @@ std::string DataFolder(const Arguments& args) {
 struct HeadlessSession : HeadlessRunState {
   HeadlessSession(const Arguments& args, const std::string& defaultClock = "")
       : HeadlessRunState(DataFolder(args), ClockText(args, defaultClock)) {}
-  void SetTubeTexts(const Arguments& args) {
-    SetTube(args.Get("kv").value_or("100"), args.Get("inherent").value_or("2.5"), args.Get("al").value_or("1"),
-            args.Get("cu").value_or("0"));
-  }
-  void ThrowIfRefused() {
-    static const char* const kOptions[] = {"--kv", "--inherent", "--al", "--cu"};
-    if (panel.refusals.empty()) return;
-    const TubeRefusal& refusal = panel.refusals.front();
-    throw InputError(DescribeRefusal(refusal, kOptions[static_cast<int>(refusal.entry)]));
-  }
 };
+
+// The tube options, read as the window reads its entries; an option left out
+// is the entry's default.
+TubeReadings TubeOptions(const Arguments& args) {
+  static const char* const kNames[] = {"kv", "inherent", "al", "cu"};
+  TubeReadings tube = DefaultTubeReadings();
+  for (std::size_t i = 0; i < 4; ++i)
+    if (const auto text = args.Get(kNames[i])) tube[i] = EntryReading::Of(*text);
+  return tube;
+}
+
+// The spectrum of the tube options, taken over by the state; refused
+// settings stop the command.
+SpectrumSetUp SetUpTube(RunState& s, const TubeReadings& tube) {
+  static const char* const kOptions[] = {"--kv", "--inherent", "--al", "--cu"};
+  const SpectrumSetUp setUp = SetUpSpectrum(s, tube);
+  if (const auto& refusal = setUp.refusal)
+    throw InputError(DescribeRefusal(*refusal, kOptions[static_cast<int>(refusal->entry)]));
+  return setUp;
+}
 
 int Spectrum(const std::vector<std::string>& argv) {
   // --quality and --quality-only are flags without a value.
@@ -136,9 +146,7 @@ int Spectrum(const std::vector<std::string>& argv) {
     air = LoadAirTable(DataFilePath(session.s.DataDirectory, kAirFile));
   }
   Load(session.s);
-  session.SetTubeTexts(args);
-  if (!PrepareSpectrum(session.s)) session.ThrowIfRefused();
-  const int n = SpectrumTopBin(TextToNumber(session.panel.GetText(TextBox::Text1)));
+  const int n = SpectrumTopBin(SetUpTube(session.s, TubeOptions(args)).voltage);
   if (!qualityOnly) {
     std::printf("bin,energy_keV,relative,cumulative,plot\n");
     for (int i = 2; i <= n; ++i)
@@ -318,9 +326,8 @@ int Run(const std::vector<std::string>& argv) {
   // What tells these data files from others: the bytes the tables came from.
   std::vector<std::pair<std::string, std::string>> dataDigests;
   if (args.Get("json")) dataDigests = DataDigests(*s.DataFiles);
-  session.SetTubeTexts(args);
+  const TubeReadings tube = TubeOptions(args);
   const std::string photons = args.Get("photons").value_or("1");
-  session.panel.SetText(TextBox::Text6, photons);
   const double photonCount = TextToNumber(photons);
   // The batch sends nothing for a negative count; asked for, it is a
   // mistake, not an empty run.
@@ -343,7 +350,7 @@ int Run(const std::vector<std::string>& argv) {
   std::unique_ptr<TerminalProgress> progress;
   if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(std::floor(photonCount) / threads);
   RunOutcome outcome;
-  if (!PrepareSpectrum(s)) session.ThrowIfRefused();
+  const SpectrumSetUp setUp = SetUpTube(s, tube);
   if (seed && threads > 1) {
     try {
       RunStreams(s, *seed, StreamRange{firstStream, threads}, photonCount, progress.get(), outcome);
@@ -355,9 +362,9 @@ int Run(const std::vector<std::string>& argv) {
     HeadlessTracer record(trackSink.get(), progress.get(), &tally);
     if (picture) {
       DrawingTracer tracer(s, record);
-      RunPhotonBatchWith(s, s.Rng, tracer);
+      RunPhotonBatchWith(s, s.Rng, photonCount, tracer);
     } else {
-      RunPhotonBatchWith(s, s.Rng, record);
+      RunPhotonBatchWith(s, s.Rng, photonCount, record);
     }
     outcome.Add(s, tally);
   }
@@ -382,14 +389,15 @@ int Run(const std::vector<std::string>& argv) {
   if (jsonFile) {
     RunRecord record;
     record.version = QUENTRA_VERSION;
-    const auto entry = [&](TextBox box) {
-      const std::string text = session.panel.GetText(box);
-      return EntryValue{text, TextToNumber(text)};
+    const auto entry = [&](TubeEntry e) {
+      const EntryReading& r = Reading(tube, e);
+      return EntryValue{r.text, r.value};
     };
-    record.kv = entry(TextBox::Text1);
-    record.inherent = entry(TextBox::Text2);
-    record.al = entry(TextBox::Text3);
-    record.cu = entry(TextBox::Text4);
+    // The voltage as the window's entry shows it after the clamp.
+    record.kv = setUp.clamped ? EntryValue{kClampedVoltageText, setUp.voltage} : entry(TubeEntry::Voltage);
+    record.inherent = entry(TubeEntry::InherentFiltration);
+    record.al = entry(TubeEntry::AluminumFilter);
+    record.cu = entry(TubeEntry::CopperFilter);
     record.photons = EntryValue{photons, photonCount};
     record.clock = session.clock.TimeOfDay();
     record.seed = seed;

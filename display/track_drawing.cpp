@@ -109,9 +109,9 @@ void InteractiveTracer::ExitLine(const PhotonState& p, const ScenePoint& outside
   Pause();
 }
 
-void RunPhotonBatch(RunState& s) {
+void RunPhotonBatch(RunState& s, double photons) {
   InteractiveTracer tracer(s);
-  RunPhotonBatchWith(s, s.Rng, tracer);
+  RunPhotonBatchWith(s, s.Rng, photons, tracer);
 }
 
 void InteractiveTracer::BatchEnd() { RedrawPhantomOutline(s_); }

@@ -54,7 +54,7 @@ class InteractiveTracer {
 static_assert(Tracer<InteractiveTracer>);
 
 // The batch of the desktop program: draws, pauses and yields.
-void RunPhotonBatch(RunState& s);
+void RunPhotonBatch(RunState& s, double photons);
 
 // A track sink whose exit points are the ends of the drawn exit lines.
 class ExitLineSink : public TrackSink {

@@ -26,16 +26,9 @@ struct HeadlessRunState {
   HeadlessRunState(const HeadlessRunState&) = delete;
   HeadlessRunState& operator=(const HeadlessRunState&) = delete;
 
-  // Tube entries as the main window takes them (kV, mm Al, mm Al, mm Cu).
-  void SetTube(const std::string& kv, const std::string& inherent, const std::string& al, const std::string& cu) {
-    panel.SetText(TextBox::Text1, kv);
-    panel.SetText(TextBox::Text2, inherent);
-    panel.SetText(TextBox::Text3, al);
-    panel.SetText(TextBox::Text4, cu);
-  }
-
   RunState s;
-  MemoryPanel panel;
+  // No entries: the headless runs hand the core numbers.
+  NullPanel panel;
   NullHost host;
   FixedClock clock;
   NullSurface p1, p2, p3;

@@ -30,6 +30,17 @@ class MemoryPanel : public Panel {
   std::vector<TubeRefusal> refusals;
 };
 
+// Keeps nothing: the panel of the headless runs, whose settings reach the
+// core as numbers.
+class NullPanel : public Panel {
+ public:
+  std::string GetText(TextBox) const override { return {}; }
+  void SetText(TextBox, const std::string&) override {}
+  void SetEnabled(TextBox, bool) override {}
+  void SelectSpeedOption(int) override {}
+  void RefuseTubeSettings(const TubeRefusal&) override {}
+};
+
 class NullHost : public Host {
  public:
   void Yield() override {}

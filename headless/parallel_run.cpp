@@ -14,7 +14,6 @@
 
 #include "headless/memory_ports.h"
 #include "run_state/clock_reading.h"
-#include "run_state/text_number.h"
 #include "transport/photon_batch.h"
 
 namespace quentra {
@@ -84,15 +83,12 @@ void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, d
     }
     try {
       RunState st = base;
-      MemoryPanel panel;
       ScatterTally tally;
-      st.panel = &panel;
-      panel.SetText(TextBox::Text6, NumberToText(static_cast<std::int64_t>(StreamPhotons(photons, threads, t))));
       st.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, streams.first + t));
       for (int i = 0; i < warmUp; ++i) st.RandomDraws[1] = st.Rng.NextRandom();
       HeadlessTracer record(nullptr, t == 0 ? progress : nullptr, &tally);
       StoppableTracer tracer(record, stop, cancel);
-      RunPhotonBatchWith(st, st.Rng, tracer);
+      RunPhotonBatchWith(st, st.Rng, StreamPhotons(photons, threads, t), tracer);
       outcomes[t].Add(st, tally);
     } catch (const BatchStopped&) {
     } catch (...) {

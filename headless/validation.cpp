@@ -47,8 +47,9 @@ struct Check {
 struct Session : HeadlessRunState {
   explicit Session(const std::string& dataDirectory) : HeadlessRunState(dataDirectory, kValidationClock) { Load(s); }
   bool SetTube(const char* kv, const char* inherent, const char* al, const char* cu) {
-    HeadlessRunState::SetTube(kv, inherent, al, cu);
-    return PrepareSpectrum(s);
+    return !SetUpSpectrum(s, {EntryReading::Of(kv), EntryReading::Of(inherent), EntryReading::Of(al),
+                              EntryReading::Of(cu)})
+                .refusal;
   }
 };
 
@@ -88,9 +89,8 @@ Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const 
   RunState& s = session->s;
   const std::string name = Format("transmitted primary fraction, %s kV, %s + %s mm Al, %s mm Cu", kv, inherent, al, cu);
   if (!session->SetTube(kv, inherent, al, cu)) return {name, "-", "no usable spectrum", "-", false};
-  session->panel.SetText(TextBox::Text6, std::to_string(kTransmissionPhotons));
   HeadlessTracer tracer;
-  RunPhotonBatchWith(s, s.Rng, tracer);
+  RunPhotonBatchWith(s, s.Rng, kTransmissionPhotons, tracer);
   const double n = static_cast<double>(s.Counters.Incident);
   const double observed = s.Counters.Transmitted / n;
   const double expected = BeerLambertTransmission(s);

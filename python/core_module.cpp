@@ -151,12 +151,14 @@ struct Session : HeadlessRunState {
   void LoadTables() { Load(s, &data.tables); }
   // The spectrum of the tube entries, or the refusal in the tool's words,
   // each entry named as the Python keyword that gave it.
-  void PrepareTube(const TubeTexts& tube) {
-    SetTube(tube.kv, tube.inherent, tube.al, tube.cu);
-    if (PrepareSpectrum(s)) return;
+  void PrepareTube(const TubeTexts& texts) {
+    tube = {EntryReading::Of(texts.kv), EntryReading::Of(texts.inherent), EntryReading::Of(texts.al),
+            EntryReading::Of(texts.cu)};
+    setUp = SetUpSpectrum(s, tube);
+    if (!setUp.refusal) return;
     static const char* const kNames[] = {"kv", "inherent", "al", "cu"};
     static const char* const kUnits[] = {"kV", "mm", "mm", "mm"};
-    const TubeRefusal& refusal = panel.refusals.front();
+    const TubeRefusal& refusal = *setUp.refusal;
     const int i = static_cast<int>(refusal.entry);
     std::string message = DescribeRefusal(refusal, kNames[i]);
     // The tool's words name no entry here: the one to change is named, with
@@ -174,18 +176,19 @@ struct Session : HeadlessRunState {
     }
     throw InputError(message);
   }
-  int TopBin() const { return SpectrumTopBin(TextToNumber(panel.GetText(TextBox::Text1))); }
+  int TopBin() const { return SpectrumTopBin(setUp.voltage); }
   // The tube settings the spectrum was computed for, as numbers: kV after
   // the clamp at 149.5 kV, filtration in mm.
   py::dict Settings() const {
     py::dict d;
     static const char* const kNames[] = {"kv", "inherent", "al", "cu"};
-    static const TextBox kBoxes[] = {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4};
-    for (int i = 0; i < 4; ++i) d[kNames[i]] = TextToNumber(panel.GetText(kBoxes[i]));
+    for (std::size_t i = 0; i < 4; ++i) d[kNames[i]] = i == 0 ? setUp.voltage : tube[i].value;
     return d;
   }
 
   const LoadedData& data;
+  TubeReadings tube;
+  SpectrumSetUp setUp;
 };
 
 // A folder's name as bytes: Python gives it back with os.fsdecode, whatever
@@ -324,8 +327,6 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
     s.Seed = threads == 1 ? LaggedFibonacciGenerator::StreamSeed(*seed, firstStream) : *seed;
   }
   session.LoadTables();
-  session.SetTube(tube.kv, tube.inherent, tube.al, tube.cu);
-  session.panel.SetText(TextBox::Text6, photons);
   const double photonCount = TextToNumber(photons);
   // The batch sends nothing for a negative count; asked for, it is a
   // mistake, not an empty run.
@@ -354,7 +355,7 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
         ScatterTally tally;
         HeadlessTracer record(tracks ? &trackSink : nullptr, &latest, &tally);
         StoppableTracer tracer(record, cancel);
-        RunPhotonBatchWith(s, s.Rng, tracer);
+        RunPhotonBatchWith(s, s.Rng, photonCount, tracer);
         outcome.Add(s, tally);
       }
     } catch (const BatchStopped&) {

@@ -79,47 +79,72 @@ void Load(RunState& s, const PhysicsTables* loaded) {
   s.SpectrumReady = 0;
 }
 
-std::optional<TubeRefusal> ComputeSpectrum(RunState& s) {
-  Panel& p = *s.panel;
-  std::array<std::string, 4> texts;
-  std::array<double, 4> values{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    texts[i] = p.GetText(kTubeEntries[i]);
-    values[i] = TextToNumber(texts[i]);
-  }
-  auto refusal = [&](TubeFault fault, TubeEntry entry) {
-    const auto i = static_cast<std::size_t>(entry);
-    return TubeRefusal{fault, entry, texts[i], values[i]};
-  };
+TubeEntryValues TubeEntryValues::Of(const TubeReadings& tube) {
+  return {Reading(tube, TubeEntry::Voltage).value, Reading(tube, TubeEntry::InherentFiltration).value,
+          Reading(tube, TubeEntry::AluminumFilter).value, Reading(tube, TubeEntry::CopperFilter).value};
+}
 
+TubeReadings DefaultTubeReadings() {
+  return {EntryReading::Of("100"), EntryReading::Of("2.5"), EntryReading::Of("1"), EntryReading::Of("0")};
+}
+
+SpectrumResult ComputeSpectrum(const PhysicsTables& tables, const TubeEntryValues& entries) {
+  SpectrumResult result;
   TubeSettings tube;
-  tube.Voltage = values[0];
-  tube.InherentFiltration = values[1] * 0.1;
-  tube.AluminumFilter = values[2] * 0.1;
-  tube.CopperFilter = values[3] * 0.1;
+  tube.Voltage = entries.Voltage;
+  tube.InherentFiltration = entries.InherentFiltration * 0.1;
+  tube.AluminumFilter = entries.AluminumFilter * 0.1;
+  tube.CopperFilter = entries.CopperFilter * 0.1;
+  result.voltage = tube.Voltage;
   // Before the clamp, so that refused settings leave every entry as it was.
-  if (const auto entry = NegativeFiltration(tube)) return refusal(TubeFault::NegativeFiltration, *entry);
-  if (tube.Voltage >= kVoltageClamp) {
-    p.SetText(TextBox::Text1, "149.5");
-    tube.Voltage = kClampedVoltage;
+  if (const auto entry = NegativeFiltration(tube)) {
+    result.refused = SpectrumResult::Refused{TubeFault::NegativeFiltration, *entry};
+    return result;
   }
+  if (tube.Voltage >= kVoltageClamp) {
+    tube.Voltage = kClampedVoltage;
+    result.voltage = kClampedVoltage;
+    result.clamped = true;
+  }
+  result.topBin = ComputeSpectrumArrays(tables, tube, result.arrays);
+  if (!SpectrumIsUsable(result.arrays, result.topBin)) {
+    const NoPhotonsCause cause = WhyNoPhotons(tables, tube);
+    result.refused = SpectrumResult::Refused{cause.fault, cause.entry};
+  }
+  return result;
+}
 
+SpectrumSetUp SetUpSpectrum(RunState& s, const TubeReadings& tube) {
   // Computed aside and taken over only when usable, so that a batch that is
   // still running never samples from a spectrum without photons.
-  SpectrumArrays spectrum{s.SpectrumBins, s.SpectrumCdf, s.SpectrumPlot};
-  const int n = ComputeSpectrumArrays(s.Tables, tube, spectrum);
-  if (!SpectrumIsUsable(spectrum, n)) {
-    const NoPhotonsCause cause = WhyNoPhotons(s.Tables, tube);
-    return refusal(cause.fault, cause.entry);
+  const SpectrumResult result = ComputeSpectrum(s.Tables, TubeEntryValues::Of(tube));
+  SpectrumSetUp setUp{std::nullopt, result.voltage, result.clamped};
+  if (result.refused) {
+    const EntryReading& entry = Reading(tube, result.refused->entry);
+    setUp.refusal = TubeRefusal{result.refused->fault, result.refused->entry, entry.text, entry.value};
+    return setUp;
   }
-  s.SpectrumBins = spectrum.Bins;
-  s.SpectrumCdf = spectrum.Cdf;
-  s.SpectrumPlot = spectrum.Plot;
-  s.SpectrumTopBin = n;
+  // Bins 2..N are the spectrum's; the others keep what they held, as they
+  // always have (a walk of the energy draw past N would meet them).
+  for (int i = 2; i <= result.topBin; ++i) {
+    s.SpectrumBins[i] = result.arrays.Bins[i];
+    s.SpectrumCdf[i] = result.arrays.Cdf[i];
+    s.SpectrumPlot[i] = result.arrays.Plot[i];
+  }
+  s.SpectrumTopBin = result.topBin;
   PrepareSpectrumValueBins(s);
-  PlotSpectrumCurve(s, n);
+  PlotSpectrumCurve(s, result.topBin);
   RedrawChartBox(s);
-  return std::nullopt;
+  return setUp;
+}
+
+std::optional<TubeRefusal> ComputeSpectrumFromEntries(RunState& s) {
+  Panel& p = *s.panel;
+  TubeReadings tube;
+  for (std::size_t i = 0; i < 4; ++i) tube[i] = EntryReading::Of(p.GetText(kTubeEntries[i]));
+  const SpectrumSetUp setUp = SetUpSpectrum(s, tube);
+  if (setUp.clamped) p.SetText(TextBox::Text1, kClampedVoltageText);
+  return setUp.refusal;
 }
 
 std::string DescribeRefusal(const TubeRefusal& refusal, std::string_view entry) {
@@ -130,7 +155,7 @@ std::string DescribeRefusal(const TubeRefusal& refusal, std::string_view entry) 
 bool PrepareSpectrum(RunState& s) {
   if (s.SpectrumReady != 0) return true;
   for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, false);
-  if (const auto refusal = ComputeSpectrum(s)) {
+  if (const auto refusal = ComputeSpectrumFromEntries(s)) {
     for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, true);
     s.panel->RefuseTubeSettings(*refusal);
     return false;
@@ -140,7 +165,9 @@ bool PrepareSpectrum(RunState& s) {
 }
 
 void Start(RunState& s) {
-  StartWith(s, [&s] { RunPhotonBatch(s); });
+  // The photon entry is read as the batch begins, so that an edit during a
+  // batch counts for the next one.
+  StartWith(s, [&s] { RunPhotonBatch(s, TextToNumber(s.panel->GetText(TextBox::Text6))); });
 }
 
 void Reset(RunState& s) {

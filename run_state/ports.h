@@ -3,8 +3,13 @@
 // entries, the window system's event pass, the clock, and drawing surfaces.
 // The desktop program implements these with real widgets; the headless tool
 // and the tests implement them in memory.
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "run_state/text_number.h"
 
 namespace quentra {
 
@@ -27,6 +32,24 @@ enum class TextBox {
 // The four tube entries, Text1 to Text4, as a refusal of their settings
 // names them.
 enum class TubeEntry { Voltage, InherentFiltration, AluminumFilter, CopperFilter };
+
+// What an entry holds: the text as the user left it, and the number the
+// entries' rule reads from it.
+struct EntryReading {
+  std::string text;
+  double value = 0;
+  static EntryReading Of(std::string text) {
+    const double value = TextToNumber(text);
+    return {std::move(text), value};
+  }
+};
+
+// The four tube entries, indexed by TubeEntry.
+using TubeReadings = std::array<EntryReading, 4>;
+
+inline const EntryReading& Reading(const TubeReadings& tube, TubeEntry entry) {
+  return tube[static_cast<std::size_t>(entry)];
+}
 
 enum class TubeFault {
   NegativeFiltration,  // a thickness below zero: never a physical setting

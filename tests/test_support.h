@@ -14,6 +14,7 @@
 #include "headless/headless_run_state.h"
 #include "headless/memory_ports.h"
 #include "run_state/run_state.h"
+#include "run_state/text_number.h"
 #include "physics_data/data_files.h"
 
 namespace quentra::test {
@@ -79,10 +80,23 @@ inline std::string ShippedDataDirectory() { return QUENTRA_DATA_DIR; }
 struct Rig : HeadlessRunState {
   explicit Rig(const std::string& time = "12:34:56") : HeadlessRunState(ShippedDataDirectory(), time) {
     s.host = &host;
+    s.panel = &panel;
     s.PacingEnabled = true;
   }
+  // Tube entries as the main window takes them (kV, mm Al, mm Al, mm Cu).
+  void SetTube(const std::string& kv, const std::string& inherent, const std::string& al, const std::string& cu) {
+    panel.SetText(TextBox::Text1, kv);
+    panel.SetText(TextBox::Text2, inherent);
+    panel.SetText(TextBox::Text3, al);
+    panel.SetText(TextBox::Text4, cu);
+  }
   ScriptedHost host;
+  MemoryPanel panel;
 };
+
+// The photons per Start that the state's panel holds, as a batch is given
+// them.
+inline double PhotonEntry(const RunState& s) { return TextToNumber(s.panel->GetText(TextBox::Text6)); }
 
 // The shipped tables, loaded once per test binary.
 inline const PhysicsTables& ShippedTables() {

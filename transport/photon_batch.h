@@ -16,7 +16,6 @@
 
 #include "run_state/run_state.h"
 #include "run_state/scene_geometry.h"
-#include "run_state/text_number.h"
 #include "numerics/expect.h"
 #include "numerics/table_search.h"
 #include "transport/interaction_physics.h"
@@ -250,12 +249,13 @@ template <class Draws, Tracer T>
   }
 }
 
-// The batch with a given uniform-number source and tracer.
+// The batch of `photons` photons with a given uniform-number source and
+// tracer. A double, not rounded: 2.7 sends two photons, anything below 1
+// none.
 template <class Source, Tracer T>
-void RunPhotonBatchWith(RunState& s, Source& source, T& tracer) {
+void RunPhotonBatchWith(RunState& s, Source& source, double photons, T& tracer) {
   s.PhantomDepth = kPhantomDepth;
-  // A double, not rounded: 2.7 sends two photons, anything below 1 none.
-  const double n = TextToNumber(s.panel->GetText(TextBox::Text6));
+  const double n = photons;
   tracer.BatchSetUp();
   // The real generator looks up what depends on its value alone, as long as
   // the tables were worked out from this run's data.

@@ -36,7 +36,7 @@ struct DrawingRig : test::Rig {
   void RunBatch(test::SequenceSource& source, const char* photons = "1") {
     panel.SetText(TextBox::Text6, photons);
     InteractiveTracer tracer(s);
-    RunPhotonBatchWith(s, source, tracer);
+    RunPhotonBatchWith(s, source, test::PhotonEntry(s), tracer);
   }
   std::vector<DrawCall> Lines(const RecordingSurface& p) const {
     std::vector<DrawCall> out;
@@ -307,7 +307,7 @@ TEST(TrackDrawing, HeadlessTracksAreTheDrawnPoints) {
     std::vector<P> points;
   } sink;
   HeadlessTracer tracer(&sink);
-  StartWith(headless.s, [&] { RunPhotonBatchWith(headless.s, headless.s.Rng, tracer); });
+  StartWith(headless.s, [&] { RunPhotonBatchWith(headless.s, headless.s.Rng, test::PhotonEntry(headless.s), tracer); });
 
   // Every focus is a Point call and every step or exit a LineTo, in order.
   std::vector<DrawCall> drawn;

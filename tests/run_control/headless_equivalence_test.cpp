@@ -48,7 +48,7 @@ TEST(HeadlessEquivalence, SameDrawsAsTheDesktopBatch) {
     Configure(headless, kv, "300");
     Start(desktop.s);
     HeadlessTracer tracer;
-    StartWith(headless.s, [&] { RunPhotonBatchWith(headless.s, headless.s.Rng, tracer); });
+    StartWith(headless.s, [&] { RunPhotonBatchWith(headless.s, headless.s.Rng, test::PhotonEntry(headless.s), tracer); });
     EXPECT_EQ(desktop.s.Counters.Incident, 300);
     EXPECT_TRUE(Capture(desktop.s) == Capture(headless.s)) << kv << " kV";
     EXPECT_EQ(desktop.panel.GetText(TextBox::Text5), "300");
@@ -79,8 +79,8 @@ TEST(HeadlessEquivalence, LookedUpValuesGiveTheTracksOfTheWorkedOutOnes) {
     PointLog tabledPoints, plainPoints;
     HeadlessTracer tabledTracer(&tabledPoints), plainTracer(&plainPoints);
     UnindexedSource source{plain.s.Rng};
-    StartWith(tabled.s, [&] { RunPhotonBatchWith(tabled.s, tabled.s.Rng, tabledTracer); });
-    StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, plainTracer); });
+    StartWith(tabled.s, [&] { RunPhotonBatchWith(tabled.s, tabled.s.Rng, test::PhotonEntry(tabled.s), tabledTracer); });
+    StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, test::PhotonEntry(plain.s), plainTracer); });
     ASSERT_TRUE(SpectrumValueBinsFit(tabled.s));
     EXPECT_EQ(tabled.s.Counters.Incident, 2000);
     EXPECT_TRUE(Capture(tabled.s) == Capture(plain.s)) << kv << " kV";
@@ -99,8 +99,8 @@ TEST(HeadlessEquivalence, TablesThatNoLongerFitAreLeftAside) {
   EXPECT_FALSE(changed.s.ValueTables->Fits(changed.s.Tables));
   HeadlessTracer a, b;
   UnindexedSource source{plain.s.Rng};
-  StartWith(changed.s, [&] { RunPhotonBatchWith(changed.s, changed.s.Rng, a); });
-  StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, b); });
+  StartWith(changed.s, [&] { RunPhotonBatchWith(changed.s, changed.s.Rng, test::PhotonEntry(changed.s), a); });
+  StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, test::PhotonEntry(plain.s), b); });
   EXPECT_TRUE(Capture(changed.s) == Capture(plain.s));
 }
 

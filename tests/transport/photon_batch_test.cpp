@@ -123,7 +123,7 @@ struct BatchRig : test::Rig {
     panel.SetText(TextBox::Text6, photons);
     test::SequenceSource src(std::move(numbers));
     RecordingTracer tracer;
-    RunPhotonBatchWith(s, src, tracer);
+    RunPhotonBatchWith(s, src, test::PhotonEntry(s), tracer);
     EXPECT_EQ(src.remaining(), 0u) << "numbers left over";
     return tracer;
   }
@@ -380,7 +380,7 @@ TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
     test::Rig r;
     PrepareRealRun(r, kv, "2000");
     RecordingTracer t;
-    RunPhotonBatchWith(r.s, r.s.Rng, t);
+    RunPhotonBatchWith(r.s, r.s.Rng, test::PhotonEntry(r.s), t);
     const Tally tally = TallyOf(t);
     EXPECT_EQ(r.s.Counters.Incident, 2000);
     EXPECT_EQ(r.s.Counters.Incident, r.s.Counters.Photoelectric + r.s.Counters.Transmitted + tally.scatteredOut);
@@ -429,7 +429,7 @@ TEST(PhotonBatch, TablesWithoutAnglesEndTheBatchWithTheSamplingError) {
   PrepareRealRun(r, "100", "50");
   for (int i = 1; i <= 45; ++i) r.s.Tables.MomentumGrid[i] += 13;
   RecordingTracer t;
-  EXPECT_THROW(RunPhotonBatchWith(r.s, r.s.Rng, t), SamplingError);
+  EXPECT_THROW(RunPhotonBatchWith(r.s, r.s.Rng, test::PhotonEntry(r.s), t), SamplingError);
 }
 
 class RecordingSink : public ExitLineSink {
@@ -447,7 +447,7 @@ TEST(PhotonBatch, SameClockGivesTheSameTracks) {
     test::Rig r("09:41:07");
     PrepareRealRun(r, "100", "2000");
     HeadlessTracer tracer(&sinks[run]);
-    RunPhotonBatchWith(r.s, r.s.Rng, tracer);
+    RunPhotonBatchWith(r.s, r.s.Rng, test::PhotonEntry(r.s), tracer);
     counters[run] = {r.s.Counters.Incident, r.s.Counters.Photoelectric, r.s.Counters.Coherent, r.s.Counters.Incoherent,
                      r.s.Counters.Transmitted};
   }

@@ -177,8 +177,8 @@ TEST(ScatterTally, AddsUpWithTheCountersAndDrawsNothing) {
   }
   ScatterTally tally;
   HeadlessTracer withTally(nullptr, nullptr, &tally), without;
-  RunPhotonBatchWith(counted.s, counted.s.Rng, withTally);
-  RunPhotonBatchWith(plain.s, plain.s.Rng, without);
+  RunPhotonBatchWith(counted.s, counted.s.Rng, test::PhotonEntry(counted.s), withTally);
+  RunPhotonBatchWith(plain.s, plain.s.Rng, test::PhotonEntry(plain.s), without);
 
   const RunState& s = counted.s;
   EXPECT_EQ(s.Counters.Incident, plain.s.Counters.Incident);
