@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "run_state/text_number.h"
 #include "run_state/trace_pacing.h"
 #include "transport/photon_batch.h"
 #include "display/phantom_scene.h"
@@ -59,10 +58,7 @@ void InteractiveTracer::BatchSetUp() {
   focusRight_ = ProjectPoint(s_, 0, 0, kFocusZ, Picture::Right);
 }
 
-void InteractiveTracer::ShowCount(Counter counter, std::int64_t value) {
-  static constexpr TextBox kBoxes[] = {TextBox::Text5, TextBox::Text10, TextBox::Text7, TextBox::Text8, TextBox::Text9};
-  s_.panel->SetText(kBoxes[static_cast<int>(counter)], NumberToText(value));
-}
+void InteractiveTracer::ShowCount(Counter counter, std::int64_t value) { s_.panel->ShowCount(counter, value); }
 
 void InteractiveTracer::Yield() { s_.host->Yield(); }
 
@@ -76,9 +72,7 @@ void InteractiveTracer::StartTrack() {
 }
 
 void InteractiveTracer::ShowIncidentEnergy(double E) {
-  const std::string text = EnergyText(E, s_.Words.EnergyUnit);
-  s_.panel->SetText(TextBox::Text13, text);
-  s_.panel->SetText(TextBox::Text14, text);
+  s_.panel->ShowEnergy(EnergyText(E, s_.Words.EnergyUnit));
 }
 
 void InteractiveTracer::HistogramBar(int k) { DrawHistogramBar(s_, k); }

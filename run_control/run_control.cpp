@@ -17,10 +17,6 @@
 
 namespace quentra {
 namespace {
-constexpr TextBox kTubeEntries[] = {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4};
-constexpr TextBox kCounterBoxes[] = {TextBox::Text5, TextBox::Text7, TextBox::Text8, TextBox::Text9,
-                                     TextBox::Text10};
-
 // A user's text in double quotes, cut to a length that fits a message line,
 // with quotes, backslashes and bytes that a terminal would act on escaped;
 // a character of several bytes stays whole.
@@ -62,18 +58,11 @@ void Load(RunState& s, const PhysicsTables* loaded) {
   DrawSpectrumFrame(s);
   DrawPhantomScene(s);
   Panel& p = *s.panel;
-  p.SetText(TextBox::Text1, "100");
-  p.SetText(TextBox::Text2, "2.5");
-  p.SetText(TextBox::Text3, "1");
-  p.SetText(TextBox::Text4, "0");
-  p.SetText(TextBox::Text5, "0");
-  p.SetText(TextBox::Text6, "1");
-  p.SetText(TextBox::Text7, "0");
-  p.SetText(TextBox::Text8, "0");
-  p.SetText(TextBox::Text9, "0");
-  p.SetText(TextBox::Text10, "0");
-  p.SetText(TextBox::Text13, "");
-  p.SetText(TextBox::Text14, "");
+  const TubeReadings tube = DefaultTubeReadings();
+  for (std::size_t i = 0; i < tube.size(); ++i) p.SetTubeEntry(static_cast<TubeEntry>(i), tube[i].text);
+  p.SetPhotonsPerStart("1");
+  for (Counter c : kCounters) p.ShowCount(c, 0);
+  p.ShowEnergy("");
   p.SelectSpeedOption(3);
   s.TraceSpeed = 3;
   s.SpectrumReady = 0;
@@ -140,10 +129,8 @@ SpectrumSetUp SetUpSpectrum(RunState& s, const TubeReadings& tube) {
 
 std::optional<TubeRefusal> ComputeSpectrumFromEntries(RunState& s) {
   Panel& p = *s.panel;
-  TubeReadings tube;
-  for (std::size_t i = 0; i < 4; ++i) tube[i] = EntryReading::Of(p.GetText(kTubeEntries[i]));
-  const SpectrumSetUp setUp = SetUpSpectrum(s, tube);
-  if (setUp.clamped) p.SetText(TextBox::Text1, kClampedVoltageText);
+  const SpectrumSetUp setUp = SetUpSpectrum(s, p.ReadTubeEntries());
+  if (setUp.clamped) p.SetTubeEntry(TubeEntry::Voltage, kClampedVoltageText);
   return setUp.refusal;
 }
 
@@ -154,9 +141,9 @@ std::string DescribeRefusal(const TubeRefusal& refusal, std::string_view entry) 
 
 bool PrepareSpectrum(RunState& s) {
   if (s.SpectrumReady != 0) return true;
-  for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, false);
+  s.panel->EnableTubeEntries(false);
   if (const auto refusal = ComputeSpectrumFromEntries(s)) {
-    for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, true);
+    s.panel->EnableTubeEntries(true);
     s.panel->RefuseTubeSettings(*refusal);
     return false;
   }
@@ -167,7 +154,7 @@ bool PrepareSpectrum(RunState& s) {
 void Start(RunState& s) {
   // The photon entry is read as the batch begins, so that an edit during a
   // batch counts for the next one.
-  StartWith(s, [&s] { RunPhotonBatch(s, TextToNumber(s.panel->GetText(TextBox::Text6))); });
+  StartWith(s, [&s] { RunPhotonBatch(s, s.panel->ReadPhotonsPerStart()); });
 }
 
 void Reset(RunState& s) {
@@ -178,10 +165,9 @@ void Reset(RunState& s) {
   DrawPhantomScene(s);
   for (int i = 1; i <= 300; ++i) s.EnergyHistogram[i] = 0;
   s.SpectrumReady = 0;
-  for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, true);
-  for (TextBox box : kCounterBoxes) s.panel->SetText(box, "0");
-  s.panel->SetText(TextBox::Text13, "");
-  s.panel->SetText(TextBox::Text14, "");
+  s.panel->EnableTubeEntries(true);
+  for (Counter c : kCounters) s.panel->ShowCount(c, 0);
+  s.panel->ShowEnergy("");
   s.panel->SelectSpeedOption(3);
   s.TraceSpeed = 3;
 }
@@ -189,8 +175,7 @@ void Reset(RunState& s) {
 void Clear(RunState& s) {
   s.Picture1->Clear();
   s.Picture2->Clear();
-  s.panel->SetText(TextBox::Text13, "");
-  s.panel->SetText(TextBox::Text14, "");
+  s.panel->ShowEnergy("");
   DrawPhantomScene(s);
 }
 

@@ -13,6 +13,7 @@
 
 #include "headless/headless_run_state.h"
 #include "headless/memory_ports.h"
+#include "support/memory_panel.h"
 #include "run_state/run_state.h"
 #include "run_state/text_number.h"
 #include "physics_data/data_files.h"
@@ -96,7 +97,7 @@ struct Rig : HeadlessRunState {
 
 // The photons per Start that the state's panel holds, as a batch is given
 // them.
-inline double PhotonEntry(const RunState& s) { return TextToNumber(s.panel->GetText(TextBox::Text6)); }
+inline double PhotonEntry(const RunState& s) { return s.panel->ReadPhotonsPerStart(); }
 
 // The shipped tables, loaded once per test binary.
 inline const PhysicsTables& ShippedTables() {

@@ -242,7 +242,7 @@ class MainWindowTest : public QObject {
     QVERIFY2(Text(1)->fontMetrics().horizontalAdvance(Text(1)->text()) > Text(1)->contentsRect().width() - 4,
              "the text is longer than its box");
     QCOMPARE(Text(1)->cursorPosition(), 0);
-    form_->SetText(quentra::TextBox::Text5, "123456789012345678");
+    form_->SetText(quentra::desktop::TextBox::Text5, "123456789012345678");
     QCOMPARE(Text(5)->cursorPosition(), 0);
   }
 
