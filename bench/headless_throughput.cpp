@@ -35,10 +35,12 @@ int main(int argc, char** argv) {
       if (SetUpSpectrum(s, tube).refusal) return 1;
       HeadlessTracer tracer;
       const auto t0 = std::chrono::steady_clock::now();
-      RunPhotonBatchWith(s, s.Rng, static_cast<double>(photons), tracer);
+      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, static_cast<double>(photons),
+                         tracer);
       const auto t1 = std::chrono::steady_clock::now();
       seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
-      perPhoton = double(s.Counters.Photoelectric + s.Counters.Coherent + s.Counters.Incoherent) / double(s.Counters.Incident);
+      const Counts& c = s.Counts.Counters;
+      perPhoton = double(c.Photoelectric + c.Coherent + c.Incoherent) / double(c.Incident);
     }
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];

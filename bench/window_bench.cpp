@@ -53,7 +53,7 @@ class PauseCounter {
   void StartTrack() {}
   void ShowIncidentEnergy(double) {}
   void HistogramBar(int k) {
-    if (s_.EnergyHistogram[k] < kHistogramBarLimit) ++pauses;
+    if (s_.Counts.EnergyHistogram[k] < kHistogramBarLimit) ++pauses;
   }
   void ChartBox() {}
   void TrackStep(double, double, double, int) {}
@@ -121,11 +121,12 @@ int main(int argc, char** argv) {
     RunState copy = s;
     NullPanel panel;
     NullSurface null;
-    copy.panel = &panel;
-    copy.Picture1 = copy.Picture2 = copy.Picture3 = &null;
+    copy.View.panel = &panel;
+    copy.View.LeftPicture = copy.View.RightPicture = copy.View.ChartPicture = &null;
     SetUpSpectrum(copy, DefaultTubeReadings());
     PauseCounter counter(copy);
-    RunPhotonBatchWith(copy, copy.Rng, static_cast<double>(pacingPhotons), counter);
+    RunPhotonBatchWith(copy.SetUp, copy.Counts, copy.Generator.Rng, copy.Generator.RandomDraws,
+                       static_cast<double>(pacingPhotons), counter);
     const auto b0 = Steady::now();
     Click(Find<QAbstractButton>(*form, "Command1"));
     const double wall = Seconds(b0, Steady::now());
@@ -133,7 +134,8 @@ int main(int argc, char** argv) {
     std::printf("fast batch of %ld photons: %.3f s, %ld pauses, %.0f pause iterations\n", pacingPhotons, wall,
                 counter.pauses, iterations);
     std::printf("pacing overhead (wall / (iterations x idle pass)): %.3f\n", wall / (iterations * idlePass));
-    if (s.Counters.Incident != pacingPhotons) std::printf("  (unexpected incident count %lld)\n", (long long)s.Counters.Incident);
+    if (s.Counts.Counters.Incident != pacingPhotons)
+      std::printf("  (unexpected incident count %lld)\n", (long long)s.Counts.Counters.Incident);
   }
 
   // Responsiveness: clicks posted from another thread during slow pauses.

@@ -143,19 +143,21 @@ int Spectrum(const std::vector<std::string>& argv) {
   // The air table first, so that a missing one stops before any output.
   std::optional<AirTable> air;
   if (quality || qualityOnly) {
-    air = LoadAirTable(DataFilePath(session.s.DataDirectory, kAirFile));
+    air = LoadAirTable(DataFilePath(session.s.SetUp.DataDirectory, kAirFile));
   }
   Load(session.s);
   const int n = SpectrumTopBin(SetUpTube(session.s, TubeOptions(args)).voltage);
   if (!qualityOnly) {
     std::printf("bin,energy_keV,relative,cumulative,plot\n");
     for (int i = 2; i <= n; ++i)
-      std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, session.s.SpectrumBins[i], session.s.SpectrumCdf[i],
-                  session.s.SpectrumPlot[i]);
+      std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, session.s.SetUp.SpectrumBins[i],
+                  session.s.SetUp.SpectrumCdf[i],
+                  session.s.SetUp.SpectrumPlot[i]);
   }
   if (air) {
     if (!qualityOnly) std::printf("\n");
-    std::fputs(FormatBeamQuality(ComputeBeamQuality(session.s.SpectrumBins, n, session.s.Tables, *air)).c_str(),
+    const PhysicsSetUp& setup = session.s.SetUp;
+    std::fputs(FormatBeamQuality(ComputeBeamQuality(setup.SpectrumBins, n, setup.Tables, *air)).c_str(),
                stdout);
   }
   return 0;
@@ -181,7 +183,7 @@ std::uint64_t ParseSeed(const std::string& text) {
 // nothing; Interacted and Leave only the record observes.
 class DrawingTracer {
  public:
-  DrawingTracer(RunState& s, HeadlessTracer& record) : drawing_(s), record_(record) {}
+  DrawingTracer(RunState& s, HeadlessTracer& record) : drawing_(s.View, s.Counts), record_(record) {}
   void BatchSetUp() {
     drawing_.BatchSetUp();
     record_.BatchSetUp();
@@ -309,23 +311,23 @@ int Run(const std::vector<std::string>& argv) {
   RunState& s = session.s;
   // The data folder's files, the air table included, which `spectrum
   // --quality` reads.
-  std::vector<std::string> dataFiles{DataFilePath(s.DataDirectory, kAirFile)};
-  for (const char* name : kDataFiles) dataFiles.push_back(DataFilePath(s.DataDirectory, name));
+  std::vector<std::string> dataFiles{DataFilePath(s.SetUp.DataDirectory, kAirFile)};
+  for (const char* name : kDataFiles) dataFiles.push_back(DataFilePath(s.SetUp.DataDirectory, name));
   RefuseOutputsOverInputs(NamedOutputs(args), dataFiles);
   if (picture) {
-    s.Picture1 = &picture->Picture(1);
-    s.Picture2 = &picture->Picture(2);
-    s.Picture3 = &picture->Picture(3);
+    s.View.LeftPicture = &picture->Picture(1);
+    s.View.RightPicture = &picture->Picture(2);
+    s.View.ChartPicture = &picture->Picture(3);
   }
   if (seed) {
     // One stream runs on the state itself: stream 0 is seeded with the seed.
-    s.UseSeed = true;
-    s.Seed = LaggedFibonacciGenerator::StreamSeed(*seed, firstStream);
+    s.Generator.UseSeed = true;
+    s.Generator.Seed = LaggedFibonacciGenerator::StreamSeed(*seed, firstStream);
   }
   Load(s);
   // What tells these data files from others: the bytes the tables came from.
   std::vector<std::pair<std::string, std::string>> dataDigests;
-  if (args.Get("json")) dataDigests = DataDigests(*s.DataFiles);
+  if (args.Get("json")) dataDigests = DataDigests(*s.SetUp.DataFiles);
   const TubeReadings tube = TubeOptions(args);
   const std::string photons = args.Get("photons").value_or("1");
   const double photonCount = TextToNumber(photons);
@@ -362,11 +364,11 @@ int Run(const std::vector<std::string>& argv) {
     HeadlessTracer record(trackSink.get(), progress.get(), &tally);
     if (picture) {
       DrawingTracer tracer(s, record);
-      RunPhotonBatchWith(s, s.Rng, photonCount, tracer);
+      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, tracer);
     } else {
-      RunPhotonBatchWith(s, s.Rng, photonCount, record);
+      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, record);
     }
-    outcome.Add(s, tally);
+    outcome.Add(s.Counts, tally);
   }
   progress.reset();
 
@@ -472,12 +474,12 @@ int Sample(const std::vector<std::string>& argv) {
   HeadlessSession session(args);
   RunState& s = session.s;
   InitSimulation(s);
-  DrawSlots<LaggedFibonacciGenerator> draw(s.Rng, s.RandomDraws);
+  DrawSlots<LaggedFibonacciGenerator> draw(s.Generator.Rng, s.Generator.RandomDraws);
   const bool incoherent = args.positional[0] == "incoherent";
   std::printf("cos_theta,energy_keV\n");
   for (long long i = 0; i < count; ++i) {
-    const Scatter sc = incoherent ? SampleIncoherentScatter(s.Tables, draw, *energy)
-                                  : SampleCoherentScatter(s.Tables, draw, *energy);
+    const Scatter sc = incoherent ? SampleIncoherentScatter(s.SetUp.Tables, draw, *energy)
+                                  : SampleCoherentScatter(s.SetUp.Tables, draw, *energy);
     std::printf("%.17g,%.17g\n", sc.cosTheta, sc.energy);
   }
   return 0;

@@ -23,7 +23,8 @@ std::optional<ScenePoint> ExitLineEnd(double x0, double y0, double z0, double x1
 // The drawing and pacing of the desktop program.
 class InteractiveTracer {
  public:
-  explicit InteractiveTracer(RunState& s) : s_(s) {}
+  // Draws into the view; the histogram's bars show the counts.
+  InteractiveTracer(RunView& view, const RunCounts& counts) : view_(view), counts_(counts) {}
   void BatchSetUp();
   void StartPhoton(std::int64_t) {}
   void ShowCount(Counter counter, std::int64_t value);
@@ -46,7 +47,8 @@ class InteractiveTracer {
   // that no track shows a flight that did not happen.
   static void TrackLine(DrawingSurface& picture, PicturePoint& last, const PicturePoint& to, int colour);
 
-  RunState& s_;
+  RunView& view_;
+  const RunCounts& counts_;
   PicturePoint focusLeft_{}, focusRight_{};
   // Where the photon's track stands in each picture.
   PicturePoint lastLeft_{}, lastRight_{};

@@ -26,9 +26,9 @@ static_assert(kEndlessCount + 1 == kEndlessCount);
 
 }  // namespace
 
-void RunOutcome::Add(const RunState& s, const ScatterTally& t) {
-  for (Counter c : kCounters) counts[c] += s.Counters[c];
-  for (int k = 0; k <= 300; ++k) histogram[k] += s.EnergyHistogram[k];
+void RunOutcome::Add(const RunCounts& run, const ScatterTally& t) {
+  for (Counter c : kCounters) counts[c] += run.Counters[c];
+  for (int k = 0; k <= 300; ++k) histogram[k] += run.EnergyHistogram[k];
   tally.Add(t);
 }
 
@@ -53,7 +53,7 @@ void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, d
     throw std::invalid_argument("streams " + std::to_string(streams.first) + " to " +
                                 std::to_string(static_cast<std::uint64_t>(streams.first) + threads - 1) +
                                 " run past the last stream, 4294967295");
-  FixedClock clock(base.clock ? base.clock->TimeOfDay() : "00:00:00");
+  FixedClock clock(base.View.clock ? base.View.clock->TimeOfDay() : "00:00:00");
   const int warmUp = WarmUpCount(clock);
   std::vector<RunOutcome> outcomes(threads);
   std::vector<std::exception_ptr> errors(threads);
@@ -84,12 +84,13 @@ void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, d
     try {
       RunState st = base;
       ScatterTally tally;
-      st.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, streams.first + t));
-      for (int i = 0; i < warmUp; ++i) st.RandomDraws[1] = st.Rng.NextRandom();
+      st.Generator.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, streams.first + t));
+      for (int i = 0; i < warmUp; ++i) st.Generator.RandomDraws[1] = st.Generator.Rng.NextRandom();
       HeadlessTracer record(nullptr, t == 0 ? progress : nullptr, &tally);
       StoppableTracer tracer(record, stop, cancel);
-      RunPhotonBatchWith(st, st.Rng, StreamPhotons(photons, threads, t), tracer);
-      outcomes[t].Add(st, tally);
+      RunPhotonBatchWith(st.SetUp, st.Counts, st.Generator.Rng, st.Generator.RandomDraws,
+                         StreamPhotons(photons, threads, t), tracer);
+      outcomes[t].Add(st.Counts, tally);
     } catch (const BatchStopped&) {
     } catch (...) {
       errors[t] = std::current_exception();

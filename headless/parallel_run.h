@@ -59,7 +59,7 @@ struct RunOutcome {
   std::array<std::int64_t, 301> histogram{};
   ScatterTally tally;
 
-  void Add(const RunState& s, const ScatterTally& t);
+  void Add(const RunCounts& run, const ScatterTally& t);
   void Merge(const RunOutcome& other);
 
   // Interactions (photoelectric, coherent, incoherent) per incident photon;

@@ -306,7 +306,8 @@ std::string CountText(std::int64_t n) { return std::to_string(n); }
 // The interactions of a record, which the figures divide: they must add up
 // without overflow.
 bool InteractionsOverflow(const RunOutcome& o) {
-  return Wide{o.counts.Photoelectric} + o.counts.Coherent + o.counts.Incoherent > std::numeric_limits<std::int64_t>::max();
+  return Wide{o.counts.Photoelectric} + o.counts.Coherent + o.counts.Incoherent >
+         std::numeric_limits<std::int64_t>::max();
 }
 
 // What every result of a run satisfies, however its streams were split and

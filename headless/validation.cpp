@@ -71,10 +71,10 @@ double BeerLambertTransmission(const RunState& s) {
     }
   double weighted = 0, weight = 0;
   // Bins below 5 keV are drawn again, so the spectrum counts from bin 10.
-  for (int k = 10; k <= s.SpectrumTopBin; ++k) {
-    const double p = s.SpectrumBins[k];
+  for (int k = 10; k <= s.SetUp.SpectrumTopBin; ++k) {
+    const double p = s.SetUp.SpectrumBins[k];
     if (!(p > 0)) continue;
-    const double mu = TissueCoefficients(s.Tables, 0.5 * k).total;
+    const double mu = TissueCoefficients(s.SetUp.Tables, 0.5 * k).total;
     double field = 0;
     for (double l : path) field += std::exp(-mu * l);
     weighted += p * field / static_cast<double>(path.size());
@@ -90,15 +90,15 @@ Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const 
   const std::string name = Format("transmitted primary fraction, %s kV, %s + %s mm Al, %s mm Cu", kv, inherent, al, cu);
   if (!session->SetTube(kv, inherent, al, cu)) return {name, "-", "no usable spectrum", "-", false};
   HeadlessTracer tracer;
-  RunPhotonBatchWith(s, s.Rng, kTransmissionPhotons, tracer);
-  const double n = static_cast<double>(s.Counters.Incident);
-  const double observed = s.Counters.Transmitted / n;
+  RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, kTransmissionPhotons, tracer);
+  const double n = static_cast<double>(s.Counts.Counters.Incident);
+  const double observed = s.Counts.Counters.Transmitted / n;
   const double expected = BeerLambertTransmission(s);
   const double tolerance = 4 * std::sqrt(n * expected * (1 - expected)) / n;
   return {name,
           Format("Beer–Lambert, program's μ over spectrum and field: %.6f", expected),
-          Format("%.6f (%lld of %lld)", observed, static_cast<long long>(s.Counters.Transmitted),
-                 static_cast<long long>(s.Counters.Incident)),
+          Format("%.6f (%lld of %lld)", observed, static_cast<long long>(s.Counts.Counters.Transmitted),
+                 static_cast<long long>(s.Counts.Counters.Incident)),
           Format("±%.6f (4σ binomial)", tolerance), std::fabs(observed - expected) <= tolerance};
 }
 
@@ -292,8 +292,8 @@ ChiSquare ScatterAngleTest(const PhysicsTables& t, DrawSlots<LaggedFibonacciGene
 namespace {
 
 Check AngleCheck(RunState& s, bool incoherent, double E) {
-  DrawSlots<LaggedFibonacciGenerator> draw(s.Rng, s.RandomDraws);
-  const ChiSquare chi = ScatterAngleTest(s.Tables, draw, incoherent, E, kAngleSamples);
+  DrawSlots<LaggedFibonacciGenerator> draw(s.Generator.Rng, s.Generator.RandomDraws);
+  const ChiSquare chi = ScatterAngleTest(s.SetUp.Tables, draw, incoherent, E, kAngleSamples);
   return {Format("%s scattering angle, %g keV, %d samples in %d cos θ bins", incoherent ? "incoherent" : "coherent", E,
                  kAngleSamples, kAngleBins),
           incoherent ? "Klein–Nishina × S(x)/S_max, program's S table (linear)"
@@ -306,7 +306,7 @@ Check AngleCheck(RunState& s, bool incoherent, double E) {
 // ---- c) tissue attenuation against XCOM ----
 
 Check TissueCheck(const RunState& s, double E, double reference) {
-  const double program = TissueCoefficients(s.Tables, E).total / 1.00;  // density 1.00 g/cm^3
+  const double program = TissueCoefficients(s.SetUp.Tables, E).total / 1.00;  // density 1.00 g/cm^3
   const double relative = program / reference - 1;
   return {Format("tissue μ/ρ incl. coherent, %g keV", E),
           Format("NIST XCOM, ICRU four-component soft tissue: %.4f cm²/g", reference),
@@ -328,7 +328,7 @@ Check MeanEnergyCheck(const std::string& dataDirectory, const AirTable& air, con
   const std::string name = Format("mean photon energy, %s kV, %s mm Al", ref.kv, ref.inherent);
   if (!session->SetTube(ref.kv, ref.inherent, "0", "0")) return {name, "-", "no usable spectrum", "-", false};
   const RunState& s = session->s;
-  quality = ComputeBeamQuality(s.SpectrumBins, s.SpectrumTopBin, s.Tables, air);
+  quality = ComputeBeamQuality(s.SetUp.SpectrumBins, s.SetUp.SpectrumTopBin, s.SetUp.Tables, air);
   const double d = quality.meanEnergyNumber - ref.meanEnergy;
   return {name, Format("AAPM TG-195: %.1f keV (11° target; ours 12°)", ref.meanEnergy),
           Format("%.2f keV (%+.2f)", quality.meanEnergyNumber, d), "±1.5 keV", std::fabs(d) <= 1.5};

@@ -217,8 +217,8 @@ py::tuple Spectrum(const LoadedData& data, const TubeTexts& tube) {
   const std::size_t count = n >= 2 ? static_cast<std::size_t>(n - 1) : 0;
   std::vector<double> energies(count);
   for (std::size_t i = 0; i < count; ++i) energies[i] = 0.5 * static_cast<double>(i + 2);
-  return py::make_tuple(Array(energies.data(), count), Array(session.s.SpectrumBins.data() + 2, count),
-                        Array(session.s.SpectrumCdf.data() + 2, count), session.Settings());
+  return py::make_tuple(Array(energies.data(), count), Array(session.s.SetUp.SpectrumBins.data() + 2, count),
+                        Array(session.s.SetUp.SpectrumCdf.data() + 2, count), session.Settings());
 }
 
 // The eight figures of `spectrum --quality`, by their names there, and the
@@ -229,7 +229,8 @@ py::dict Quality(const LoadedData& data, const TubeTexts& tube) {
   Session session(data, "00:00:00");
   session.LoadTables();
   session.PrepareTube(tube);
-  const BeamQuality q = ComputeBeamQuality(session.s.SpectrumBins, session.TopBin(), session.s.Tables, *data.air);
+  const PhysicsSetUp& setup = session.s.SetUp;
+  const BeamQuality q = ComputeBeamQuality(setup.SpectrumBins, session.TopBin(), setup.Tables, *data.air);
   py::dict d;
   for (const NamedFigure& figure : QualityFigures(q)) d[figure.name] = figure.value;
   d["settings"] = session.Settings();
@@ -323,8 +324,8 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   RunState& s = session.s;
   if (seed) {
     // One stream is the whole run: seeded as that stream of the seed.
-    s.UseSeed = true;
-    s.Seed = threads == 1 ? LaggedFibonacciGenerator::StreamSeed(*seed, firstStream) : *seed;
+    s.Generator.UseSeed = true;
+    s.Generator.Seed = threads == 1 ? LaggedFibonacciGenerator::StreamSeed(*seed, firstStream) : *seed;
   }
   session.LoadTables();
   const double photonCount = TextToNumber(photons);
@@ -355,8 +356,8 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
         ScatterTally tally;
         HeadlessTracer record(tracks ? &trackSink : nullptr, &latest, &tally);
         StoppableTracer tracer(record, cancel);
-        RunPhotonBatchWith(s, s.Rng, photonCount, tracer);
-        outcome.Add(s, tally);
+        RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, tracer);
+        outcome.Add(s.Counts, tally);
       }
     } catch (const BatchStopped&) {
     } catch (...) {

@@ -35,36 +35,42 @@ std::string QuotedText(std::string_view text) {
 }
 }  // namespace
 
+void ZeroCounts(RunCounts& counts) {
+  for (int k = 1; k <= 300; ++k) counts.EnergyHistogram[k] = 0;
+  counts.Counters = Counts{};
+}
+
 void InitSimulation(RunState& s, const PhysicsTables* loaded) {
-  s.Rng.SetUp();
-  if (s.UseSeed) s.Rng.SeedFrom(s.Seed);
-  const int count = WarmUpCount(*s.clock);
-  for (int i = 0; i < count; ++i) s.RandomDraws[1] = s.Rng.NextRandom();
+  s.Generator.Rng.SetUp();
+  if (s.Generator.UseSeed) s.Generator.Rng.SeedFrom(s.Generator.Seed);
+  const int count = WarmUpCount(*s.View.clock);
+  for (int i = 0; i < count; ++i) s.Generator.RandomDraws[1] = s.Generator.Rng.NextRandom();
   // Tables read before come without the bytes they were read from.
   std::shared_ptr<LoadedDataFiles> files = loaded ? nullptr : std::make_shared<LoadedDataFiles>();
-  PhysicsTables tables = loaded ? *loaded : LoadPhysicsTables(s.DataDirectory, files.get());
+  PhysicsTables tables = loaded ? *loaded : LoadPhysicsTables(s.SetUp.DataDirectory, files.get());
   PrepareBinCoefficients(tables);
-  s.Tables = tables;
-  s.DataFiles = std::move(files);
-  s.ValueTables = std::make_shared<const GeneratorValueTables>(s.Tables);
+  s.SetUp.Tables = tables;
+  s.SetUp.DataFiles = std::move(files);
+  s.SetUp.ValueTables = std::make_shared<const GeneratorValueTables>(s.SetUp.Tables);
 }
 
 void Load(RunState& s, const PhysicsTables* loaded) {
-  s.EyeOffset = kEyeOffset;
-  s.ViewDistance = kViewDistance;
-  s.ViewScaleLeft = std::sqrt(15 * 15 + s.ViewDistance * s.ViewDistance);
-  s.ViewScaleRight = std::sqrt(15 * 15 + s.ViewDistance * s.ViewDistance);
+  s.View.EyeOffset = kEyeOffset;
+  s.View.ViewDistance = kViewDistance;
+  s.View.ViewScaleLeft = std::sqrt(15 * 15 + s.View.ViewDistance * s.View.ViewDistance);
+  s.View.ViewScaleRight = std::sqrt(15 * 15 + s.View.ViewDistance * s.View.ViewDistance);
   InitSimulation(s, loaded);
-  DrawSpectrumFrame(s);
-  DrawPhantomScene(s);
-  Panel& p = *s.panel;
+  DrawSpectrumFrame(s.View);
+  ZeroCounts(s.Counts);
+  DrawPhantomScene(s.View);
+  Panel& p = *s.View.panel;
   const TubeReadings tube = DefaultTubeReadings();
   for (std::size_t i = 0; i < tube.size(); ++i) p.SetTubeEntry(static_cast<TubeEntry>(i), tube[i].text);
   p.SetPhotonsPerStart("1");
   for (Counter c : kCounters) p.ShowCount(c, 0);
   p.ShowEnergy("");
   p.SelectSpeedOption(3);
-  s.TraceSpeed = 3;
+  s.View.TraceSpeed = 3;
   s.SpectrumReady = 0;
 }
 
@@ -106,7 +112,7 @@ SpectrumResult ComputeSpectrum(const PhysicsTables& tables, const TubeEntryValue
 SpectrumSetUp SetUpSpectrum(RunState& s, const TubeReadings& tube) {
   // Computed aside and taken over only when usable, so that a batch that is
   // still running never samples from a spectrum without photons.
-  const SpectrumResult result = ComputeSpectrum(s.Tables, TubeEntryValues::Of(tube));
+  const SpectrumResult result = ComputeSpectrum(s.SetUp.Tables, TubeEntryValues::Of(tube));
   SpectrumSetUp setUp{std::nullopt, result.voltage, result.clamped};
   if (result.refused) {
     const EntryReading& entry = Reading(tube, result.refused->entry);
@@ -116,19 +122,19 @@ SpectrumSetUp SetUpSpectrum(RunState& s, const TubeReadings& tube) {
   // Bins 2..N are the spectrum's; the others keep what they held, as they
   // always have (a walk of the energy draw past N would meet them).
   for (int i = 2; i <= result.topBin; ++i) {
-    s.SpectrumBins[i] = result.arrays.Bins[i];
-    s.SpectrumCdf[i] = result.arrays.Cdf[i];
-    s.SpectrumPlot[i] = result.arrays.Plot[i];
+    s.SetUp.SpectrumBins[i] = result.arrays.Bins[i];
+    s.SetUp.SpectrumCdf[i] = result.arrays.Cdf[i];
+    s.SetUp.SpectrumPlot[i] = result.arrays.Plot[i];
   }
-  s.SpectrumTopBin = result.topBin;
-  PrepareSpectrumValueBins(s);
-  PlotSpectrumCurve(s, result.topBin);
-  RedrawChartBox(s);
+  s.SetUp.SpectrumTopBin = result.topBin;
+  PrepareSpectrumValueBins(s.SetUp);
+  PlotSpectrumCurve(s.View, s.SetUp.SpectrumPlot, result.topBin);
+  RedrawChartBox(s.View);
   return setUp;
 }
 
 std::optional<TubeRefusal> ComputeSpectrumFromEntries(RunState& s) {
-  Panel& p = *s.panel;
+  Panel& p = *s.View.panel;
   const SpectrumSetUp setUp = SetUpSpectrum(s, p.ReadTubeEntries());
   if (setUp.clamped) p.SetTubeEntry(TubeEntry::Voltage, kClampedVoltageText);
   return setUp.refusal;
@@ -141,10 +147,10 @@ std::string DescribeRefusal(const TubeRefusal& refusal, std::string_view entry) 
 
 bool PrepareSpectrum(RunState& s) {
   if (s.SpectrumReady != 0) return true;
-  s.panel->EnableTubeEntries(false);
+  s.View.panel->EnableTubeEntries(false);
   if (const auto refusal = ComputeSpectrumFromEntries(s)) {
-    s.panel->EnableTubeEntries(true);
-    s.panel->RefuseTubeSettings(*refusal);
+    s.View.panel->EnableTubeEntries(true);
+    s.View.panel->RefuseTubeSettings(*refusal);
     return false;
   }
   s.SpectrumReady = 1;
@@ -154,33 +160,34 @@ bool PrepareSpectrum(RunState& s) {
 void Start(RunState& s) {
   // The photon entry is read as the batch begins, so that an edit during a
   // batch counts for the next one.
-  StartWith(s, [&s] { RunPhotonBatch(s, s.panel->ReadPhotonsPerStart()); });
+  StartWith(s, [&s] { RunPhotonBatch(s, s.View.panel->ReadPhotonsPerStart()); });
 }
 
 void Reset(RunState& s) {
-  s.Picture1->Clear();
-  s.Picture2->Clear();
-  s.Picture3->Clear();
-  DrawSpectrumFrame(s);
-  DrawPhantomScene(s);
-  for (int i = 1; i <= 300; ++i) s.EnergyHistogram[i] = 0;
+  s.View.LeftPicture->Clear();
+  s.View.RightPicture->Clear();
+  s.View.ChartPicture->Clear();
+  DrawSpectrumFrame(s.View);
+  ZeroCounts(s.Counts);
+  DrawPhantomScene(s.View);
+  for (int i = 1; i <= 300; ++i) s.Counts.EnergyHistogram[i] = 0;
   s.SpectrumReady = 0;
-  s.panel->EnableTubeEntries(true);
-  for (Counter c : kCounters) s.panel->ShowCount(c, 0);
-  s.panel->ShowEnergy("");
-  s.panel->SelectSpeedOption(3);
-  s.TraceSpeed = 3;
+  s.View.panel->EnableTubeEntries(true);
+  for (Counter c : kCounters) s.View.panel->ShowCount(c, 0);
+  s.View.panel->ShowEnergy("");
+  s.View.panel->SelectSpeedOption(3);
+  s.View.TraceSpeed = 3;
 }
 
 void Clear(RunState& s) {
-  s.Picture1->Clear();
-  s.Picture2->Clear();
-  s.panel->ShowEnergy("");
-  DrawPhantomScene(s);
+  s.View.LeftPicture->Clear();
+  s.View.RightPicture->Clear();
+  s.View.panel->ShowEnergy("");
+  DrawPhantomScene(s.View);
 }
 
-void Exit(RunState& s) { s.host->EndProgram(); }
+void Exit(RunState& s) { s.View.host->EndProgram(); }
 
-void SetTraceSpeed(RunState& s, int speed) { s.TraceSpeed = speed; }
+void SetTraceSpeed(RunState& s, int speed) { s.View.TraceSpeed = speed; }
 
 }  // namespace quentra

@@ -17,6 +17,10 @@ inline constexpr const char* kNoPhotonsMessage = "the tube settings give no phot
 // again: the Python module loads a folder once for many runs.
 void InitSimulation(RunState& s, const PhysicsTables* loaded = nullptr);
 
+// Zeroes the histogram (bins 1..300) and the five counters, with each empty
+// chart of Load and Reset.
+void ZeroCounts(RunCounts& counts);
+
 // Load of the main window: view constants, InitSimulation, the empty chart
 // and scene, the default texts, the slow speed.
 void Load(RunState& s, const PhysicsTables* loaded = nullptr);

@@ -17,6 +17,7 @@
 #include "run_state/run_state.h"
 #include "run_state/text_number.h"
 #include "physics_data/data_files.h"
+#include "transport/photon_batch.h"
 
 namespace quentra::test {
 
@@ -80,9 +81,9 @@ inline std::string ShippedDataDirectory() { return QUENTRA_DATA_DIR; }
 // turns them off.
 struct Rig : HeadlessRunState {
   explicit Rig(const std::string& time = "12:34:56") : HeadlessRunState(ShippedDataDirectory(), time) {
-    s.host = &host;
-    s.panel = &panel;
-    s.PacingEnabled = true;
+    s.View.host = &host;
+    s.View.panel = &panel;
+    s.View.PacingEnabled = true;
   }
   // Tube entries as the main window takes them (kV, mm Al, mm Al, mm Cu).
   void SetTube(const std::string& kv, const std::string& inherent, const std::string& al, const std::string& cu) {
@@ -97,7 +98,13 @@ struct Rig : HeadlessRunState {
 
 // The photons per Start that the state's panel holds, as a batch is given
 // them.
-inline double PhotonEntry(const RunState& s) { return s.panel->ReadPhotonsPerStart(); }
+inline double PhotonEntry(const RunState& s) { return s.View.panel->ReadPhotonsPerStart(); }
+
+// One batch of the state's photons per Start from `source`, as Start runs it.
+template <class Source, class T>
+void RunBatch(RunState& s, Source& source, T& tracer) {
+  RunPhotonBatchWith(s.SetUp, s.Counts, source, s.Generator.RandomDraws, PhotonEntry(s), tracer);
+}
 
 // The shipped tables, loaded once per test binary.
 inline const PhysicsTables& ShippedTables() {

@@ -161,13 +161,13 @@ Form2::Form2(ProgramHooks hooks, QWidget* parent)
   BuildLabels();
   ReturnPressesButtons(*this);
 
-  state_.Words = TranslatedDisplayWords();
-  state_.panel = this;
-  state_.host = this;
-  state_.clock = &clock_;
-  state_.Picture1 = pictures_[1];
-  state_.Picture2 = pictures_[2];
-  state_.Picture3 = pictures_[3];
+  state_.View.Words = TranslatedDisplayWords();
+  state_.View.panel = this;
+  state_.View.host = this;
+  state_.View.clock = &clock_;
+  state_.View.LeftPicture = pictures_[1];
+  state_.View.RightPicture = pictures_[2];
+  state_.View.ChartPicture = pictures_[3];
 }
 
 void Form2::BuildDrawingSurfaces() {
@@ -403,7 +403,7 @@ bool Form2::LoadSimulation() {
     Load(state_);
     return true;
   } catch (const DataFileError& error) {
-    hooks_.fail(nullptr, DataFileDamagedMessage(state_.DataDirectory, error));
+    hooks_.fail(nullptr, DataFileDamagedMessage(state_.SetUp.DataDirectory, error));
     hooks_.endProgram(1);
     return false;
   }

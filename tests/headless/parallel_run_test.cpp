@@ -24,13 +24,13 @@ constexpr double kTwoTo53 = 9007199254740992.0;
 TEST(RunStreams, TablesWithoutAnglesEndTheRunWithTheSamplingError) {
   test::Rig r;
   InitSimulation(r.s);
-  r.s.PacingEnabled = false;
+  r.s.View.PacingEnabled = false;
   r.panel.SetText(TextBox::Text1, "100");
   r.panel.SetText(TextBox::Text2, "2.5");
   r.panel.SetText(TextBox::Text3, "1");
   r.panel.SetText(TextBox::Text4, "0");
   ASSERT_TRUE(PrepareSpectrum(r.s));
-  for (int i = 1; i <= 45; ++i) r.s.Tables.MomentumGrid[i] += 13;
+  for (int i = 1; i <= 45; ++i) r.s.SetUp.Tables.MomentumGrid[i] += 13;
   RunOutcome outcome;
   EXPECT_THROW(RunStreams(r.s, 1, StreamRange{0, 3}, 50, nullptr, outcome), SamplingError);
 }
@@ -95,9 +95,9 @@ TEST(StoppableTracer, StopsAtTheNextPhoton) {
 
 TEST(RunStreams, AFailingStreamEndsTheRunWithItsError) {
   test::Rig rig("00:00:00");
-  rig.s.PacingEnabled = false;
-  rig.s.UseSeed = true;
-  rig.s.Seed = 3;
+  rig.s.View.PacingEnabled = false;
+  rig.s.Generator.UseSeed = true;
+  rig.s.Generator.Seed = 3;
   Load(rig.s);
   ASSERT_TRUE(PrepareSpectrum(rig.s));
   ThrowingProgress progress;  // first report at photon 65536 of stream 0
@@ -111,9 +111,9 @@ TEST(RunStreams, AFailingStreamEndsTheRunWithItsError) {
 struct SeededRun {
   test::Rig rig{"00:00:00"};
   SeededRun() {
-    rig.s.PacingEnabled = false;
-    rig.s.UseSeed = true;
-    rig.s.Seed = 7;
+    rig.s.View.PacingEnabled = false;
+    rig.s.Generator.UseSeed = true;
+    rig.s.Generator.Seed = 7;
     Load(rig.s);
     EXPECT_TRUE(PrepareSpectrum(rig.s));
   }

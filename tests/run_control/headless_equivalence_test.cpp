@@ -27,11 +27,11 @@ struct Outcome {
 };
 
 Outcome Capture(const RunState& s) {
-  return {s.Counters,
-          s.EnergyHistogram,
-          s.Rng.RngTable,
-          s.Rng.RngPosA,
-          s.Rng.RngPosB};
+  return {s.Counts.Counters,
+          s.Counts.EnergyHistogram,
+          s.Generator.Rng.RngTable,
+          s.Generator.Rng.RngPosA,
+          s.Generator.Rng.RngPosB};
 }
 
 void Configure(test::Rig& r, const char* kv, const char* photons) {
@@ -43,13 +43,13 @@ void Configure(test::Rig& r, const char* kv, const char* photons) {
 TEST(HeadlessEquivalence, SameDrawsAsTheDesktopBatch) {
   for (const char* kv : {"100", "60", "149.5"}) {
     test::Rig desktop("08:17:42"), headless("08:17:42");
-    desktop.s.PacingEnabled = false;  // pacing draws no numbers; leaving it out keeps the test quick
+    desktop.s.View.PacingEnabled = false;  // pacing draws no numbers; leaving it out keeps the test quick
     Configure(desktop, kv, "300");
     Configure(headless, kv, "300");
     Start(desktop.s);
     HeadlessTracer tracer;
-    StartWith(headless.s, [&] { RunPhotonBatchWith(headless.s, headless.s.Rng, test::PhotonEntry(headless.s), tracer); });
-    EXPECT_EQ(desktop.s.Counters.Incident, 300);
+    StartWith(headless.s, [&] { test::RunBatch(headless.s, headless.s.Generator.Rng, tracer); });
+    EXPECT_EQ(desktop.s.Counts.Counters.Incident, 300);
     EXPECT_TRUE(Capture(desktop.s) == Capture(headless.s)) << kv << " kV";
     EXPECT_EQ(desktop.panel.GetText(TextBox::Text5), "300");
   }
@@ -75,16 +75,16 @@ TEST(HeadlessEquivalence, LookedUpValuesGiveTheTracksOfTheWorkedOutOnes) {
     test::Rig tabled("08:17:42"), plain("08:17:42");
     Configure(tabled, kv, "2000");
     Configure(plain, kv, "2000");
-    ASSERT_TRUE(tabled.s.ValueTables && tabled.s.ValueTables->Fits(tabled.s.Tables));
+    ASSERT_TRUE(tabled.s.SetUp.ValueTables && tabled.s.SetUp.ValueTables->Fits(tabled.s.SetUp.Tables));
     PointLog tabledPoints, plainPoints;
     HeadlessTracer tabledTracer(&tabledPoints), plainTracer(&plainPoints);
-    UnindexedSource source{plain.s.Rng};
-    StartWith(tabled.s, [&] { RunPhotonBatchWith(tabled.s, tabled.s.Rng, test::PhotonEntry(tabled.s), tabledTracer); });
-    StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, test::PhotonEntry(plain.s), plainTracer); });
-    ASSERT_TRUE(SpectrumValueBinsFit(tabled.s));
-    EXPECT_EQ(tabled.s.Counters.Incident, 2000);
+    UnindexedSource source{plain.s.Generator.Rng};
+    StartWith(tabled.s, [&] { test::RunBatch(tabled.s, tabled.s.Generator.Rng, tabledTracer); });
+    StartWith(plain.s, [&] { test::RunBatch(plain.s, source, plainTracer); });
+    ASSERT_TRUE(SpectrumValueBinsFit(tabled.s.SetUp));
+    EXPECT_EQ(tabled.s.Counts.Counters.Incident, 2000);
     EXPECT_TRUE(Capture(tabled.s) == Capture(plain.s)) << kv << " kV";
-    EXPECT_EQ(tabled.s.RandomDraws, plain.s.RandomDraws) << kv << " kV";
+    EXPECT_EQ(tabled.s.Generator.RandomDraws, plain.s.Generator.RandomDraws) << kv << " kV";
     EXPECT_TRUE(tabledPoints.points == plainPoints.points) << kv << " kV";
   }
 }
@@ -95,12 +95,12 @@ TEST(HeadlessEquivalence, TablesThatNoLongerFitAreLeftAside) {
   test::Rig changed("08:17:42"), plain("08:17:42");
   Configure(changed, "100", "500");
   Configure(plain, "100", "500");
-  for (test::Rig* r : {&changed, &plain}) r->s.Tables.FormFactorCdf[12] *= 1.01;
-  EXPECT_FALSE(changed.s.ValueTables->Fits(changed.s.Tables));
+  for (test::Rig* r : {&changed, &plain}) r->s.SetUp.Tables.FormFactorCdf[12] *= 1.01;
+  EXPECT_FALSE(changed.s.SetUp.ValueTables->Fits(changed.s.SetUp.Tables));
   HeadlessTracer a, b;
-  UnindexedSource source{plain.s.Rng};
-  StartWith(changed.s, [&] { RunPhotonBatchWith(changed.s, changed.s.Rng, test::PhotonEntry(changed.s), a); });
-  StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, test::PhotonEntry(plain.s), b); });
+  UnindexedSource source{plain.s.Generator.Rng};
+  StartWith(changed.s, [&] { test::RunBatch(changed.s, changed.s.Generator.Rng, a); });
+  StartWith(plain.s, [&] { test::RunBatch(plain.s, source, b); });
   EXPECT_TRUE(Capture(changed.s) == Capture(plain.s));
 }
 

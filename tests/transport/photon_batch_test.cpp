@@ -112,25 +112,26 @@ static_assert(Tracer<RecordingTracer>);
 // The shipped tables and a spectrum set by hand.
 struct BatchRig : test::Rig {
   BatchRig() {
-    s.Tables = test::ShippedTables();
-    s.PacingEnabled = false;
+    s.SetUp.Tables = test::ShippedTables();
+    s.View.PacingEnabled = false;
   }
   void AllInBin(int k) {
-    for (int i = 0; i <= 300; ++i) s.SpectrumCdf[i] = i < k ? 0.0 : 1.0;
+    for (int i = 0; i <= 300; ++i) s.SetUp.SpectrumCdf[i] = i < k ? 0.0 : 1.0;
   }
   // Runs one batch on exactly these numbers: all must be used.
   RecordingTracer Run(const char* photons, std::vector<double> numbers) {
     panel.SetText(TextBox::Text6, photons);
     test::SequenceSource src(std::move(numbers));
     RecordingTracer tracer;
-    RunPhotonBatchWith(s, src, test::PhotonEntry(s), tracer);
+    test::RunBatch(s, src, tracer);
     EXPECT_EQ(src.remaining(), 0u) << "numbers left over";
     return tracer;
   }
   std::vector<std::int64_t> Counters() const {
-    return {s.Counters.Incident, s.Counters.Photoelectric, s.Counters.Coherent, s.Counters.Incoherent, s.Counters.Transmitted};
+    const Counts& c = s.Counts.Counters;
+    return {c.Incident, c.Photoelectric, c.Coherent, c.Incoherent, c.Transmitted};
   }
-  Coefficients Mu(double E) const { return TissueCoefficients(s.Tables, E); }
+  Coefficients Mu(double E) const { return TissueCoefficients(s.SetUp.Tables, E); }
 };
 
 // A 100 keV primary from (5, -5, 0) that never interacts.
@@ -146,13 +147,13 @@ TEST(PhotonBatch, PhotonCountFromText6) {
     SCOPED_TRACE(c.text);
     BatchRig r;
     r.AllInBin(200);
-    r.s.Counters.Incident = 5;
-    r.s.Counters.Transmitted = 4;
+    r.s.Counts.Counters.Incident = 5;
+    r.s.Counts.Counters.Transmitted = 4;
     std::vector<double> numbers;
     for (int i = 0; i < c.photons; ++i) numbers.insert(numbers.end(), kPassingPhoton.begin(), kPassingPhoton.end());
     const RecordingTracer t = r.Run(c.text, numbers);
-    EXPECT_EQ(r.s.Counters.Incident, 5 + c.photons);
-    EXPECT_EQ(r.s.Counters.Transmitted, 4 + c.photons);
+    EXPECT_EQ(r.s.Counts.Counters.Incident, 5 + c.photons);
+    EXPECT_EQ(r.s.Counts.Counters.Transmitted, 4 + c.photons);
     EXPECT_EQ(t.Count("StartTrack"), c.photons);
     EXPECT_EQ(t.Count("BatchSetUp"), 1);
     EXPECT_EQ(t.Count("BatchEnd"), 1);
@@ -163,15 +164,15 @@ TEST(PhotonBatch, PhotonCountFromText6) {
 TEST(PhotonBatch, EnergyDrawRedrawsBelowFiveKeV) {
   BatchRig r;
   // Mass in bin 5 (2.5 keV), bin 10 (5.0 keV) and bin 20 (10 keV).
-  for (int i = 0; i <= 300; ++i) r.s.SpectrumCdf[i] = i < 5 ? 0.0 : i < 10 ? 0.3 : i < 20 ? 0.6 : 1.0;
+  for (int i = 0; i <= 300; ++i) r.s.SetUp.SpectrumCdf[i] = i < 5 ? 0.0 : i < 10 ? 0.3 : i < 20 ? 0.6 : 1.0;
   // Each photon: energy number(s), entry pair, a path absorbed at once.
   const RecordingTracer t = r.Run("3", {0.1, 0.3, 0.45, 0.25, 0.75, 0.5, 0.0,  // 2.5, 2.5 (tie), then 5.0
                                         0.6, 0.25, 0.75, 0.5, 0.0,               // tie at bin 10
                                         0.6000001, 0.25, 0.75, 0.5, 0.0});      // bin 20
   EXPECT_EQ(t.energies, (std::vector<double>{5.0, 5.0, 10.0}));
-  for (int k = 1; k <= 9; ++k) EXPECT_EQ(r.s.EnergyHistogram[k], 0) << k;
-  EXPECT_EQ(r.s.EnergyHistogram[10], 2);
-  EXPECT_EQ(r.s.EnergyHistogram[20], 1);
+  for (int k = 1; k <= 9; ++k) EXPECT_EQ(r.s.Counts.EnergyHistogram[k], 0) << k;
+  EXPECT_EQ(r.s.Counts.EnergyHistogram[10], 2);
+  EXPECT_EQ(r.s.Counts.EnergyHistogram[20], 1);
   EXPECT_EQ(t.Count("HistogramBar 10"), 2);
   EXPECT_EQ(t.Count("HistogramBar "), 3);
 }
@@ -365,7 +366,7 @@ Tally TallyOf(const RecordingTracer& t) {
 
 void PrepareRealRun(test::Rig& r, const char* kv, const char* photons) {
   InitSimulation(r.s);
-  r.s.PacingEnabled = false;
+  r.s.View.PacingEnabled = false;
   r.panel.SetText(TextBox::Text1, kv);
   r.panel.SetText(TextBox::Text2, "2.5");
   r.panel.SetText(TextBox::Text3, "1");
@@ -380,17 +381,18 @@ TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
     test::Rig r;
     PrepareRealRun(r, kv, "2000");
     RecordingTracer t;
-    RunPhotonBatchWith(r.s, r.s.Rng, test::PhotonEntry(r.s), t);
+    test::RunBatch(r.s, r.s.Generator.Rng, t);
     const Tally tally = TallyOf(t);
-    EXPECT_EQ(r.s.Counters.Incident, 2000);
-    EXPECT_EQ(r.s.Counters.Incident, r.s.Counters.Photoelectric + r.s.Counters.Transmitted + tally.scatteredOut);
-    EXPECT_EQ(tally.absorbed, r.s.Counters.Photoelectric);
-    EXPECT_EQ(tally.transmitted, r.s.Counters.Transmitted);
+    EXPECT_EQ(r.s.Counts.Counters.Incident, 2000);
+    const Counts& c = r.s.Counts.Counters;
+    EXPECT_EQ(c.Incident, c.Photoelectric + c.Transmitted + tally.scatteredOut);
+    EXPECT_EQ(tally.absorbed, r.s.Counts.Counters.Photoelectric);
+    EXPECT_EQ(tally.transmitted, r.s.Counts.Counters.Transmitted);
     // Every interaction point is drawn once; the photoelectric counter also
     // holds scatterings that left less than 5 keV, which draw no extra step.
-    const std::int64_t scatterings = r.s.Counters.Coherent + r.s.Counters.Incoherent;
+    const std::int64_t scatterings = r.s.Counts.Counters.Coherent + r.s.Counts.Counters.Incoherent;
     EXPECT_GE(t.Count("TrackStep"), scatterings);
-    EXPECT_LE(t.Count("TrackStep"), scatterings + r.s.Counters.Photoelectric);
+    EXPECT_LE(t.Count("TrackStep"), scatterings + r.s.Counts.Counters.Photoelectric);
     for (std::size_t i = 0; i < t.photons.size(); ++i) {
       const PhotonRecord& p = t.photons[i];
       for (const Point& q : p.steps) {
@@ -427,9 +429,9 @@ TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
 TEST(PhotonBatch, TablesWithoutAnglesEndTheBatchWithTheSamplingError) {
   test::Rig r;
   PrepareRealRun(r, "100", "50");
-  for (int i = 1; i <= 45; ++i) r.s.Tables.MomentumGrid[i] += 13;
+  for (int i = 1; i <= 45; ++i) r.s.SetUp.Tables.MomentumGrid[i] += 13;
   RecordingTracer t;
-  EXPECT_THROW(RunPhotonBatchWith(r.s, r.s.Rng, test::PhotonEntry(r.s), t), SamplingError);
+  EXPECT_THROW(test::RunBatch(r.s, r.s.Generator.Rng, t), SamplingError);
 }
 
 class RecordingSink : public ExitLineSink {
@@ -447,9 +449,9 @@ TEST(PhotonBatch, SameClockGivesTheSameTracks) {
     test::Rig r("09:41:07");
     PrepareRealRun(r, "100", "2000");
     HeadlessTracer tracer(&sinks[run]);
-    RunPhotonBatchWith(r.s, r.s.Rng, test::PhotonEntry(r.s), tracer);
-    counters[run] = {r.s.Counters.Incident, r.s.Counters.Photoelectric, r.s.Counters.Coherent, r.s.Counters.Incoherent,
-                     r.s.Counters.Transmitted};
+    test::RunBatch(r.s, r.s.Generator.Rng, tracer);
+    const Counts& c = r.s.Counts.Counters;
+    counters[run] = {c.Incident, c.Photoelectric, c.Coherent, c.Incoherent, c.Transmitted};
   }
   EXPECT_EQ(counters[0], counters[1]);
   EXPECT_GT(sinks[0].points.size(), 4000u);
@@ -518,11 +520,11 @@ TEST(ExitLineEnd, FlightTowardsTheViewerIsHeldAtTwentyFiveCm) {
   EXPECT_EQ(end->y, 25);
 
   RunState s;
-  s.EyeOffset = 5;
-  s.ViewDistance = 100;
-  s.ViewScaleLeft = s.ViewScaleRight = std::sqrt(15.0 * 15 + 100 * 100);
+  s.View.EyeOffset = 5;
+  s.View.ViewDistance = 100;
+  s.View.ViewScaleLeft = s.View.ViewScaleRight = std::sqrt(15.0 * 15 + 100 * 100);
   for (Picture pic : {Picture::Left, Picture::Right}) {
-    const PicturePoint p = ProjectPoint(s, end->x, end->y, end->z, pic);
+    const PicturePoint p = ProjectPoint(s.View, end->x, end->y, end->z, pic);
     EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
   }
 
@@ -538,15 +540,14 @@ TEST(ExitLineEnd, FlightTowardsTheViewerIsHeldAtTwentyFiveCm) {
 // Debug builds check at every flight that the photon is still followed.
 TEST(PhotonBatchDeathTest, FlightBelowTheCutOffStops) {
   BatchRig r;
-  r.s.PhantomDepth = kPhantomDepth;
   PhotonState p{};
   p.E = p.muEnergy = 4.9;
   p.mu = r.Mu(5);
   p.dir = {0, 1, 0, 1};
   test::SequenceSource src{0.5, 0.5};
-  DrawSlots<test::SequenceSource> draw(src, r.s.RandomDraws);
+  DrawSlots<test::SequenceSource> draw(src, r.s.Generator.RandomDraws);
   RecordingTracer t;
-  EXPECT_DEATH(Fly(r.s, p, draw, t), "p.E >= kEnergyCutoff");
+  EXPECT_DEATH(Fly(r.s.SetUp, r.s.Counts, p, draw, t), "p.E >= kEnergyCutoff");
 }
 #endif
 

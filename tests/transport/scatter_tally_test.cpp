@@ -170,25 +170,25 @@ TEST(ScatterTally, ScatterToPrimaryWithoutPrimariesIsNoNumber) {
 TEST(ScatterTally, AddsUpWithTheCountersAndDrawsNothing) {
   test::Rig counted, plain;
   for (test::Rig* r : {&counted, &plain}) {
-    r->s.PacingEnabled = false;
+    r->s.View.PacingEnabled = false;
     Load(r->s);
     r->panel.SetText(TextBox::Text6, "3000");
     ASSERT_TRUE(PrepareSpectrum(r->s));
   }
   ScatterTally tally;
   HeadlessTracer withTally(nullptr, nullptr, &tally), without;
-  RunPhotonBatchWith(counted.s, counted.s.Rng, test::PhotonEntry(counted.s), withTally);
-  RunPhotonBatchWith(plain.s, plain.s.Rng, test::PhotonEntry(plain.s), without);
+  test::RunBatch(counted.s, counted.s.Generator.Rng, withTally);
+  test::RunBatch(plain.s, plain.s.Generator.Rng, without);
 
   const RunState& s = counted.s;
-  EXPECT_EQ(s.Counters.Incident, plain.s.Counters.Incident);
-  EXPECT_EQ(s.Counters.Incoherent, plain.s.Counters.Incoherent);
-  EXPECT_EQ(s.Rng.RngTable, plain.s.Rng.RngTable);  // no extra draws
-  EXPECT_EQ(tally.incident, s.Counters.Incident);
-  EXPECT_EQ(tally.exitFace[ScatterTally::kPrimary], s.Counters.Transmitted);
+  EXPECT_EQ(s.Counts.Counters.Incident, plain.s.Counts.Counters.Incident);
+  EXPECT_EQ(s.Counts.Counters.Incoherent, plain.s.Counts.Counters.Incoherent);
+  EXPECT_EQ(s.Generator.Rng.RngTable, plain.s.Generator.Rng.RngTable);  // no extra draws
+  EXPECT_EQ(tally.incident, s.Counts.Counters.Incident);
+  EXPECT_EQ(tally.exitFace[ScatterTally::kPrimary], s.Counts.Counters.Transmitted);
   std::int64_t left = tally.entranceFace + tally.sides;
   for (std::int64_t n : tally.exitFace) left += n;
-  EXPECT_EQ(left + s.Counters.Photoelectric, s.Counters.Incident);
+  EXPECT_EQ(left + s.Counts.Counters.Photoelectric, s.Counts.Counters.Incident);
   EXPECT_GT(tally.ImpartedPerPhoton(), 0);
 }
 

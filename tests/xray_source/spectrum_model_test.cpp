@@ -210,30 +210,30 @@ TEST_F(SpectrumEntries, VoltageAt150AndAboveRunsAt149_5) {
     Enter(entry, "0", "0", "0");
     ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
     EXPECT_EQ(r.panel.GetText(TextBox::Text1), "149.5");
-    ExpectSameBins(r.s.SpectrumBins, expected.Bins, 2, 299);
-    EXPECT_NEAR(r.s.SpectrumCdf[299], 1.0, 1e-12);
-    EXPECT_EQ(r.s.SpectrumBins[300], 0.0);
+    ExpectSameBins(r.s.SetUp.SpectrumBins, expected.Bins, 2, 299);
+    EXPECT_NEAR(r.s.SetUp.SpectrumCdf[299], 1.0, 1e-12);
+    EXPECT_EQ(r.s.SetUp.SpectrumBins[300], 0.0);
   }
   Enter("149.9", "0", "0", "0");
   ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
   EXPECT_EQ(r.panel.GetText(TextBox::Text1), "149.9");
-  ExpectSameBins(r.s.SpectrumBins, Compute(Tube(149.9, 0, 0, 0)).Bins, 2, 299);
-  EXPECT_NE(r.s.SpectrumBins[200], expected.Bins[200]);
-  EXPECT_EQ(r.s.SpectrumBins[300], 0.0);
+  ExpectSameBins(r.s.SetUp.SpectrumBins, Compute(Tube(149.9, 0, 0, 0)).Bins, 2, 299);
+  EXPECT_NE(r.s.SetUp.SpectrumBins[200], expected.Bins[200]);
+  EXPECT_EQ(r.s.SetUp.SpectrumBins[300], 0.0);
 }
 
 TEST_F(SpectrumEntries, ThicknessesAreReadInMillimetres) {
   Enter("100", "2.5", "1", "0.5");
   ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-  ExpectSameBins(r.s.SpectrumBins, Compute(Tube(100, 0.25, 0.1, 0.05)).Bins, 2, 200);
+  ExpectSameBins(r.s.SetUp.SpectrumBins, Compute(Tube(100, 0.25, 0.1, 0.05)).Bins, 2, 200);
 }
 
 TEST_F(SpectrumEntries, SettingsWithoutPhotonsAreRefused) {
   Enter("100");
   ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-  const auto bins = r.s.SpectrumBins;
-  const auto cdf = r.s.SpectrumCdf;
-  const auto plot = r.s.SpectrumPlot;
+  const auto bins = r.s.SetUp.SpectrumBins;
+  const auto cdf = r.s.SetUp.SpectrumCdf;
+  const auto plot = r.s.SetUp.SpectrumPlot;
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
     const char* kV;
@@ -267,9 +267,9 @@ TEST_F(SpectrumEntries, SettingsWithoutPhotonsAreRefused) {
     for (TextBox box : {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4}) {
       EXPECT_TRUE(r.panel.IsEnabled(box)) << static_cast<int>(box);
     }
-    EXPECT_EQ(r.s.SpectrumBins, bins);
-    EXPECT_EQ(r.s.SpectrumCdf, cdf);
-    EXPECT_EQ(r.s.SpectrumPlot, plot);
+    EXPECT_EQ(r.s.SetUp.SpectrumBins, bins);
+    EXPECT_EQ(r.s.SetUp.SpectrumCdf, cdf);
+    EXPECT_EQ(r.s.SetUp.SpectrumPlot, plot);
   }
 }
 
@@ -287,14 +287,14 @@ TEST_F(SpectrumEntries, NegativeFiltrationIsRefusedBeforeAnyComputation) {
   };
   Enter("100", "0", "0", "0");
   ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-  const auto unfiltered = r.s.SpectrumBins;
+  const auto unfiltered = r.s.SetUp.SpectrumBins;
   for (const auto& e : entries) {
     for (const char* text : {"-1.05", "-1.01", "-1", "-0.001", "-1e-300", "-1e400", " - 2 mm"}) {
       SCOPED_TRACE(testing::Message() << "entry " << static_cast<int>(e.box) << ", '" << text << "'");
       // A voltage that the clamp would rewrite: a refusal leaves it as it is.
       Enter("180", "0", "0", "0");
       r.panel.SetText(e.box, text);
-      const auto before = r.s.SpectrumBins;
+      const auto before = r.s.SetUp.SpectrumBins;
       const auto refusal = ComputeSpectrumFromEntries(r.s);
       ASSERT_NE(refusal, std::nullopt);
       EXPECT_EQ(refusal->fault, TubeFault::NegativeFiltration);
@@ -302,19 +302,19 @@ TEST_F(SpectrumEntries, NegativeFiltrationIsRefusedBeforeAnyComputation) {
       EXPECT_EQ(refusal->text, text);
       EXPECT_EQ(refusal->value, TextToNumber(text));
       EXPECT_EQ(r.panel.GetText(TextBox::Text1), "180");
-      EXPECT_EQ(r.s.SpectrumBins, before);
+      EXPECT_EQ(r.s.SetUp.SpectrumBins, before);
     }
     for (const char* text : {"0", "-0", "-0.0"}) {
       SCOPED_TRACE(testing::Message() << "entry " << static_cast<int>(e.box) << ", '" << text << "'");
       Enter("100", "0", "0", "0");
       r.panel.SetText(e.box, text);
       ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-      EXPECT_EQ(r.s.SpectrumBins, unfiltered);
+      EXPECT_EQ(r.s.SetUp.SpectrumBins, unfiltered);
     }
     Enter("100", "0", "0", "0");
     r.panel.SetText(e.box, "1");
     ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-    EXPECT_NE(r.s.SpectrumBins, unfiltered);
+    EXPECT_NE(r.s.SetUp.SpectrumBins, unfiltered);
   }
   // Of several, the first in the window's reading order is named.
   Enter("100", "2.5", "-1", "-2");
@@ -352,8 +352,9 @@ TEST(ComputeSpectrum, GivesTheVoltageUsedOrTheRefusal) {
       EXPECT_EQ(r.refused->entry, c.entry);
       continue;
     }
+    const TubeEntryValues& e = c.tube;
     const SpectrumArrays expected =
-        Compute(Tube(c.voltage, c.tube.InherentFiltration * 0.1, c.tube.AluminumFilter * 0.1, c.tube.CopperFilter * 0.1));
+        Compute(Tube(c.voltage, e.InherentFiltration * 0.1, e.AluminumFilter * 0.1, e.CopperFilter * 0.1));
     EXPECT_EQ(r.topBin, SpectrumTopBin(c.voltage));
     EXPECT_EQ(r.arrays.Cdf, expected.Cdf);
   }
@@ -365,12 +366,12 @@ TEST(ComputeSpectrum, GivesTheVoltageUsedOrTheRefusal) {
 TEST_F(SpectrumEntries, ALowerVoltageLeavesTheBinsAboveItsTop) {
   Enter("120");
   ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-  const auto high = r.s.SpectrumCdf;
+  const auto high = r.s.SetUp.SpectrumCdf;
   Enter("60");
   ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-  EXPECT_EQ(r.s.SpectrumTopBin, 120);
-  for (int i = 121; i <= 300; ++i) EXPECT_EQ(r.s.SpectrumCdf[i], high[i]) << i;
-  EXPECT_NE(r.s.SpectrumCdf[100], high[100]);
+  EXPECT_EQ(r.s.SetUp.SpectrumTopBin, 120);
+  for (int i = 121; i <= 300; ++i) EXPECT_EQ(r.s.SetUp.SpectrumCdf[i], high[i]) << i;
+  EXPECT_NE(r.s.SetUp.SpectrumCdf[100], high[100]);
 }
 
 // Filters that stop every photon at a clamped voltage are refused, and the
@@ -392,8 +393,8 @@ TEST_F(SpectrumEntries, FiveKilovoltsWithDefaultFiltersIsAccepted) {
   for (TextBox box : {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4}) {
     EXPECT_FALSE(r.panel.IsEnabled(box)) << static_cast<int>(box);
   }
-  EXPECT_NEAR(r.s.SpectrumCdf[10], 1.0, 1e-12);
-  EXPECT_GT(r.s.SpectrumBins[10], 0.0);
+  EXPECT_NEAR(r.s.SetUp.SpectrumCdf[10], 1.0, 1e-12);
+  EXPECT_GT(r.s.SetUp.SpectrumBins[10], 0.0);
 }
 
 }  // namespace
