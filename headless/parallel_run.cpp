@@ -85,7 +85,7 @@ void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, d
       RunState st = base;
       ScatterTally tally;
       st.Generator.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, streams.first + t));
-      for (int i = 0; i < warmUp; ++i) st.Generator.RandomDraws[1] = st.Generator.Rng.NextRandom();
+      WarmUp(st.Generator, warmUp);
       HeadlessTracer record(nullptr, t == 0 ? progress : nullptr, &tally);
       StoppableTracer tracer(record, stop, cancel);
       RunPhotonBatchWith(st.SetUp, st.Counts, st.Generator.Rng, st.Generator.RandomDraws,

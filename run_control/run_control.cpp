@@ -43,8 +43,7 @@ void ZeroCounts(RunCounts& counts) {
 void InitSimulation(RunState& s, const PhysicsTables* loaded) {
   s.Generator.Rng.SetUp();
   if (s.Generator.UseSeed) s.Generator.Rng.SeedFrom(s.Generator.Seed);
-  const int count = WarmUpCount(*s.View.clock);
-  for (int i = 0; i < count; ++i) s.Generator.RandomDraws[1] = s.Generator.Rng.NextRandom();
+  WarmUp(s.Generator, WarmUpCount(*s.View.clock));
   // Tables read before come without the bytes they were read from.
   std::shared_ptr<LoadedDataFiles> files = loaded ? nullptr : std::make_shared<LoadedDataFiles>();
   PhysicsTables tables = loaded ? *loaded : LoadPhysicsTables(s.SetUp.DataDirectory, files.get());

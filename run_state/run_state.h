@@ -58,6 +58,12 @@ struct GeneratorState {
   std::array<double, 4> RandomDraws{};  // the latest uniform numbers, slots 1..3
 };
 
+// The warm-up: steps the generator `count` times (WarmUpCount gives it from
+// the clock), leaving the last number in slot 1 of the latest draws.
+inline void WarmUp(GeneratorState& g, int count) {
+  for (int i = 0; i < count; ++i) g.RandomDraws[1] = g.Rng.NextRandom();
+}
+
 // What the batches count, until Reset zeroes it.
 struct RunCounts {
   Counts Counters;
