@@ -30,15 +30,17 @@ int main(int argc, char** argv) {
       HeadlessRunState run(QUENTRA_DATA_DIR, "12:34:56");
       RunState& s = run.s;
       Load(s);
-      run.SetTube(setting.kv, setting.inherent, setting.al, setting.cu);
-      run.panel.SetText(TextBox::Text6, std::to_string(photons));
-      if (!PrepareSpectrum(s)) return 1;
+      const TubeReadings tube = {EntryReading::Of(setting.kv), EntryReading::Of(setting.inherent),
+                                 EntryReading::Of(setting.al), EntryReading::Of(setting.cu)};
+      if (SetUpSpectrum(s, tube).refusal) return 1;
       HeadlessTracer tracer;
       const auto t0 = std::chrono::steady_clock::now();
-      RunPhotonBatchWith(s, s.Rng, tracer);
+      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, static_cast<double>(photons),
+                         tracer);
       const auto t1 = std::chrono::steady_clock::now();
       seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
-      perPhoton = double(s.PhotoelectricCount + s.CoherentCount + s.IncoherentCount) / double(s.IncidentCount);
+      const Counts& c = s.Counts.Counters;
+      perPhoton = double(c.Photoelectric + c.Coherent + c.Incoherent) / double(c.Incident);
     }
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];

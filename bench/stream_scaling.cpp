@@ -18,10 +18,10 @@ int main(int argc, char** argv) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   HeadlessRunState run(QUENTRA_DATA_DIR, "00:00:00");
   RunState& s = run.s;
-  s.UseSeed = true;
-  s.Seed = 1;
+  s.Generator.UseSeed = true;
+  s.Generator.Seed = 1;
   Load(s);
-  if (!PrepareSpectrum(s)) return 1;
+  if (SetUpSpectrum(s, DefaultTubeReadings()).refusal) return 1;
 
   std::vector<unsigned> counts;
   for (unsigned t = 1; t < cores; t *= 2) counts.push_back(t);

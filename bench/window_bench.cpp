@@ -46,13 +46,14 @@ class PauseCounter {
  public:
   explicit PauseCounter(RunState& s) : s_(s) {}
   void BatchSetUp() {}
-  void ShowCount(TextBox, std::int64_t) {}
+  void StartPhoton(std::int64_t) {}
+  void ShowCount(Counter, std::int64_t) {}
   void Yield() {}
   void Pause() { ++pauses; }
   void StartTrack() {}
   void ShowIncidentEnergy(double) {}
   void HistogramBar(int k) {
-    if (s_.EnergyHistogram[k] < kHistogramBarLimit) ++pauses;
+    if (s_.Counts.EnergyHistogram[k] < kHistogramBarLimit) ++pauses;
   }
   void ChartBox() {}
   void TrackStep(double, double, double, int) {}
@@ -118,18 +119,14 @@ int main(int argc, char** argv) {
   Click(Find<QRadioButton>(*form, "Option1"));
   {
     RunState copy = s;
-    MemoryPanel panel;
+    NullPanel panel;
     NullSurface null;
-    copy.panel = &panel;
-    copy.Picture1 = copy.Picture2 = copy.Picture3 = &null;
-    panel.SetText(TextBox::Text1, "100");
-    panel.SetText(TextBox::Text2, "2.5");
-    panel.SetText(TextBox::Text3, "1");
-    panel.SetText(TextBox::Text4, "0");
-    panel.SetText(TextBox::Text6, std::to_string(pacingPhotons));
-    PrepareSpectrum(copy);
+    copy.View.panel = &panel;
+    copy.View.LeftPicture = copy.View.RightPicture = copy.View.ChartPicture = &null;
+    SetUpSpectrum(copy, DefaultTubeReadings());
     PauseCounter counter(copy);
-    RunPhotonBatchWith(copy, copy.Rng, counter);
+    RunPhotonBatchWith(copy.SetUp, copy.Counts, copy.Generator.Rng, copy.Generator.RandomDraws,
+                       static_cast<double>(pacingPhotons), counter);
     const auto b0 = Steady::now();
     Click(Find<QAbstractButton>(*form, "Command1"));
     const double wall = Seconds(b0, Steady::now());
@@ -137,7 +134,8 @@ int main(int argc, char** argv) {
     std::printf("fast batch of %ld photons: %.3f s, %ld pauses, %.0f pause iterations\n", pacingPhotons, wall,
                 counter.pauses, iterations);
     std::printf("pacing overhead (wall / (iterations x idle pass)): %.3f\n", wall / (iterations * idlePass));
-    if (s.IncidentCount != pacingPhotons) std::printf("  (unexpected incident count %lld)\n", (long long)s.IncidentCount);
+    if (s.Counts.Counters.Incident != pacingPhotons)
+      std::printf("  (unexpected incident count %lld)\n", (long long)s.Counts.Counters.Incident);
   }
 
   // Responsiveness: clicks posted from another thread during slow pauses.

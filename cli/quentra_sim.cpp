@@ -106,17 +106,27 @@ std::string DataFolder(const Arguments& args) {
 struct HeadlessSession : HeadlessRunState {
   HeadlessSession(const Arguments& args, const std::string& defaultClock = "")
       : HeadlessRunState(DataFolder(args), ClockText(args, defaultClock)) {}
-  void SetTubeTexts(const Arguments& args) {
-    SetTube(args.Get("kv").value_or("100"), args.Get("inherent").value_or("2.5"), args.Get("al").value_or("1"),
-            args.Get("cu").value_or("0"));
-  }
-  void ThrowIfRefused() {
-    static const char* const kOptions[] = {"--kv", "--inherent", "--al", "--cu"};
-    if (panel.refusals.empty()) return;
-    const TubeRefusal& refusal = panel.refusals.front();
-    throw InputError(DescribeRefusal(refusal, kOptions[static_cast<int>(refusal.entry)]));
-  }
 };
+
+// The tube options, read as the window reads its entries; an option left out
+// is the entry's default.
+TubeReadings TubeOptions(const Arguments& args) {
+  static const char* const kNames[] = {"kv", "inherent", "al", "cu"};
+  TubeReadings tube = DefaultTubeReadings();
+  for (std::size_t i = 0; i < 4; ++i)
+    if (const auto text = args.Get(kNames[i])) tube[i] = EntryReading::Of(*text);
+  return tube;
+}
+
+// The spectrum of the tube options, taken over by the state; refused
+// settings stop the command.
+SpectrumSetUp SetUpTube(RunState& s, const TubeReadings& tube) {
+  static const char* const kOptions[] = {"--kv", "--inherent", "--al", "--cu"};
+  const SpectrumSetUp setUp = SetUpSpectrum(s, tube);
+  if (const auto& refusal = setUp.refusal)
+    throw InputError(DescribeRefusal(*refusal, kOptions[static_cast<int>(refusal->entry)]));
+  return setUp;
+}
 
 int Spectrum(const std::vector<std::string>& argv) {
   // --quality and --quality-only are flags without a value.
@@ -133,21 +143,21 @@ int Spectrum(const std::vector<std::string>& argv) {
   // The air table first, so that a missing one stops before any output.
   std::optional<AirTable> air;
   if (quality || qualityOnly) {
-    air = LoadAirTable(DataFilePath(session.s.DataDirectory, kAirFile));
+    air = LoadAirTable(DataFilePath(session.s.SetUp.DataDirectory, kAirFile));
   }
   Load(session.s);
-  session.SetTubeTexts(args);
-  if (!PrepareSpectrum(session.s)) session.ThrowIfRefused();
-  const int n = SpectrumTopBin(TextToNumber(session.panel.GetText(TextBox::Text1)));
+  const int n = SpectrumTopBin(SetUpTube(session.s, TubeOptions(args)).voltage);
   if (!qualityOnly) {
     std::printf("bin,energy_keV,relative,cumulative,plot\n");
     for (int i = 2; i <= n; ++i)
-      std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, session.s.SpectrumBins[i], session.s.SpectrumCdf[i],
-                  session.s.SpectrumPlot[i]);
+      std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, session.s.SetUp.SpectrumBins[i],
+                  session.s.SetUp.SpectrumCdf[i],
+                  session.s.SetUp.SpectrumPlot[i]);
   }
   if (air) {
     if (!qualityOnly) std::printf("\n");
-    std::fputs(FormatBeamQuality(ComputeBeamQuality(session.s.SpectrumBins, n, session.s.Tables, *air)).c_str(),
+    const PhysicsSetUp& setup = session.s.SetUp;
+    std::fputs(FormatBeamQuality(ComputeBeamQuality(setup.SpectrumBins, n, setup.Tables, *air)).c_str(),
                stdout);
   }
   return 0;
@@ -173,14 +183,15 @@ std::uint64_t ParseSeed(const std::string& text) {
 // nothing; Interacted and Leave only the record observes.
 class DrawingTracer {
  public:
-  DrawingTracer(RunState& s, HeadlessTracer& record) : drawing_(s), record_(record) {}
+  DrawingTracer(RunState& s, HeadlessTracer& record) : drawing_(s.View, s.Counts), record_(record) {}
   void BatchSetUp() {
     drawing_.BatchSetUp();
     record_.BatchSetUp();
   }
-  void ShowCount(TextBox box, std::int64_t value) {
-    drawing_.ShowCount(box, value);
-    record_.ShowCount(box, value);
+  void StartPhoton(std::int64_t photon) { record_.StartPhoton(photon); }
+  void ShowCount(Counter counter, std::int64_t value) {
+    drawing_.ShowCount(counter, value);
+    record_.ShowCount(counter, value);
   }
   void Yield() { drawing_.Yield(); }
   void Pause() { drawing_.Pause(); }
@@ -228,8 +239,8 @@ std::string RatioText(double ratio) {
 }
 
 void PrintOutcome(const RunOutcome& o) {
-  const char* names[] = {"incident", "transmitted", "photoelectric", "coherent", "incoherent"};
-  for (int i = 0; i < 5; ++i) std::printf("%s: %lld\n", names[i], static_cast<long long>(o.counts[i]));
+  for (Counter c : kCounters)
+    std::printf("%s: %lld\n", std::string(CounterName(c)).c_str(), static_cast<long long>(o.counts[c]));
   if (const std::optional<double> interactions = o.InteractionsPerPhoton())
     std::printf("interactions_per_photon: %.4f\n", *interactions);
   const ScatterTally& t = o.tally;
@@ -300,26 +311,25 @@ int Run(const std::vector<std::string>& argv) {
   RunState& s = session.s;
   // The data folder's files, the air table included, which `spectrum
   // --quality` reads.
-  std::vector<std::string> dataFiles{DataFilePath(s.DataDirectory, kAirFile)};
-  for (const char* name : kDataFiles) dataFiles.push_back(DataFilePath(s.DataDirectory, name));
+  std::vector<std::string> dataFiles{DataFilePath(s.SetUp.DataDirectory, kAirFile)};
+  for (const char* name : kDataFiles) dataFiles.push_back(DataFilePath(s.SetUp.DataDirectory, name));
   RefuseOutputsOverInputs(NamedOutputs(args), dataFiles);
   if (picture) {
-    s.Picture1 = &picture->Picture(1);
-    s.Picture2 = &picture->Picture(2);
-    s.Picture3 = &picture->Picture(3);
+    s.View.LeftPicture = &picture->Picture(1);
+    s.View.RightPicture = &picture->Picture(2);
+    s.View.ChartPicture = &picture->Picture(3);
   }
   if (seed) {
     // One stream runs on the state itself: stream 0 is seeded with the seed.
-    s.UseSeed = true;
-    s.Seed = LaggedFibonacciGenerator::StreamSeed(*seed, firstStream);
+    s.Generator.UseSeed = true;
+    s.Generator.Seed = LaggedFibonacciGenerator::StreamSeed(*seed, firstStream);
   }
   Load(s);
   // What tells these data files from others: the bytes the tables came from.
   std::vector<std::pair<std::string, std::string>> dataDigests;
-  if (args.Get("json")) dataDigests = DataDigests(*s.DataFiles);
-  session.SetTubeTexts(args);
+  if (args.Get("json")) dataDigests = DataDigests(*s.SetUp.DataFiles);
+  const TubeReadings tube = TubeOptions(args);
   const std::string photons = args.Get("photons").value_or("1");
-  session.panel.SetText(TextBox::Text6, photons);
   const double photonCount = TextToNumber(photons);
   // The batch sends nothing for a negative count; asked for, it is a
   // mistake, not an empty run.
@@ -342,7 +352,7 @@ int Run(const std::vector<std::string>& argv) {
   std::unique_ptr<TerminalProgress> progress;
   if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(std::floor(photonCount) / threads);
   RunOutcome outcome;
-  if (!PrepareSpectrum(s)) session.ThrowIfRefused();
+  const SpectrumSetUp setUp = SetUpTube(s, tube);
   if (seed && threads > 1) {
     try {
       RunStreams(s, *seed, StreamRange{firstStream, threads}, photonCount, progress.get(), outcome);
@@ -354,11 +364,11 @@ int Run(const std::vector<std::string>& argv) {
     HeadlessTracer record(trackSink.get(), progress.get(), &tally);
     if (picture) {
       DrawingTracer tracer(s, record);
-      RunPhotonBatchWith(s, s.Rng, tracer);
+      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, tracer);
     } else {
-      RunPhotonBatchWith(s, s.Rng, record);
+      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, record);
     }
-    outcome.Add(s, tally);
+    outcome.Add(s.Counts, tally);
   }
   progress.reset();
 
@@ -381,14 +391,15 @@ int Run(const std::vector<std::string>& argv) {
   if (jsonFile) {
     RunRecord record;
     record.version = QUENTRA_VERSION;
-    const auto entry = [&](TextBox box) {
-      const std::string text = session.panel.GetText(box);
-      return EntryValue{text, TextToNumber(text)};
+    const auto entry = [&](TubeEntry e) {
+      const EntryReading& r = Reading(tube, e);
+      return EntryValue{r.text, r.value};
     };
-    record.kv = entry(TextBox::Text1);
-    record.inherent = entry(TextBox::Text2);
-    record.al = entry(TextBox::Text3);
-    record.cu = entry(TextBox::Text4);
+    // The voltage as the window's entry shows it after the clamp.
+    record.kv = setUp.clamped ? EntryValue{kClampedVoltageText, setUp.voltage} : entry(TubeEntry::Voltage);
+    record.inherent = entry(TubeEntry::InherentFiltration);
+    record.al = entry(TubeEntry::AluminumFilter);
+    record.cu = entry(TubeEntry::CopperFilter);
     record.photons = EntryValue{photons, photonCount};
     record.clock = session.clock.TimeOfDay();
     record.seed = seed;
@@ -463,12 +474,12 @@ int Sample(const std::vector<std::string>& argv) {
   HeadlessSession session(args);
   RunState& s = session.s;
   InitSimulation(s);
-  DrawSlots<LaggedFibonacciGenerator> draw(s.Rng, s.RandomDraws);
+  DrawSlots<LaggedFibonacciGenerator> draw(s.Generator.Rng, s.Generator.RandomDraws);
   const bool incoherent = args.positional[0] == "incoherent";
   std::printf("cos_theta,energy_keV\n");
   for (long long i = 0; i < count; ++i) {
-    const Scatter sc = incoherent ? SampleIncoherentScatter(s.Tables, s.Pi, draw, *energy)
-                                  : SampleCoherentScatter(s.Tables, draw, *energy);
+    const Scatter sc = incoherent ? SampleIncoherentScatter(s.SetUp.Tables, draw, *energy)
+                                  : SampleCoherentScatter(s.SetUp.Tables, draw, *energy);
     std::printf("%.17g,%.17g\n", sc.cosTheta, sc.energy);
   }
   return 0;

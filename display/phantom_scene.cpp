@@ -20,8 +20,8 @@ constexpr Corner kAxisTopEnd{0, 0, kAxisTop}, kAxisBottomEnd{0, 0, kAxisBottom};
 
 class ScenePen {
  public:
-  ScenePen(RunState& s, DrawingSurface& p, Picture picture) : s_(s), p_(p), picture_(picture) {}
-  PicturePoint At(const Corner& c) const { return ProjectPoint(s_, c.x, c.y, c.z, picture_); }
+  ScenePen(RunView& view, DrawingSurface& p, Picture picture) : view_(view), p_(p), picture_(picture) {}
+  PicturePoint At(const Corner& c) const { return ProjectPoint(view_, c.x, c.y, c.z, picture_); }
   void Point(const Corner& c, int colour) {
     const PicturePoint q = At(c);
     p_.SetPoint(q.X, q.Y, colour);
@@ -36,13 +36,13 @@ class ScenePen {
   }
 
  private:
-  RunState& s_;
+  RunView& view_;
   DrawingSurface& p_;
   Picture picture_;
 };
 
-void DrawOutline(RunState& s, DrawingSurface& p, Picture picture) {
-  ScenePen pen(s, p, picture);
+void DrawOutline(RunView& view, DrawingSurface& p, Picture picture) {
+  ScenePen pen(view, p, picture);
   pen.Point(kNearTopLeft, kPhantom);
   pen.To(kNearTopRight, kPhantom);
   pen.To(kNearBottomRight, kPhantom);
@@ -86,20 +86,21 @@ void DrawDepthRuler(DrawingSurface& p, double rulerX, const std::string& unit) {
 
 }  // namespace
 
-void DrawPhantomScene(RunState& s) {
-  s.Picture1->Clear();
-  s.Picture2->Clear();
-  s.Picture1->SetPenWidth(2);
-  DrawOutline(s, *s.Picture1, Picture::Left);
-  s.Picture2->SetPenWidth(2);
-  DrawOutline(s, *s.Picture2, Picture::Right);
-  DrawDepthRuler(*s.Picture1, -2950, s.Words.DepthUnit);
-  DrawDepthRuler(*s.Picture2, -1950, s.Words.DepthUnit);
+void DrawPhantomScene(RunView& view) {
+  view.LeftPicture->Clear();
+  view.RightPicture->Clear();
+  view.LeftPicture->SetPenWidth(2);
+  DrawOutline(view, *view.LeftPicture, Picture::Left);
+  view.RightPicture->SetPenWidth(2);
+  DrawOutline(view, *view.RightPicture, Picture::Right);
+  DrawDepthRuler(*view.LeftPicture, -2950, view.Words.DepthUnit);
+  DrawDepthRuler(*view.RightPicture, -1950, view.Words.DepthUnit);
 }
 
-void RedrawPhantomOutline(RunState& s) {
-  for (const auto& [surface, picture] : {std::pair{s.Picture1, Picture::Left}, std::pair{s.Picture2, Picture::Right}}) {
-    ScenePen pen(s, *surface, picture);
+void RedrawPhantomOutline(RunView& view) {
+  for (const auto& [surface, picture] :
+       {std::pair{view.LeftPicture, Picture::Left}, std::pair{view.RightPicture, Picture::Right}}) {
+    ScenePen pen(view, *surface, picture);
     surface->SetPenWidth(2);
     pen.Line(kNearTopLeft, kNearTopRight, kPhantom);
     pen.Line(kNearBottomRight, kNearBottomLeft, kPhantom);

@@ -6,7 +6,7 @@
 
 namespace quentra {
 
-void DrawPhantomScene(RunState& s);
-void RedrawPhantomOutline(RunState& s);
+void DrawPhantomScene(RunView& view);
+void RedrawPhantomOutline(RunView& view);
 
 }  // namespace quentra

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "run_state/text_number.h"
 #include "run_state/trace_pacing.h"
 #include "transport/photon_batch.h"
 #include "display/phantom_scene.h"
@@ -53,40 +52,38 @@ std::optional<ScenePoint> ExitLineEnd(double x0, double y0, double z0, double x1
 }
 
 void InteractiveTracer::BatchSetUp() {
-  s_.Picture1->SetPenWidth(2);
-  s_.Picture2->SetPenWidth(2);
-  focusLeft_ = ProjectPoint(s_, 0, 0, kFocusZ, Picture::Left);
-  focusRight_ = ProjectPoint(s_, 0, 0, kFocusZ, Picture::Right);
+  view_.LeftPicture->SetPenWidth(2);
+  view_.RightPicture->SetPenWidth(2);
+  focusLeft_ = ProjectPoint(view_, 0, 0, kFocusZ, Picture::Left);
+  focusRight_ = ProjectPoint(view_, 0, 0, kFocusZ, Picture::Right);
 }
 
-void InteractiveTracer::ShowCount(TextBox box, std::int64_t value) { s_.panel->SetText(box, NumberToText(value)); }
+void InteractiveTracer::ShowCount(Counter counter, std::int64_t value) { view_.panel->ShowCount(counter, value); }
 
-void InteractiveTracer::Yield() { s_.host->Yield(); }
+void InteractiveTracer::Yield() { view_.host->Yield(); }
 
-void InteractiveTracer::Pause() { TraceDelay(s_); }
+void InteractiveTracer::Pause() { TraceDelay(view_); }
 
 void InteractiveTracer::StartTrack() {
-  s_.Picture1->SetPoint(focusLeft_.X, focusLeft_.Y, kPrimaryColour);
-  s_.Picture2->SetPoint(focusRight_.X, focusRight_.Y, kPrimaryColour);
+  view_.LeftPicture->SetPoint(focusLeft_.X, focusLeft_.Y, kPrimaryColour);
+  view_.RightPicture->SetPoint(focusRight_.X, focusRight_.Y, kPrimaryColour);
   lastLeft_ = focusLeft_;
   lastRight_ = focusRight_;
 }
 
 void InteractiveTracer::ShowIncidentEnergy(double E) {
-  const std::string text = EnergyText(E, s_.Words.EnergyUnit);
-  s_.panel->SetText(TextBox::Text13, text);
-  s_.panel->SetText(TextBox::Text14, text);
+  view_.panel->ShowEnergy(EnergyText(E, view_.Words.EnergyUnit));
 }
 
-void InteractiveTracer::HistogramBar(int k) { DrawHistogramBar(s_, k); }
+void InteractiveTracer::HistogramBar(int k) { DrawHistogramBar(view_, k, counts_.EnergyHistogram[k]); }
 
-void InteractiveTracer::ChartBox() { RedrawChartBox(s_); }
+void InteractiveTracer::ChartBox() { RedrawChartBox(view_); }
 
 void InteractiveTracer::TrackStep(double x, double y, double z, int colour) {
-  const PicturePoint left = ProjectPoint(s_, x, y, z, Picture::Left);
-  const PicturePoint right = ProjectPoint(s_, x, y, z, Picture::Right);
-  TrackLine(*s_.Picture1, lastLeft_, left, colour);
-  TrackLine(*s_.Picture2, lastRight_, right, colour);
+  const PicturePoint left = ProjectPoint(view_, x, y, z, Picture::Left);
+  const PicturePoint right = ProjectPoint(view_, x, y, z, Picture::Right);
+  TrackLine(*view_.LeftPicture, lastLeft_, left, colour);
+  TrackLine(*view_.RightPicture, lastRight_, right, colour);
 }
 
 void InteractiveTracer::TrackLine(DrawingSurface& picture, PicturePoint& last, const PicturePoint& to,
@@ -106,11 +103,11 @@ void InteractiveTracer::ExitLine(const PhotonState& p, const ScenePoint& outside
   Pause();
 }
 
-void RunPhotonBatch(RunState& s) {
-  InteractiveTracer tracer(s);
-  RunPhotonBatchWith(s, s.Rng, tracer);
+void RunPhotonBatch(RunState& s, double photons) {
+  InteractiveTracer tracer(s.View, s.Counts);
+  RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photons, tracer);
 }
 
-void InteractiveTracer::BatchEnd() { RedrawPhantomOutline(s_); }
+void InteractiveTracer::BatchEnd() { RedrawPhantomOutline(view_); }
 
 }  // namespace quentra

@@ -23,9 +23,11 @@ std::optional<ScenePoint> ExitLineEnd(double x0, double y0, double z0, double x1
 // The drawing and pacing of the desktop program.
 class InteractiveTracer {
  public:
-  explicit InteractiveTracer(RunState& s) : s_(s) {}
+  // Draws into the view; the histogram's bars show the counts.
+  InteractiveTracer(RunView& view, const RunCounts& counts) : view_(view), counts_(counts) {}
   void BatchSetUp();
-  void ShowCount(TextBox box, std::int64_t value);
+  void StartPhoton(std::int64_t) {}
+  void ShowCount(Counter counter, std::int64_t value);
   void Yield();
   void Pause();
   void StartTrack();
@@ -45,7 +47,8 @@ class InteractiveTracer {
   // that no track shows a flight that did not happen.
   static void TrackLine(DrawingSurface& picture, PicturePoint& last, const PicturePoint& to, int colour);
 
-  RunState& s_;
+  RunView& view_;
+  const RunCounts& counts_;
   PicturePoint focusLeft_{}, focusRight_{};
   // Where the photon's track stands in each picture.
   PicturePoint lastLeft_{}, lastRight_{};
@@ -53,7 +56,7 @@ class InteractiveTracer {
 static_assert(Tracer<InteractiveTracer>);
 
 // The batch of the desktop program: draws, pauses and yields.
-void RunPhotonBatch(RunState& s);
+void RunPhotonBatch(RunState& s, double photons);
 
 // A track sink whose exit points are the ends of the drawn exit lines.
 class ExitLineSink : public TrackSink {

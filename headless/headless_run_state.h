@@ -14,28 +14,21 @@ struct HeadlessRunState {
   // warmed up from, so that it can be run again with it.
   HeadlessRunState(const std::string& dataDirectory, const std::string& time)
       : clock(time.empty() ? SystemClock().TimeOfDay() : time) {
-    s.panel = &panel;
-    s.host = &host;
-    s.clock = &clock;
-    s.Picture1 = &p1;
-    s.Picture2 = &p2;
-    s.Picture3 = &p3;
-    s.PacingEnabled = false;
-    s.DataDirectory = dataDirectory;
+    s.View.panel = &panel;
+    s.View.host = &host;
+    s.View.clock = &clock;
+    s.View.LeftPicture = &p1;
+    s.View.RightPicture = &p2;
+    s.View.ChartPicture = &p3;
+    s.View.PacingEnabled = false;
+    s.SetUp.DataDirectory = dataDirectory;
   }
   HeadlessRunState(const HeadlessRunState&) = delete;
   HeadlessRunState& operator=(const HeadlessRunState&) = delete;
 
-  // Tube entries as the main window takes them (kV, mm Al, mm Al, mm Cu).
-  void SetTube(const std::string& kv, const std::string& inherent, const std::string& al, const std::string& cu) {
-    panel.SetText(TextBox::Text1, kv);
-    panel.SetText(TextBox::Text2, inherent);
-    panel.SetText(TextBox::Text3, al);
-    panel.SetText(TextBox::Text4, cu);
-  }
-
   RunState s;
-  MemoryPanel panel;
+  // No entries: the headless runs hand the core numbers.
+  NullPanel panel;
   NullHost host;
   FixedClock clock;
   NullSurface p1, p2, p3;

@@ -1,7 +1,6 @@
 #pragma once
 // In-memory stand-ins for the window: the headless tool runs on them, and
 // so do the tests.
-#include <map>
 #include <string>
 #include <vector>
 
@@ -9,25 +8,19 @@
 
 namespace quentra {
 
-class MemoryPanel : public Panel {
+// Keeps nothing: the panel of the headless runs, whose settings reach the
+// core as numbers.
+class NullPanel : public Panel {
  public:
-  std::string GetText(TextBox box) const override {
-    const auto it = texts.find(box);
-    return it == texts.end() ? std::string() : it->second;
-  }
-  void SetText(TextBox box, const std::string& text) override { texts[box] = text; }
-  void SetEnabled(TextBox box, bool enabled) override { this->enabled[box] = enabled; }
-  void SelectSpeedOption(int speed) override { selectedSpeed = speed; }
-  void RefuseTubeSettings(const TubeRefusal& refusal) override { refusals.push_back(refusal); }
-  bool IsEnabled(TextBox box) const {
-    const auto it = enabled.find(box);
-    return it == enabled.end() || it->second;
-  }
-
-  std::map<TextBox, std::string> texts;
-  std::map<TextBox, bool> enabled;
-  int selectedSpeed = 0;
-  std::vector<TubeRefusal> refusals;
+  TubeReadings ReadTubeEntries() const override { return {}; }
+  void SetTubeEntry(TubeEntry, const std::string&) override {}
+  void EnableTubeEntries(bool) override {}
+  double ReadPhotonsPerStart() const override { return 0; }
+  void SetPhotonsPerStart(const std::string&) override {}
+  void ShowCount(Counter, std::int64_t) override {}
+  void ShowEnergy(const std::string&) override {}
+  void SelectSpeedOption(int) override {}
+  void RefuseTubeSettings(const TubeRefusal&) override {}
 };
 
 class NullHost : public Host {

@@ -14,7 +14,6 @@
 
 #include "headless/memory_ports.h"
 #include "run_state/clock_reading.h"
-#include "run_state/text_number.h"
 #include "transport/photon_batch.h"
 
 namespace quentra {
@@ -27,18 +26,14 @@ static_assert(kEndlessCount + 1 == kEndlessCount);
 
 }  // namespace
 
-void RunOutcome::Add(const RunState& s, const ScatterTally& t) {
-  counts[0] += s.IncidentCount;
-  counts[1] += s.TransmittedCount;
-  counts[2] += s.PhotoelectricCount;
-  counts[3] += s.CoherentCount;
-  counts[4] += s.IncoherentCount;
-  for (int k = 0; k <= 300; ++k) histogram[k] += s.EnergyHistogram[k];
+void RunOutcome::Add(const RunCounts& run, const ScatterTally& t) {
+  for (Counter c : kCounters) counts[c] += run.Counters[c];
+  for (int k = 0; k <= 300; ++k) histogram[k] += run.EnergyHistogram[k];
   tally.Add(t);
 }
 
 void RunOutcome::Merge(const RunOutcome& o) {
-  for (int i = 0; i < 5; ++i) counts[i] += o.counts[i];
+  for (Counter c : kCounters) counts[c] += o.counts[c];
   for (int k = 0; k <= 300; ++k) histogram[k] += o.histogram[k];
   tally.Add(o.tally);
 }
@@ -58,7 +53,7 @@ void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, d
     throw std::invalid_argument("streams " + std::to_string(streams.first) + " to " +
                                 std::to_string(static_cast<std::uint64_t>(streams.first) + threads - 1) +
                                 " run past the last stream, 4294967295");
-  FixedClock clock(base.clock ? base.clock->TimeOfDay() : "00:00:00");
+  FixedClock clock(base.View.clock ? base.View.clock->TimeOfDay() : "00:00:00");
   const int warmUp = WarmUpCount(clock);
   std::vector<RunOutcome> outcomes(threads);
   std::vector<std::exception_ptr> errors(threads);
@@ -88,16 +83,14 @@ void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, d
     }
     try {
       RunState st = base;
-      MemoryPanel panel;
       ScatterTally tally;
-      st.panel = &panel;
-      panel.SetText(TextBox::Text6, NumberToText(static_cast<std::int64_t>(StreamPhotons(photons, threads, t))));
-      st.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, streams.first + t));
-      for (int i = 0; i < warmUp; ++i) st.RandomDraws[1] = st.Rng.NextRandom();
+      st.Generator.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, streams.first + t));
+      WarmUp(st.Generator, warmUp);
       HeadlessTracer record(nullptr, t == 0 ? progress : nullptr, &tally);
       StoppableTracer tracer(record, stop, cancel);
-      RunPhotonBatchWith(st, st.Rng, tracer);
-      outcomes[t].Add(st, tally);
+      RunPhotonBatchWith(st.SetUp, st.Counts, st.Generator.Rng, st.Generator.RandomDraws,
+                         StreamPhotons(photons, threads, t), tracer);
+      outcomes[t].Add(st.Counts, tally);
     } catch (const BatchStopped&) {
     } catch (...) {
       errors[t] = std::current_exception();

@@ -25,12 +25,12 @@ class StoppableTracer {
   static constexpr bool kNeverYields = true;
   StoppableTracer(HeadlessTracer& record, const std::atomic<bool>& stop, const std::atomic<bool>* alsoStop = nullptr)
       : record_(record), stop_(stop), alsoStop_(alsoStop) {}
-  void ShowCount(TextBox box, std::int64_t value) {
-    if (box == TextBox::Text5 &&
-        (stop_.load(std::memory_order_relaxed) || (alsoStop_ && alsoStop_->load(std::memory_order_relaxed))))
+  void StartPhoton(std::int64_t photon) {
+    if (stop_.load(std::memory_order_relaxed) || (alsoStop_ && alsoStop_->load(std::memory_order_relaxed)))
       throw BatchStopped{};
-    record_.ShowCount(box, value);
+    record_.StartPhoton(photon);
   }
+  void ShowCount(Counter counter, std::int64_t value) { record_.ShowCount(counter, value); }
   void BatchSetUp() { record_.BatchSetUp(); }
   void Yield() { record_.Yield(); }
   void Pause() { record_.Pause(); }
@@ -55,18 +55,18 @@ static_assert(Tracer<StoppableTracer>);
 
 // What a run adds up to, over one stream or several.
 struct RunOutcome {
-  std::int64_t counts[5] = {};  // incident, transmitted, photoelectric, coherent, incoherent
+  Counts counts;
   std::array<std::int64_t, 301> histogram{};
   ScatterTally tally;
 
-  void Add(const RunState& s, const ScatterTally& t);
+  void Add(const RunCounts& run, const ScatterTally& t);
   void Merge(const RunOutcome& other);
 
   // Interactions (photoelectric, coherent, incoherent) per incident photon;
   // nothing when no photon was sent.
   std::optional<double> InteractionsPerPhoton() const {
-    if (counts[0] <= 0) return std::nullopt;
-    return double(counts[2] + counts[3] + counts[4]) / double(counts[0]);
+    if (counts.Incident <= 0) return std::nullopt;
+    return double(counts.Photoelectric + counts.Coherent + counts.Incoherent) / double(counts.Incident);
   }
 };
 

@@ -22,7 +22,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::uint64_t kLastStream = 4294967295u;
-constexpr const char* kCounterNames[5] = {"incident", "transmitted", "photoelectric", "coherent", "incoherent"};
 constexpr const char* kKindNames[ScatterTally::kKinds] = {"primary", "single_incoherent", "single_coherent",
                                                          "multiple"};
 
@@ -307,7 +306,8 @@ std::string CountText(std::int64_t n) { return std::to_string(n); }
 // The interactions of a record, which the figures divide: they must add up
 // without overflow.
 bool InteractionsOverflow(const RunOutcome& o) {
-  return Wide{o.counts[2]} + o.counts[3] + o.counts[4] > std::numeric_limits<std::int64_t>::max();
+  return Wide{o.counts.Photoelectric} + o.counts.Coherent + o.counts.Incoherent >
+         std::numeric_limits<std::int64_t>::max();
 }
 
 // What every result of a run satisfies, however its streams were split and
@@ -359,7 +359,7 @@ void CheckRecord(const RunRecord& r, const Reader& in) {
   // tally and the histogram.
   const RunOutcome& o = r.outcome;
   const ScatterTally& t = o.tally;
-  const std::int64_t incident = o.counts[0];
+  const std::int64_t incident = o.counts.Incident;
   if (incident != t.incident)
     in.Fail("counters.incident", CountText(incident) + " differs from tally.incident, " + CountText(t.incident));
   if (Wide{t.incident} != sent)
@@ -383,17 +383,17 @@ void CheckRecord(const RunRecord& r, const Reader& in) {
   // Each photon ends once: absorbed, or out through one face.
   Wide exitFace = 0;
   for (int k = 0; k < ScatterTally::kKinds; ++k) exitFace += t.exitFace[k];
-  const Wide ended = Wide{o.counts[2]} + exitFace + t.entranceFace + t.sides;
+  const Wide ended = Wide{o.counts.Photoelectric} + exitFace + t.entranceFace + t.sides;
   if (ended != incident)
-    in.Fail("counters.photoelectric", CountText(o.counts[2]) + " absorbed and " +
-                                          WideText(ended - o.counts[2]) +
+    in.Fail("counters.photoelectric", CountText(o.counts.Photoelectric) + " absorbed and " +
+                                          WideText(ended - o.counts.Photoelectric) +
                                           " that left the phantom (tally.exit_*, left_entrance_face, left_sides) make " +
                                           WideText(ended) + " photons, not counters.incident, " + CountText(incident));
   // A primary photon flies away from the entrance face: it leaves through
   // the exit face or a side.
   const std::int64_t primary = t.exitFace[ScatterTally::kPrimary];
-  if (o.counts[1] < primary || Wide{o.counts[1]} > Wide{primary} + t.sides)
-    in.Fail("counters.transmitted", CountText(o.counts[1]) + " lies outside " + CountText(primary) +
+  if (o.counts.Transmitted < primary || Wide{o.counts.Transmitted} > Wide{primary} + t.sides)
+    in.Fail("counters.transmitted", CountText(o.counts.Transmitted) + " lies outside " + CountText(primary) +
                                         " (tally.exit_primary) to " + WideText(Wide{primary} + t.sides) +
                                         " (with tally.left_sides): a primary photon leaves through the exit face "
                                         "or a side");
@@ -451,7 +451,7 @@ std::string RecordToJson(const RunRecord& r) {
   for (const auto& [name, digest] : r.data) data[name] = Json{{"sha256", digest}};
   j["data"] = data;
   Json counters = Json::object();
-  for (int i = 0; i < 5; ++i) counters[kCounterNames[i]] = o.counts[i];
+  for (Counter c : kCounters) counters[std::string(CounterName(c))] = o.counts[c];
   const std::optional<double> interactions = o.InteractionsPerPhoton();
   counters["interactions_per_photon"] = interactions ? Figure(*interactions) : Json(nullptr);
   j["counters"] = counters;
@@ -532,9 +532,9 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
 
   RunOutcome& o = r.outcome;
   const ReadJson& counters = in.Member(j, "", "counters");
-  for (int i = 0; i < 5; ++i) {
-    const char* name = kCounterNames[i];
-    o.counts[i] = in.Count(in.Member(counters, "counters", name), std::string("counters.") + name);
+  for (Counter c : kCounters) {
+    const std::string name(CounterName(c));
+    o.counts[c] = in.Count(in.Member(counters, "counters", name.c_str()), "counters." + name);
   }
   in.Bins(in.Member(j, "", "histogram"), "histogram", o.histogram.data(), 1);
   const ReadJson& tally = in.Member(j, "", "tally");
@@ -672,7 +672,8 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
   for (std::size_t i = 1; i < records.size(); ++i) {
     const RunOutcome& b = records[i].outcome;
     const std::string& file = files[i];
-    for (int c = 0; c < 5; ++c) AddCount(o.counts[c], b.counts[c], file, std::string("counters.") + kCounterNames[c]);
+    for (Counter c : kCounters)
+      AddCount(o.counts[c], b.counts[c], file, "counters." + std::string(CounterName(c)));
     for (int k = 0; k <= 300; ++k) AddCount(o.histogram[k], b.histogram[k], file, "the histogram");
     ScatterTally& t = o.tally;
     const ScatterTally& u = b.tally;

@@ -47,8 +47,9 @@ struct Check {
 struct Session : HeadlessRunState {
   explicit Session(const std::string& dataDirectory) : HeadlessRunState(dataDirectory, kValidationClock) { Load(s); }
   bool SetTube(const char* kv, const char* inherent, const char* al, const char* cu) {
-    HeadlessRunState::SetTube(kv, inherent, al, cu);
-    return PrepareSpectrum(s);
+    return !SetUpSpectrum(s, {EntryReading::Of(kv), EntryReading::Of(inherent), EntryReading::Of(al),
+                              EntryReading::Of(cu)})
+                .refusal;
   }
 };
 
@@ -70,10 +71,10 @@ double BeerLambertTransmission(const RunState& s) {
     }
   double weighted = 0, weight = 0;
   // Bins below 5 keV are drawn again, so the spectrum counts from bin 10.
-  for (int k = 10; k <= s.SpectrumTopBin; ++k) {
-    const double p = s.SpectrumBins[k];
+  for (int k = 10; k <= s.SetUp.SpectrumTopBin; ++k) {
+    const double p = s.SetUp.SpectrumBins[k];
     if (!(p > 0)) continue;
-    const double mu = TissueCoefficients(s.Tables, 0.5 * k).total;
+    const double mu = TissueCoefficients(s.SetUp.Tables, 0.5 * k).total;
     double field = 0;
     for (double l : path) field += std::exp(-mu * l);
     weighted += p * field / static_cast<double>(path.size());
@@ -88,17 +89,16 @@ Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const 
   RunState& s = session->s;
   const std::string name = Format("transmitted primary fraction, %s kV, %s + %s mm Al, %s mm Cu", kv, inherent, al, cu);
   if (!session->SetTube(kv, inherent, al, cu)) return {name, "-", "no usable spectrum", "-", false};
-  session->panel.SetText(TextBox::Text6, std::to_string(kTransmissionPhotons));
   HeadlessTracer tracer;
-  RunPhotonBatchWith(s, s.Rng, tracer);
-  const double n = static_cast<double>(s.IncidentCount);
-  const double observed = s.TransmittedCount / n;
+  RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, kTransmissionPhotons, tracer);
+  const double n = static_cast<double>(s.Counts.Counters.Incident);
+  const double observed = s.Counts.Counters.Transmitted / n;
   const double expected = BeerLambertTransmission(s);
   const double tolerance = 4 * std::sqrt(n * expected * (1 - expected)) / n;
   return {name,
           Format("Beer–Lambert, program's μ over spectrum and field: %.6f", expected),
-          Format("%.6f (%lld of %lld)", observed, static_cast<long long>(s.TransmittedCount),
-                 static_cast<long long>(s.IncidentCount)),
+          Format("%.6f (%lld of %lld)", observed, static_cast<long long>(s.Counts.Counters.Transmitted),
+                 static_cast<long long>(s.Counts.Counters.Incident)),
           Format("±%.6f (4σ binomial)", tolerance), std::fabs(observed - expected) <= tolerance};
 }
 
@@ -270,21 +270,21 @@ ChiSquare PearsonTest(const std::array<std::int64_t, kAngleBins>& counts, const 
   return {chi2, dof, dof > 0 ? ChiSquareSurvival(chi2, dof) : 0.0};
 }
 
-std::array<std::int64_t, kAngleBins> SampleAngleHistogram(const PhysicsTables& t, double Pi,
+std::array<std::int64_t, kAngleBins> SampleAngleHistogram(const PhysicsTables& t,
                                                           DrawSlots<LaggedFibonacciGenerator>& draw,
                                                           bool incoherent, double E, int samples) {
   std::array<std::int64_t, kAngleBins> counts{};
   for (int i = 0; i < samples; ++i) {
     const Scatter sc =
-        incoherent ? SampleIncoherentScatter(t, Pi, draw, E) : SampleCoherentScatter(t, draw, E);
+        incoherent ? SampleIncoherentScatter(t, draw, E) : SampleCoherentScatter(t, draw, E);
     ++counts[AngleBin(sc.cosTheta)];
   }
   return counts;
 }
 
-ChiSquare ScatterAngleTest(const PhysicsTables& t, double Pi, DrawSlots<LaggedFibonacciGenerator>& draw,
+ChiSquare ScatterAngleTest(const PhysicsTables& t, DrawSlots<LaggedFibonacciGenerator>& draw,
                            bool incoherent, double E, int samples) {
-  const auto counts = SampleAngleHistogram(t, Pi, draw, incoherent, E, samples);
+  const auto counts = SampleAngleHistogram(t, draw, incoherent, E, samples);
   const auto p = incoherent ? IncoherentBinProbabilities(t, E) : CoherentBinProbabilities(t, E);
   return PearsonTest(counts, p, samples);
 }
@@ -292,8 +292,8 @@ ChiSquare ScatterAngleTest(const PhysicsTables& t, double Pi, DrawSlots<LaggedFi
 namespace {
 
 Check AngleCheck(RunState& s, bool incoherent, double E) {
-  DrawSlots<LaggedFibonacciGenerator> draw(s.Rng, s.RandomDraws);
-  const ChiSquare chi = ScatterAngleTest(s.Tables, s.Pi, draw, incoherent, E, kAngleSamples);
+  DrawSlots<LaggedFibonacciGenerator> draw(s.Generator.Rng, s.Generator.RandomDraws);
+  const ChiSquare chi = ScatterAngleTest(s.SetUp.Tables, draw, incoherent, E, kAngleSamples);
   return {Format("%s scattering angle, %g keV, %d samples in %d cos θ bins", incoherent ? "incoherent" : "coherent", E,
                  kAngleSamples, kAngleBins),
           incoherent ? "Klein–Nishina × S(x)/S_max, program's S table (linear)"
@@ -306,7 +306,7 @@ Check AngleCheck(RunState& s, bool incoherent, double E) {
 // ---- c) tissue attenuation against XCOM ----
 
 Check TissueCheck(const RunState& s, double E, double reference) {
-  const double program = TissueCoefficients(s.Tables, E).total / 1.00;  // density 1.00 g/cm^3
+  const double program = TissueCoefficients(s.SetUp.Tables, E).total / 1.00;  // density 1.00 g/cm^3
   const double relative = program / reference - 1;
   return {Format("tissue μ/ρ incl. coherent, %g keV", E),
           Format("NIST XCOM, ICRU four-component soft tissue: %.4f cm²/g", reference),
@@ -328,7 +328,7 @@ Check MeanEnergyCheck(const std::string& dataDirectory, const AirTable& air, con
   const std::string name = Format("mean photon energy, %s kV, %s mm Al", ref.kv, ref.inherent);
   if (!session->SetTube(ref.kv, ref.inherent, "0", "0")) return {name, "-", "no usable spectrum", "-", false};
   const RunState& s = session->s;
-  quality = ComputeBeamQuality(s.SpectrumBins, s.SpectrumTopBin, s.Tables, air);
+  quality = ComputeBeamQuality(s.SetUp.SpectrumBins, s.SetUp.SpectrumTopBin, s.SetUp.Tables, air);
   const double d = quality.meanEnergyNumber - ref.meanEnergy;
   return {name, Format("AAPM TG-195: %.1f keV (11° target; ours 12°)", ref.meanEnergy),
           Format("%.2f keV (%+.2f)", quality.meanEnergyNumber, d), "±1.5 keV", std::fabs(d) <= 1.5};

@@ -46,13 +46,13 @@ ChiSquare PearsonTest(const std::array<std::int64_t, kAngleBins>& counts, const 
                       double total);
 
 // Draws `samples` scattering angles at E keV and counts them in cos theta bins.
-std::array<std::int64_t, kAngleBins> SampleAngleHistogram(const PhysicsTables& t, double Pi,
+std::array<std::int64_t, kAngleBins> SampleAngleHistogram(const PhysicsTables& t,
                                                           DrawSlots<LaggedFibonacciGenerator>& draw,
                                                           bool incoherent, double E, int samples);
 
 // One row's test: the histogram of `samples` angles against the bin
 // probabilities above.
-ChiSquare ScatterAngleTest(const PhysicsTables& t, double Pi, DrawSlots<LaggedFibonacciGenerator>& draw,
+ChiSquare ScatterAngleTest(const PhysicsTables& t, DrawSlots<LaggedFibonacciGenerator>& draw,
                            bool incoherent, double E, int samples);
 
 }  // namespace quentra::cli

@@ -1,13 +1,13 @@
 #include "physics_data/generator_value_tables.h"
 
+#include "numerics/pi.h"
 #include "numerics/portable_math.h"
 #include "physics_data/momentum_tables.h"
 
 namespace quentra {
 
-GeneratorValueTables::GeneratorValueTables(const PhysicsTables& t, double Pi)
+GeneratorValueTables::GeneratorValueTables(const PhysicsTables& t)
     : Incoherent(t),
-      pi_(Pi),
       grid_(t.MomentumGrid),
       formFactorCdf_(t.FormFactorCdf),
       incoherentFunction_(t.IncoherentFunction),
@@ -15,7 +15,7 @@ GeneratorValueTables::GeneratorValueTables(const PhysicsTables& t, double Pi)
   NegLog[0] = 0;
   for (int v = 1; v < kValues; ++v) NegLog[v] = -math::Log(LaggedFibonacciGenerator::Value(v));
   for (int v = 0; v < kValues; ++v) {
-    const double psi = (2 * Pi) * LaggedFibonacciGenerator::Value(v);
+    const double psi = (2 * kPi) * LaggedFibonacciGenerator::Value(v);
     math::SinCos(psi, Azimuth[v].sin, Azimuth[v].cos);
   }
   for (int v = 0; v < kValues; ++v) {
@@ -24,8 +24,8 @@ GeneratorValueTables::GeneratorValueTables(const PhysicsTables& t, double Pi)
   }
 }
 
-bool GeneratorValueTables::Fits(const PhysicsTables& t, double Pi) const {
-  return Pi == pi_ && t.MomentumGrid == grid_ && t.FormFactorCdf == formFactorCdf_ &&
+bool GeneratorValueTables::Fits(const PhysicsTables& t) const {
+  return t.MomentumGrid == grid_ && t.FormFactorCdf == formFactorCdf_ &&
          t.IncoherentFunction == incoherentFunction_ &&
          t.FormFactorCdfMax == formFactorCdfMax_;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the samplers work out from one uniform number alone, for each of the
 // generator's 16384 values: the free path's -ln r, the cosine and sine of
-// the azimuth (2 Pi) r, and the coherent momentum transfer for the form
+// the azimuth (2 kPi) r, and the coherent momentum transfer for the form
 // factor u = r * FormFactorCdfMax. Each entry is computed once by the very
 // expression that the sampler would evaluate, so it is the same double, and
 // a draw from the real generator looks it up by the generator's integer v.
@@ -18,25 +18,24 @@ namespace quentra {
 struct GeneratorValueTables {
   static constexpr int kValues = LaggedFibonacciGenerator::kModulus;
 
-  // Worked out for these tables and this Pi.
-  GeneratorValueTables(const PhysicsTables& t, double Pi);
+  // Worked out for these tables.
+  explicit GeneratorValueTables(const PhysicsTables& t);
 
-  // Whether the entries are still those of `t` and `Pi`: the momentum grid,
-  // the form-factor table, S(x) and Pi are the ones they were worked out from.
-  bool Fits(const PhysicsTables& t, double Pi) const;
+  // Whether the entries are still those of `t`: the momentum grid, the
+  // form-factor table and S(x) are the ones they were worked out from.
+  bool Fits(const PhysicsTables& t) const;
 
   struct CosSin {
     double cos, sin;
   };
   std::array<double, kValues> NegLog;                // -Log(r); v = 0 (r = 0) is never looked up
-  std::array<CosSin, kValues> Azimuth;               // of (2 Pi) r
+  std::array<CosSin, kValues> Azimuth;               // of (2 kPi) r
   std::array<double, kValues> CoherentMomentum124;   // x(u) * 12.4, u = r * FormFactorCdfMax
   // Not of a generator value, but worked out with the others from the same
   // tables: S(x) for the incoherent sampler's test.
   IncoherentFunctionLookup Incoherent;
 
  private:
-  double pi_;
   std::array<double, 46> grid_, formFactorCdf_, incoherentFunction_;
   double formFactorCdfMax_;
 };

@@ -151,12 +151,14 @@ struct Session : HeadlessRunState {
   void LoadTables() { Load(s, &data.tables); }
   // The spectrum of the tube entries, or the refusal in the tool's words,
   // each entry named as the Python keyword that gave it.
-  void PrepareTube(const TubeTexts& tube) {
-    SetTube(tube.kv, tube.inherent, tube.al, tube.cu);
-    if (PrepareSpectrum(s)) return;
+  void PrepareTube(const TubeTexts& texts) {
+    tube = {EntryReading::Of(texts.kv), EntryReading::Of(texts.inherent), EntryReading::Of(texts.al),
+            EntryReading::Of(texts.cu)};
+    setUp = SetUpSpectrum(s, tube);
+    if (!setUp.refusal) return;
     static const char* const kNames[] = {"kv", "inherent", "al", "cu"};
     static const char* const kUnits[] = {"kV", "mm", "mm", "mm"};
-    const TubeRefusal& refusal = panel.refusals.front();
+    const TubeRefusal& refusal = *setUp.refusal;
     const int i = static_cast<int>(refusal.entry);
     std::string message = DescribeRefusal(refusal, kNames[i]);
     // The tool's words name no entry here: the one to change is named, with
@@ -174,18 +176,19 @@ struct Session : HeadlessRunState {
     }
     throw InputError(message);
   }
-  int TopBin() const { return SpectrumTopBin(TextToNumber(panel.GetText(TextBox::Text1))); }
+  int TopBin() const { return SpectrumTopBin(setUp.voltage); }
   // The tube settings the spectrum was computed for, as numbers: kV after
   // the clamp at 149.5 kV, filtration in mm.
   py::dict Settings() const {
     py::dict d;
     static const char* const kNames[] = {"kv", "inherent", "al", "cu"};
-    static const TextBox kBoxes[] = {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4};
-    for (int i = 0; i < 4; ++i) d[kNames[i]] = TextToNumber(panel.GetText(kBoxes[i]));
+    for (std::size_t i = 0; i < 4; ++i) d[kNames[i]] = i == 0 ? setUp.voltage : tube[i].value;
     return d;
   }
 
   const LoadedData& data;
+  TubeReadings tube;
+  SpectrumSetUp setUp;
 };
 
 // A folder's name as bytes: Python gives it back with os.fsdecode, whatever
@@ -214,8 +217,8 @@ py::tuple Spectrum(const LoadedData& data, const TubeTexts& tube) {
   const std::size_t count = n >= 2 ? static_cast<std::size_t>(n - 1) : 0;
   std::vector<double> energies(count);
   for (std::size_t i = 0; i < count; ++i) energies[i] = 0.5 * static_cast<double>(i + 2);
-  return py::make_tuple(Array(energies.data(), count), Array(session.s.SpectrumBins.data() + 2, count),
-                        Array(session.s.SpectrumCdf.data() + 2, count), session.Settings());
+  return py::make_tuple(Array(energies.data(), count), Array(session.s.SetUp.SpectrumBins.data() + 2, count),
+                        Array(session.s.SetUp.SpectrumCdf.data() + 2, count), session.Settings());
 }
 
 // The eight figures of `spectrum --quality`, by their names there, and the
@@ -226,7 +229,8 @@ py::dict Quality(const LoadedData& data, const TubeTexts& tube) {
   Session session(data, "00:00:00");
   session.LoadTables();
   session.PrepareTube(tube);
-  const BeamQuality q = ComputeBeamQuality(session.s.SpectrumBins, session.TopBin(), session.s.Tables, *data.air);
+  const PhysicsSetUp& setup = session.s.SetUp;
+  const BeamQuality q = ComputeBeamQuality(setup.SpectrumBins, session.TopBin(), setup.Tables, *data.air);
   py::dict d;
   for (const NamedFigure& figure : QualityFigures(q)) d[figure.name] = figure.value;
   d["settings"] = session.Settings();
@@ -266,8 +270,7 @@ py::array_t<T> Column(const std::vector<TrackPoint>& points, T TrackPoint::*fiel
 
 py::dict OutcomeDict(const RunOutcome& o) {
   py::dict d;
-  static const char* const kCounters[] = {"incident", "transmitted", "photoelectric", "coherent", "incoherent"};
-  for (int i = 0; i < 5; ++i) d[kCounters[i]] = o.counts[i];
+  for (Counter c : kCounters) d[py::str(std::string(CounterName(c)))] = o.counts[c];
   if (const std::optional<double> interactions = o.InteractionsPerPhoton())
     d["interactions_per_photon"] = *interactions;
   else
@@ -321,12 +324,10 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   RunState& s = session.s;
   if (seed) {
     // One stream is the whole run: seeded as that stream of the seed.
-    s.UseSeed = true;
-    s.Seed = threads == 1 ? LaggedFibonacciGenerator::StreamSeed(*seed, firstStream) : *seed;
+    s.Generator.UseSeed = true;
+    s.Generator.Seed = threads == 1 ? LaggedFibonacciGenerator::StreamSeed(*seed, firstStream) : *seed;
   }
   session.LoadTables();
-  session.SetTube(tube.kv, tube.inherent, tube.al, tube.cu);
-  session.panel.SetText(TextBox::Text6, photons);
   const double photonCount = TextToNumber(photons);
   // The batch sends nothing for a negative count; asked for, it is a
   // mistake, not an empty run.
@@ -355,8 +356,8 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
         ScatterTally tally;
         HeadlessTracer record(tracks ? &trackSink : nullptr, &latest, &tally);
         StoppableTracer tracer(record, cancel);
-        RunPhotonBatchWith(s, s.Rng, tracer);
-        outcome.Add(s, tally);
+        RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, tracer);
+        outcome.Add(s.Counts, tally);
       }
     } catch (const BatchStopped&) {
     } catch (...) {

@@ -17,10 +17,6 @@
 
 namespace quentra {
 namespace {
-constexpr TextBox kTubeEntries[] = {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4};
-constexpr TextBox kCounterBoxes[] = {TextBox::Text5, TextBox::Text7, TextBox::Text8, TextBox::Text9,
-                                     TextBox::Text10};
-
 // A user's text in double quotes, cut to a length that fits a message line,
 // with quotes, backslashes and bytes that a terminal would act on escaped;
 // a character of several bytes stays whole.
@@ -39,88 +35,108 @@ std::string QuotedText(std::string_view text) {
 }
 }  // namespace
 
+void ZeroCounts(RunCounts& counts) {
+  for (int k = 1; k <= 300; ++k) counts.EnergyHistogram[k] = 0;
+  counts.Counters = Counts{};
+}
+
 void InitSimulation(RunState& s, const PhysicsTables* loaded) {
-  s.Pi = 3.141592;
-  s.Rng.SetUp();
-  if (s.UseSeed) s.Rng.SeedFrom(s.Seed);
-  const int count = WarmUpCount(*s.clock);
-  for (int i = 0; i < count; ++i) s.RandomDraws[1] = s.Rng.NextRandom();
+  s.Generator.Rng.SetUp();
+  if (s.Generator.UseSeed) s.Generator.Rng.SeedFrom(s.Generator.Seed);
+  WarmUp(s.Generator, WarmUpCount(*s.View.clock));
   // Tables read before come without the bytes they were read from.
   std::shared_ptr<LoadedDataFiles> files = loaded ? nullptr : std::make_shared<LoadedDataFiles>();
-  PhysicsTables tables = loaded ? *loaded : LoadPhysicsTables(s.DataDirectory, files.get());
+  PhysicsTables tables = loaded ? *loaded : LoadPhysicsTables(s.SetUp.DataDirectory, files.get());
   PrepareBinCoefficients(tables);
-  s.Tables = tables;
-  s.DataFiles = std::move(files);
-  s.ValueTables = std::make_shared<const GeneratorValueTables>(s.Tables, s.Pi);
+  s.SetUp.Tables = tables;
+  s.SetUp.DataFiles = std::move(files);
+  s.SetUp.ValueTables = std::make_shared<const GeneratorValueTables>(s.SetUp.Tables);
 }
 
 void Load(RunState& s, const PhysicsTables* loaded) {
-  s.EyeOffset = kEyeOffset;
-  s.ViewDistance = kViewDistance;
-  s.ViewScaleLeft = std::sqrt(15 * 15 + s.ViewDistance * s.ViewDistance);
-  s.ViewScaleRight = std::sqrt(15 * 15 + s.ViewDistance * s.ViewDistance);
+  s.View.EyeOffset = kEyeOffset;
+  s.View.ViewDistance = kViewDistance;
+  s.View.ViewScaleLeft = std::sqrt(15 * 15 + s.View.ViewDistance * s.View.ViewDistance);
+  s.View.ViewScaleRight = std::sqrt(15 * 15 + s.View.ViewDistance * s.View.ViewDistance);
   InitSimulation(s, loaded);
-  DrawSpectrumFrame(s);
-  DrawPhantomScene(s);
-  Panel& p = *s.panel;
-  p.SetText(TextBox::Text1, "100");
-  p.SetText(TextBox::Text2, "2.5");
-  p.SetText(TextBox::Text3, "1");
-  p.SetText(TextBox::Text4, "0");
-  p.SetText(TextBox::Text5, "0");
-  p.SetText(TextBox::Text6, "1");
-  p.SetText(TextBox::Text7, "0");
-  p.SetText(TextBox::Text8, "0");
-  p.SetText(TextBox::Text9, "0");
-  p.SetText(TextBox::Text10, "0");
-  p.SetText(TextBox::Text13, "");
-  p.SetText(TextBox::Text14, "");
+  DrawSpectrumFrame(s.View);
+  ZeroCounts(s.Counts);
+  DrawPhantomScene(s.View);
+  Panel& p = *s.View.panel;
+  const TubeReadings tube = DefaultTubeReadings();
+  for (std::size_t i = 0; i < tube.size(); ++i) p.SetTubeEntry(static_cast<TubeEntry>(i), tube[i].text);
+  p.SetPhotonsPerStart("1");
+  for (Counter c : kCounters) p.ShowCount(c, 0);
+  p.ShowEnergy("");
   p.SelectSpeedOption(3);
-  s.TraceSpeed = 3;
+  s.View.TraceSpeed = 3;
   s.SpectrumReady = 0;
 }
 
-std::optional<TubeRefusal> ComputeSpectrum(RunState& s) {
-  Panel& p = *s.panel;
-  std::array<std::string, 4> texts;
-  std::array<double, 4> values{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    texts[i] = p.GetText(kTubeEntries[i]);
-    values[i] = TextToNumber(texts[i]);
-  }
-  auto refusal = [&](TubeFault fault, TubeEntry entry) {
-    const auto i = static_cast<std::size_t>(entry);
-    return TubeRefusal{fault, entry, texts[i], values[i]};
-  };
+TubeEntryValues TubeEntryValues::Of(const TubeReadings& tube) {
+  return {Reading(tube, TubeEntry::Voltage).value, Reading(tube, TubeEntry::InherentFiltration).value,
+          Reading(tube, TubeEntry::AluminumFilter).value, Reading(tube, TubeEntry::CopperFilter).value};
+}
 
+TubeReadings DefaultTubeReadings() {
+  return {EntryReading::Of("100"), EntryReading::Of("2.5"), EntryReading::Of("1"), EntryReading::Of("0")};
+}
+
+SpectrumResult ComputeSpectrum(const PhysicsTables& tables, const TubeEntryValues& entries) {
+  SpectrumResult result;
   TubeSettings tube;
-  tube.Voltage = values[0];
-  tube.InherentFiltration = values[1] * 0.1;
-  tube.AluminumFilter = values[2] * 0.1;
-  tube.CopperFilter = values[3] * 0.1;
+  tube.Voltage = entries.Voltage;
+  tube.InherentFiltration = entries.InherentFiltration * 0.1;
+  tube.AluminumFilter = entries.AluminumFilter * 0.1;
+  tube.CopperFilter = entries.CopperFilter * 0.1;
+  result.voltage = tube.Voltage;
   // Before the clamp, so that refused settings leave every entry as it was.
-  if (const auto entry = NegativeFiltration(tube)) return refusal(TubeFault::NegativeFiltration, *entry);
-  if (tube.Voltage >= kVoltageClamp) {
-    p.SetText(TextBox::Text1, "149.5");
-    tube.Voltage = kClampedVoltage;
+  if (const auto entry = NegativeFiltration(tube)) {
+    result.refused = SpectrumResult::Refused{TubeFault::NegativeFiltration, *entry};
+    return result;
   }
+  if (tube.Voltage >= kVoltageClamp) {
+    tube.Voltage = kClampedVoltage;
+    result.voltage = kClampedVoltage;
+    result.clamped = true;
+  }
+  result.topBin = ComputeSpectrumArrays(tables, tube, result.arrays);
+  if (!SpectrumIsUsable(result.arrays, result.topBin)) {
+    const NoPhotonsCause cause = WhyNoPhotons(tables, tube);
+    result.refused = SpectrumResult::Refused{cause.fault, cause.entry};
+  }
+  return result;
+}
 
+SpectrumSetUp SetUpSpectrum(RunState& s, const TubeReadings& tube) {
   // Computed aside and taken over only when usable, so that a batch that is
   // still running never samples from a spectrum without photons.
-  SpectrumArrays spectrum{s.SpectrumBins, s.SpectrumCdf, s.SpectrumPlot};
-  const int n = ComputeSpectrumArrays(s.Tables, s.Pi, tube, spectrum);
-  if (!SpectrumIsUsable(spectrum, n)) {
-    const NoPhotonsCause cause = WhyNoPhotons(s.Tables, tube);
-    return refusal(cause.fault, cause.entry);
+  const SpectrumResult result = ComputeSpectrum(s.SetUp.Tables, TubeEntryValues::Of(tube));
+  SpectrumSetUp setUp{std::nullopt, result.voltage, result.clamped};
+  if (result.refused) {
+    const EntryReading& entry = Reading(tube, result.refused->entry);
+    setUp.refusal = TubeRefusal{result.refused->fault, result.refused->entry, entry.text, entry.value};
+    return setUp;
   }
-  s.SpectrumBins = spectrum.Bins;
-  s.SpectrumCdf = spectrum.Cdf;
-  s.SpectrumPlot = spectrum.Plot;
-  s.SpectrumTopBin = n;
-  PrepareSpectrumValueBins(s);
-  PlotSpectrumCurve(s, n);
-  RedrawChartBox(s);
-  return std::nullopt;
+  // Bins 2..N are the spectrum's; the others keep what they held, as they
+  // always have (a walk of the energy draw past N would meet them).
+  for (int i = 2; i <= result.topBin; ++i) {
+    s.SetUp.SpectrumBins[i] = result.arrays.Bins[i];
+    s.SetUp.SpectrumCdf[i] = result.arrays.Cdf[i];
+    s.SetUp.SpectrumPlot[i] = result.arrays.Plot[i];
+  }
+  s.SetUp.SpectrumTopBin = result.topBin;
+  PrepareSpectrumValueBins(s.SetUp);
+  PlotSpectrumCurve(s.View, s.SetUp.SpectrumPlot, result.topBin);
+  RedrawChartBox(s.View);
+  return setUp;
+}
+
+std::optional<TubeRefusal> ComputeSpectrumFromEntries(RunState& s) {
+  Panel& p = *s.View.panel;
+  const SpectrumSetUp setUp = SetUpSpectrum(s, p.ReadTubeEntries());
+  if (setUp.clamped) p.SetTubeEntry(TubeEntry::Voltage, kClampedVoltageText);
+  return setUp.refusal;
 }
 
 std::string DescribeRefusal(const TubeRefusal& refusal, std::string_view entry) {
@@ -130,10 +146,10 @@ std::string DescribeRefusal(const TubeRefusal& refusal, std::string_view entry) 
 
 bool PrepareSpectrum(RunState& s) {
   if (s.SpectrumReady != 0) return true;
-  for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, false);
-  if (const auto refusal = ComputeSpectrum(s)) {
-    for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, true);
-    s.panel->RefuseTubeSettings(*refusal);
+  s.View.panel->EnableTubeEntries(false);
+  if (const auto refusal = ComputeSpectrumFromEntries(s)) {
+    s.View.panel->EnableTubeEntries(true);
+    s.View.panel->RefuseTubeSettings(*refusal);
     return false;
   }
   s.SpectrumReady = 1;
@@ -141,35 +157,36 @@ bool PrepareSpectrum(RunState& s) {
 }
 
 void Start(RunState& s) {
-  StartWith(s, [&s] { RunPhotonBatch(s); });
+  // The photon entry is read as the batch begins, so that an edit during a
+  // batch counts for the next one.
+  StartWith(s, [&s] { RunPhotonBatch(s, s.View.panel->ReadPhotonsPerStart()); });
 }
 
 void Reset(RunState& s) {
-  s.Picture1->Clear();
-  s.Picture2->Clear();
-  s.Picture3->Clear();
-  DrawSpectrumFrame(s);
-  DrawPhantomScene(s);
-  for (int i = 1; i <= 300; ++i) s.EnergyHistogram[i] = 0;
+  s.View.LeftPicture->Clear();
+  s.View.RightPicture->Clear();
+  s.View.ChartPicture->Clear();
+  DrawSpectrumFrame(s.View);
+  ZeroCounts(s.Counts);
+  DrawPhantomScene(s.View);
+  for (int i = 1; i <= 300; ++i) s.Counts.EnergyHistogram[i] = 0;
   s.SpectrumReady = 0;
-  for (TextBox box : kTubeEntries) s.panel->SetEnabled(box, true);
-  for (TextBox box : kCounterBoxes) s.panel->SetText(box, "0");
-  s.panel->SetText(TextBox::Text13, "");
-  s.panel->SetText(TextBox::Text14, "");
-  s.panel->SelectSpeedOption(3);
-  s.TraceSpeed = 3;
+  s.View.panel->EnableTubeEntries(true);
+  for (Counter c : kCounters) s.View.panel->ShowCount(c, 0);
+  s.View.panel->ShowEnergy("");
+  s.View.panel->SelectSpeedOption(3);
+  s.View.TraceSpeed = 3;
 }
 
 void Clear(RunState& s) {
-  s.Picture1->Clear();
-  s.Picture2->Clear();
-  s.panel->SetText(TextBox::Text13, "");
-  s.panel->SetText(TextBox::Text14, "");
-  DrawPhantomScene(s);
+  s.View.LeftPicture->Clear();
+  s.View.RightPicture->Clear();
+  s.View.panel->ShowEnergy("");
+  DrawPhantomScene(s.View);
 }
 
-void Exit(RunState& s) { s.host->EndProgram(); }
+void Exit(RunState& s) { s.View.host->EndProgram(); }
 
-void SetTraceSpeed(RunState& s, int speed) { s.TraceSpeed = speed; }
+void SetTraceSpeed(RunState& s, int speed) { s.View.TraceSpeed = speed; }
 
 }  // namespace quentra

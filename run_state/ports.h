@@ -3,30 +3,39 @@
 // entries, the window system's event pass, the clock, and drawing surfaces.
 // The desktop program implements these with real widgets; the headless tool
 // and the tests implement them in memory.
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "run_state/counts.h"
+#include "run_state/text_number.h"
 
 namespace quentra {
 
-// The text boxes of the main window, by their layout names.
-enum class TextBox {
-  Text1 = 1,  // tube voltage, kV
-  Text2,      // inherent filtration, mm Al
-  Text3,      // added aluminium filter, mm
-  Text4,      // copper filter, mm
-  Text5,      // incident photons
-  Text6,      // photons per Start
-  Text7,      // photoelectric events
-  Text8,      // coherent scatterings
-  Text9,      // incoherent scatterings
-  Text10,     // transmitted primary photons
-  Text13 = 13,  // energy read-out in the right picture
-  Text14 = 14,  // energy read-out in the left picture
+// The four tube entries, in the window's reading order: the voltage, the
+// inherent filtration, the added aluminium filter and the copper filter.
+enum class TubeEntry { Voltage, InherentFiltration, AluminumFilter, CopperFilter };
+
+// What an entry holds: the text as the user left it, and the number the
+// entries' rule reads from it.
+struct EntryReading {
+  std::string text;
+  double value = 0;
+  static EntryReading Of(std::string text) {
+    const double value = TextToNumber(text);
+    return {std::move(text), value};
+  }
 };
 
-// The four tube entries, Text1 to Text4, as a refusal of their settings
-// names them.
-enum class TubeEntry { Voltage, InherentFiltration, AluminumFilter, CopperFilter };
+// The four tube entries, indexed by TubeEntry.
+using TubeReadings = std::array<EntryReading, 4>;
+
+inline const EntryReading& Reading(const TubeReadings& tube, TubeEntry entry) {
+  return tube[static_cast<std::size_t>(entry)];
+}
 
 enum class TubeFault {
   NegativeFiltration,  // a thickness below zero: never a physical setting
@@ -44,13 +53,26 @@ struct TubeRefusal {
   bool operator==(const TubeRefusal&) const = default;
 };
 
+// The main window's entries and read-outs, by what they hold. The core reads
+// an entry where it needs its value, as numbers by the entries' rule (with
+// the text, which a refusal quotes), and writes a read-out right after its
+// counter changes.
 class Panel {
  public:
   virtual ~Panel() = default;
-  virtual std::string GetText(TextBox box) const = 0;
-  virtual void SetText(TextBox box, const std::string& text) = 0;
-  virtual void SetEnabled(TextBox box, bool enabled) = 0;
-  // 1 fast (Option1), 2 medium (Option2), 3 slow (Option3).
+  // The four tube entries as they stand now.
+  virtual TubeReadings ReadTubeEntries() const = 0;
+  virtual void SetTubeEntry(TubeEntry entry, const std::string& text) = 0;
+  // Locks (false) or unlocks the four tube entries, in their reading order.
+  virtual void EnableTubeEntries(bool enabled) = 0;
+  // The photons-per-Start entry as it stands now, by the entries' rule.
+  virtual double ReadPhotonsPerStart() const = 0;
+  virtual void SetPhotonsPerStart(const std::string& text) = 0;
+  // A counter's read-out, as a plain whole number.
+  virtual void ShowCount(Counter counter, std::int64_t value) = 0;
+  // Both energy read-outs, the right picture's first; empty clears them.
+  virtual void ShowEnergy(const std::string& text) = 0;
+  // The trace-speed choice: 1 fast, 2 medium, 3 slow.
   virtual void SelectSpeedOption(int speed) = 0;
   // Tells the user that Start refused the tube settings, and why; each
   // window says it in its own words.

@@ -1,11 +1,12 @@
 #pragma once
-// The state that the whole program shares while it runs: one record, alive
-// as long as the program, read and written by every routine.
+// The state that the whole program shares while it runs, in parts, so that a
+// routine's signature shows which it reads and writes.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "run_state/counts.h"
 #include "run_state/display_words.h"
 #include "run_state/ports.h"
 #include "physics_data/data_files.h"
@@ -23,69 +24,88 @@ struct SpectrumBinTable {
   std::array<std::uint16_t, LaggedFibonacciGenerator::kModulus> bin{};
 };
 
-struct RunState {
-  // 3.141592 exactly, not full precision: the target angle and the scattering
-  // azimuths have always been computed with this value.
-  double Pi = 0.0;
+// What the physics runs on: the loaded tables, what is worked out from them,
+// and the spectrum in use. Written by Load and by each computed spectrum;
+// a batch only reads it.
+struct PhysicsSetUp {
+  PhysicsTables Tables;
+  // Worked out by Load from the tables; shared, never written, by
+  // copies of the state.
+  std::shared_ptr<const GeneratorValueTables> ValueTables;
+  // The bytes the tables were loaded from, file by file; shared, never
+  // written, by copies of the state.
+  std::shared_ptr<const LoadedDataFiles> DataFiles;
+  // Where the data files lie; empty means the working directory.
+  std::string DataDirectory;
 
+  // Element i stands for the photon energy 0.5 * i keV.
+  std::array<double, 301> SpectrumBins{};
+  std::array<double, 301> SpectrumCdf{};
+  std::array<double, 301> SpectrumPlot{};
+  // N of the spectrum in the arrays (0 before the first), kept with them so
+  // that the energy draw can bisect within the computed bins.
+  int SpectrumTopBin = 0;
+  // Follows SpectrumCdf: worked out whenever a spectrum is taken over.
+  SpectrumBinTable SpectrumValueBins;
+};
+
+// The program's generator and the latest numbers it gave.
+struct GeneratorState {
+  LaggedFibonacciGenerator Rng;
+  // Headless runs only: fill the lag table from this seed before the warm-up.
+  bool UseSeed = false;
+  std::uint64_t Seed = 0;
+  std::array<double, 4> RandomDraws{};  // the latest uniform numbers, slots 1..3
+};
+
+// The warm-up: steps the generator `count` times (WarmUpCount gives it from
+// the clock), leaving the last number in slot 1 of the latest draws.
+inline void WarmUp(GeneratorState& g, int count) {
+  for (int i = 0; i < count; ++i) g.RandomDraws[1] = g.Rng.NextRandom();
+}
+
+// What the batches count, until Reset zeroes it.
+struct RunCounts {
+  Counts Counters;
+  // Photons drawn per 0.5 keV bin; element 0 is never counted.
+  std::array<std::int64_t, 301> EnergyHistogram{};
+};
+
+// The window the run is shown in: its ports, the stereo view constants and
+// how the drawing is paced and worded.
+struct RunView {
   // Stereo view constants, set once by Load.
   double EyeOffset = 0.0;
   double ViewDistance = 0.0;
   double ViewScaleLeft = 0.0;
   double ViewScaleRight = 0.0;
 
-  int TraceSpeed = 3;     // 1 fast, 2 medium, 3 slow
-  int SpectrumReady = 0;  // 1: spectrum computed, tube entries locked
-  // Batches running now: a Start during a batch nests its own batch inside.
-  int BatchDepth = 0;
-
-  // Counters never wrap.
-  std::int64_t IncidentCount = 0;
-  std::int64_t TransmittedCount = 0;
-  std::int64_t PhotoelectricCount = 0;
-  std::int64_t CoherentCount = 0;
-  std::int64_t IncoherentCount = 0;
-
-  double PhantomDepth = 0.0;  // cm, written at the start of every batch
-
-  LaggedFibonacciGenerator Rng;
-  // Headless runs only: fill the lag table from this seed before the warm-up.
-  bool UseSeed = false;
-  std::uint64_t Seed = 0;
-  std::array<double, 4> RandomDraws{};  // the latest uniform numbers, slots 1..3
-
-  PhysicsTables Tables;
-  // Worked out by Load from the tables and Pi; shared, never written, by
-  // copies of the state.
-  std::shared_ptr<const GeneratorValueTables> ValueTables;
-  // The bytes the tables were loaded from, file by file; shared, never
-  // written, by copies of the state.
-  std::shared_ptr<const LoadedDataFiles> DataFiles;
-
-  // Element i stands for the photon energy 0.5 * i keV.
-  std::array<double, 301> SpectrumBins{};
-  std::array<double, 301> SpectrumCdf{};
-  std::array<double, 301> SpectrumPlot{};
-  std::array<std::int64_t, 301> EnergyHistogram{};
-  // N of the spectrum in the arrays (0 before the first), kept with them so
-  // that the energy draw can bisect within the computed bins.
-  int SpectrumTopBin = 0;
-  // Follows SpectrumCdf: worked out whenever a spectrum is taken over.
-  SpectrumBinTable SpectrumValueBins;
+  int TraceSpeed = 3;  // 1 fast, 2 medium, 3 slow
+  // Off in the headless tool: no pauses between drawing steps.
+  bool PacingEnabled = true;
+  // The words among the core's texts, in the user's language.
+  DisplayWords Words;
 
   // The world around the simulation; set before Load.
   Panel* panel = nullptr;
   Host* host = nullptr;
   Clock* clock = nullptr;
-  DrawingSurface* Picture1 = nullptr;  // left view of the stereo pair
-  DrawingSurface* Picture2 = nullptr;  // right view
-  DrawingSurface* Picture3 = nullptr;  // spectrum chart
-  // Where the data files lie; empty means the working directory.
-  std::string DataDirectory;
-  // Off in the headless tool: no pauses between drawing steps.
-  bool PacingEnabled = true;
-  // The words among the core's texts, in the user's language.
-  DisplayWords Words;
+  DrawingSurface* LeftPicture = nullptr;   // left view of the stereo pair
+  DrawingSurface* RightPicture = nullptr;  // right view
+  DrawingSurface* ChartPicture = nullptr;  // spectrum chart
+};
+
+// The state of a whole run, alive as long as the program: the three parts,
+// the generator, and where the controls stand.
+struct RunState {
+  PhysicsSetUp SetUp;
+  GeneratorState Generator;
+  RunCounts Counts;
+  RunView View;
+
+  int SpectrumReady = 0;  // 1: spectrum computed, tube entries locked
+  // Batches running now: a Start during a batch nests its own batch inside.
+  int BatchDepth = 0;
 };
 
 }  // namespace quentra

@@ -20,8 +20,8 @@ static_assert(kFocusSurfaceDistanceSquared == 6400.0);
 // Entry points spread over the field, kFieldSize by kFieldSize at z = 0.
 inline constexpr double kFieldSize = 20.0;
 
-// The phantom: -15 <= x, y <= 15, 0 <= z <= 20 (every batch writes the depth
-// into PhantomDepth).
+// The phantom: -15 <= x, y <= 15, 0 <= z <= 20, the same depth in every
+// batch.
 inline constexpr double kPhantomHalfWidth = 15.0;
 inline constexpr double kPhantomDepth = 20.0;
 

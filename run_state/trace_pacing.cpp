@@ -10,14 +10,14 @@ int TraceDelayIterations(int traceSpeed) {
   return 300000;
 }
 
-void TraceDelay(RunState& s) {
-  if (!s.PacingEnabled) return;
-  const int count = TraceDelayIterations(s.TraceSpeed);
+void TraceDelay(RunView& view) {
+  if (!view.PacingEnabled) return;
+  const int count = TraceDelayIterations(view.TraceSpeed);
   for (int i = 1; i <= count; ++i) {
     // A little work per iteration; the result is not used.
     volatile double work = i - std::log(static_cast<double>(i));
     (void)work;
-    s.host->Yield();
+    view.host->Yield();
   }
 }
 

@@ -10,6 +10,6 @@ int TraceDelayIterations(int traceSpeed);
 
 // The count is fixed on entry; a speed chosen during the pause applies to the
 // next one. Does nothing when pacing is off (the headless tool).
-void TraceDelay(RunState& s);
+void TraceDelay(RunView& view);
 
 }  // namespace quentra

@@ -8,7 +8,7 @@
 
 namespace quentra {
 
-enum class Picture { Left, Right };  // Picture1, Picture2
+enum class Picture { Left, Right };
 
 struct PicturePoint {
   double X;
@@ -17,11 +17,11 @@ struct PicturePoint {
 
 // Both coordinates are divided by the full distance from the eye, so that
 // X / (100 S) and Y / (100 S) are direction cosines of the line of sight.
-inline PicturePoint ProjectPoint(const RunState& s, double x, double y, double z, Picture picture) {
-  const double e = picture == Picture::Left ? s.EyeOffset : -s.EyeOffset;
-  const double scale = picture == Picture::Left ? s.ViewScaleLeft : s.ViewScaleRight;
+inline PicturePoint ProjectPoint(const RunView& view, double x, double y, double z, Picture picture) {
+  const double e = picture == Picture::Left ? view.EyeOffset : -view.EyeOffset;
+  const double scale = picture == Picture::Left ? view.ViewScaleLeft : view.ViewScaleRight;
   const double dx = x - e;
-  const double dy = s.ViewDistance - y;
+  const double dy = view.ViewDistance - y;
   const double d = std::sqrt(dx * dx + dy * dy + z * z);
   return {scale * 100 * dx / d, scale * 100 * z / d};
 }

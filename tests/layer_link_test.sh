@@ -22,7 +22,7 @@ EOF
 cat >"$work/upward.cpp" <<'EOF'
 #include "display/track_drawing.h"
 namespace quentra {
-void PlantedUpwardCall(RunState& s) { RunPhotonBatch(s); }
+void PlantedUpwardCall(RunState& s) { RunPhotonBatch(s, 1); }
 }  // namespace quentra
 EOF
 # Placed in a layer, calling the run state's warm-up count below it.

@@ -38,12 +38,11 @@ class HeadlessTracer {
       : tracks_(tracks), progress_(progress), tally_(tally) {}
 
   void BatchSetUp() {}
-  void ShowCount(TextBox box, std::int64_t value) {
-    if (box == TextBox::Text5) {
-      photon_ = value;
-      if (progress_ && (value & 0xFFFF) == 0) progress_->Progress(value);
-    }
+  void StartPhoton(std::int64_t photon) {
+    photon_ = photon;
+    if (progress_ && (photon & 0xFFFF) == 0) progress_->Progress(photon);
   }
+  void ShowCount(Counter, std::int64_t) {}
   void Yield() {}
   void Pause() {}
   void StartTrack() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "numerics/expect.h"
+#include "numerics/pi.h"
 #include "numerics/portable_math.h"
 #include "numerics/table_search.h"
 #include "physics_data/momentum_tables.h"
@@ -119,17 +120,17 @@ inline double KahnThreshold(double E) { return KahnSetup(E).t; }
 // (a * xi) / a stays as written: in floating point it is not always exactly
 // xi, so writing xi would move some angles in the last bit, and with them
 // the tracks.
-inline double IncoherentAngleFor(double a, double xi, double Pi) {
+inline double IncoherentAngleFor(double a, double xi) {
   double c = 1 - a * ((a * xi) / a - 1);
-  if (c == 0) return Pi * 0.5;
+  if (c == 0) return kPi * 0.5;
   if (c > 1) c = 1;
   QUENTRA_EXPECT(c >= -1);
   double theta = math::Atan(std::sqrt(1 - c * c) / c);
-  if (theta < 0) theta = theta + Pi;
+  if (theta < 0) theta = theta + kPi;
   return theta;
 }
-inline double IncoherentAngle(double E, double xi, double Pi) {
-  return IncoherentAngleFor(kElectronRestEnergy / E, xi, Pi);
+inline double IncoherentAngle(double E, double xi) {
+  return IncoherentAngleFor(kElectronRestEnergy / E, xi);
 }
 
 struct Scatter {
@@ -166,7 +167,7 @@ double IncoherentFunctionAt(const PhysicsTables& t, const Draws& draw, double q)
 }
 
 template <class Draws>
-Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, Draws& draw, double E) {
+Scatter SampleIncoherentScatter(const PhysicsTables& t, Draws& draw, double E) {
   QUENTRA_EXPECT(E >= kLowestScatterEnergy);
   const KahnSetup kahn(E);
   for (long attempt = 0; attempt < kMaxScatterAttempts; ++attempt) {
@@ -175,7 +176,7 @@ Scatter SampleIncoherentScatter(const PhysicsTables& t, double Pi, Draws& draw, 
     const double r3 = draw.Draw(3);
     const std::optional<double> xi = KahnAttempt(kahn, r1, r2, r3);
     if (!xi) continue;
-    const double theta = IncoherentAngleFor(kahn.a, *xi, Pi);
+    const double theta = IncoherentAngleFor(kahn.a, *xi);
     const double q = (math::Sin(theta * 0.5) * E) / kWavelengthConstant;
     if (q < kMomentumPlateau) {
       const double S = IncoherentFunctionAt(t, draw, q);
@@ -243,13 +244,13 @@ inline Direction TurnDirection(const Direction& d, double cosTheta, double sinTh
 }
 
 template <class Draws>
-Direction RotateDirection(Draws& draw, double Pi, const Direction& d, double cosTheta, double sinTheta) {
+Direction RotateDirection(Draws& draw, const Direction& d, double cosTheta, double sinTheta) {
   QUENTRA_EXPECT(std::fabs(cosTheta) <= 1);
   if constexpr (ValueTabledDraws<Draws>) {
     const GeneratorValueTables::CosSin& psi = draw.Values().Azimuth[draw.DrawIndex(1)];
     return TurnDirection(d, cosTheta, sinTheta, psi.cos, psi.sin);
   }
-  const double psi = (2 * Pi) * draw.Draw(1);
+  const double psi = (2 * kPi) * draw.Draw(1);
   double sinPsi, cosPsi;
   math::SinCos(psi, sinPsi, cosPsi);
   return TurnDirection(d, cosTheta, sinTheta, cosPsi, sinPsi);

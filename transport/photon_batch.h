@@ -16,7 +16,6 @@
 
 #include "run_state/run_state.h"
 #include "run_state/scene_geometry.h"
-#include "run_state/text_number.h"
 #include "numerics/expect.h"
 #include "numerics/table_search.h"
 #include "transport/interaction_physics.h"
@@ -46,7 +45,7 @@ inline int SpectrumBinFor(const std::array<double, 301>& cdf, double r, int top)
 
 // The incident energy's bin: drawn again while it lies below the cut-off.
 template <class Draws>
-int DrawIncidentBin(const RunState& s, Draws& draw) {
+int DrawIncidentBin(const PhysicsSetUp& setup, Draws& draw) {
   int k;
   if constexpr (ValueTabledDraws<Draws>) {
     if (const std::uint16_t* bins = draw.SpectrumBins()) {
@@ -57,20 +56,20 @@ int DrawIncidentBin(const RunState& s, Draws& draw) {
     }
   }
   do {
-    k = SpectrumBinFor(s.SpectrumCdf, draw.Draw(1), s.SpectrumTopBin);
+    k = SpectrumBinFor(setup.SpectrumCdf, draw.Draw(1), setup.SpectrumTopBin);
   } while (!(k * 0.5 >= kEnergyCutoff));
   return k;
 }
 
 // Works out the energy bin for each of the generator's values from the
 // spectrum arrays, right after they are taken over.
-void PrepareSpectrumValueBins(RunState& s);
+void PrepareSpectrumValueBins(PhysicsSetUp& setup);
 
 // Whether the bins worked out for the generator's values are those of the
 // spectrum arrays.
-inline bool SpectrumValueBinsFit(const RunState& s) {
-  const SpectrumBinTable& b = s.SpectrumValueBins;
-  return b.top >= 1 && b.top == s.SpectrumTopBin && b.cdf == s.SpectrumCdf;
+inline bool SpectrumValueBinsFit(const PhysicsSetUp& setup) {
+  const SpectrumBinTable& b = setup.SpectrumValueBins;
+  return b.top >= 1 && b.top == setup.SpectrumTopBin && b.cdf == setup.SpectrumCdf;
 }
 
 // The entry point for the uniform numbers r1, r2, and the direction from the
@@ -88,27 +87,28 @@ inline void EnterField(PhotonState& p, double r1, double r2) {
 // A new photon: counted, its track started at the focus, its energy drawn
 // and shown, and its entry point and direction drawn.
 template <class Draws, Tracer T>
-PhotonState StartPhoton(RunState& s, Draws& draw, T& tracer) {
-  ++s.IncidentCount;
-  tracer.ShowCount(TextBox::Text5, s.IncidentCount);
+PhotonState StartPhoton(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer) {
+  ++counts.Counters.Incident;
+  tracer.StartPhoton(counts.Counters.Incident);
+  tracer.ShowCount(Counter::Incident, counts.Counters.Incident);
   PhotonState p;
   p.colour = kPrimaryColour;
   p.primary = true;
   tracer.StartTrack();
   tracer.Pause();
 
-  const int k = DrawIncidentBin(s, draw);
+  const int k = DrawIncidentBin(setup, draw);
   p.E = k * 0.5;
   tracer.ShowIncidentEnergy(p.E);
   tracer.Yield();
-  ++s.EnergyHistogram[k];
+  ++counts.EnergyHistogram[k];
   tracer.HistogramBar(k);
 
   const double r1 = draw.Draw(1);
   const double r2 = draw.Draw(2);
   EnterField(p, r1, r2);
   // Every photon starts on a bin energy.
-  const PhysicsTables& tables = s.Tables;
+  const PhysicsTables& tables = setup.Tables;
   p.mu = tables.BinCoefficientsReady ? tables.BinCoefficients[k] : TissueCoefficients(tables, p.E);
   p.muEnergy = p.E;
   return p;
@@ -141,11 +141,11 @@ inline bool InsidePhantom(const ScenePoint& q, double depth) {
 // The photon leaves from its position towards `outside`: observed, counted
 // as transmitted while primary, and its last line drawn.
 template <Tracer T>
-void LeavePhantom(RunState& s, const PhotonState& p, const ScenePoint& outside, T& tracer) {
-  tracer.Leave(p, outside, s.PhantomDepth);
+void LeavePhantom(RunCounts& counts, const PhotonState& p, const ScenePoint& outside, T& tracer) {
+  tracer.Leave(p, outside, kPhantomDepth);
   if (p.primary) {
-    ++s.TransmittedCount;
-    tracer.ShowCount(TextBox::Text10, s.TransmittedCount);
+    ++counts.Counters.Transmitted;
+    tracer.ShowCount(Counter::Transmitted, counts.Counters.Transmitted);
     tracer.Yield();
   }
   tracer.ExitLine(p, outside);
@@ -156,13 +156,13 @@ void LeavePhantom(RunState& s, const PhotonState& p, const ScenePoint& outside, 
 // phantom. Gives the number that chooses the interaction, or nothing when the
 // photon has left.
 template <class Draws, Tracer T>
-std::optional<double> Fly(RunState& s, PhotonState& p, Draws& draw, T& tracer) {
+std::optional<double> Fly(const PhysicsSetUp& setup, RunCounts& counts, PhotonState& p, Draws& draw, T& tracer) {
   QUENTRA_EXPECT(p.E >= kEnergyCutoff);
-  UpdateCoefficients(s.Tables, p);
+  UpdateCoefficients(setup.Tables, p);
   const FreePath path = SampleFreePath(draw, p.mu.total);
   const ScenePoint next = FlightEnd(p, path.length);
-  if (!InsidePhantom(next, s.PhantomDepth)) {
-    LeavePhantom(s, p, next, tracer);
+  if (!InsidePhantom(next, kPhantomDepth)) {
+    LeavePhantom(counts, p, next, tracer);
     return std::nullopt;
   }
   tracer.TrackStep(next.x, next.y, next.z, p.colour);
@@ -179,89 +179,95 @@ std::optional<double> Fly(RunState& s, PhotonState& p, Draws& draw, T& tracer) {
 // A photoelectric absorption, or a scattering that left too little energy to
 // follow.
 template <Tracer T>
-void CountAbsorbed(RunState& s, T& tracer) {
-  ++s.PhotoelectricCount;
-  tracer.ShowCount(TextBox::Text7, s.PhotoelectricCount);
+void CountAbsorbed(RunCounts& counts, T& tracer) {
+  ++counts.Counters.Photoelectric;
+  tracer.ShowCount(Counter::Photoelectric, counts.Counters.Photoelectric);
   tracer.Yield();
 }
 
 // A scattering of the chosen kind: counted, the track's colour set, and the
 // angle (and for an incoherent one the new energy) sampled.
 template <class Draws, Tracer T>
-Scatter ScatterPhoton(RunState& s, PhotonState& p, Interaction kind, Draws& draw, T& tracer) {
+Scatter ScatterPhoton(const PhysicsSetUp& setup, RunCounts& counts, PhotonState& p, Interaction kind, Draws& draw,
+                      T& tracer) {
   if (kind == Interaction::Incoherent) {
-    ++s.IncoherentCount;
-    tracer.ShowCount(TextBox::Text9, s.IncoherentCount);
+    ++counts.Counters.Incoherent;
+    tracer.ShowCount(Counter::Incoherent, counts.Counters.Incoherent);
     tracer.Yield();
     p.colour = kIncoherentColour;
-    return SampleIncoherentScatter(s.Tables, s.Pi, draw, p.E);
+    return SampleIncoherentScatter(setup.Tables, draw, p.E);
   }
-  ++s.CoherentCount;
-  tracer.ShowCount(TextBox::Text8, s.CoherentCount);
+  ++counts.Counters.Coherent;
+  tracer.ShowCount(Counter::Coherent, counts.Counters.Coherent);
   tracer.Yield();
   p.colour = kCoherentColour;
-  return SampleCoherentScatter(s.Tables, draw, p.E);
+  return SampleCoherentScatter(setup.Tables, draw, p.E);
 }
 
 // The interaction at the photon's new position, chosen by `r2`. An absorbed
 // photon, or one left below the cut-off, ends with its energy below it.
 template <class Draws, Tracer T>
-void Collide(RunState& s, PhotonState& p, double r2, Draws& draw, T& tracer) {
+void Collide(const PhysicsSetUp& setup, RunCounts& counts, PhotonState& p, double r2, Draws& draw, T& tracer) {
   const Interaction kind = ChooseInteraction(r2, p.mu.pe, p.mu.pc);
   tracer.Interacted(kind);
   if (kind == Interaction::Photoelectric) {
-    CountAbsorbed(s, tracer);
+    CountAbsorbed(counts, tracer);
     p.E = 0;
     return;
   }
-  const Scatter scatter = ScatterPhoton(s, p, kind, draw, tracer);
+  const Scatter scatter = ScatterPhoton(setup, counts, p, kind, draw, tracer);
   p.E = scatter.energy;
   p.primary = false;
   // Too little energy left to follow: counted as absorbed here, and no
   // azimuth drawn.
   if (p.E < kEnergyCutoff) {
-    CountAbsorbed(s, tracer);
+    CountAbsorbed(counts, tracer);
     return;
   }
-  p.dir = RotateDirection(draw, s.Pi, p.dir, scatter.cosTheta, scatter.sinTheta);
+  p.dir = RotateDirection(draw, p.dir, scatter.cosTheta, scatter.sinTheta);
 }
 
 // ---- one history ----
 
 template <class Draws, Tracer T>
-void RunPhotonHistory(RunState& s, Draws& draw, T& tracer) {
-  PhotonState p = StartPhoton(s, draw, tracer);
+void RunPhotonHistory(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer) {
+  PhotonState p = StartPhoton(setup, counts, draw, tracer);
   while (!(p.E < kEnergyCutoff)) {
-    const std::optional<double> choice = Fly(s, p, draw, tracer);
+    const std::optional<double> choice = Fly(setup, counts, p, draw, tracer);
     if (!choice) return;  // left the phantom
-    Collide(s, p, *choice, draw, tracer);
+    Collide(setup, counts, p, *choice, draw, tracer);
   }
   // Absorbed or cut off inside the phantom.
   tracer.ChartBox();
 }
 
 template <class Draws, Tracer T>
-[[gnu::flatten]] void RunPhotonHistories(RunState& s, Draws& draw, T& tracer, double n) {
+[[gnu::flatten]] void RunPhotonHistories(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer,
+                                         double n) {
   double i = 1;
   while (i <= n) {
     i = i + 1;
-    RunPhotonHistory(s, draw, tracer);
+    RunPhotonHistory(setup, counts, draw, tracer);
   }
 }
 
-// The batch with a given uniform-number source and tracer.
+// The batch of `photons` photons on the set-up, counted into `counts`, with
+// a given uniform-number source (its latest numbers kept in `randomDraws`)
+// and tracer. The count is a double, not rounded: 2.7 sends two photons,
+// anything below 1 none. The phantom is kPhantomDepth deep in every batch.
+// Whatever runs while the batch yields (a Reset, a new spectrum) is seen by
+// the rest of the batch, which reads the set-up and counts in place.
 template <class Source, Tracer T>
-void RunPhotonBatchWith(RunState& s, Source& source, T& tracer) {
-  s.PhantomDepth = kPhantomDepth;
-  // A double, not rounded: 2.7 sends two photons, anything below 1 none.
-  const double n = TextToNumber(s.panel->GetText(TextBox::Text6));
+void RunPhotonBatchWith(const PhysicsSetUp& setup, RunCounts& counts, Source& source,
+                        std::array<double, 4>& randomDraws, double photons, T& tracer) {
+  const double n = photons;
   tracer.BatchSetUp();
   // The real generator looks up what depends on its value alone, as long as
-  // the tables were worked out from this run's data and Pi.
+  // the tables were worked out from this run's data.
   if constexpr (IndexedSource<Source>) {
-    const std::shared_ptr<const GeneratorValueTables> values = s.ValueTables;
-    if (values && values->Fits(s.Tables, s.Pi)) {
-      const std::uint16_t* bins = SpectrumValueBinsFit(s) ? s.SpectrumValueBins.bin.data() : nullptr;
+    const std::shared_ptr<const GeneratorValueTables> values = setup.ValueTables;
+    if (values && values->Fits(setup.Tables)) {
+      const std::uint16_t* bins = SpectrumValueBinsFit(setup) ? setup.SpectrumValueBins.bin.data() : nullptr;
       if constexpr (requires { T::kNeverYields; }) {
         // Nothing else can draw from the generator while this batch runs, so
         // it steps a copy of its own, which the compiler can keep in
@@ -271,18 +277,18 @@ void RunPhotonBatchWith(RunState& s, Source& source, T& tracer) {
           Source copy;
           ~GiveBack() { to = copy; }
         } own{source, source};
-        TabledDraws<Source> draw(own.copy, s.RandomDraws, *values, bins);
-        RunPhotonHistories(s, draw, tracer, n);
+        TabledDraws<Source> draw(own.copy, randomDraws, *values, bins);
+        RunPhotonHistories(setup, counts, draw, tracer, n);
       } else {
-        TabledDraws<Source> draw(source, s.RandomDraws, *values, bins);
-        RunPhotonHistories(s, draw, tracer, n);
+        TabledDraws<Source> draw(source, randomDraws, *values, bins);
+        RunPhotonHistories(setup, counts, draw, tracer, n);
       }
       tracer.BatchEnd();
       return;
     }
   }
-  DrawSlots<Source> draw(source, s.RandomDraws);
-  RunPhotonHistories(s, draw, tracer, n);
+  DrawSlots<Source> draw(source, randomDraws);
+  RunPhotonHistories(setup, counts, draw, tracer, n);
   tracer.BatchEnd();
 }
 

@@ -4,7 +4,10 @@
 // tool runs at full speed with the same draws in the same order. A Tracer
 // provides:
 //   BatchSetUp()                      before the first photon
-//   ShowCount(TextBox, value)         a counter changed
+//   StartPhoton(photon)               photon number `photon` (the incident
+//                                     count it raised) starts, before its
+//                                     count is shown
+//   ShowCount(Counter, value)         a counter changed
 //   Yield()                           let the window system run
 //   Pause()                           the trace pause
 //   StartTrack()                      a new photon at the focus
@@ -20,11 +23,12 @@
 //                                     towards the outside point, out of the
 //                                     phantom of that depth
 //   BatchEnd()                        after the last photon
-// Interacted and Leave observe only; the desktop program ignores them.
+// StartPhoton, Interacted and Leave observe only; the desktop program
+// ignores them.
 #include <concepts>
 #include <cstdint>
 
-#include "run_state/ports.h"
+#include "run_state/counts.h"
 #include "run_state/scene_geometry.h"
 #include "transport/interaction_physics.h"
 #include "transport/photon_state.h"
@@ -32,11 +36,12 @@
 namespace quentra {
 
 template <class T>
-concept Tracer = requires(T& t, TextBox box, std::int64_t value, double E, int k, double x, double y, double z,
+concept Tracer = requires(T& t, Counter counter, std::int64_t value, double E, int k, double x, double y, double z,
                           int colour, const ScenePoint& point, Interaction kind, const PhotonState& photon,
                           double depth) {
   t.BatchSetUp();
-  t.ShowCount(box, value);
+  t.StartPhoton(value);
+  t.ShowCount(counter, value);
   t.Yield();
   t.Pause();
   t.StartTrack();

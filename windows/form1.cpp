@@ -92,7 +92,7 @@ void Form1::ShowMainWindow() {
       return;
     }
     auto form2 = std::make_unique<Form2>(hooks_);
-    form2->State().DataDirectory = *data.found;
+    form2->State().SetUp.DataDirectory = *data.found;
     // Load draws the empty chart and scene before the window first appears.
     if (!form2->LoadSimulation()) return;
     form2_ = std::move(form2);

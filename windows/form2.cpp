@@ -12,6 +12,7 @@
 
 #include "image_surface/picture_layout.h"
 #include "run_control/run_control.h"
+#include "run_state/text_number.h"
 #include "physics_data/data_files.h"
 #include "windows/language.h"
 #include "windows/messages.h"
@@ -160,13 +161,13 @@ Form2::Form2(ProgramHooks hooks, QWidget* parent)
   BuildLabels();
   ReturnPressesButtons(*this);
 
-  state_.Words = TranslatedDisplayWords();
-  state_.panel = this;
-  state_.host = this;
-  state_.clock = &clock_;
-  state_.Picture1 = pictures_[1];
-  state_.Picture2 = pictures_[2];
-  state_.Picture3 = pictures_[3];
+  state_.View.Words = TranslatedDisplayWords();
+  state_.View.panel = this;
+  state_.View.host = this;
+  state_.View.clock = &clock_;
+  state_.View.LeftPicture = pictures_[1];
+  state_.View.RightPicture = pictures_[2];
+  state_.View.ChartPicture = pictures_[3];
 }
 
 void Form2::BuildDrawingSurfaces() {
@@ -402,7 +403,7 @@ bool Form2::LoadSimulation() {
     Load(state_);
     return true;
   } catch (const DataFileError& error) {
-    hooks_.fail(nullptr, DataFileDamagedMessage(state_.DataDirectory, error));
+    hooks_.fail(nullptr, DataFileDamagedMessage(state_.SetUp.DataDirectory, error));
     hooks_.endProgram(1);
     return false;
   }
@@ -421,6 +422,39 @@ void Form2::Operate(void (*operation)(RunState&)) {
 }
 
 QLineEdit& Form2::Entry(TextBox box) const { return *entries_[static_cast<std::size_t>(box)]; }
+
+namespace {
+constexpr TextBox kTubeBoxes[] = {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4};
+}
+
+TubeReadings Form2::ReadTubeEntries() const {
+  TubeReadings tube;
+  for (std::size_t i = 0; i < tube.size(); ++i) tube[i] = EntryReading::Of(GetText(kTubeBoxes[i]));
+  return tube;
+}
+
+void Form2::SetTubeEntry(TubeEntry entry, const std::string& text) {
+  SetText(kTubeBoxes[static_cast<std::size_t>(entry)], text);
+}
+
+void Form2::EnableTubeEntries(bool enabled) {
+  for (TextBox box : kTubeBoxes) SetEnabled(box, enabled);
+}
+
+double Form2::ReadPhotonsPerStart() const { return TextToNumber(GetText(TextBox::Text6)); }
+
+void Form2::SetPhotonsPerStart(const std::string& text) { SetText(TextBox::Text6, text); }
+
+void Form2::ShowCount(Counter counter, std::int64_t value) {
+  static constexpr TextBox kBoxes[] = {TextBox::Text5, TextBox::Text10, TextBox::Text7, TextBox::Text8,
+                                       TextBox::Text9};
+  SetText(kBoxes[static_cast<std::size_t>(counter)], NumberToText(value));
+}
+
+void Form2::ShowEnergy(const std::string& text) {
+  SetText(TextBox::Text13, text);
+  SetText(TextBox::Text14, text);
+}
 
 std::string Form2::GetText(TextBox box) const { return Entry(box).text().toStdString(); }
 
@@ -448,7 +482,7 @@ void Form2::SelectSpeedOption(int speed) {
 
 void Form2::RefuseTubeSettings(const TubeRefusal& refusal) {
   hooks_.warn(this, TubeRefusalMessage(refusal));
-  QLineEdit& entry = Entry(static_cast<TextBox>(static_cast<int>(TextBox::Text1) + static_cast<int>(refusal.entry)));
+  QLineEdit& entry = Entry(kTubeBoxes[static_cast<std::size_t>(refusal.entry)]);
   entry.setFocus(Qt::OtherFocusReason);
   entry.selectAll();
 }

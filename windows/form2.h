@@ -19,6 +19,22 @@ namespace quentra::desktop {
 
 class PictureBox;
 
+// The text boxes of the main window, by their layout names.
+enum class TextBox {
+  Text1 = 1,  // tube voltage, kV
+  Text2,      // inherent filtration, mm Al
+  Text3,      // added aluminium filter, mm
+  Text4,      // copper filter, mm
+  Text5,      // incident photons
+  Text6,      // photons per Start
+  Text7,      // photoelectric events
+  Text8,      // coherent scatterings
+  Text9,      // incoherent scatterings
+  Text10,     // transmitted primary photons
+  Text13 = 13,  // energy read-out in the right picture
+  Text14 = 14,  // energy read-out in the left picture
+};
+
 class Form2 : public QWidget, public Panel, public Host {
   Q_OBJECT
 
@@ -46,13 +62,24 @@ class Form2 : public QWidget, public Panel, public Host {
   PictureBox& Picture(int n) { return *pictures_[static_cast<std::size_t>(n)]; }
   QPushButton& StartButton() { return *startButton_; }
 
-  // Panel
-  std::string GetText(TextBox box) const override;
-  void SetText(TextBox box, const std::string& text) override;
-  void SetEnabled(TextBox box, bool enabled) override;
+  // Panel: the tube entries are Text1 to Text4, the photons per Start
+  // Text6, the counters Text5, Text10, Text7, Text8 and Text9, the energy
+  // read-outs Text13 and Text14.
+  TubeReadings ReadTubeEntries() const override;
+  void SetTubeEntry(TubeEntry entry, const std::string& text) override;
+  void EnableTubeEntries(bool enabled) override;
+  double ReadPhotonsPerStart() const override;
+  void SetPhotonsPerStart(const std::string& text) override;
+  void ShowCount(Counter counter, std::int64_t value) override;
+  void ShowEnergy(const std::string& text) override;
   void SelectSpeedOption(int speed) override;
   // Says which entry holds what and what it takes, and puts the cursor there.
   void RefuseTubeSettings(const TubeRefusal& refusal) override;
+
+  // A text box's text.
+  std::string GetText(TextBox box) const;
+  void SetText(TextBox box, const std::string& text);
+  void SetEnabled(TextBox box, bool enabled);
 
   // Host
   void Yield() override;

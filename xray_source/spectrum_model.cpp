@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "numerics/pi.h"
 #include "numerics/portable_math.h"
 
 #include "physics_data/random_generator.h"
@@ -21,7 +22,7 @@ int SpectrumTopBin(double V) {
   return n;
 }
 
-int ComputeSpectrumArrays(const PhysicsTables& tables, double Pi, const TubeSettings& tube,
+int ComputeSpectrumArrays(const PhysicsTables& tables, const TubeSettings& tube,
                           SpectrumArrays& out) {
   const double V = tube.Voltage;
   const int n = SpectrumTopBin(V);
@@ -31,7 +32,7 @@ int ComputeSpectrumArrays(const PhysicsTables& tables, double Pi, const TubeSett
   const double C = 141766 + 12157 * V - 111.046 * (V * V) + 0.552536 * (V * V * V) -
                    0.000970158 * (V * V * V * V);
   const double P = CharacteristicPercentage(V);
-  const double cotTheta = 1 / math::Tan(12 * Pi / 180);
+  const double cotTheta = 1 / math::Tan(12 * kPi / 180);
 
   auto& bins = out.Bins;
   for (int i = 2; i <= n; ++i) {

@@ -29,7 +29,7 @@ inline constexpr double kClampedVoltage = 149.5;
 
 // Writes bins 2..N (N = the largest whole number not above 2 V) of the three
 // arrays and leaves the others as they were. Returns N, or 0 when V < 1.
-int ComputeSpectrumArrays(const PhysicsTables& tables, double Pi, const TubeSettings& tube,
+int ComputeSpectrumArrays(const PhysicsTables& tables, const TubeSettings& tube,
                           SpectrumArrays& out);
 
 // True when photons at or above the 5 keV cut-off can be drawn from the

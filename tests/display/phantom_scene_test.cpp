@@ -13,11 +13,11 @@ namespace {
 
 struct SceneRig : test::Rig {
   SceneRig() {
-    s.Picture1 = &left;
-    s.Picture2 = &right;
-    s.EyeOffset = 5;
-    s.ViewDistance = 100;
-    s.ViewScaleLeft = s.ViewScaleRight = std::sqrt(10225.0);
+    s.View.LeftPicture = &left;
+    s.View.RightPicture = &right;
+    s.View.EyeOffset = 5;
+    s.View.ViewDistance = 100;
+    s.View.ViewScaleLeft = s.View.ViewScaleRight = std::sqrt(10225.0);
   }
   RecordingSurface left, right;
 };
@@ -57,7 +57,7 @@ Expected Ln(const double* a, const double* b, int colour = 11) { return {DrawCal
 
 TEST(PhantomScene, FifteenStepsInEachPicture) {
   SceneRig r;
-  DrawPhantomScene(r.s);
+  DrawPhantomScene(r.s.View);
   constexpr double LA[] = {-504.33, -504.33}, LB[] = {-489.92, 2449.61};
   constexpr double RA[] = {504.33, -504.33}, RB[] = {489.92, 2449.61};
   // Call 0 clears, call 1 sets the pen width.
@@ -77,7 +77,7 @@ TEST(PhantomScene, FifteenStepsInEachPicture) {
 TEST(PhantomScene, DepthRulerSitsInsideEachLeftEdge) {
   for (auto [which, rulerX] : {std::pair{0, -2950.0}, std::pair{1, -1950.0}}) {
     SceneRig r;
-    DrawPhantomScene(r.s);
+    DrawPhantomScene(r.s.View);
     const auto& calls = which == 0 ? r.left.calls : r.right.calls;
     // After the clear, the width and the fifteen steps: width 2, six lines, width 1, three labels.
     std::size_t i = 17;
@@ -121,8 +121,8 @@ TEST(PhantomScene, DepthRulerSitsInsideEachLeftEdge) {
 
 TEST(PhantomScene, DepthRulerUnitIsTheRunStatesWord) {
   SceneRig r;
-  r.s.Words.DepthUnit = " unit";
-  DrawPhantomScene(r.s);
+  r.s.View.Words.DepthUnit = " unit";
+  DrawPhantomScene(r.s.View);
   for (const RecordingSurface* p : {&r.left, &r.right}) {
     std::vector<std::string> texts;
     for (const DrawCall& c : p->calls)
@@ -133,9 +133,9 @@ TEST(PhantomScene, DepthRulerUnitIsTheRunStatesWord) {
 
 TEST(PhantomScene, RunningTwiceGivesTheSameDrawing) {
   SceneRig r;
-  DrawPhantomScene(r.s);
+  DrawPhantomScene(r.s.View);
   const std::size_t once = r.left.calls.size();
-  DrawPhantomScene(r.s);
+  DrawPhantomScene(r.s.View);
   ASSERT_EQ(r.left.calls.size(), 2 * once);
   EXPECT_EQ(r.left.calls[once].kind, DrawCall::Clear);
   for (std::size_t i = 0; i < once; ++i) {
@@ -147,7 +147,7 @@ TEST(PhantomScene, RunningTwiceGivesTheSameDrawing) {
 
 TEST(OutlineRedraw, NearFaceEdgesInBothPicturesAtWidthTwo) {
   SceneRig r;
-  RedrawPhantomOutline(r.s);
+  RedrawPhantomOutline(r.s.View);
   ASSERT_EQ(r.left.calls.size(), 4u);
   ASSERT_EQ(r.right.calls.size(), 4u);
   ExpectCalls(r.left.calls, 1, {Ln(L_NTL, L_NTR), Ln(L_NBR, L_NBL)});

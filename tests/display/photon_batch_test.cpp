@@ -14,6 +14,7 @@
 #include "tests/support/sources.h"
 #include "tests/support/recording_tracer.h"
 #include "tests/support/rig.h"
+#include "tests/support/run_batch.h"
 #include "transport/headless_tracer.h"
 #include "xray_source/spectrum_model.h"
 
@@ -24,14 +25,13 @@ using test::PhotonRecord;
 using test::Point;
 using test::RecordingTracer;
 
-constexpr double kPi = 3.141592;
-
 // The tracer contract is checked where a batch is instantiated: a tracer
 // without BatchEnd, or with the eight-number Leave of old, is refused.
 template <bool kHasBatchEnd, bool kPhotonLeave>
 struct SketchTracer {
   void BatchSetUp() {}
-  void ShowCount(TextBox, std::int64_t) {}
+  void StartPhoton(std::int64_t) {}
+  void ShowCount(Counter, std::int64_t) {}
   void Yield() {}
   void Pause() {}
   void StartTrack() {}
@@ -59,26 +59,26 @@ static_assert(Tracer<RecordingTracer>);
 // The shipped tables and a spectrum set by hand.
 struct BatchRig : test::Rig {
   BatchRig() {
-    s.Tables = test::ShippedTables();
-    s.Pi = kPi;
-    s.PacingEnabled = false;
+    s.SetUp.Tables = test::ShippedTables();
+    s.View.PacingEnabled = false;
   }
   void AllInBin(int k) {
-    for (int i = 0; i <= 300; ++i) s.SpectrumCdf[i] = i < k ? 0.0 : 1.0;
+    for (int i = 0; i <= 300; ++i) s.SetUp.SpectrumCdf[i] = i < k ? 0.0 : 1.0;
   }
   // Runs one batch on exactly these numbers: all must be used.
   RecordingTracer Run(const char* photons, std::vector<double> numbers) {
     panel.SetText(TextBox::Text6, photons);
     test::SequenceSource src(std::move(numbers));
     RecordingTracer tracer;
-    RunPhotonBatchWith(s, src, tracer);
+    test::RunBatch(s, src, tracer);
     EXPECT_EQ(src.remaining(), 0u) << "numbers left over";
     return tracer;
   }
   std::vector<std::int64_t> Counters() const {
-    return {s.IncidentCount, s.PhotoelectricCount, s.CoherentCount, s.IncoherentCount, s.TransmittedCount};
+    const Counts& c = s.Counts.Counters;
+    return {c.Incident, c.Photoelectric, c.Coherent, c.Incoherent, c.Transmitted};
   }
-  Coefficients Mu(double E) const { return TissueCoefficients(s.Tables, E); }
+  Coefficients Mu(double E) const { return TissueCoefficients(s.SetUp.Tables, E); }
 };
 
 // A 100 keV primary from (5, -5, 0) that never interacts.
@@ -94,13 +94,13 @@ TEST(PhotonBatch, PhotonCountFromText6) {
     SCOPED_TRACE(c.text);
     BatchRig r;
     r.AllInBin(200);
-    r.s.IncidentCount = 5;
-    r.s.TransmittedCount = 4;
+    r.s.Counts.Counters.Incident = 5;
+    r.s.Counts.Counters.Transmitted = 4;
     std::vector<double> numbers;
     for (int i = 0; i < c.photons; ++i) numbers.insert(numbers.end(), kPassingPhoton.begin(), kPassingPhoton.end());
     const RecordingTracer t = r.Run(c.text, numbers);
-    EXPECT_EQ(r.s.IncidentCount, 5 + c.photons);
-    EXPECT_EQ(r.s.TransmittedCount, 4 + c.photons);
+    EXPECT_EQ(r.s.Counts.Counters.Incident, 5 + c.photons);
+    EXPECT_EQ(r.s.Counts.Counters.Transmitted, 4 + c.photons);
     EXPECT_EQ(t.Count("StartTrack"), c.photons);
     EXPECT_EQ(t.Count("BatchSetUp"), 1);
     EXPECT_EQ(t.Count("BatchEnd"), 1);
@@ -111,15 +111,15 @@ TEST(PhotonBatch, PhotonCountFromText6) {
 TEST(PhotonBatch, EnergyDrawRedrawsBelowFiveKeV) {
   BatchRig r;
   // Mass in bin 5 (2.5 keV), bin 10 (5.0 keV) and bin 20 (10 keV).
-  for (int i = 0; i <= 300; ++i) r.s.SpectrumCdf[i] = i < 5 ? 0.0 : i < 10 ? 0.3 : i < 20 ? 0.6 : 1.0;
+  for (int i = 0; i <= 300; ++i) r.s.SetUp.SpectrumCdf[i] = i < 5 ? 0.0 : i < 10 ? 0.3 : i < 20 ? 0.6 : 1.0;
   // Each photon: energy number(s), entry pair, a path absorbed at once.
   const RecordingTracer t = r.Run("3", {0.1, 0.3, 0.45, 0.25, 0.75, 0.5, 0.0,  // 2.5, 2.5 (tie), then 5.0
                                         0.6, 0.25, 0.75, 0.5, 0.0,               // tie at bin 10
                                         0.6000001, 0.25, 0.75, 0.5, 0.0});      // bin 20
   EXPECT_EQ(t.energies, (std::vector<double>{5.0, 5.0, 10.0}));
-  for (int k = 1; k <= 9; ++k) EXPECT_EQ(r.s.EnergyHistogram[k], 0) << k;
-  EXPECT_EQ(r.s.EnergyHistogram[10], 2);
-  EXPECT_EQ(r.s.EnergyHistogram[20], 1);
+  for (int k = 1; k <= 9; ++k) EXPECT_EQ(r.s.Counts.EnergyHistogram[k], 0) << k;
+  EXPECT_EQ(r.s.Counts.EnergyHistogram[10], 2);
+  EXPECT_EQ(r.s.Counts.EnergyHistogram[20], 1);
   EXPECT_EQ(t.Count("HistogramBar 10"), 2);
   EXPECT_EQ(t.Count("HistogramBar "), 3);
 }
@@ -151,7 +151,7 @@ TEST(SpectrumBinFor, BisectionOverComputedSpectraGivesTheLoopsBin) {
   for (const TubeSettings& tube : settings) {
     SCOPED_TRACE(tube.Voltage);
     SpectrumArrays spectrum;
-    const int top = ComputeSpectrumArrays(test::ShippedTables(), kPi, tube, spectrum);
+    const int top = ComputeSpectrumArrays(test::ShippedTables(), tube, spectrum);
     ASSERT_GE(top, 10);
     for (double r : NumbersToDraw(spectrum.Cdf)) {
       if (!(r <= spectrum.Cdf[top])) continue;  // the walk's case, below
@@ -218,8 +218,8 @@ TEST(PhotonBatch, AbsorbedAtTheFirstInteraction) {
   const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.5, 0.0});
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 1, 0, 0, 0}));
   const std::vector<std::string> expected = {
-      "BatchSetUp", "ShowCount 5 1", "StartTrack", "Pause",      "ShowIncidentEnergy", "Yield",
-      "HistogramBar 20", "TrackStep 12", "Yield", "Pause", "ShowCount 7 1", "Yield",
+      "BatchSetUp", "StartPhoton 1", "ShowCount incident 1", "StartTrack", "Pause",      "ShowIncidentEnergy", "Yield",
+      "HistogramBar 20", "TrackStep 12", "Yield", "Pause", "ShowCount photoelectric 1", "Yield",
       "ChartBox", "BatchEnd"};
   EXPECT_EQ(t.log, expected);
 
@@ -277,8 +277,8 @@ TEST(PhotonBatch, IncoherentScatteringBelowFiveKeVCountsAsAbsorbed) {
   const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.5, 0.999999, 0.05, 0.5, 0.01, 0.0});
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 1, 0, 1, 0}));
   // No azimuth is drawn for a photon that is no longer followed.
-  const std::vector<std::string> tail = {"TrackStep 12", "Yield", "Pause", "ShowCount 9 1", "Yield",
-                                         "ShowCount 7 1", "Yield", "ChartBox", "BatchEnd"};
+  const std::vector<std::string> tail = {"TrackStep 12", "Yield", "Pause", "ShowCount incoherent 1", "Yield",
+                                         "ShowCount photoelectric 1", "Yield", "ChartBox", "BatchEnd"};
   ASSERT_GE(t.log.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(t.log.end() - tail.size(), t.log.end()), tail);
 }
@@ -293,7 +293,7 @@ TEST(PhotonBatch, BackscatterOutOfTheEntranceFaceIsNotTransmitted) {
   ASSERT_EQ(t.photons[0].exits.size(), 1u);
   EXPECT_EQ(t.photons[0].exits[0].colour, kIncoherentColour);
   EXPECT_NEAR(t.photons[0].exits[0].z, -20, 1e-9);
-  EXPECT_EQ(t.Count("ShowCount 10"), 0);
+  EXPECT_EQ(t.Count("ShowCount transmitted"), 0);
 }
 
 // ExitLineEnd
@@ -358,11 +358,11 @@ TEST(ExitLineEnd, FlightTowardsTheViewerIsHeldAtTwentyFiveCm) {
   EXPECT_EQ(end->y, 25);
 
   RunState s;
-  s.EyeOffset = 5;
-  s.ViewDistance = 100;
-  s.ViewScaleLeft = s.ViewScaleRight = std::sqrt(15.0 * 15 + 100 * 100);
+  s.View.EyeOffset = 5;
+  s.View.ViewDistance = 100;
+  s.View.ViewScaleLeft = s.View.ViewScaleRight = std::sqrt(15.0 * 15 + 100 * 100);
   for (Picture pic : {Picture::Left, Picture::Right}) {
-    const PicturePoint p = ProjectPoint(s, end->x, end->y, end->z, pic);
+    const PicturePoint p = ProjectPoint(s.View, end->x, end->y, end->z, pic);
     EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
   }
 
@@ -378,15 +378,14 @@ TEST(ExitLineEnd, FlightTowardsTheViewerIsHeldAtTwentyFiveCm) {
 // Debug builds check at every flight that the photon is still followed.
 TEST(PhotonBatchDeathTest, FlightBelowTheCutOffStops) {
   BatchRig r;
-  r.s.PhantomDepth = kPhantomDepth;
   PhotonState p{};
   p.E = p.muEnergy = 4.9;
   p.mu = r.Mu(5);
   p.dir = {0, 1, 0, 1};
   test::SequenceSource src{0.5, 0.5};
-  DrawSlots<test::SequenceSource> draw(src, r.s.RandomDraws);
+  DrawSlots<test::SequenceSource> draw(src, r.s.Generator.RandomDraws);
   RecordingTracer t;
-  EXPECT_DEATH(Fly(r.s, p, draw, t), "p.E >= kEnergyCutoff");
+  EXPECT_DEATH(Fly(r.s.SetUp, r.s.Counts, p, draw, t), "p.E >= kEnergyCutoff");
 }
 #endif
 

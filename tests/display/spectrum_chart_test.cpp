@@ -10,8 +10,8 @@ namespace {
 
 struct ChartRig : test::Rig {
   ChartRig() {
-    s.Picture3 = &chart;
-    s.PacingEnabled = false;
+    s.View.ChartPicture = &chart;
+    s.View.PacingEnabled = false;
   }
   RecordingSurface chart;
 };
@@ -23,12 +23,9 @@ std::vector<DrawCall> OfKind(const std::vector<DrawCall>& calls, DrawCall::Kind 
   return out;
 }
 
-TEST(SpectrumChart, FrameDrawsGridLabelsAndBoxAndZeroesTheCounts) {
+TEST(SpectrumChart, FrameDrawsGridLabelsAndBox) {
   ChartRig r;
-  r.s.IncidentCount = 7;
-  r.s.CoherentCount = 3;
-  r.s.EnergyHistogram[42] = 5;
-  DrawSpectrumFrame(r.s);
+  DrawSpectrumFrame(r.s.View);
 
   const auto lines = OfKind(r.chart.calls, DrawCall::Line);
   ASSERT_EQ(lines.size(), 14u + 9u);
@@ -73,20 +70,17 @@ TEST(SpectrumChart, FrameDrawsGridLabelsAndBoxAndZeroesTheCounts) {
   EXPECT_EQ(boxes[0].penWidth, 2);
 
   EXPECT_EQ(r.chart.penWidth(), 2);
-  EXPECT_EQ(r.s.IncidentCount, 0);
-  EXPECT_EQ(r.s.CoherentCount, 0);
-  EXPECT_EQ(r.s.EnergyHistogram[42], 0);
 }
 
 // The windows put the axis captions into the user's language; the tick
 // figures stay as they are.
 TEST(SpectrumChart, AxisCaptionsAreTheRunStatesWords) {
   ChartRig r;
-  r.s.Words.EnergyAxis = "E axis";
-  r.s.Words.CountAxisLine1 = "c1";
-  r.s.Words.CountAxisLine2 = "c2";
-  r.s.Words.CountAxisLine3 = "c3";
-  DrawSpectrumFrame(r.s);
+  r.s.View.Words.EnergyAxis = "E axis";
+  r.s.View.Words.CountAxisLine1 = "c1";
+  r.s.View.Words.CountAxisLine2 = "c2";
+  r.s.View.Words.CountAxisLine3 = "c3";
+  DrawSpectrumFrame(r.s.View);
   std::vector<std::string> texts;
   for (const DrawCall& c : OfKind(r.chart.calls, DrawCall::Print)) texts.push_back(c.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"0", "50", "100", "150", "E axis", "c1", "c2", "c3"}));
@@ -94,8 +88,8 @@ TEST(SpectrumChart, AxisCaptionsAreTheRunStatesWords) {
 
 TEST(SpectrumChart, CurveStartsAt1000_2000AndRunsThroughEveryBin) {
   ChartRig r;
-  for (int i = 2; i <= 299; ++i) r.s.SpectrumPlot[i] = i == 100 ? 1.0 : 0.25;
-  PlotSpectrumCurve(r.s, 299);
+  for (int i = 2; i <= 299; ++i) r.s.SetUp.SpectrumPlot[i] = i == 100 ? 1.0 : 0.25;
+  PlotSpectrumCurve(r.s.View, r.s.SetUp.SpectrumPlot, 299);
   ASSERT_EQ(r.chart.calls.size(), 1u + 298u);
   EXPECT_EQ(r.chart.calls[0].kind, DrawCall::Point);
   EXPECT_EQ(r.chart.calls[0].x2, 1000);
@@ -118,8 +112,8 @@ TEST(SpectrumChart, BarsOfTheLowestAndHighestBins) {
   } cases[] = {{10, 1136, 1150}, {299, 5471, 5485}};
   for (const Case& c : cases) {
     ChartRig r;
-    r.s.EnergyHistogram[c.bin] = 3;
-    DrawHistogramBar(r.s, c.bin);
+    r.s.Counts.EnergyHistogram[c.bin] = 3;
+    DrawHistogramBar(r.s.View, c.bin, r.s.Counts.EnergyHistogram[c.bin]);
     ASSERT_EQ(r.chart.calls.size(), 1u);
     const DrawCall& bar = r.chart.calls[0];
     EXPECT_EQ(bar.kind, DrawCall::FilledBox);
@@ -134,10 +128,10 @@ TEST(SpectrumChart, BarsOfTheLowestAndHighestBins) {
 
 TEST(SpectrumChart, BarStopsGrowingAt199Counts) {
   ChartRig r;
-  r.s.PacingEnabled = true;
-  r.s.TraceSpeed = 1;
-  r.s.EnergyHistogram[50] = 199;
-  DrawHistogramBar(r.s, 50);
+  r.s.View.PacingEnabled = true;
+  r.s.View.TraceSpeed = 1;
+  r.s.Counts.EnergyHistogram[50] = 199;
+  DrawHistogramBar(r.s.View, 50, r.s.Counts.EnergyHistogram[50]);
   ASSERT_EQ(r.chart.calls.size(), 1u);
   EXPECT_EQ(r.chart.calls[0].y2, 110);
   EXPECT_EQ(r.host.yields, 3000 + 1);  // the fast pause, then one pass
@@ -145,8 +139,8 @@ TEST(SpectrumChart, BarStopsGrowingAt199Counts) {
   r.chart.calls.clear();
   r.host.yields = 0;
   for (std::int64_t n : {200, 201, 5000}) {
-    r.s.EnergyHistogram[50] = n;
-    DrawHistogramBar(r.s, 50);
+    r.s.Counts.EnergyHistogram[50] = n;
+    DrawHistogramBar(r.s.View, 50, r.s.Counts.EnergyHistogram[50]);
   }
   EXPECT_TRUE(r.chart.calls.empty());
   EXPECT_EQ(r.host.yields, 0);  // no pause and no event pass either
@@ -154,7 +148,7 @@ TEST(SpectrumChart, BarStopsGrowingAt199Counts) {
 
 TEST(SpectrumChart, BoxRedrawSitsJustOutsideTheFrame) {
   ChartRig r;
-  RedrawChartBox(r.s);
+  RedrawChartBox(r.s.View);
   ASSERT_EQ(r.chart.calls.size(), 1u);
   const DrawCall& box = r.chart.calls[0];
   EXPECT_EQ(box.kind, DrawCall::Box);

@@ -24,13 +24,13 @@ constexpr double kTwoTo53 = 9007199254740992.0;
 TEST(RunStreams, TablesWithoutAnglesEndTheRunWithTheSamplingError) {
   test::Rig r;
   InitSimulation(r.s);
-  r.s.PacingEnabled = false;
+  r.s.View.PacingEnabled = false;
   r.panel.SetText(TextBox::Text1, "100");
   r.panel.SetText(TextBox::Text2, "2.5");
   r.panel.SetText(TextBox::Text3, "1");
   r.panel.SetText(TextBox::Text4, "0");
   ASSERT_TRUE(PrepareSpectrum(r.s));
-  for (int i = 1; i <= 45; ++i) r.s.Tables.MomentumGrid[i] += 13;
+  for (int i = 1; i <= 45; ++i) r.s.SetUp.Tables.MomentumGrid[i] += 13;
   RunOutcome outcome;
   EXPECT_THROW(RunStreams(r.s, 1, StreamRange{0, 3}, 50, nullptr, outcome), SamplingError);
 }
@@ -76,17 +76,34 @@ class ThrowingProgress : public ProgressSink {
   void Progress(std::int64_t) override { throw std::runtime_error("stream 0 failed"); }
 };
 
+// A batch that is called off stops when its next photon starts, whatever
+// the read-outs show meanwhile.
+TEST(StoppableTracer, StopsAtTheNextPhoton) {
+  std::atomic<bool> stop{false}, alsoStop{false};
+  HeadlessTracer record;
+  StoppableTracer tracer(record, stop, &alsoStop);
+  tracer.StartPhoton(1);
+  for (std::atomic<bool>* which : {&stop, &alsoStop}) {
+    *which = true;
+    tracer.ShowCount(Counter::Incident, 2);
+    tracer.StartTrack();
+    EXPECT_THROW(tracer.StartPhoton(2), BatchStopped);
+    *which = false;
+  }
+  tracer.StartPhoton(2);
+}
+
 TEST(RunStreams, AFailingStreamEndsTheRunWithItsError) {
   test::Rig rig("00:00:00");
-  rig.s.PacingEnabled = false;
-  rig.s.UseSeed = true;
-  rig.s.Seed = 3;
+  rig.s.View.PacingEnabled = false;
+  rig.s.Generator.UseSeed = true;
+  rig.s.Generator.Seed = 3;
   Load(rig.s);
   ASSERT_TRUE(PrepareSpectrum(rig.s));
   ThrowingProgress progress;  // first report at photon 65536 of stream 0
   RunOutcome outcome;
   EXPECT_THROW(RunStreams(rig.s, 3, StreamRange{0, 4}, 4 * 70000.0, &progress, outcome), std::runtime_error);
-  EXPECT_EQ(outcome.counts[0], 0);  // nothing of a failed run is added up
+  EXPECT_EQ(outcome.counts.Incident, 0);  // nothing of a failed run is added up
 }
 
 // The state of Load and the default spectrum, seeded, as the headless tool
@@ -94,9 +111,9 @@ TEST(RunStreams, AFailingStreamEndsTheRunWithItsError) {
 struct SeededRun {
   test::Rig rig{"00:00:00"};
   SeededRun() {
-    rig.s.PacingEnabled = false;
-    rig.s.UseSeed = true;
-    rig.s.Seed = 7;
+    rig.s.View.PacingEnabled = false;
+    rig.s.Generator.UseSeed = true;
+    rig.s.Generator.Seed = 7;
     Load(rig.s);
     EXPECT_TRUE(PrepareSpectrum(rig.s));
   }
@@ -108,7 +125,7 @@ struct SeededRun {
 };
 
 void ExpectSameCounts(const RunOutcome& a, const RunOutcome& b, const char* what) {
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(a.counts[i], b.counts[i]) << what << ", counter " << i;
+  EXPECT_EQ(a.counts, b.counts) << what;
   EXPECT_EQ(a.histogram, b.histogram) << what;
   for (int k = 0; k < ScatterTally::kKinds; ++k) EXPECT_EQ(a.tally.exitFace[k], b.tally.exitFace[k]) << what;
   EXPECT_EQ(a.tally.entranceFace, b.tally.entranceFace) << what;
@@ -130,7 +147,7 @@ TEST(RunStreams, StreamRangesRunApartAddUpToTheWholeRun) {
   RunOutcome ones;
   for (unsigned k = 6; k-- > 0;) ones.Merge(run.Run({k, 1}, 300));  // in any order
   ExpectSameCounts(whole, ones, "six single streams");
-  EXPECT_EQ(whole.counts[0], 1800);
+  EXPECT_EQ(whole.counts.Incident, 1800);
   // Another range is other photons.
   EXPECT_NE(run.Run({1, 1}, 300).histogram, run.Run({0, 1}, 300).histogram);
 }
@@ -139,7 +156,7 @@ TEST(RunStreams, ARangePastTheLastStreamIsRefused) {
   SeededRun run;
   EXPECT_THROW(run.Run({4294967295u, 2}, 2), std::invalid_argument);
   EXPECT_THROW(run.Run({0, 0}, 2), std::invalid_argument);
-  EXPECT_EQ(run.Run({4294967295u, 1}, 2).counts[0], 2);  // the last stream itself
+  EXPECT_EQ(run.Run({4294967295u, 1}, 2).counts.Incident, 2);  // the last stream itself
 }
 
 TEST(RunStreams, ACancelledRunStopsAndAddsNothing) {
@@ -147,7 +164,7 @@ TEST(RunStreams, ACancelledRunStopsAndAddsNothing) {
   const std::atomic<bool> cancel{true};
   RunOutcome outcome;
   EXPECT_THROW(RunStreams(run.rig.s, 7, {0, 2}, 2 * 1e12, nullptr, outcome, &cancel), RunCancelled);
-  EXPECT_EQ(outcome.counts[0], 0);
+  EXPECT_EQ(outcome.counts.Incident, 0);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 namespace quentra::cli {
 namespace {
 
-constexpr double kPi = 3.141592;
 constexpr int kValues = LaggedFibonacciGenerator::kModulus;
 const double* const kValue = detail::kGeneratorValues.value;
 
@@ -45,7 +44,7 @@ TEST(AngleRows, PassOnManyIndependentStreams) {
       for (int i = 0; i < 1000; ++i) g.NextRandom();  // a warm-up, as a seeded run makes
       std::array<double, 4> record{};
       DrawSlots<LaggedFibonacciGenerator> draw(g, record);
-      const ChiSquare chi = ScatterAngleTest(t, kPi, draw, row.incoherent, row.E, kAngleSamples);
+      const ChiSquare chi = ScatterAngleTest(t, draw, row.incoherent, row.E, kAngleSamples);
       failed += !(chi.p > kMinPValue);
       below5Percent += chi.p < 0.05;
     }
@@ -163,7 +162,7 @@ TEST(IncoherentReference, GeneratorResolutionIsBelowTheRowsReach) {
           bound = 4 * ((1 / xi) - (1 / (xi * xi)));
         }
         const double kahnPasses = passing([&](double r3) { return r3 < bound; });
-        const double theta = IncoherentAngleFor(a, xi, kPi);
+        const double theta = IncoherentAngleFor(a, xi);
         const double q = (math::Sin(theta * 0.5) * E) / kWavelengthConstant;
         double sPasses = kValues;
         if (q < kMomentumPlateau) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "numerics/pi.h"
 #include "numerics/portable_math.h"
 #include "physics_data/momentum_tables.h"
 #include "tests/support/shipped_data.h"
@@ -15,13 +16,12 @@
 namespace quentra {
 namespace {
 
-constexpr double kPi = 3.141592;
 
 double ValueOf(int v) { return LaggedFibonacciGenerator::Value(v); }
 
 TEST(GeneratorValueTables, EveryEntryIsTheSamplersOwnExpression) {
   const PhysicsTables& t = test::ShippedTables();
-  const auto values = std::make_unique<GeneratorValueTables>(t, kPi);
+  const auto values = std::make_unique<GeneratorValueTables>(t);
   for (int v = 0; v < GeneratorValueTables::kValues; ++v) {
     const double r = ValueOf(v);
     ASSERT_EQ(r, v / 16384.1) << v;
@@ -36,26 +36,25 @@ TEST(GeneratorValueTables, EveryEntryIsTheSamplersOwnExpression) {
   }
 }
 
-TEST(GeneratorValueTables, FitOnlyTheDataAndPiTheyWereMadeFrom) {
+TEST(GeneratorValueTables, FitOnlyTheDataTheyWereMadeFrom) {
   const PhysicsTables& shipped = test::ShippedTables();
-  const auto values = std::make_unique<GeneratorValueTables>(shipped, kPi);
-  EXPECT_TRUE(values->Fits(shipped, kPi));
-  EXPECT_FALSE(values->Fits(shipped, 3.14159265358979));
+  const auto values = std::make_unique<GeneratorValueTables>(shipped);
+  EXPECT_TRUE(values->Fits(shipped));
   auto changed = std::make_unique<PhysicsTables>(shipped);
   changed->MomentumGrid[20] = std::nextafter(changed->MomentumGrid[20], 100.0);
-  EXPECT_FALSE(values->Fits(*changed, kPi));
+  EXPECT_FALSE(values->Fits(*changed));
   *changed = shipped;
   changed->FormFactorCdf[7] *= 0.5;
-  EXPECT_FALSE(values->Fits(*changed, kPi));
+  EXPECT_FALSE(values->Fits(*changed));
   *changed = shipped;
   changed->IncoherentFunction[30] += 1;
-  EXPECT_FALSE(values->Fits(*changed, kPi));
+  EXPECT_FALSE(values->Fits(*changed));
   *changed = shipped;
   changed->FormFactorCdfMax += 1;
-  EXPECT_FALSE(values->Fits(*changed, kPi));
+  EXPECT_FALSE(values->Fits(*changed));
   *changed = shipped;
   changed->TissueTable[1][3] += 1;  // not what the tables are made from
-  EXPECT_TRUE(values->Fits(*changed, kPi));
+  EXPECT_TRUE(values->Fits(*changed));
 }
 
 // Every grid point, one ulp either side, the bucket edges and a fine sweep up

@@ -38,8 +38,8 @@ std::array<double, 301> ProgramSpectrum(const char* kv, const char* inherent, co
   r.panel.SetText(TextBox::Text3, al);
   r.panel.SetText(TextBox::Text4, cu);
   EXPECT_TRUE(PrepareSpectrum(r.s));
-  *n = r.s.SpectrumTopBin;
-  return r.s.SpectrumBins;
+  *n = r.s.SetUp.SpectrumTopBin;
+  return r.s.SetUp.SpectrumBins;
 }
 
 // The thickness at which the air kerma behind the metal falls to `target`

@@ -9,6 +9,7 @@
 #include "display/track_drawing.h"
 #include "run_control/run_control.h"
 #include "tests/support/rig.h"
+#include "tests/support/run_batch.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"
 
@@ -16,22 +17,22 @@ namespace quentra {
 namespace {
 
 struct Outcome {
-  std::int64_t counts[5];
+  Counts counts;
   std::array<std::int64_t, 301> histogram;
   std::array<std::int32_t, 56> table;
   std::int64_t posA, posB;
   bool operator==(const Outcome& o) const {
-    return std::equal(counts, counts + 5, o.counts) && histogram == o.histogram && table == o.table &&
+    return counts == o.counts && histogram == o.histogram && table == o.table &&
            posA == o.posA && posB == o.posB;
   }
 };
 
 Outcome Capture(const RunState& s) {
-  return {{s.IncidentCount, s.TransmittedCount, s.PhotoelectricCount, s.CoherentCount, s.IncoherentCount},
-          s.EnergyHistogram,
-          s.Rng.RngTable,
-          s.Rng.RngPosA,
-          s.Rng.RngPosB};
+  return {s.Counts.Counters,
+          s.Counts.EnergyHistogram,
+          s.Generator.Rng.RngTable,
+          s.Generator.Rng.RngPosA,
+          s.Generator.Rng.RngPosB};
 }
 
 void Configure(test::Rig& r, const char* kv, const char* photons) {
@@ -43,13 +44,13 @@ void Configure(test::Rig& r, const char* kv, const char* photons) {
 TEST(HeadlessEquivalence, SameDrawsAsTheDesktopBatch) {
   for (const char* kv : {"100", "60", "149.5"}) {
     test::Rig desktop("08:17:42"), headless("08:17:42");
-    desktop.s.PacingEnabled = false;  // pacing draws no numbers; leaving it out keeps the test quick
+    desktop.s.View.PacingEnabled = false;  // pacing draws no numbers; leaving it out keeps the test quick
     Configure(desktop, kv, "300");
     Configure(headless, kv, "300");
     Start(desktop.s);
     HeadlessTracer tracer;
-    StartWith(headless.s, [&] { RunPhotonBatchWith(headless.s, headless.s.Rng, tracer); });
-    EXPECT_EQ(desktop.s.IncidentCount, 300);
+    StartWith(headless.s, [&] { test::RunBatch(headless.s, headless.s.Generator.Rng, tracer); });
+    EXPECT_EQ(desktop.s.Counts.Counters.Incident, 300);
     EXPECT_TRUE(Capture(desktop.s) == Capture(headless.s)) << kv << " kV";
     EXPECT_EQ(desktop.panel.GetText(TextBox::Text5), "300");
   }
@@ -75,16 +76,16 @@ TEST(HeadlessEquivalence, LookedUpValuesGiveTheTracksOfTheWorkedOutOnes) {
     test::Rig tabled("08:17:42"), plain("08:17:42");
     Configure(tabled, kv, "2000");
     Configure(plain, kv, "2000");
-    ASSERT_TRUE(tabled.s.ValueTables && tabled.s.ValueTables->Fits(tabled.s.Tables, tabled.s.Pi));
+    ASSERT_TRUE(tabled.s.SetUp.ValueTables && tabled.s.SetUp.ValueTables->Fits(tabled.s.SetUp.Tables));
     PointLog tabledPoints, plainPoints;
     HeadlessTracer tabledTracer(&tabledPoints), plainTracer(&plainPoints);
-    UnindexedSource source{plain.s.Rng};
-    StartWith(tabled.s, [&] { RunPhotonBatchWith(tabled.s, tabled.s.Rng, tabledTracer); });
-    StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, plainTracer); });
-    ASSERT_TRUE(SpectrumValueBinsFit(tabled.s));
-    EXPECT_EQ(tabled.s.IncidentCount, 2000);
+    UnindexedSource source{plain.s.Generator.Rng};
+    StartWith(tabled.s, [&] { test::RunBatch(tabled.s, tabled.s.Generator.Rng, tabledTracer); });
+    StartWith(plain.s, [&] { test::RunBatch(plain.s, source, plainTracer); });
+    ASSERT_TRUE(SpectrumValueBinsFit(tabled.s.SetUp));
+    EXPECT_EQ(tabled.s.Counts.Counters.Incident, 2000);
     EXPECT_TRUE(Capture(tabled.s) == Capture(plain.s)) << kv << " kV";
-    EXPECT_EQ(tabled.s.RandomDraws, plain.s.RandomDraws) << kv << " kV";
+    EXPECT_EQ(tabled.s.Generator.RandomDraws, plain.s.Generator.RandomDraws) << kv << " kV";
     EXPECT_TRUE(tabledPoints.points == plainPoints.points) << kv << " kV";
   }
 }
@@ -95,12 +96,12 @@ TEST(HeadlessEquivalence, TablesThatNoLongerFitAreLeftAside) {
   test::Rig changed("08:17:42"), plain("08:17:42");
   Configure(changed, "100", "500");
   Configure(plain, "100", "500");
-  for (test::Rig* r : {&changed, &plain}) r->s.Tables.FormFactorCdf[12] *= 1.01;
-  EXPECT_FALSE(changed.s.ValueTables->Fits(changed.s.Tables, changed.s.Pi));
+  for (test::Rig* r : {&changed, &plain}) r->s.SetUp.Tables.FormFactorCdf[12] *= 1.01;
+  EXPECT_FALSE(changed.s.SetUp.ValueTables->Fits(changed.s.SetUp.Tables));
   HeadlessTracer a, b;
-  UnindexedSource source{plain.s.Rng};
-  StartWith(changed.s, [&] { RunPhotonBatchWith(changed.s, changed.s.Rng, a); });
-  StartWith(plain.s, [&] { RunPhotonBatchWith(plain.s, source, b); });
+  UnindexedSource source{plain.s.Generator.Rng};
+  StartWith(changed.s, [&] { test::RunBatch(changed.s, changed.s.Generator.Rng, a); });
+  StartWith(plain.s, [&] { test::RunBatch(plain.s, source, b); });
   EXPECT_TRUE(Capture(changed.s) == Capture(plain.s));
 }
 

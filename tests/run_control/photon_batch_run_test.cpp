@@ -13,6 +13,7 @@
 #include "run_control/run_control.h"
 #include "tests/support/recording_tracer.h"
 #include "tests/support/rig.h"
+#include "tests/support/run_batch.h"
 #include "transport/headless_tracer.h"
 
 namespace quentra {
@@ -39,7 +40,7 @@ Tally TallyOf(const RecordingTracer& t) {
 
 void PrepareRealRun(test::Rig& r, const char* kv, const char* photons) {
   InitSimulation(r.s);
-  r.s.PacingEnabled = false;
+  r.s.View.PacingEnabled = false;
   r.panel.SetText(TextBox::Text1, kv);
   r.panel.SetText(TextBox::Text2, "2.5");
   r.panel.SetText(TextBox::Text3, "1");
@@ -54,17 +55,18 @@ TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
     test::Rig r;
     PrepareRealRun(r, kv, "2000");
     RecordingTracer t;
-    RunPhotonBatchWith(r.s, r.s.Rng, t);
+    test::RunBatch(r.s, r.s.Generator.Rng, t);
     const Tally tally = TallyOf(t);
-    EXPECT_EQ(r.s.IncidentCount, 2000);
-    EXPECT_EQ(r.s.IncidentCount, r.s.PhotoelectricCount + r.s.TransmittedCount + tally.scatteredOut);
-    EXPECT_EQ(tally.absorbed, r.s.PhotoelectricCount);
-    EXPECT_EQ(tally.transmitted, r.s.TransmittedCount);
+    EXPECT_EQ(r.s.Counts.Counters.Incident, 2000);
+    const Counts& c = r.s.Counts.Counters;
+    EXPECT_EQ(c.Incident, c.Photoelectric + c.Transmitted + tally.scatteredOut);
+    EXPECT_EQ(tally.absorbed, r.s.Counts.Counters.Photoelectric);
+    EXPECT_EQ(tally.transmitted, r.s.Counts.Counters.Transmitted);
     // Every interaction point is drawn once; the photoelectric counter also
     // holds scatterings that left less than 5 keV, which draw no extra step.
-    const std::int64_t scatterings = r.s.CoherentCount + r.s.IncoherentCount;
+    const std::int64_t scatterings = r.s.Counts.Counters.Coherent + r.s.Counts.Counters.Incoherent;
     EXPECT_GE(t.Count("TrackStep"), scatterings);
-    EXPECT_LE(t.Count("TrackStep"), scatterings + r.s.PhotoelectricCount);
+    EXPECT_LE(t.Count("TrackStep"), scatterings + r.s.Counts.Counters.Photoelectric);
     for (std::size_t i = 0; i < t.photons.size(); ++i) {
       const PhotonRecord& p = t.photons[i];
       for (const Point& q : p.steps) {
@@ -101,9 +103,9 @@ TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
 TEST(PhotonBatch, TablesWithoutAnglesEndTheBatchWithTheSamplingError) {
   test::Rig r;
   PrepareRealRun(r, "100", "50");
-  for (int i = 1; i <= 45; ++i) r.s.Tables.MomentumGrid[i] += 13;
+  for (int i = 1; i <= 45; ++i) r.s.SetUp.Tables.MomentumGrid[i] += 13;
   RecordingTracer t;
-  EXPECT_THROW(RunPhotonBatchWith(r.s, r.s.Rng, t), SamplingError);
+  EXPECT_THROW(test::RunBatch(r.s, r.s.Generator.Rng, t), SamplingError);
 }
 
 class RecordingSink : public ExitLineSink {
@@ -121,9 +123,9 @@ TEST(PhotonBatch, SameClockGivesTheSameTracks) {
     test::Rig r("09:41:07");
     PrepareRealRun(r, "100", "2000");
     HeadlessTracer tracer(&sinks[run]);
-    RunPhotonBatchWith(r.s, r.s.Rng, tracer);
-    counters[run] = {r.s.IncidentCount, r.s.PhotoelectricCount, r.s.CoherentCount, r.s.IncoherentCount,
-                     r.s.TransmittedCount};
+    test::RunBatch(r.s, r.s.Generator.Rng, tracer);
+    const Counts& c = r.s.Counts.Counters;
+    counters[run] = {c.Incident, c.Photoelectric, c.Coherent, c.Incoherent, c.Transmitted};
   }
   EXPECT_EQ(counters[0], counters[1]);
   EXPECT_GT(sinks[0].points.size(), 4000u);

@@ -27,15 +27,16 @@ constexpr TextBox kCounterBoxes[] = {TextBox::Text5, TextBox::Text7, TextBox::Te
 // Loaded, with pacing off so that only the batch's own event passes count.
 struct LoadedRig : test::Rig {
   LoadedRig() {
-    s.PacingEnabled = false;
+    s.View.PacingEnabled = false;
     Load(s);
   }
   std::string Text(TextBox box) const { return panel.GetText(box); }
   std::int64_t HistogramTotal() const {
-    return std::accumulate(s.EnergyHistogram.begin(), s.EnergyHistogram.end(), std::int64_t{0});
+    return std::accumulate(s.Counts.EnergyHistogram.begin(), s.Counts.EnergyHistogram.end(), std::int64_t{0});
   }
   std::array<std::int64_t, 5> Counters() const {
-    return {s.IncidentCount, s.PhotoelectricCount, s.CoherentCount, s.IncoherentCount, s.TransmittedCount};
+    const Counts& c = s.Counts.Counters;
+    return {c.Incident, c.Photoelectric, c.Coherent, c.Incoherent, c.Transmitted};
   }
 };
 
@@ -49,7 +50,7 @@ std::array<double, 301> SpectrumCdfFor(const char* kv) {
   LoadedRig fresh;
   fresh.panel.SetText(TextBox::Text1, kv);
   EXPECT_TRUE(PrepareSpectrum(fresh.s));
-  return fresh.s.SpectrumCdf;
+  return fresh.s.SetUp.SpectrumCdf;
 }
 
 TEST(Load, DefaultsAndViewConstants) {
@@ -61,15 +62,14 @@ TEST(Load, DefaultsAndViewConstants) {
   };
   for (const auto& [box, text] : texts) EXPECT_EQ(r.Text(box), text) << static_cast<int>(box);
   EXPECT_EQ(r.panel.selectedSpeed, 3);
-  EXPECT_EQ(r.s.TraceSpeed, 3);
+  EXPECT_EQ(r.s.View.TraceSpeed, 3);
   EXPECT_EQ(r.s.SpectrumReady, 0);
   for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
-  EXPECT_EQ(r.s.Pi, 3.141592);
-  EXPECT_EQ(r.s.EyeOffset, 5);
-  EXPECT_EQ(r.s.ViewDistance, 100);
-  EXPECT_NEAR(r.s.ViewScaleLeft, 101.1187, 1e-4);
-  EXPECT_NEAR(r.s.ViewScaleRight, 101.1187, 1e-4);
-  EXPECT_GT(r.s.Tables.TissueRows, 0);
+  EXPECT_EQ(r.s.View.EyeOffset, 5);
+  EXPECT_EQ(r.s.View.ViewDistance, 100);
+  EXPECT_NEAR(r.s.View.ViewScaleLeft, 101.1187, 1e-4);
+  EXPECT_NEAR(r.s.View.ViewScaleRight, 101.1187, 1e-4);
+  EXPECT_GT(r.s.SetUp.Tables.TissueRows, 0);
   EXPECT_EQ(r.Counters(), (std::array<std::int64_t, 5>{}));
 }
 
@@ -77,12 +77,12 @@ TEST(TraceDelay, EventPassesPerSpeed) {
   for (const auto& [speed, passes] : {std::pair{1, 3000L}, std::pair{2, 150000L}, std::pair{3, 300000L}}) {
     test::Rig r;
     SetTraceSpeed(r.s, speed);
-    TraceDelay(r.s);
+    TraceDelay(r.s.View);
     EXPECT_EQ(r.host.yields, passes) << "speed " << speed;
   }
   test::Rig off;
-  off.s.PacingEnabled = false;
-  TraceDelay(off.s);
+  off.s.View.PacingEnabled = false;
+  TraceDelay(off.s.View);
   EXPECT_EQ(off.host.yields, 0);
 }
 
@@ -90,9 +90,9 @@ TEST(TraceDelay, SpeedChosenDuringThePauseAppliesToTheNext) {
   test::Rig r;
   SetTraceSpeed(r.s, 3);
   r.host.actions[10] = [&] { SetTraceSpeed(r.s, 1); };
-  TraceDelay(r.s);
+  TraceDelay(r.s.View);
   EXPECT_EQ(r.host.yields, 300000);
-  TraceDelay(r.s);
+  TraceDelay(r.s.View);
   EXPECT_EQ(r.host.yields, 303000);
 }
 
@@ -102,7 +102,7 @@ TEST(Start, LocksTheTubeEntriesAndSendsText6Photons) {
   Start(r.s);
   EXPECT_EQ(r.s.SpectrumReady, 1);
   for (TextBox box : kTubeEntries) EXPECT_FALSE(r.panel.IsEnabled(box));
-  EXPECT_EQ(r.s.IncidentCount, 3);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, 3);
   EXPECT_EQ(r.Text(TextBox::Text5), "3");
   EXPECT_EQ(r.HistogramTotal(), 3);
   EXPECT_NE(r.Text(TextBox::Text13), "");
@@ -113,14 +113,14 @@ TEST(Start, SpectrumIsComputedOnlyOnce) {
   LoadedRig r;
   r.panel.SetText(TextBox::Text6, "3");
   Start(r.s);
-  const std::array<double, 301> first = r.s.SpectrumCdf;
+  const std::array<double, 301> first = r.s.SetUp.SpectrumCdf;
   r.panel.SetText(TextBox::Text1, "60");
   r.panel.SetText(TextBox::Text6, "4");
   Start(r.s);
-  EXPECT_EQ(r.s.IncidentCount, 7);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, 7);
   EXPECT_EQ(r.Text(TextBox::Text5), "7");
   EXPECT_EQ(r.HistogramTotal(), 7);
-  EXPECT_TRUE(r.s.SpectrumCdf == first);
+  EXPECT_TRUE(r.s.SetUp.SpectrumCdf == first);
   EXPECT_TRUE(first == SpectrumCdfFor("100"));
 }
 
@@ -131,18 +131,18 @@ TEST(Start, RefusedSettingsSendNothing) {
     r.panel.SetText(TextBox::Text1, kv);
     r.panel.SetText(TextBox::Text6, "3");
     Start(r.s);
-    EXPECT_EQ(r.s.IncidentCount, 0);
+    EXPECT_EQ(r.s.Counts.Counters.Incident, 0);
     EXPECT_EQ(r.host.yields, 0);
     EXPECT_EQ(r.s.SpectrumReady, 0);
     for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
     ASSERT_EQ(r.panel.refusals.size(), 1u);
     EXPECT_EQ(r.panel.refusals[0].fault, TubeFault::VoltageTooLow);
     EXPECT_EQ(r.panel.refusals[0].text, kv);
-    EXPECT_TRUE(r.s.SpectrumCdf == (std::array<double, 301>{}));
+    EXPECT_TRUE(r.s.SetUp.SpectrumCdf == (std::array<double, 301>{}));
     // Once corrected, the next Start goes ahead.
     r.panel.SetText(TextBox::Text1, "100");
     Start(r.s);
-    EXPECT_EQ(r.s.IncidentCount, 3);
+    EXPECT_EQ(r.s.Counts.Counters.Incident, 3);
   }
 }
 
@@ -168,7 +168,7 @@ TEST(Reset, StartsAfreshButKeepsTheUsersEntries) {
   r.panel.SelectSpeedOption(1);
   SetTraceSpeed(r.s, 1);
   Start(r.s);
-  ASSERT_EQ(r.s.IncidentCount, 5);
+  ASSERT_EQ(r.s.Counts.Counters.Incident, 5);
   ASSERT_NE(r.Text(TextBox::Text13), "");
 
   Reset(r.s);
@@ -179,7 +179,7 @@ TEST(Reset, StartsAfreshButKeepsTheUsersEntries) {
   EXPECT_EQ(r.Text(TextBox::Text13), "");
   EXPECT_EQ(r.Text(TextBox::Text14), "");
   EXPECT_EQ(r.panel.selectedSpeed, 3);
-  EXPECT_EQ(r.s.TraceSpeed, 3);
+  EXPECT_EQ(r.s.View.TraceSpeed, 3);
   EXPECT_EQ(r.s.SpectrumReady, 0);
   EXPECT_EQ(r.Counters(), (std::array<std::int64_t, 5>{}));
   EXPECT_EQ(r.HistogramTotal(), 0);
@@ -188,9 +188,9 @@ TEST(Reset, StartsAfreshButKeepsTheUsersEntries) {
   r.panel.SetText(TextBox::Text1, "60");
   r.panel.SetText(TextBox::Text6, "2");
   Start(r.s);
-  EXPECT_TRUE(SameCdfUpTo(r.s.SpectrumCdf, SpectrumCdfFor("60"), 120));
-  EXPECT_FALSE(SameCdfUpTo(r.s.SpectrumCdf, SpectrumCdfFor("120"), 120));
-  EXPECT_EQ(r.s.IncidentCount, 2);
+  EXPECT_TRUE(SameCdfUpTo(r.s.SetUp.SpectrumCdf, SpectrumCdfFor("60"), 120));
+  EXPECT_FALSE(SameCdfUpTo(r.s.SetUp.SpectrumCdf, SpectrumCdfFor("120"), 120));
+  EXPECT_EQ(r.s.Counts.Counters.Incident, 2);
 }
 
 TEST(Clear, WipesThePicturesOnly) {
@@ -200,17 +200,17 @@ TEST(Clear, WipesThePicturesOnly) {
   Start(r.s);
   Start(r.s);
   const auto counters = r.Counters();
-  const auto histogram = r.s.EnergyHistogram;
+  const auto histogram = r.s.Counts.EnergyHistogram;
   Clear(r.s);
   EXPECT_EQ(r.Counters(), counters);
-  EXPECT_TRUE(r.s.EnergyHistogram == histogram);
+  EXPECT_TRUE(r.s.Counts.EnergyHistogram == histogram);
   EXPECT_EQ(r.s.SpectrumReady, 1);
-  EXPECT_EQ(r.s.TraceSpeed, 2);
+  EXPECT_EQ(r.s.View.TraceSpeed, 2);
   EXPECT_EQ(r.Text(TextBox::Text5), "6");
   EXPECT_EQ(r.Text(TextBox::Text13), "");
   EXPECT_EQ(r.Text(TextBox::Text14), "");
   Start(r.s);
-  EXPECT_EQ(r.s.IncidentCount, 9);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, 9);
 }
 
 // Buttons pressed during a batch: the first event pass of a batch comes
@@ -222,22 +222,22 @@ TEST(DuringABatch, ResetZeroesAndTheBatchCountsOnFromZero) {
   std::array<double, 301> cdf{};
   std::array<std::int64_t, 5> atReset{};
   r.host.actions[1] = [&] {
-    ASSERT_EQ(r.s.IncidentCount, 1);
-    cdf = r.s.SpectrumCdf;
+    ASSERT_EQ(r.s.Counts.Counters.Incident, 1);
+    cdf = r.s.SetUp.SpectrumCdf;
     Reset(r.s);
     atReset = r.Counters();
     r.panel.SetText(TextBox::Text1, "40");
   };
   Start(r.s);
   EXPECT_EQ(atReset, (std::array<std::int64_t, 5>{}));
-  EXPECT_EQ(r.s.IncidentCount, 4);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, 4);
   EXPECT_EQ(r.Text(TextBox::Text5), "4");
   // Still drawing from the spectrum it started with; the next Start takes 40 kV.
-  EXPECT_TRUE(r.s.SpectrumCdf == cdf);
+  EXPECT_TRUE(r.s.SetUp.SpectrumCdf == cdf);
   EXPECT_EQ(r.s.SpectrumReady, 0);
   for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
   Start(r.s);
-  EXPECT_TRUE(SameCdfUpTo(r.s.SpectrumCdf, SpectrumCdfFor("40"), 80));
+  EXPECT_TRUE(SameCdfUpTo(r.s.SetUp.SpectrumCdf, SpectrumCdfFor("40"), 80));
 }
 
 // Reset, a new voltage and Start, all pressed in one event pass of a batch:
@@ -254,14 +254,14 @@ TEST(DuringABatch, ResetThenStartAtANewVoltageSwitchesTheOuterBatch) {
     std::array<std::int64_t, 301> afterNested{};
     // The second event pass comes after the first photon's energy is counted.
     r.host.actions[2] = [&] {
-      ASSERT_EQ(r.s.IncidentCount, 1);
+      ASSERT_EQ(r.s.Counts.Counters.Incident, 1);
       ASSERT_EQ(r.HistogramTotal(), 1);
       Reset(r.s);
       r.panel.SetText(TextBox::Text1, "30");
       if (!startAfterReset) return;
       r.panel.SetText(TextBox::Text6, std::to_string(kNested));
       Start(r.s);
-      afterNested = r.s.EnergyHistogram;
+      afterNested = r.s.Counts.EnergyHistogram;
     };
     Start(r.s);
 
@@ -269,7 +269,7 @@ TEST(DuringABatch, ResetThenStartAtANewVoltageSwitchesTheOuterBatch) {
     std::int64_t remaining = 0;
     int highest = 0;
     for (int k = 0; k <= 300; ++k) {
-      const std::int64_t count = r.s.EnergyHistogram[k] - afterNested[k];
+      const std::int64_t count = r.s.Counts.EnergyHistogram[k] - afterNested[k];
       ASSERT_GE(count, 0) << "bin " << k;
       remaining += count;
       if (count > 0) highest = k;
@@ -278,15 +278,15 @@ TEST(DuringABatch, ResetThenStartAtANewVoltageSwitchesTheOuterBatch) {
     if (startAfterReset) {
       EXPECT_EQ(std::accumulate(afterNested.begin(), afterNested.end(), std::int64_t{0}), kNested);
       EXPECT_LE(highest, kTop30kV);
-      EXPECT_EQ(r.s.SpectrumTopBin, kTop30kV);
-      EXPECT_TRUE(SameCdfUpTo(r.s.SpectrumCdf, SpectrumCdfFor("30"), kTop30kV));
+      EXPECT_EQ(r.s.SetUp.SpectrumTopBin, kTop30kV);
+      EXPECT_TRUE(SameCdfUpTo(r.s.SetUp.SpectrumCdf, SpectrumCdfFor("30"), kTop30kV));
       EXPECT_EQ(r.s.SpectrumReady, 1);
       for (TextBox box : kTubeEntries) EXPECT_FALSE(r.panel.IsEnabled(box));
-      EXPECT_EQ(r.s.IncidentCount, kNested + kOuter - 1);
+      EXPECT_EQ(r.s.Counts.Counters.Incident, kNested + kOuter - 1);
     } else {
       EXPECT_GT(highest, kTop30kV);
       EXPECT_EQ(r.s.SpectrumReady, 0);
-      EXPECT_EQ(r.s.IncidentCount, kOuter - 1);
+      EXPECT_EQ(r.s.Counts.Counters.Incident, kOuter - 1);
     }
   }
 }
@@ -318,23 +318,23 @@ TEST(DuringABatch, ClearWipesTheTracksAndTheBatchDrawsOn) {
   constexpr int kPhotons = 8;
   LoadedRig r;
   RecordingSurface emptyLeft, emptyRight;
-  r.s.Picture1 = &emptyLeft;
-  r.s.Picture2 = &emptyRight;
-  DrawPhantomScene(r.s);
+  r.s.View.LeftPicture = &emptyLeft;
+  r.s.View.RightPicture = &emptyRight;
+  DrawPhantomScene(r.s.View);
   RecordingSurface left, right, chart;
-  r.s.Picture1 = &left;
-  r.s.Picture2 = &right;
-  r.s.Picture3 = &chart;
+  r.s.View.LeftPicture = &left;
+  r.s.View.RightPicture = &right;
+  r.s.View.ChartPicture = &chart;
   r.panel.SetText(TextBox::Text6, std::to_string(kPhotons));
 
   std::int64_t atClear = 0;
   std::size_t clearedLeft = 0, clearedRight = 0, afterClearLeft = 0;
   r.host.actions[6] = [&] {
-    atClear = r.s.IncidentCount;
+    atClear = r.s.Counts.Counters.Incident;
     ASSERT_GT(atClear, 1);
     ASSERT_LT(atClear, kPhotons);
     const auto counters = r.Counters();
-    const auto histogram = r.s.EnergyHistogram;
+    const auto histogram = r.s.Counts.EnergyHistogram;
     const std::string incident = r.Text(TextBox::Text5);
     const std::size_t chartCalls = chart.calls.size();
     clearedLeft = left.calls.size();
@@ -342,7 +342,7 @@ TEST(DuringABatch, ClearWipesTheTracksAndTheBatchDrawsOn) {
     Clear(r.s);
     afterClearLeft = left.calls.size();
     EXPECT_EQ(r.Counters(), counters);
-    EXPECT_TRUE(r.s.EnergyHistogram == histogram);
+    EXPECT_TRUE(r.s.Counts.EnergyHistogram == histogram);
     EXPECT_EQ(r.Text(TextBox::Text5), incident);
     EXPECT_EQ(r.Text(TextBox::Text13), "");
     EXPECT_EQ(r.Text(TextBox::Text14), "");
@@ -365,7 +365,7 @@ TEST(DuringABatch, ClearWipesTheTracksAndTheBatchDrawsOn) {
   EXPECT_EQ(TrackStarts(left.calls, 0, clearedLeft), static_cast<std::size_t>(atClear));
   EXPECT_EQ(TrackStarts(left.calls, afterClearLeft, left.calls.size()),
             static_cast<std::size_t>(kPhotons - atClear));
-  EXPECT_EQ(r.s.IncidentCount, kPhotons);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, kPhotons);
   EXPECT_EQ(r.HistogramTotal(), kPhotons);
   EXPECT_EQ(r.Text(TextBox::Text5), std::to_string(kPhotons));
 }
@@ -377,11 +377,11 @@ TEST(DuringABatch, StartRunsANestedBatchWhole) {
   r.host.actions[1] = [&] {
     r.panel.SetText(TextBox::Text6, "2");
     Start(r.s);
-    afterInner = r.s.IncidentCount;
+    afterInner = r.s.Counts.Counters.Incident;
   };
   Start(r.s);
   EXPECT_EQ(afterInner, 3);  // the outer's first photon and the inner two
-  EXPECT_EQ(r.s.IncidentCount, 5);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, 5);
   EXPECT_EQ(r.HistogramTotal(), 5);
   EXPECT_EQ(r.Text(TextBox::Text5), "5");
 }
@@ -411,12 +411,12 @@ TEST(DuringABatch, StartsNestUpToTheBoundAndNoFurther) {
   LoadedRig r;
   r.panel.SetText(TextBox::Text6, "1");
   StartOnEveryPass presser(r.s);
-  r.s.host = &presser;
+  r.s.View.host = &presser;
   Start(r.s);
   EXPECT_EQ(presser.deepest, kMaxBatchDepth);
   // The last press, at the bound, was ignored: one photon for each batch.
   EXPECT_EQ(presser.presses, kMaxBatchDepth);
-  EXPECT_EQ(r.s.IncidentCount, kMaxBatchDepth);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, kMaxBatchDepth);
   EXPECT_EQ(r.HistogramTotal(), kMaxBatchDepth);
   EXPECT_EQ(r.s.BatchDepth, 0);
 
@@ -425,7 +425,7 @@ TEST(DuringABatch, StartsNestUpToTheBoundAndNoFurther) {
   presser.deepest = 0;
   Start(r.s);
   EXPECT_EQ(presser.deepest, kMaxBatchDepth);
-  EXPECT_EQ(r.s.IncidentCount, 2 * kMaxBatchDepth);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, 2 * kMaxBatchDepth);
 }
 
 TEST(DuringABatch, ExitEndsTheProgram) {
@@ -434,7 +434,7 @@ TEST(DuringABatch, ExitEndsTheProgram) {
   r.host.actions[1] = [&] { Exit(r.s); };
   EXPECT_THROW(Start(r.s), test::ProgramEnded);
   EXPECT_EQ(r.host.ends, 1);
-  EXPECT_EQ(r.s.IncidentCount, 1);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, 1);
 }
 
 }  // namespace

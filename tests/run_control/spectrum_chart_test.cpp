@@ -13,8 +13,8 @@ namespace {
 
 struct ChartRig : test::Rig {
   ChartRig() {
-    s.Picture3 = &chart;
-    s.PacingEnabled = false;
+    s.View.ChartPicture = &chart;
+    s.View.PacingEnabled = false;
   }
   RecordingSurface chart;
 };

@@ -19,13 +19,11 @@
 namespace quentra {
 namespace {
 
-constexpr double kPi = 3.141592;
-
 TubeSettings Tube(double V, double inherentCm, double alCm, double cuCm) { return {V, inherentCm, alCm, cuCm}; }
 
 SpectrumArrays Compute(const TubeSettings& tube, int* n = nullptr) {
   SpectrumArrays a;
-  const int top = ComputeSpectrumArrays(test::ShippedTables(), kPi, tube, a);
+  const int top = ComputeSpectrumArrays(test::ShippedTables(), tube, a);
   if (n) *n = top;
   return a;
 }
@@ -56,32 +54,32 @@ TEST_F(SpectrumEntries, VoltageAt150AndAboveRunsAt149_5) {
   for (const char* entry : {"150", "180"}) {
     SCOPED_TRACE(entry);
     Enter(entry, "0", "0", "0");
-    ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
+    ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
     EXPECT_EQ(r.panel.GetText(TextBox::Text1), "149.5");
-    ExpectSameBins(r.s.SpectrumBins, expected.Bins, 2, 299);
-    EXPECT_NEAR(r.s.SpectrumCdf[299], 1.0, 1e-12);
-    EXPECT_EQ(r.s.SpectrumBins[300], 0.0);
+    ExpectSameBins(r.s.SetUp.SpectrumBins, expected.Bins, 2, 299);
+    EXPECT_NEAR(r.s.SetUp.SpectrumCdf[299], 1.0, 1e-12);
+    EXPECT_EQ(r.s.SetUp.SpectrumBins[300], 0.0);
   }
   Enter("149.9", "0", "0", "0");
-  ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
+  ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
   EXPECT_EQ(r.panel.GetText(TextBox::Text1), "149.9");
-  ExpectSameBins(r.s.SpectrumBins, Compute(Tube(149.9, 0, 0, 0)).Bins, 2, 299);
-  EXPECT_NE(r.s.SpectrumBins[200], expected.Bins[200]);
-  EXPECT_EQ(r.s.SpectrumBins[300], 0.0);
+  ExpectSameBins(r.s.SetUp.SpectrumBins, Compute(Tube(149.9, 0, 0, 0)).Bins, 2, 299);
+  EXPECT_NE(r.s.SetUp.SpectrumBins[200], expected.Bins[200]);
+  EXPECT_EQ(r.s.SetUp.SpectrumBins[300], 0.0);
 }
 
 TEST_F(SpectrumEntries, ThicknessesAreReadInMillimetres) {
   Enter("100", "2.5", "1", "0.5");
-  ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
-  ExpectSameBins(r.s.SpectrumBins, Compute(Tube(100, 0.25, 0.1, 0.05)).Bins, 2, 200);
+  ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
+  ExpectSameBins(r.s.SetUp.SpectrumBins, Compute(Tube(100, 0.25, 0.1, 0.05)).Bins, 2, 200);
 }
 
 TEST_F(SpectrumEntries, SettingsWithoutPhotonsAreRefused) {
   Enter("100");
-  ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
-  const auto bins = r.s.SpectrumBins;
-  const auto cdf = r.s.SpectrumCdf;
-  const auto plot = r.s.SpectrumPlot;
+  ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
+  const auto bins = r.s.SetUp.SpectrumBins;
+  const auto cdf = r.s.SetUp.SpectrumCdf;
+  const auto plot = r.s.SetUp.SpectrumPlot;
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
     const char* kV;
@@ -115,9 +113,9 @@ TEST_F(SpectrumEntries, SettingsWithoutPhotonsAreRefused) {
     for (TextBox box : {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4}) {
       EXPECT_TRUE(r.panel.IsEnabled(box)) << static_cast<int>(box);
     }
-    EXPECT_EQ(r.s.SpectrumBins, bins);
-    EXPECT_EQ(r.s.SpectrumCdf, cdf);
-    EXPECT_EQ(r.s.SpectrumPlot, plot);
+    EXPECT_EQ(r.s.SetUp.SpectrumBins, bins);
+    EXPECT_EQ(r.s.SetUp.SpectrumCdf, cdf);
+    EXPECT_EQ(r.s.SetUp.SpectrumPlot, plot);
   }
 }
 
@@ -134,39 +132,103 @@ TEST_F(SpectrumEntries, NegativeFiltrationIsRefusedBeforeAnyComputation) {
       {TextBox::Text4, TubeEntry::CopperFilter},
   };
   Enter("100", "0", "0", "0");
-  ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
-  const auto unfiltered = r.s.SpectrumBins;
+  ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
+  const auto unfiltered = r.s.SetUp.SpectrumBins;
   for (const auto& e : entries) {
     for (const char* text : {"-1.05", "-1.01", "-1", "-0.001", "-1e-300", "-1e400", " - 2 mm"}) {
       SCOPED_TRACE(testing::Message() << "entry " << static_cast<int>(e.box) << ", '" << text << "'");
       // A voltage that the clamp would rewrite: a refusal leaves it as it is.
       Enter("180", "0", "0", "0");
       r.panel.SetText(e.box, text);
-      const auto before = r.s.SpectrumBins;
-      const auto refusal = ComputeSpectrum(r.s);
+      const auto before = r.s.SetUp.SpectrumBins;
+      const auto refusal = ComputeSpectrumFromEntries(r.s);
       ASSERT_NE(refusal, std::nullopt);
       EXPECT_EQ(refusal->fault, TubeFault::NegativeFiltration);
       EXPECT_EQ(refusal->entry, e.entry);
       EXPECT_EQ(refusal->text, text);
       EXPECT_EQ(refusal->value, TextToNumber(text));
       EXPECT_EQ(r.panel.GetText(TextBox::Text1), "180");
-      EXPECT_EQ(r.s.SpectrumBins, before);
+      EXPECT_EQ(r.s.SetUp.SpectrumBins, before);
     }
     for (const char* text : {"0", "-0", "-0.0"}) {
       SCOPED_TRACE(testing::Message() << "entry " << static_cast<int>(e.box) << ", '" << text << "'");
       Enter("100", "0", "0", "0");
       r.panel.SetText(e.box, text);
-      ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
-      EXPECT_EQ(r.s.SpectrumBins, unfiltered);
+      ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
+      EXPECT_EQ(r.s.SetUp.SpectrumBins, unfiltered);
     }
     Enter("100", "0", "0", "0");
     r.panel.SetText(e.box, "1");
-    ASSERT_EQ(ComputeSpectrum(r.s), std::nullopt);
-    EXPECT_NE(r.s.SpectrumBins, unfiltered);
+    ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
+    EXPECT_NE(r.s.SetUp.SpectrumBins, unfiltered);
   }
   // Of several, the first in the window's reading order is named.
   Enter("100", "2.5", "-1", "-2");
-  EXPECT_EQ(ComputeSpectrum(r.s)->entry, TubeEntry::AluminumFilter);
+  EXPECT_EQ(ComputeSpectrumFromEntries(r.s)->entry, TubeEntry::AluminumFilter);
+}
+
+// The typed computation: numbers in (kV, mm), the spectrum and the voltage
+// used out, or why there is none; the clamp is reported also when the
+// filters then stop every photon, as the entry shows it then.
+TEST(ComputeSpectrum, GivesTheVoltageUsedOrTheRefusal) {
+  const PhysicsTables& t = test::ShippedTables();
+  const struct {
+    TubeEntryValues tube;
+    double voltage;
+    bool clamped;
+    std::optional<TubeFault> fault;
+    TubeEntry entry;
+  } cases[] = {
+      {{100, 2.5, 1, 0}, 100, false, std::nullopt, {}},
+      {{149.9, 0, 0, 0}, 149.9, false, std::nullopt, {}},
+      {{150, 0, 0, 0}, 149.5, true, std::nullopt, {}},
+      {{1e9, 2.5, 1, 0}, 149.5, true, std::nullopt, {}},
+      {{200, 2.5, 1, 1e6}, 149.5, true, TubeFault::FilteredOut, TubeEntry::CopperFilter},
+      {{200, 2.5, -1, 0}, 200, false, TubeFault::NegativeFiltration, TubeEntry::AluminumFilter},
+      {{4.9, 2.5, 1, 0}, 4.9, false, TubeFault::VoltageTooLow, TubeEntry::Voltage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tube.Voltage << " kV, Cu " << c.tube.CopperFilter);
+    const SpectrumResult r = ComputeSpectrum(t, c.tube);
+    EXPECT_EQ(r.voltage, c.voltage);
+    EXPECT_EQ(r.clamped, c.clamped);
+    ASSERT_EQ(r.refused.has_value(), c.fault.has_value());
+    if (c.fault) {
+      EXPECT_EQ(r.refused->fault, *c.fault);
+      EXPECT_EQ(r.refused->entry, c.entry);
+      continue;
+    }
+    const TubeEntryValues& e = c.tube;
+    const SpectrumArrays expected =
+        Compute(Tube(c.voltage, e.InherentFiltration * 0.1, e.AluminumFilter * 0.1, e.CopperFilter * 0.1));
+    EXPECT_EQ(r.topBin, SpectrumTopBin(c.voltage));
+    EXPECT_EQ(r.arrays.Cdf, expected.Cdf);
+  }
+}
+
+// A lower voltage after a higher one rewrites bins 2..N only: the bins above
+// keep the earlier spectrum's values, which a walk of the energy draw past N
+// would meet, as they always have.
+TEST_F(SpectrumEntries, ALowerVoltageLeavesTheBinsAboveItsTop) {
+  Enter("120");
+  ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
+  const auto high = r.s.SetUp.SpectrumCdf;
+  Enter("60");
+  ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
+  EXPECT_EQ(r.s.SetUp.SpectrumTopBin, 120);
+  for (int i = 121; i <= 300; ++i) EXPECT_EQ(r.s.SetUp.SpectrumCdf[i], high[i]) << i;
+  EXPECT_NE(r.s.SetUp.SpectrumCdf[100], high[100]);
+}
+
+// Filters that stop every photon at a clamped voltage are refused, and the
+// entry then shows the clamped voltage, as it always has.
+TEST_F(SpectrumEntries, ClampIsShownAlsoWhenTheFiltersAreRefused) {
+  Enter("200", "2.5", "1", "1e6");
+  const auto refusal = ComputeSpectrumFromEntries(r.s);
+  ASSERT_NE(refusal, std::nullopt);
+  EXPECT_EQ(refusal->fault, TubeFault::FilteredOut);
+  EXPECT_EQ(refusal->text, "1e6");
+  EXPECT_EQ(r.panel.GetText(TextBox::Text1), "149.5");
 }
 
 TEST_F(SpectrumEntries, FiveKilovoltsWithDefaultFiltersIsAccepted) {
@@ -177,8 +239,8 @@ TEST_F(SpectrumEntries, FiveKilovoltsWithDefaultFiltersIsAccepted) {
   for (TextBox box : {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4}) {
     EXPECT_FALSE(r.panel.IsEnabled(box)) << static_cast<int>(box);
   }
-  EXPECT_NEAR(r.s.SpectrumCdf[10], 1.0, 1e-12);
-  EXPECT_GT(r.s.SpectrumBins[10], 0.0);
+  EXPECT_NEAR(r.s.SetUp.SpectrumCdf[10], 1.0, 1e-12);
+  EXPECT_GT(r.s.SetUp.SpectrumBins[10], 0.0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "stereo/projection.h"
 #include "tests/support/sources.h"
 #include "tests/support/rig.h"
+#include "tests/support/run_batch.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"
 
@@ -22,22 +23,22 @@ namespace {
 
 struct DrawingRig : test::Rig {
   DrawingRig() {
-    s.Picture1 = &left;
-    s.Picture2 = &right;
-    s.Picture3 = &chart;
-    s.PacingEnabled = false;
+    s.View.LeftPicture = &left;
+    s.View.RightPicture = &right;
+    s.View.ChartPicture = &chart;
+    s.View.PacingEnabled = false;
     Load(s);
     for (auto* p : {&left, &right, &chart}) p->calls.clear();
   }
   // Every incident energy lands in one bin.
   void SpectrumAtBin(int bin) {
-    for (int k = 1; k <= 300; ++k) s.SpectrumCdf[k] = k < bin ? 0.0 : 1.0;
+    for (int k = 1; k <= 300; ++k) s.SetUp.SpectrumCdf[k] = k < bin ? 0.0 : 1.0;
     s.SpectrumReady = 1;
   }
   void RunBatch(test::SequenceSource& source, const char* photons = "1") {
     panel.SetText(TextBox::Text6, photons);
-    InteractiveTracer tracer(s);
-    RunPhotonBatchWith(s, source, tracer);
+    InteractiveTracer tracer(s.View, s.Counts);
+    test::RunBatch(s, source, tracer);
   }
   std::vector<DrawCall> Lines(const RecordingSurface& p) const {
     std::vector<DrawCall> out;
@@ -57,7 +58,7 @@ TEST(TrackDrawing, PhotonAbsorbedAtItsFirstPointDrawsOneLinePerPictureFromTheFoc
   test::SequenceSource source{0.5, 0.25, 0.75, 0.5, 0.0};
   r.RunBatch(source);
   EXPECT_EQ(source.remaining(), 0u);
-  EXPECT_EQ(r.s.PhotoelectricCount, 1);
+  EXPECT_EQ(r.s.Counts.Counters.Photoelectric, 1);
 
   for (auto [surface, focusX, picture] :
        {std::tuple{&r.left, kFocusLeftX, Picture::Left}, std::tuple{&r.right, kFocusRightX, Picture::Right}}) {
@@ -74,10 +75,10 @@ TEST(TrackDrawing, PhotonAbsorbedAtItsFirstPointDrawsOneLinePerPictureFromTheFoc
     EXPECT_NEAR(lines[0].x1, focusX, 0.01);
     EXPECT_EQ(lines[0].colour, 12);
     // The line ends on the projection of a point below (5, -5, 0) on the flight from the focus.
-    const double mu = TissueCoefficients(r.s.Tables, 50).total;
+    const double mu = TissueCoefficients(r.s.SetUp.Tables, 50).total;
     const double s = std::log(2.0) / mu;
     const double cosT = 80 / std::sqrt(6450.0), sinT = std::sqrt(50.0) / std::sqrt(6450.0);
-    const PicturePoint expected = ProjectPoint(r.s, 5 + s * sinT * std::sqrt(0.5), -5 - s * sinT * std::sqrt(0.5),
+    const PicturePoint expected = ProjectPoint(r.s.View, 5 + s * sinT * std::sqrt(0.5), -5 - s * sinT * std::sqrt(0.5),
                                                s * cosT, picture);
     EXPECT_NEAR(lines[0].x2, expected.X, 1e-6);
     EXPECT_NEAR(lines[0].y2, expected.Y, 1e-6);
@@ -94,8 +95,8 @@ TEST(TrackDrawing, PhotonAbsorbedAtItsFirstPointDrawsOneLinePerPictureFromTheFoc
 
 TEST(TrackDrawing, EnergyReadOutsWriteTheRunStatesUnit) {
   DrawingRig r;
-  r.s.Words.EnergyUnit = "u";
-  InteractiveTracer(r.s).ShowIncidentEnergy(7.5);
+  r.s.View.Words.EnergyUnit = "u";
+  InteractiveTracer(r.s.View, r.s.Counts).ShowIncidentEnergy(7.5);
   EXPECT_EQ(r.panel.GetText(TextBox::Text13), "7.5 u");
   EXPECT_EQ(r.panel.GetText(TextBox::Text14), "7.5 u");
 }
@@ -105,9 +106,9 @@ TEST(TrackDrawing, PrimaryThatCrossesWithoutInteractingEndsOnTheBoxBottom) {
   r.SpectrumAtBin(200);
   test::SequenceSource source{0.5, 0.25, 0.75, 1e-30, 0.5};  // a free path far beyond the phantom
   r.RunBatch(source);
-  EXPECT_EQ(r.s.TransmittedCount, 1);
-  EXPECT_EQ(r.s.IncidentCount, 1);
-  EXPECT_EQ(r.s.PhotoelectricCount + r.s.CoherentCount + r.s.IncoherentCount, 0);
+  EXPECT_EQ(r.s.Counts.Counters.Transmitted, 1);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, 1);
+  EXPECT_EQ(r.s.Counts.Counters.Photoelectric + r.s.Counts.Counters.Coherent + r.s.Counts.Counters.Incoherent, 0);
   const double cosT = 80 / std::sqrt(6450.0), sinT = std::sqrt(50.0) / std::sqrt(6450.0);
   const double t = 30 / cosT;
   const double xE = 5 + (t * sinT) * std::sqrt(0.5);
@@ -116,7 +117,7 @@ TEST(TrackDrawing, PrimaryThatCrossesWithoutInteractingEndsOnTheBoxBottom) {
   for (auto [surface, picture] : {std::pair{&r.left, Picture::Left}, std::pair{&r.right, Picture::Right}}) {
     const auto lines = r.Lines(*surface);
     ASSERT_EQ(lines.size(), 1u);
-    const PicturePoint end = ProjectPoint(r.s, xE, yE, 30, picture);
+    const PicturePoint end = ProjectPoint(r.s.View, xE, yE, 30, picture);
     EXPECT_NEAR(lines[0].x2, end.X, 1e-6);
     EXPECT_NEAR(lines[0].y2, end.Y, 1e-6);
     EXPECT_EQ(lines[0].colour, 12);
@@ -128,9 +129,9 @@ TEST(TrackDrawing, PrimaryThatCrossesWithoutInteractingEndsOnTheBoxBottom) {
 TEST(TrackDrawing, LinesTakeTheColourOfTheLatestScattering) {
   DrawingRig r;
   r.SpectrumAtBin(200);
-  const Coefficients at100 = TissueCoefficients(r.s.Tables, 100);
+  const Coefficients at100 = TissueCoefficients(r.s.SetUp.Tables, 100);
   const double afterCompton = 83.633392;  // the 90 degree Kahn example below
-  const Coefficients atScattered = TissueCoefficients(r.s.Tables, afterCompton);
+  const Coefficients atScattered = TissueCoefficients(r.s.SetUp.Tables, afterCompton);
   ASSERT_GT(1.0 - 1e-9, at100.pc);
   const double coherentR2 = 0.5 * (atScattered.pe + atScattered.pc);
   test::SequenceSource source{
@@ -145,9 +146,9 @@ TEST(TrackDrawing, LinesTakeTheColourOfTheLatestScattering) {
   };
   r.RunBatch(source);
   EXPECT_EQ(source.remaining(), 0u);
-  EXPECT_EQ(r.s.IncoherentCount, 1);
-  EXPECT_EQ(r.s.CoherentCount, 1);
-  EXPECT_EQ(r.s.TransmittedCount, 0);
+  EXPECT_EQ(r.s.Counts.Counters.Incoherent, 1);
+  EXPECT_EQ(r.s.Counts.Counters.Coherent, 1);
+  EXPECT_EQ(r.s.Counts.Counters.Transmitted, 0);
   for (const auto* surface : {&r.left, &r.right}) {
     const auto lines = r.Lines(*surface);
     ASSERT_EQ(lines.size(), 3u);
@@ -215,10 +216,10 @@ int ExpectUnbrokenTracks(const DepthRecordingSurface& p, const std::string& wher
 
 struct ResumeRig : test::Rig {
   ResumeRig() : left(s.BatchDepth), right(s.BatchDepth) {
-    s.Picture1 = &left;
-    s.Picture2 = &right;
-    s.Picture3 = &chart;
-    s.PacingEnabled = false;
+    s.View.LeftPicture = &left;
+    s.View.RightPicture = &right;
+    s.View.ChartPicture = &chart;
+    s.View.PacingEnabled = false;
     Load(s);
     panel.SetText(TextBox::Text6, "4");
   }
@@ -290,7 +291,7 @@ TEST(TrackDrawing, OutlineRedrawnOnceAfterEveryBatchEvenWithoutPhotons) {
 TEST(TrackDrawing, HeadlessTracksAreTheDrawnPoints) {
   DrawingRig desktop;
   test::Rig headless;
-  headless.s.PacingEnabled = false;
+  headless.s.View.PacingEnabled = false;
   Load(headless.s);
   desktop.panel.SetText(TextBox::Text6, "40");
   headless.panel.SetText(TextBox::Text6, "40");
@@ -308,7 +309,7 @@ TEST(TrackDrawing, HeadlessTracksAreTheDrawnPoints) {
     std::vector<P> points;
   } sink;
   HeadlessTracer tracer(&sink);
-  StartWith(headless.s, [&] { RunPhotonBatchWith(headless.s, headless.s.Rng, tracer); });
+  StartWith(headless.s, [&] { test::RunBatch(headless.s, headless.s.Generator.Rng, tracer); });
 
   // Every focus is a Point call and every step or exit a LineTo, in order.
   std::vector<DrawCall> drawn;
@@ -317,7 +318,7 @@ TEST(TrackDrawing, HeadlessTracksAreTheDrawnPoints) {
   ASSERT_EQ(drawn.size(), sink.points.size());
   for (std::size_t i = 0; i < drawn.size(); ++i) {
     const auto& p = sink.points[i];
-    const PicturePoint q = ProjectPoint(desktop.s, p.x, p.y, p.z, Picture::Left);
+    const PicturePoint q = ProjectPoint(desktop.s.View, p.x, p.y, p.z, Picture::Left);
     EXPECT_EQ(drawn[i].kind, p.kind == TrackPointKind::Focus ? DrawCall::Point : DrawCall::LineTo);
     EXPECT_EQ(drawn[i].x2, q.X) << i;
     EXPECT_EQ(drawn[i].y2, q.Y) << i;
@@ -329,7 +330,7 @@ TEST(TrackDrawing, LoadStartClearResetDrawWhatTheWindowShows) {
   DrawingRig r;
   r.panel.SetText(TextBox::Text6, "5");
   Start(r.s);
-  EXPECT_EQ(r.s.IncidentCount, 5);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, 5);
   ASSERT_FALSE(r.Lines(r.left).empty());
   ASSERT_FALSE(r.panel.GetText(TextBox::Text13).empty());
 
@@ -339,12 +340,12 @@ TEST(TrackDrawing, LoadStartClearResetDrawWhatTheWindowShows) {
   EXPECT_EQ(r.left.calls.front().kind, DrawCall::Clear);
   EXPECT_TRUE(r.chart.calls.empty());  // Clear leaves the chart alone
   EXPECT_EQ(r.panel.GetText(TextBox::Text13), "");
-  EXPECT_EQ(r.s.IncidentCount, 5);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, 5);
 
   r.chart.calls.clear();
   Reset(r.s);
   EXPECT_EQ(r.chart.calls.front().kind, DrawCall::Clear);
-  EXPECT_EQ(r.s.IncidentCount, 0);
+  EXPECT_EQ(r.s.Counts.Counters.Incident, 0);
   EXPECT_EQ(r.panel.GetText(TextBox::Text5), "0");
 }
 

@@ -10,10 +10,9 @@ namespace {
 TEST(Rng, InitSimulationWarmsUpFromTheClock) {
   test::Rig r("12:00:00");
   InitSimulation(r.s);
-  EXPECT_EQ(r.s.RandomDraws[1], 171 / 16384.1);
-  EXPECT_EQ(r.s.Rng.RngPosA, 14);
-  EXPECT_EQ(r.s.Rng.RngPosB, 45);
-  EXPECT_EQ(r.s.Pi, 3.141592);
+  EXPECT_EQ(r.s.Generator.RandomDraws[1], 171 / 16384.1);
+  EXPECT_EQ(r.s.Generator.Rng.RngPosA, 14);
+  EXPECT_EQ(r.s.Generator.Rng.RngPosB, 45);
 }
 
 }  // namespace

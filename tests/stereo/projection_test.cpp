@@ -11,9 +11,9 @@ namespace {
 
 RunState ViewState() {
   RunState s;
-  s.EyeOffset = 5;
-  s.ViewDistance = 100;
-  s.ViewScaleLeft = s.ViewScaleRight = std::sqrt(15.0 * 15 + 100 * 100);
+  s.View.EyeOffset = 5;
+  s.View.ViewDistance = 100;
+  s.View.ViewScaleLeft = s.View.ViewScaleRight = std::sqrt(15.0 * 15 + 100 * 100);
   return s;
 }
 
@@ -34,8 +34,8 @@ TEST(ProjectPoint, WorkedPoints) {
   const RunState s = ViewState();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PicturePoint l = ProjectPoint(s, c.x, c.y, c.z, Picture::Left);
-    const PicturePoint r = ProjectPoint(s, c.x, c.y, c.z, Picture::Right);
+    const PicturePoint l = ProjectPoint(s.View, c.x, c.y, c.z, Picture::Left);
+    const PicturePoint r = ProjectPoint(s.View, c.x, c.y, c.z, Picture::Right);
     EXPECT_NEAR(l.X, c.leftX, 0.01);
     EXPECT_NEAR(l.Y, c.leftY, 0.01);
     EXPECT_NEAR(r.X, c.rightX, 0.01);
@@ -47,11 +47,11 @@ TEST(ProjectPoint, EntrancePlaneAtHeightZeroAndEyesMirrored) {
   const RunState s = ViewState();
   for (double x = -25; x <= 25; x += 2.5)
     for (double y = -25; y <= 25; y += 5) {
-      EXPECT_EQ(ProjectPoint(s, x, y, 0, Picture::Left).Y, 0.0);
-      EXPECT_EQ(ProjectPoint(s, x, y, 0, Picture::Right).Y, 0.0);
+      EXPECT_EQ(ProjectPoint(s.View, x, y, 0, Picture::Left).Y, 0.0);
+      EXPECT_EQ(ProjectPoint(s.View, x, y, 0, Picture::Right).Y, 0.0);
       for (double z : {-80.0, -20.0, 7.5, 30.0}) {
-        const PicturePoint right = ProjectPoint(s, x, y, z, Picture::Right);
-        const PicturePoint mirrored = ProjectPoint(s, -x, y, z, Picture::Left);
+        const PicturePoint right = ProjectPoint(s.View, x, y, z, Picture::Right);
+        const PicturePoint mirrored = ProjectPoint(s.View, -x, y, z, Picture::Left);
         EXPECT_NEAR(right.X, -mirrored.X, 1e-9) << x << " " << y << " " << z;
         EXPECT_NEAR(right.Y, mirrored.Y, 1e-9) << x << " " << y << " " << z;
       }
@@ -60,13 +60,13 @@ TEST(ProjectPoint, EntrancePlaneAtHeightZeroAndEyesMirrored) {
 
 TEST(ProjectPoint, EachPictureUsesItsOwnScale) {
   RunState s = ViewState();
-  const PicturePoint left = ProjectPoint(s, 15, 15, 20, Picture::Left);
-  const PicturePoint right = ProjectPoint(s, 15, 15, 20, Picture::Right);
-  s.ViewScaleRight *= 2;
-  const PicturePoint wider = ProjectPoint(s, 15, 15, 20, Picture::Right);
+  const PicturePoint left = ProjectPoint(s.View, 15, 15, 20, Picture::Left);
+  const PicturePoint right = ProjectPoint(s.View, 15, 15, 20, Picture::Right);
+  s.View.ViewScaleRight *= 2;
+  const PicturePoint wider = ProjectPoint(s.View, 15, 15, 20, Picture::Right);
   EXPECT_NEAR(wider.X, 2 * right.X, 1e-9);
   EXPECT_NEAR(wider.Y, 2 * right.Y, 1e-9);
-  const PicturePoint same = ProjectPoint(s, 15, 15, 20, Picture::Left);
+  const PicturePoint same = ProjectPoint(s.View, 15, 15, 20, Picture::Left);
   EXPECT_EQ(same.X, left.X);
   EXPECT_EQ(same.Y, left.Y);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/track_drawing.h"
+#include "run_state/counts.h"
 #include "transport/photon_state.h"
 
 namespace quentra::test {
@@ -24,8 +25,9 @@ struct PhotonRecord {
 class RecordingTracer {
  public:
   void BatchSetUp() { log.push_back("BatchSetUp"); }
-  void ShowCount(TextBox box, std::int64_t value) {
-    log.push_back("ShowCount " + std::to_string(static_cast<int>(box)) + " " + std::to_string(value));
+  void StartPhoton(std::int64_t photon) { log.push_back("StartPhoton " + std::to_string(photon)); }
+  void ShowCount(Counter counter, std::int64_t value) {
+    log.push_back("ShowCount " + std::string(CounterName(counter)) + " " + std::to_string(value));
   }
   void Yield() { log.push_back("Yield"); }
   void Pause() { log.push_back("Pause"); }

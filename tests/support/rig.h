@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run_state/run_state.h"
+#include "tests/support/memory_panel.h"
 #include "tests/support/shipped_data.h"
 #include "tests/support/stand_ins.h"
 
@@ -35,14 +36,14 @@ class ScriptedHost : public Host {
 // Pauses run as in the desktop program unless a test turns them off.
 struct Rig {
   explicit Rig(const std::string& time = "12:34:56") : clock(time) {
-    s.panel = &panel;
-    s.host = &host;
-    s.clock = &clock;
-    s.Picture1 = &p1;
-    s.Picture2 = &p2;
-    s.Picture3 = &p3;
-    s.PacingEnabled = true;
-    s.DataDirectory = ShippedDataDirectory();
+    s.View.panel = &panel;
+    s.View.host = &host;
+    s.View.clock = &clock;
+    s.View.LeftPicture = &p1;
+    s.View.RightPicture = &p2;
+    s.View.ChartPicture = &p3;
+    s.View.PacingEnabled = true;
+    s.SetUp.DataDirectory = ShippedDataDirectory();
   }
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;
@@ -61,5 +62,9 @@ struct Rig {
   FixedClock clock;
   NullSurface p1, p2, p3;
 };
+
+// The photons per Start that the state's panel holds, as a batch is given
+// them.
+inline double PhotonEntry(const RunState& s) { return s.View.panel->ReadPhotonsPerStart(); }
 
 }  // namespace quentra::test

@@ -1,35 +1,15 @@
 #pragma once
-// In-memory stand-ins for the window's ports, on the run state's ports
-// alone, so that a test of any layer from the run state up can wire a run
-// state without the headless layer (whose own stand-ins these mirror).
-#include <map>
+// In-memory stand-ins for the window's clock and pictures, on the run
+// state's ports alone, so that a test of any layer from the run state up can
+// wire a run state without the headless layer (whose own stand-ins these
+// mirror). The panel's stand-in is memory_panel.h.
 #include <string>
-#include <vector>
+#include <string_view>
+#include <utility>
 
 #include "run_state/ports.h"
 
 namespace quentra::test {
-
-class MemoryPanel : public Panel {
- public:
-  std::string GetText(TextBox box) const override {
-    const auto it = texts.find(box);
-    return it == texts.end() ? std::string() : it->second;
-  }
-  void SetText(TextBox box, const std::string& text) override { texts[box] = text; }
-  void SetEnabled(TextBox box, bool enabled) override { this->enabled[box] = enabled; }
-  void SelectSpeedOption(int speed) override { selectedSpeed = speed; }
-  void RefuseTubeSettings(const TubeRefusal& refusal) override { refusals.push_back(refusal); }
-  bool IsEnabled(TextBox box) const {
-    const auto it = enabled.find(box);
-    return it == enabled.end() || it->second;
-  }
-
-  std::map<TextBox, std::string> texts;
-  std::map<TextBox, bool> enabled;
-  int selectedSpeed = 0;
-  std::vector<TubeRefusal> refusals;
-};
 
 class FixedClock : public Clock {
  public:

@@ -20,7 +20,6 @@
 namespace quentra {
 namespace {
 
-constexpr double kPi = 3.141592;
 
 using Slots = std::array<double, 4>;
 using Draw = DrawSlots<test::SequenceSource>;
@@ -170,7 +169,7 @@ TEST(Kahn, WorkedAttempts) {
     ASSERT_EQ(xi.has_value(), k.accepted);
     if (!xi) continue;
     EXPECT_NEAR(*xi, k.xi, 1e-6);
-    const double theta = IncoherentAngle(k.E, *xi, kPi);
+    const double theta = IncoherentAngle(k.E, *xi);
     EXPECT_NEAR(theta, k.theta, 1e-6);
     EXPECT_NEAR(std::sin(theta * 0.5) * k.E / 12.4, k.q, 1e-6);
     // The energy follows from cos(theta), which is 3.27e-7 at Pi / 2, not 0.
@@ -178,7 +177,7 @@ TEST(Kahn, WorkedAttempts) {
     EXPECT_NEAR(k.E / (1 + (k.E / 511) * (1 - c)), k.energyAfter, 1e-6);
   }
   // The 90 degree case lands exactly on the program's Pi / 2.
-  EXPECT_EQ(IncoherentAngle(100, *KahnAttempt(100, 0.1, 0.5, 0.2), kPi), kPi * 0.5);
+  EXPECT_EQ(IncoherentAngle(100, *KahnAttempt(100, 0.1, 0.5, 0.2)), kPi * 0.5);
   // Just inside the 60 keV bound the attempt is accepted.
   EXPECT_TRUE(KahnAttempt(60, 0.05, 0.25, 0.2095).has_value());
 }
@@ -187,7 +186,7 @@ TEST(IncoherentScatter, AcceptedAfterOneAttemptAndSTest) {
   Slots slots{};
   test::SequenceSource src{0.1, 0.5, 0.2, 0.0};
   Draw draw(src, slots);
-  const Scatter sc = SampleIncoherentScatter(test::ShippedTables(), kPi, draw, 100.0);
+  const Scatter sc = SampleIncoherentScatter(test::ShippedTables(), draw, 100.0);
   EXPECT_EQ(src.drawn(), 4u);
   EXPECT_NEAR(sc.energy, 83.633392, 1e-6);
   EXPECT_NEAR(sc.theta, kPi * 0.5, 1e-12);
@@ -200,7 +199,7 @@ TEST(IncoherentScatter, RejectedKahnAttemptDrawsThreeNewNumbers) {
   // (0.1, 0.5, 0.9): 0.9 is above the bound 0.5475, so no S test is drawn.
   test::SequenceSource src{0.1, 0.5, 0.9, 0.1, 0.5, 0.2, 0.0};
   Draw draw(src, slots);
-  const Scatter sc = SampleIncoherentScatter(test::ShippedTables(), kPi, draw, 100.0);
+  const Scatter sc = SampleIncoherentScatter(test::ShippedTables(), draw, 100.0);
   EXPECT_EQ(src.remaining(), 0u);
   EXPECT_NEAR(sc.energy, 83.633392, 1e-6);
 }
@@ -210,7 +209,7 @@ TEST(IncoherentScatter, STestRejectionDrawsThreeNewNumbers) {
   // A nearly forward candidate: xi - 1 = 0.001 * 2/a, theta about 3.6 degrees.
   const std::optional<double> xi = KahnAttempt(100, 0.01, 0.001, 0.0);
   ASSERT_TRUE(xi);
-  const double theta = IncoherentAngle(100, *xi, kPi);
+  const double theta = IncoherentAngle(100, *xi);
   const double q = std::sin(theta * 0.5) * 100 / 12.4;
   ASSERT_LT(q, 10);
   const double ratio = InterpolateIncoherentFunction(t, q) / t.IncoherentFunctionMax;
@@ -219,7 +218,7 @@ TEST(IncoherentScatter, STestRejectionDrawsThreeNewNumbers) {
   Slots slots{};
   test::SequenceSource src{0.01, 0.001, 0.0, 0.9999, 0.1, 0.5, 0.2, 0.0};
   Draw draw(src, slots);
-  const Scatter sc = SampleIncoherentScatter(t, kPi, draw, 100.0);
+  const Scatter sc = SampleIncoherentScatter(t, draw, 100.0);
   EXPECT_EQ(src.remaining(), 0u);
   EXPECT_NEAR(sc.energy, 83.633392, 1e-6);
 
@@ -227,7 +226,7 @@ TEST(IncoherentScatter, STestRejectionDrawsThreeNewNumbers) {
   Slots slots2{};
   test::SequenceSource tie{0.01, 0.001, 0.0, ratio};
   Draw draw2(tie, slots2);
-  const Scatter kept = SampleIncoherentScatter(t, kPi, draw2, 100.0);
+  const Scatter kept = SampleIncoherentScatter(t, draw2, 100.0);
   EXPECT_EQ(tie.remaining(), 0u);
   EXPECT_NEAR(kept.theta, theta, 1e-15);
 }
@@ -236,13 +235,13 @@ TEST(IncoherentScatter, NoSTestOnThePlateau) {
   // 149.5 keV backscatter: q = 12.06 sin(theta/2) is above 10.
   const std::optional<double> xi = KahnAttempt(149.5, 0.5, 0.99, 0.1);
   ASSERT_TRUE(xi);
-  const double q = std::sin(IncoherentAngle(149.5, *xi, kPi) * 0.5) * 149.5 / 12.4;
+  const double q = std::sin(IncoherentAngle(149.5, *xi) * 0.5) * 149.5 / 12.4;
   ASSERT_GE(q, 10);
 
   Slots slots{};
   test::SequenceSource src{0.5, 0.99, 0.1};
   Draw draw(src, slots);
-  const Scatter sc = SampleIncoherentScatter(test::ShippedTables(), kPi, draw, 149.5);
+  const Scatter sc = SampleIncoherentScatter(test::ShippedTables(), draw, 149.5);
   EXPECT_EQ(src.drawn(), 3u);
   EXPECT_LT(sc.cosTheta, -0.9);
 }
@@ -256,7 +255,7 @@ TEST(IncoherentScatter, NeverBelowTheComptonEdge) {
     const double edge = E / (1 + 2 * E / 511);
     double lowest = E;
     for (int i = 0; i < 50000; ++i)
-      lowest = std::min(lowest, SampleIncoherentScatter(test::ShippedTables(), kPi, draw, E).energy);
+      lowest = std::min(lowest, SampleIncoherentScatter(test::ShippedTables(), draw, E).energy);
     EXPECT_GE(lowest, edge) << E << " keV";
     EXPECT_LT(lowest, edge * 1.01) << E << " keV: backscatter should come near the edge";
   }
@@ -332,7 +331,7 @@ TEST(IncoherentScatter, AnglesFollowKleinNishinaTimesS) {
   const int samples = 200000;
   double sum = 0, back = 0;
   for (int i = 0; i < samples; ++i) {
-    const double c = SampleIncoherentScatter(t, kPi, draw, E).cosTheta;
+    const double c = SampleIncoherentScatter(t, draw, E).cosTheta;
     sum += c;
     if (c < 0) ++back;
   }
@@ -471,7 +470,7 @@ TEST(IncoherentScatter, KahnBackscatterShareBoundsEveryEnergy) {
         for (int j = 0; j < n; ++j) {
           const std::optional<double> xi = KahnAttempt(kahn, r1, (i + 0.5) / n, (j + 0.5) / n);
           if (!xi) continue;
-          const double theta = IncoherentAngleFor(kahn.a, *xi, kPi);
+          const double theta = IncoherentAngleFor(kahn.a, *xi);
           if (theta < kPi / 2) continue;
           EXPECT_GE(std::sin(theta * 0.5), 0.7071);
           share += (r1 <= kahn.t ? kahn.t : 1 - kahn.t) / (double(n) * n);
@@ -517,7 +516,7 @@ TEST(ScatterGuard, TablesWithoutAnglesEndTheScatteringWithAMessage) {
       if (std::string(c.kind) == "coherent") {
         SampleCoherentScatter(t, draw, c.E);
       } else {
-        SampleIncoherentScatter(t, kPi, draw, c.E);
+        SampleIncoherentScatter(t, draw, c.E);
       }
       ADD_FAILURE() << "a sample was accepted";
     } catch (const SamplingError& e) {
@@ -592,7 +591,7 @@ TEST(RotateDirection, AzimuthFromOneNumber) {
   test::SequenceSource src{0.25};
   Draw draw(src, slots);
   // psi = 2 Pi 0.25: from the tilted flight this is the +y turn above.
-  const Direction d = RotateDirection(draw, kPi, {0.6, 0.8, 0, 1}, 0, 1);
+  const Direction d = RotateDirection(draw, {0.6, 0.8, 0, 1}, 0, 1);
   EXPECT_EQ(slots[1], 0.25);
   EXPECT_NEAR(d.sinPhi, 1, 1e-9);
   EXPECT_NEAR(d.cosPhi, 0, 1e-6);
@@ -610,9 +609,9 @@ TEST(SamplerPreconditionsDeathTest, BrokenInputsStopAtTheirCheck) {
   EXPECT_DEATH(SampleFreePath(draw, 0.0), "mu > 0");
   EXPECT_DEATH(ChooseInteraction(1.0, 0.2, 0.5), "IsUniform\\(r2\\)");
   EXPECT_DEATH(KahnAttempt(100, 0.5, 1.0, 0.1), "IsUniform\\(r2\\)");
-  EXPECT_DEATH(IncoherentAngleFor(a100, 1 + 2.1 / a100, kPi), "c >= -1");
+  EXPECT_DEATH(IncoherentAngleFor(a100, 1 + 2.1 / a100), "c >= -1");
   EXPECT_DEATH(SampleCoherentScatter(test::ShippedTables(), draw, 4.9), "E >= kLowestScatterEnergy");
-  EXPECT_DEATH(SampleIncoherentScatter(test::ShippedTables(), kPi, draw, 4.9), "E >= kLowestScatterEnergy");
+  EXPECT_DEATH(SampleIncoherentScatter(test::ShippedTables(), draw, 4.9), "E >= kLowestScatterEnergy");
   EXPECT_DEATH(TurnDirection({0, 1, 0, 1}, 1.5, 0, 1, 0), "std::fabs\\(cosTheta\\) <= 1");
 }
 #endif

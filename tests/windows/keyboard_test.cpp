@@ -31,7 +31,7 @@ struct Windows {
   Form3 geometry;
 
   Windows() {
-    main.State().clock = &clock;
+    main.State().View.clock = &clock;
     if (!main.LoadSimulation()) qFatal("the main window's Load failed");
     // A Start sends no photons, so that it is over at once.
     main.findChild<QLineEdit*>("Text6")->setText("0");

@@ -98,7 +98,7 @@ class MainWindowTest : public QObject {
   void init() {
     log_ = {};
     form_ = std::make_unique<Form2>(log_.Hooks());
-    S().clock = &clock_;
+    S().View.clock = &clock_;
     QVERIFY(form_->LoadSimulation());
     sceneLeft_ = Left();
     sceneRight_ = form_->Picture(2).Picture().copy();
@@ -113,7 +113,7 @@ class MainWindowTest : public QObject {
     QVERIFY(Text(13)->text().isEmpty());
     QVERIFY(Text(14)->text().isEmpty());
     QVERIFY(qobject_cast<QRadioButton*>(Control("Option3"))->isChecked());
-    QCOMPARE(S().TraceSpeed, 3);
+    QCOMPARE(S().View.TraceSpeed, 3);
     for (int n = 1; n <= 4; ++n) QVERIFY(Text(n)->isEnabled());
     for (int n = 1; n <= 3; ++n) {
       const QImage& picture = form_->Picture(n).Picture();
@@ -127,7 +127,7 @@ class MainWindowTest : public QObject {
     Text(1)->setText("90");
     Text(3)->setText("2");
     FastStart("3");
-    QCOMPARE(S().IncidentCount, 3);
+    QCOMPARE(S().Counts.Counters.Incident, 3);
     QCOMPARE(Text(5)->text(), QString("3"));
     QCOMPARE(S().SpectrumReady, 1);
     for (int n = 1; n <= 4; ++n) QVERIFY(!Text(n)->isEnabled());
@@ -140,23 +140,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(Text(6)->text(), QString("3"));
     for (int n : {5, 7, 8, 9, 10}) QCOMPARE(Text(n)->text(), QString("0"));
     QVERIFY(Text(13)->text().isEmpty());
-    QCOMPARE(S().IncidentCount, 0);
+    QCOMPARE(S().Counts.Counters.Incident, 0);
     QCOMPARE(S().SpectrumReady, 0);
     QVERIFY(qobject_cast<QRadioButton*>(Control("Option3"))->isChecked());
-    QCOMPARE(S().TraceSpeed, 3);
+    QCOMPARE(S().View.TraceSpeed, 3);
   }
 
   void startsAccumulateAndClearWipesOnlyTheTracks() {
     FastStart("2");
     FastStart("3");
-    QCOMPARE(S().IncidentCount, 5);
+    QCOMPARE(S().Counts.Counters.Incident, 5);
     QCOMPARE(Text(5)->text(), QString("5"));
     QVERIFY(Left() != sceneLeft_);
     QVERIFY(!Text(13)->text().isEmpty());
 
     QStringList counters;
     for (int n : {5, 7, 8, 9, 10}) counters << Text(n)->text();
-    const auto histogram = S().EnergyHistogram;
+    const auto histogram = S().Counts.EnergyHistogram;
     const QImage chart = form_->Picture(3).Picture().copy();
     Click(Control("Command4"));
     QCOMPARE(Left(), sceneLeft_);
@@ -165,12 +165,12 @@ class MainWindowTest : public QObject {
     QStringList after;
     for (int n : {5, 7, 8, 9, 10}) after << Text(n)->text();
     QCOMPARE(after, counters);
-    QVERIFY(S().EnergyHistogram == histogram);
+    QVERIFY(S().Counts.EnergyHistogram == histogram);
     QVERIFY(Text(13)->text().isEmpty() && Text(14)->text().isEmpty());
     QCOMPARE(S().SpectrumReady, 1);
 
     FastStart("1");
-    QCOMPARE(S().IncidentCount, 6);
+    QCOMPARE(S().Counts.Counters.Incident, 6);
   }
 
   // Text6 is read as a number and not rounded: anything below 1 sends none.
@@ -185,7 +185,7 @@ class MainWindowTest : public QObject {
     QFETCH(QString, text);
     QFETCH(qint64, photons);
     FastStart(text);
-    QCOMPARE(S().IncidentCount, photons);
+    QCOMPARE(S().Counts.Counters.Incident, photons);
     QCOMPARE(Text(5)->text(), QString::number(photons));
     QCOMPARE(S().SpectrumReady, 1);
   }
@@ -194,7 +194,7 @@ class MainWindowTest : public QObject {
     Text(1)->setText("180");
     FastStart("1");
     QCOMPARE(Text(1)->text(), QString("149.5"));
-    QCOMPARE(S().IncidentCount, 1);
+    QCOMPARE(S().Counts.Counters.Incident, 1);
   }
 
   // A refusal says, in the window's language, which entry holds what and
@@ -224,7 +224,7 @@ class MainWindowTest : public QObject {
     const QString message = log_.warnings.front();
     for (const QString& part : says) QVERIFY2(message.contains(part), qPrintable(message + " lacks " + part));
     QVERIFY2(!message.contains(QString::fromUtf8(quentra::kNoPhotonsMessage)), qPrintable(message));
-    QCOMPARE(S().IncidentCount, 0);
+    QCOMPARE(S().Counts.Counters.Incident, 0);
     QCOMPARE(S().SpectrumReady, 0);
     for (int n = 1; n <= 4; ++n) QVERIFY(Text(n)->isEnabled());
     QCOMPARE(Text(entry)->text(), text);
@@ -238,11 +238,11 @@ class MainWindowTest : public QObject {
     Text(1)->end(false);  // as after typing
     FastStart("1");
     QVERIFY(!Text(1)->isEnabled());
-    QCOMPARE(S().IncidentCount, 1);
+    QCOMPARE(S().Counts.Counters.Incident, 1);
     QVERIFY2(Text(1)->fontMetrics().horizontalAdvance(Text(1)->text()) > Text(1)->contentsRect().width() - 4,
              "the text is longer than its box");
     QCOMPARE(Text(1)->cursorPosition(), 0);
-    form_->SetText(quentra::TextBox::Text5, "123456789012345678");
+    form_->SetText(quentra::desktop::TextBox::Text5, "123456789012345678");
     QCOMPARE(Text(5)->cursorPosition(), 0);
   }
 
@@ -250,11 +250,11 @@ class MainWindowTest : public QObject {
   // zero into fresh pictures.
   void resetDuringABatch() {
     bool resetSeen = false;
-    OnceWhen reset([&] { return S().IncidentCount == 1; },
+    OnceWhen reset([&] { return S().Counts.Counters.Incident == 1; },
                    [&] {
                      Click(Control("Command3"));
-                     resetSeen = S().IncidentCount == 0 && S().SpectrumReady == 0 && Text(1)->isEnabled() &&
-                                 S().TraceSpeed == 3 &&
+                     resetSeen = S().Counts.Counters.Incident == 0 && S().SpectrumReady == 0 && Text(1)->isEnabled() &&
+                                 S().View.TraceSpeed == 3 &&
                                  qobject_cast<QRadioButton*>(Control("Option3"))->isChecked() &&
                                  Left() == sceneLeft_;
                      Click(Control("Option1"));  // back to fast, to keep the test short
@@ -262,7 +262,7 @@ class MainWindowTest : public QObject {
     FastStart("3");
     QVERIFY(reset.fired());
     QVERIFY(resetSeen);
-    QCOMPARE(S().IncidentCount, 2);
+    QCOMPARE(S().Counts.Counters.Incident, 2);
     QCOMPARE(Text(5)->text(), QString("2"));
     QCOMPARE(S().SpectrumReady, 0);
     QVERIFY(Text(1)->isEnabled());
@@ -272,16 +272,16 @@ class MainWindowTest : public QObject {
   // first one resumes.
   void startDuringABatchNestsASecondBatch() {
     qint64 afterNested = -1;
-    OnceWhen again([&] { return S().IncidentCount == 1; },
+    OnceWhen again([&] { return S().Counts.Counters.Incident == 1; },
                    [&] {
                      Text(6)->setText("3");
                      Click(Control("Command1"));
-                     afterNested = S().IncidentCount;
+                     afterNested = S().Counts.Counters.Incident;
                    });
     FastStart("2");
     QVERIFY(again.fired());
     QCOMPARE(afterNested, 1 + 3);
-    QCOMPARE(S().IncidentCount, 2 + 3);
+    QCOMPARE(S().Counts.Counters.Incident, 2 + 3);
   }
 
   // Nested Starts stop at a depth that the stack of the window thread
@@ -301,7 +301,7 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(S().BatchDepth == 0 && keys.releases > 0, true, 60000);
     QCOMPARE(deepest, quentra::kMaxBatchDepth);
     QCOMPARE(keys.releases, quentra::kMaxBatchDepth + 1);
-    QCOMPARE(S().IncidentCount, qint64(quentra::kMaxBatchDepth));
+    QCOMPARE(S().Counts.Counters.Incident, qint64(quentra::kMaxBatchDepth));
 
     const long perLevel = (keys.stackAtDepth.at(1) - keys.stackAtDepth.at(quentra::kMaxBatchDepth)) /
                           (quentra::kMaxBatchDepth - 1);
@@ -318,7 +318,7 @@ class MainWindowTest : public QObject {
   // load them: the first scattering reports and ends the program with status
   // 1, from the Start handler, instead of freezing the window.
   void aScatteringWithoutAngleEndsTheProgram() {
-    for (int i = 1; i <= 45; ++i) S().Tables.MomentumGrid[i] += 13;
+    for (int i = 1; i <= 45; ++i) S().SetUp.Tables.MomentumGrid[i] += 13;
     FastStart("5");
     QCOMPARE(log_.failures.size(), 1);
     QVERIFY2(log_.failures.front().contains("found no accepted sample in 1000000 attempts"),
@@ -328,7 +328,7 @@ class MainWindowTest : public QObject {
 
   void clearDuringABatch() {
     bool wiped = false;
-    OnceWhen clear([&] { return S().IncidentCount == 1 && !Text(14)->text().isEmpty(); },
+    OnceWhen clear([&] { return S().Counts.Counters.Incident == 1 && !Text(14)->text().isEmpty(); },
                    [&] {
                      Click(Control("Command4"));
                      wiped = Left() == sceneLeft_ && Text(14)->text().isEmpty();
@@ -336,7 +336,7 @@ class MainWindowTest : public QObject {
     FastStart("2");
     QVERIFY(clear.fired());
     QVERIFY(wiped);
-    QCOMPARE(S().IncidentCount, 2);
+    QCOMPARE(S().Counts.Counters.Incident, 2);
     QVERIFY2(Left() != sceneLeft_, "the batch kept drawing");
   }
 
@@ -347,7 +347,7 @@ class MainWindowTest : public QObject {
     enum Phase { Waiting, InFirstPause, Later } phase = Waiting;
     long switchedAt = 0, firstPauseEnd = 0;
     EveryPass watch([&] {
-      if (phase == Waiting && S().IncidentCount == 1) {
+      if (phase == Waiting && S().Counts.Counters.Incident == 1) {
         Click(Control("Option2"));
         phase = InFirstPause;
         switchedAt = watch.passes();
@@ -358,7 +358,7 @@ class MainWindowTest : public QObject {
       return true;
     });
     FastStart("1");
-    QCOMPARE(S().TraceSpeed, 2);
+    QCOMPARE(S().View.TraceSpeed, 2);
     QVERIFY(qobject_cast<QRadioButton*>(Control("Option2"))->isChecked());
     QCOMPARE(phase, Later);
     // From the switch to the energy read-out: what was left of the fast
@@ -374,7 +374,7 @@ class MainWindowTest : public QObject {
   }
   void exitAndCloseEndTheProgramMidBatch() {
     QFETCH(bool, viaTitleBar);
-    OnceWhen end([&] { return S().IncidentCount == 1; },
+    OnceWhen end([&] { return S().Counts.Counters.Incident == 1; },
                  [&] {
                    if (viaTitleBar)
                      form_->close();
@@ -404,7 +404,7 @@ class MainWindowTest : public QObject {
     QFETCH(QSize, room);
     QFETCH(bool, scaled);
     Form2 form(log_.Hooks());
-    form.State().clock = &clock_;
+    form.State().View.clock = &clock_;
     QVERIFY(form.LoadSimulation());
     const double scale = form.FitInto(room);
     form.show();
@@ -425,9 +425,9 @@ class MainWindowTest : public QObject {
       QVERIFY2(std::abs(shown.width() - shown.height()) <= 1, name);
     }
     ClickShown(form, "Option1");
-    QCOMPARE(form.State().TraceSpeed, 1);
+    QCOMPARE(form.State().View.TraceSpeed, 1);
     ClickShown(form, "Command1");
-    QCOMPARE(form.State().IncidentCount, 1);
+    QCOMPARE(form.State().Counts.Counters.Incident, 1);
     QCOMPARE(qobject_cast<QLineEdit*>(form.Control("Text5"))->text(), QString("1"));
     ClickShown(form, "Command4");  // Clear
     QVERIFY(qobject_cast<QLineEdit*>(form.Control("Text13"))->text().isEmpty());

@@ -258,7 +258,7 @@ class TitleWindowTest : public QObject {
     Click(title.findChild<QPushButton*>("Command2"));
     QVERIFY2(found.failures.isEmpty(), qPrintable(found.failures.join("\n")));
     QVERIFY(title.MainWindow());
-    QCOMPARE(title.MainWindow()->State().DataDirectory, full);
+    QCOMPARE(title.MainWindow()->State().SetUp.DataDirectory, full);
     title.MainWindow()->hide();
 
     HookLog missing;

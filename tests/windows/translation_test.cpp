@@ -505,7 +505,7 @@ class TranslationTest : public QObject {
     QVERIFY(UseLanguage("en"));
     HookLog log;
     Form2 main(log.Hooks());
-    main.State().DataDirectory = QUENTRA_DATA_DIR;
+    main.State().SetUp.DataDirectory = QUENTRA_DATA_DIR;
     QVERIFY(main.LoadSimulation());
     main.findChild<QLineEdit*>("Text4")->setText("1e400");
     QTest::mouseClick(&main.StartButton(), Qt::LeftButton);

@@ -16,14 +16,13 @@
 namespace quentra {
 namespace {
 
-constexpr double kPi = 3.141592;
 const TubeSettings kNoFilter{};
 
 TubeSettings Tube(double V, double inherentCm, double alCm, double cuCm) { return {V, inherentCm, alCm, cuCm}; }
 
 SpectrumArrays Compute(const TubeSettings& tube, int* n = nullptr) {
   SpectrumArrays a;
-  const int top = ComputeSpectrumArrays(test::ShippedTables(), kPi, tube, a);
+  const int top = ComputeSpectrumArrays(test::ShippedTables(), tube, a);
   if (n) *n = top;
   return a;
 }
@@ -118,9 +117,9 @@ TEST(ComputeSpectrumArrays, InherentAndAddedAluminiumFilterAlike) {
 TEST(ComputeSpectrumArrays, WritesOnlyBinsTwoToN) {
   SpectrumArrays a;
   const PhysicsTables& t = test::ShippedTables();
-  ASSERT_EQ(ComputeSpectrumArrays(t, kPi, Tube(120, 0.25, 0.1, 0), a), 240);
+  ASSERT_EQ(ComputeSpectrumArrays(t, Tube(120, 0.25, 0.1, 0), a), 240);
   const SpectrumArrays at120 = a;
-  ASSERT_EQ(ComputeSpectrumArrays(t, kPi, Tube(80.3, 0.25, 0.1, 0), a), 160);
+  ASSERT_EQ(ComputeSpectrumArrays(t, Tube(80.3, 0.25, 0.1, 0), a), 160);
   for (auto arr : {&SpectrumArrays::Bins, &SpectrumArrays::Cdf, &SpectrumArrays::Plot}) {
     EXPECT_EQ((a.*arr)[0], 0.0);
     EXPECT_EQ((a.*arr)[1], 0.0);
