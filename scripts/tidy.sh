@@ -23,13 +23,14 @@ import json, os, subprocess, sys
 commands, root = sys.argv[1], sys.argv[2]
 tracked = set(subprocess.run(["git", "ls-files", "*.cpp"], cwd=root, check=True, capture_output=True,
                              text=True).stdout.split())
-seen = set()
+seen = {}
 for entry in json.load(open(commands)):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    relative = os.path.relpath(path, root)
-    if relative in tracked and relative not in seen:
-        seen.add(relative)
-        print(path)
+    if os.path.relpath(path, root) in tracked:
+        seen[path] = os.path.getsize(path)
+# Largest first, so that the slowest files do not start last.
+for path in sorted(seen, key=seen.get, reverse=True):
+    print(path)
 PY
 )
 [ ${#files[@]} -gt 0 ] || { echo "tidy.sh: $build/compile_commands.json names no source of this tree" >&2; exit 1; }
