@@ -23,6 +23,7 @@ packages=(
   python3-pytest python3-matplotlib     # its tests and docs/examples/beam_quality.py
   clang-format                          # scripts/format.sh
   clang-tidy                            # scripts/tidy.sh
+  ccache                                # a second build of the same sources from the cache (costs a first build nothing)
 )
 
 missing=()
