@@ -76,7 +76,8 @@ inline int ReducePiOver2(double x, double& y0, double& y1) {
                    pio2_2t = 2.02226624879595063154e-21, pio2_3 = 2.02226624871116645580e-21,
                    pio2_3t = 8.47842766036889956997e-32;
   const double t = std::fabs(x);
-  const int n = static_cast<int>(t * invpio2 + 0.5);
+  // t >= 0: fdlibm's own rounding, whose bits lround would not always give.
+  const int n = static_cast<int>(t * invpio2 + 0.5);  // NOLINT(bugprone-incorrect-roundings)
   const double fn = n;
   double r = t - fn * pio2_1;
   double w = fn * pio2_1t;

@@ -21,6 +21,9 @@ packages=(
   nlohmann-json3-dev                    # quentra-sim's JSON results (--json, merge)
   python3-dev pybind11-dev python3-pybind11 python3-numpy  # the Python module
   python3-pytest python3-matplotlib     # its tests and docs/examples/beam_quality.py
+  clang-format                          # scripts/format.sh
+  clang-tidy                            # scripts/tidy.sh
+  ccache                                # a second build of the same sources from the cache (costs a first build nothing)
 )
 
 missing=()

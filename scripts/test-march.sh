@@ -6,7 +6,9 @@
 # the program would change them, so none may be in the binary either. Levels
 # this processor cannot run are skipped, and say so.
 #
-# Builds only quentra-sim, headless, in build-march/ (about 20 s a build).
+# Builds only quentra-sim, headless, in build-march/ (about 20 s a build), by
+# the march preset; each compiler and level gets a folder and flags of its
+# own, which a preset cannot take from the loop, so they are given here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C
@@ -32,8 +34,7 @@ runs_level() {
 check() {
   local name=$1 compiler=$2 march=$3 dir=build-march/$1
   echo "== quentra-sim by $compiler at -march=$march"
-  CXX=$compiler cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQUENTRA_BUILD_WINDOWS=OFF \
-    -DQUENTRA_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="-march=$march" >"$dir.log" 2>&1 || {
+  CXX=$compiler cmake --preset march -B "$dir" -DCMAKE_CXX_FLAGS="-march=$march" >"$dir.log" 2>&1 || {
     cat "$dir.log"; failures=$((failures + 1)); return; }
   cmake --build "$dir" --target quentra-sim -j"$jobs" >>"$dir.log" 2>&1 || {
     tail -40 "$dir.log"; failures=$((failures + 1)); return; }

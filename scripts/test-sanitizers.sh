@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (the sanitize presets: build-sanitize/, and the sanitizers' options).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUENTRA_SANITIZE=ON -DQUENTRA_BUILD_WINDOWS=OFF
-cmake --build build-sanitize -j"$(nproc)"
-cd build-sanitize
-LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j"$(nproc)" -E data_files_regenerate
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$CMAKE_BUILD_PARALLEL_LEVEL}
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize
