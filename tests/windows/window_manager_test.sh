@@ -30,7 +30,17 @@ client_rect() {
                            /^ *Width:/ {w = $2} /^ *Height:/ {h = $2} END {print x, y, w, h}'
 }
 # The frame's extents, as "LEFT RIGHT TOP BOTTOM".
-frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
+# The frame's widths, once the window manager has framed the window (up to
+# 10 s: on a busy machine it may take over a second after the map).
+frame_extents() {
+  local extents
+  for _ in $(seq 100); do
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS)
+    case $extents in *=*) echo "$extents" | sed 's/.*= //; s/,//g'; return ;; esac
+    sleep 0.1
+  done
+  echo "- - - -"
+}
 wm_state() { xprop -id "$1" WM_STATE | awk '/window state/ {print $3}'; }
 # Waits up to 10 s for a window's WM_STATE to become STATE.
 wait_state() {
@@ -92,8 +102,10 @@ run() {  # run WIDTHxHEIGHT
   [ -n "$main" ] || { fail "OK did not open the main window"; stop; return; }
   sleep 1
   local x y w h left right top bottom
-  read -r x y w h < <(client_rect "$main")
+  # The frame first: the window may still move while the manager frames it.
   read -r left right top bottom < <(frame_extents "$main")
+  [ "$left" != - ] || { fail "the window manager gave the main window no frame within 10 s"; stop; return; }
+  read -r x y w h < <(client_rect "$main")
   # The frame, title bar included, lies on the screen.
   if [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] && [ $((x + w + right)) -le "$sw" ] &&
      [ $((y + h + bottom)) -le "$sh" ]; then pass; else
