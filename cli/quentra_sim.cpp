@@ -34,6 +34,7 @@
 #include "transport/headless_tracer.h"
 #include "display/track_drawing.h"
 #include "transport/photon_batch.h"
+#include "transport/tracer_pair.h"
 #include "xray_source/beam_quality.h"
 #include "xray_source/spectrum_model.h"
 
@@ -176,58 +177,6 @@ std::uint64_t ParseSeed(const std::string& text) {
   throw UsageError("--seed wants a whole number from 0 to 18446744073709551615, not " + QuoteForMessage(text));
 }
 
-// The desktop drawing plus what the headless tracer records (tracks,
-// progress, tallies): for the picture of a run, which must leave every other
-// output as a run without it does. The headless run state has no pauses and
-// an event pass that does nothing, so the drawing's Yield and Pause cost
-// nothing; Interacted and Leave only the record observes.
-class DrawingTracer {
- public:
-  DrawingTracer(RunState& s, HeadlessTracer& record) : drawing_(s.View, s.Counts), record_(record) {}
-  void BatchSetUp() {
-    drawing_.BatchSetUp();
-    record_.BatchSetUp();
-  }
-  void StartPhoton(std::int64_t photon) { record_.StartPhoton(photon); }
-  void ShowCount(Counter counter, std::int64_t value) {
-    drawing_.ShowCount(counter, value);
-    record_.ShowCount(counter, value);
-  }
-  void Yield() { drawing_.Yield(); }
-  void Pause() { drawing_.Pause(); }
-  void StartTrack() {
-    drawing_.StartTrack();
-    record_.StartTrack();
-  }
-  void ShowIncidentEnergy(double E) {
-    drawing_.ShowIncidentEnergy(E);
-    record_.ShowIncidentEnergy(E);
-  }
-  void HistogramBar(int k) { drawing_.HistogramBar(k); }
-  void ChartBox() { drawing_.ChartBox(); }
-  void TrackStep(double x, double y, double z, int colour) {
-    drawing_.TrackStep(x, y, z, colour);
-    record_.TrackStep(x, y, z, colour);
-  }
-  void ExitLine(const PhotonState& p, const ScenePoint& outside) {
-    drawing_.ExitLine(p, outside);
-    record_.ExitLine(p, outside);
-  }
-  void Interacted(Interaction kind) { record_.Interacted(kind); }
-  void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
-    record_.Leave(p, outside, phantomDepth);
-  }
-  void BatchEnd() {
-    drawing_.BatchEnd();
-    record_.BatchEnd();
-  }
-
- private:
-  InteractiveTracer drawing_;
-  HeadlessTracer& record_;
-};
-static_assert(Tracer<DrawingTracer>);
-
 // A ratio that may have no value: "inf" for x/0, "undefined" for 0/0, so
 // that it is never read as a plain figure.
 std::string RatioText(double ratio) {
@@ -363,7 +312,10 @@ int Run(const std::vector<std::string>& argv) {
     ScatterTally tally;
     HeadlessTracer record(trackSink.get(), progress.get(), &tally);
     if (picture) {
-      DrawingTracer tracer(s, record);
+      // The desktop drawing plus what the headless tracer records, so that
+      // every other output stays as a run without the picture gives it.
+      InteractiveTracer drawing(s.View, s.Counts);
+      TracerPair tracer(drawing, record);
       RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, tracer);
     } else {
       RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, record);

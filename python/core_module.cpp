@@ -354,8 +354,7 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
         RunStreams(s, *seed, StreamRange{firstStream, threads}, photonCount, &latest, outcome, &cancel);
       } else {
         ScatterTally tally;
-        HeadlessTracer record(tracks ? &trackSink : nullptr, &latest, &tally);
-        StoppableTracer tracer(record, cancel);
+        HeadlessTracer tracer(tracks ? &trackSink : nullptr, &latest, &tally, StopFlags{&cancel});
         RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, tracer);
         outcome.Add(s.Counts, tally);
       }

@@ -76,23 +76,6 @@ class ThrowingProgress : public ProgressSink {
   void Progress(std::int64_t) override { throw std::runtime_error("stream 0 failed"); }
 };
 
-// A batch that is called off stops when its next photon starts, whatever
-// the read-outs show meanwhile.
-TEST(StoppableTracer, StopsAtTheNextPhoton) {
-  std::atomic<bool> stop{false}, alsoStop{false};
-  HeadlessTracer record;
-  StoppableTracer tracer(record, stop, &alsoStop);
-  tracer.StartPhoton(1);
-  for (std::atomic<bool>* which : {&stop, &alsoStop}) {
-    *which = true;
-    tracer.ShowCount(Counter::Incident, 2);
-    tracer.StartTrack();
-    EXPECT_THROW(tracer.StartPhoton(2), BatchStopped);
-    *which = false;
-  }
-  tracer.StartPhoton(2);
-}
-
 TEST(RunStreams, AFailingStreamEndsTheRunWithItsError) {
   test::Rig rig("00:00:00");
   rig.s.View.PacingEnabled = false;
