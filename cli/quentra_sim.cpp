@@ -18,6 +18,7 @@
 
 #include "headless/cli_options.h"
 #include "cli/executable_path.h"
+#include "headless/headless_run.h"
 #include "headless/headless_run_state.h"
 #include "headless/memory_ports.h"
 #include "cli/output_files.h"
@@ -83,15 +84,15 @@ class TerminalProgress : public ProgressSink {
   bool shown_ = false;
 };
 
-// The clock of a run: --clock, else `fallback`, else (empty) the local time.
-// An empty --clock is malformed like any other: it must not stand for the
-// local time, which would make a seeded run irreproducible.
-std::string ClockText(const Arguments& args, const std::string& fallback) {
-  const auto text = args.Get("clock");
-  if (!text) return fallback;
-  if (!IsClockText(*text)) throw UsageError("--clock wants hh:mm:ss, not " + QuoteForMessage(*text));
-  return *text;
-}
+// The tool's names of the arguments, for the messages of the rules.
+constexpr ArgumentNames kOptionNames{"--seed",
+                                     "--threads",
+                                     "--first-stream",
+                                     "--clock",
+                                     "--photons",
+                                     {"--kv", "--inherent", "--al", "--cu"},
+                                     "--tracks writes",
+                                     "--picture draws"};
 
 // The data folder: --data, else the installed data, else the build tree's
 // copy, both found from where the executable lies.
@@ -103,12 +104,6 @@ std::string DataFolder(const Arguments& args) {
   return *search.found;
 }
 
-// A headless run state with the data folder and clock of the arguments.
-struct HeadlessSession : HeadlessRunState {
-  HeadlessSession(const Arguments& args, const std::string& defaultClock = "")
-      : HeadlessRunState(DataFolder(args), ClockText(args, defaultClock)) {}
-};
-
 // The tube options, read as the window reads its entries; an option left out
 // is the entry's default.
 TubeReadings TubeOptions(const Arguments& args) {
@@ -117,16 +112,6 @@ TubeReadings TubeOptions(const Arguments& args) {
   for (std::size_t i = 0; i < 4; ++i)
     if (const auto text = args.Get(kNames[i])) tube[i] = EntryReading::Of(*text);
   return tube;
-}
-
-// The spectrum of the tube options, taken over by the state; refused
-// settings stop the command.
-SpectrumSetUp SetUpTube(RunState& s, const TubeReadings& tube) {
-  static const char* const kOptions[] = {"--kv", "--inherent", "--al", "--cu"};
-  const SpectrumSetUp setUp = SetUpSpectrum(s, tube);
-  if (const auto& refusal = setUp.refusal)
-    throw InputError(DescribeRefusal(*refusal, kOptions[static_cast<int>(refusal->entry)]));
-  return setUp;
 }
 
 int Spectrum(const std::vector<std::string>& argv) {
@@ -140,41 +125,22 @@ int Spectrum(const std::vector<std::string>& argv) {
   }
   const Arguments args = ParseArguments(words, {"kv", "inherent", "al", "cu", "data"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
-  HeadlessSession session(args, "00:00:00");
-  // The air table first, so that a missing one stops before any output.
-  std::optional<AirTable> air;
-  if (quality || qualityOnly) {
-    air = LoadAirTable(DataFilePath(session.s.SetUp.DataDirectory, kAirFile));
-  }
-  Load(session.s);
-  const int n = SpectrumTopBin(SetUpTube(session.s, TubeOptions(args)).voltage);
+  SpectrumRequest request;
+  request.data.directory = DataFolder(args);
+  request.names = &kOptionNames;
+  request.tube = TubeOptions(args);
+  request.quality = quality || qualityOnly;
+  const SpectrumOutcome spectrum = HeadlessSpectrum(request);
   if (!qualityOnly) {
     std::printf("bin,energy_keV,relative,cumulative,plot\n");
-    for (int i = 2; i <= n; ++i)
-      std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, session.s.SetUp.SpectrumBins[i],
-                  session.s.SetUp.SpectrumCdf[i],
-                  session.s.SetUp.SpectrumPlot[i]);
+    for (int i = 2; i <= spectrum.topBin; ++i)
+      std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, spectrum.bins[i], spectrum.cdf[i], spectrum.plot[i]);
   }
-  if (air) {
+  if (spectrum.quality) {
     if (!qualityOnly) std::printf("\n");
-    const PhysicsSetUp& setup = session.s.SetUp;
-    std::fputs(FormatBeamQuality(ComputeBeamQuality(setup.SpectrumBins, n, setup.Tables, *air)).c_str(),
-               stdout);
+    std::fputs(FormatBeamQuality(*spectrum.quality).c_str(), stdout);
   }
   return 0;
-}
-
-constexpr std::uint64_t kLastStream = 4294967295u;
-
-std::uint64_t ParseStream(const std::string& text) {
-  if (const auto value = ParseWhole(text, 0, kLastStream)) return *value;
-  throw UsageError("--first-stream wants a whole number from 0 to " + std::to_string(kLastStream) + ", not " +
-                   QuoteForMessage(text));
-}
-
-std::uint64_t ParseSeed(const std::string& text) {
-  if (const auto value = ParseWhole(text, 0, UINT64_MAX)) return *value;
-  throw UsageError("--seed wants a whole number from 0 to 18446744073709551615, not " + QuoteForMessage(text));
 }
 
 // A ratio that may have no value: "inf" for x/0, "undefined" for 0/0, so
@@ -220,27 +186,17 @@ int Run(const std::vector<std::string>& argv) {
       ParseArguments(argv, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
                             "exit-spectrum", "seed", "threads", "first-stream", "picture", "json"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
-  std::optional<std::uint64_t> seed;
-  if (const auto text = args.Get("seed")) seed = ParseSeed(*text);
-  unsigned threads = 1;
-  if (const auto text = args.Get("threads")) {
-    const auto parsed = ParseWhole(*text, 1, 1024);
-    if (!parsed) throw UsageError("--threads wants a whole number from 1 to 1024, not " + QuoteForMessage(*text));
-    threads = static_cast<unsigned>(*parsed);
-  }
-  if (threads > 1 && !seed) throw UsageError("--threads needs --seed: each thread runs its own seeded stream");
-  // Streams first .. first + threads - 1 of the seed.
-  unsigned firstStream = 0;
-  if (const auto text = args.Get("first-stream")) {
-    if (!seed) throw UsageError("--first-stream needs --seed: streams are streams of a seed");
-    const std::uint64_t first = ParseStream(*text);
-    if (first + threads - 1 > kLastStream)
-      throw UsageError("--first-stream " + ShowForMessage(*text) + " with --threads " + std::to_string(threads) +
-                       " runs past the last stream, " + std::to_string(kLastStream));
-    firstStream = static_cast<unsigned>(first);
-  }
-  if (threads > 1 && args.Get("tracks")) throw UsageError("--tracks writes one stream; leave out --threads");
-  if (threads > 1 && args.Get("picture")) throw UsageError("--picture draws one stream; leave out --threads");
+  HeadlessRunRequest request;
+  request.names = &kOptionNames;
+  request.clock = args.Get("clock");
+  if (const auto text = args.Get("seed")) request.seed = WholeArgument::FromText(*text);
+  if (const auto text = args.Get("threads")) request.threads = WholeArgument::FromText(*text);
+  if (const auto text = args.Get("first-stream")) request.firstStream = WholeArgument::FromText(*text);
+  request.photons = args.Get("photons").value_or("1");
+  request.tube = TubeOptions(args);
+  request.tracks = args.Get("tracks").has_value();
+  request.picture = args.Get("picture").has_value();
+  CheckRunArguments(request);
   RefuseOutputClashes(NamedOutputs(args));
   if (args.Get("json"))
     for (const char* option : {"kv", "inherent", "al", "cu", "photons"})
@@ -248,41 +204,23 @@ int Run(const std::vector<std::string>& argv) {
         throw UsageError(std::string("--") + option + " " + QuoteForMessage(*text) +
                          " is not UTF-8 text, which --json records");
   std::unique_ptr<PictureOutput> picture;
-  if (args.Get("picture")) {
+  if (request.picture) {
     std::string why;
     picture = CreatePictureOutput(why);
     if (!picture) throw InputError(why);
+    request.pictures = {&picture->Picture(1), &picture->Picture(2), &picture->Picture(3)};
   }
 
-  // A seeded run is reproducible: without --clock its warm-up is the fixed
-  // 1000 steps of 00:00:00.
-  HeadlessSession session(args, seed ? "00:00:00" : "");
-  RunState& s = session.s;
+  request.data.directory = DataFolder(args);
   // The data folder's files, the air table included, which `spectrum
   // --quality` reads.
-  std::vector<std::string> dataFiles{DataFilePath(s.SetUp.DataDirectory, kAirFile)};
-  for (const char* name : kDataFiles) dataFiles.push_back(DataFilePath(s.SetUp.DataDirectory, name));
+  std::vector<std::string> dataFiles{DataFilePath(request.data.directory, kAirFile)};
+  for (const char* name : kDataFiles) dataFiles.push_back(DataFilePath(request.data.directory, name));
   RefuseOutputsOverInputs(NamedOutputs(args), dataFiles);
-  if (picture) {
-    s.View.LeftPicture = &picture->Picture(1);
-    s.View.RightPicture = &picture->Picture(2);
-    s.View.ChartPicture = &picture->Picture(3);
-  }
-  if (seed) {
-    // One stream runs on the state itself: stream 0 is seeded with the seed.
-    s.Generator.UseSeed = true;
-    s.Generator.Seed = LaggedFibonacciGenerator::StreamSeed(*seed, firstStream);
-  }
-  Load(s);
+  HeadlessRun run(request);
   // What tells these data files from others: the bytes the tables came from.
   std::vector<std::pair<std::string, std::string>> dataDigests;
-  if (args.Get("json")) dataDigests = DataDigests(*s.SetUp.DataFiles);
-  const TubeReadings tube = TubeOptions(args);
-  const std::string photons = args.Get("photons").value_or("1");
-  const double photonCount = TextToNumber(photons);
-  // The batch sends nothing for a negative count; asked for, it is a
-  // mistake, not an empty run.
-  if (photonCount < 0) throw InputError("--photons: the count must not be negative, not " + QuoteForMessage(photons));
+  if (args.Get("json")) dataDigests = DataDigests(*run.DataFiles());
 
   // Every output goes to a temporary file until the run has succeeded.
   std::unique_ptr<PendingOutput> outputs[std::size(kOutputOptions)];
@@ -298,29 +236,15 @@ int Run(const std::vector<std::string>& argv) {
   std::unique_ptr<CsvTrackSink> trackSink;
   if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get());
 
+  const StreamRange streams = run.Streams();
   std::unique_ptr<TerminalProgress> progress;
-  if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(std::floor(photonCount) / threads);
+  if (isatty(STDERR_FILENO))
+    progress = std::make_unique<TerminalProgress>(std::floor(run.PhotonCount()) / streams.count);
   RunOutcome outcome;
-  const SpectrumSetUp setUp = SetUpTube(s, tube);
-  if (seed && threads > 1) {
-    try {
-      RunStreams(s, *seed, StreamRange{firstStream, threads}, photonCount, progress.get(), outcome);
-    } catch (const ThreadStartError& e) {
-      throw InputError(std::string(e.what()) + "; ask for fewer with --threads");
-    }
-  } else {
-    ScatterTally tally;
-    HeadlessTracer record(trackSink.get(), progress.get(), &tally);
-    if (picture) {
-      // The desktop drawing plus what the headless tracer records, so that
-      // every other output stays as a run without the picture gives it.
-      InteractiveTracer drawing(s.View, s.Counts);
-      TracerPair tracer(drawing, record);
-      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, tracer);
-    } else {
-      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, record);
-    }
-    outcome.Add(s.Counts, tally);
+  try {
+    outcome = run.Run({trackSink.get(), progress.get()});
+  } catch (const ThreadStartError& e) {
+    throw InputError(std::string(e.what()) + "; ask for fewer with --threads");
   }
   progress.reset();
 
@@ -344,23 +268,18 @@ int Run(const std::vector<std::string>& argv) {
     RunRecord record;
     record.version = QUENTRA_VERSION;
     const auto entry = [&](TubeEntry e) {
-      const EntryReading& r = Reading(tube, e);
+      const EntryReading& r = Reading(run.Settings(), e);
       return EntryValue{r.text, r.value};
     };
-    // The voltage as the window's entry shows it after the clamp.
-    record.kv = setUp.clamped ? EntryValue{kClampedVoltageText, setUp.voltage} : entry(TubeEntry::Voltage);
+    record.kv = entry(TubeEntry::Voltage);
     record.inherent = entry(TubeEntry::InherentFiltration);
     record.al = entry(TubeEntry::AluminumFilter);
     record.cu = entry(TubeEntry::CopperFilter);
-    record.photons = EntryValue{photons, photonCount};
-    record.clock = session.clock.TimeOfDay();
-    record.seed = seed;
-    record.streams = {StreamSpan{firstStream, threads}};
-    for (unsigned t = 0; t < threads; ++t)
-      record.photonsPerStream.push_back(static_cast<std::int64_t>(StreamPhotons(photonCount, threads, t)));
-    if (std::all_of(record.photonsPerStream.begin(), record.photonsPerStream.end(),
-                    [&](std::int64_t n) { return n == record.photonsPerStream[0]; }))
-      record.photonsPerStream.resize(1);
+    record.photons = EntryValue{run.PhotonText(), run.PhotonCount()};
+    record.clock = run.Clock();
+    record.seed = run.Seed();
+    record.streams = {StreamSpan{streams.first, streams.count}};
+    record.photonsPerStream = run.PhotonsPerStream();
     record.data = dataDigests;
     record.outcome = outcome;
     std::fputs(RecordToJson(record).c_str(), jsonFile->get());
@@ -423,7 +342,7 @@ int Sample(const std::vector<std::string>& argv) {
     if (!parsed) throw UsageError("--count wants a whole number of at least 1, not " + QuoteForMessage(*countText));
     count = static_cast<long long>(*parsed);
   }
-  HeadlessSession session(args);
+  HeadlessRunState session(DataFolder(args), CheckedClock(args.Get("clock"), "--clock", ""));
   RunState& s = session.s;
   InitSimulation(s);
   DrawSlots<LaggedFibonacciGenerator> draw(s.Generator.Rng, s.Generator.RandomDraws);
@@ -479,6 +398,9 @@ int main(int argc, char** argv) {
     std::fputs("quentra-sim: out of memory\n", stderr);
     return 1;
   } catch (const UsageError& e) {
+    std::fprintf(stderr, "quentra-sim: %s\n%s", e.what(), kUsage);
+    return 2;
+  } catch (const quentra::ArgumentError& e) {
     std::fprintf(stderr, "quentra-sim: %s\n%s", e.what(), kUsage);
     return 2;
   } catch (const std::exception& e) {
