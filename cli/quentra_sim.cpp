@@ -28,16 +28,12 @@
 #include "headless/validation.h"
 #include "run_state/data_folder.h"
 #include "run_control/run_control.h"
-#include "run_state/text_number.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "physics_data/plain_decimal.h"
 #include "transport/headless_tracer.h"
 #include "display/track_drawing.h"
-#include "transport/photon_batch.h"
-#include "transport/tracer_pair.h"
 #include "xray_source/beam_quality.h"
-#include "xray_source/spectrum_model.h"
 
 
 namespace quentra::cli {

@@ -36,6 +36,17 @@ struct ArgumentNames {
   std::string_view tracksOneStream, pictureOneStream;
 };
 
+// The arguments by their keywords, as the Python module names them; also
+// the names of the requests that come from no user (benchmarks, tests).
+inline constexpr ArgumentNames kKeywordNames{"seed",
+                                             "threads",
+                                             "first_stream",
+                                             "clock",
+                                             "photons",
+                                             {"kv", "inherent", "al", "cu"},
+                                             "tracks are recorded for",
+                                             "a picture is drawn of"};
+
 // An argument against the rules of a run: the tool shows its usage.
 class ArgumentError : public std::invalid_argument {
  public:
@@ -71,7 +82,7 @@ struct DataSource {
 
 struct HeadlessRunRequest {
   DataSource data;
-  const ArgumentNames* names = nullptr;
+  const ArgumentNames* names = &kKeywordNames;
   std::optional<std::string> clock;  // hh:mm:ss; else see HeadlessRun::Clock
   std::optional<WholeArgument> seed;
   std::optional<WholeArgument> threads;      // nothing: 1
@@ -151,7 +162,7 @@ RunOutcome RunHeadless(const HeadlessRunRequest& request, const HeadlessRunSinks
 
 struct SpectrumRequest {
   DataSource data;
-  const ArgumentNames* names = nullptr;
+  const ArgumentNames* names = &kKeywordNames;
   TubeReadings tube = DefaultTubeReadings();
   // The beam quality too, from `air` (read before) or else from the
   // folder's air table, read before anything else so that a missing one

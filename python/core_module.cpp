@@ -26,20 +26,16 @@
 #include <thread>
 #include <vector>
 
-#include "headless/cli_options.h"
 #include "headless/headless_run.h"
 #include "headless/parallel_run.h"
 #include "run_state/data_folder.h"
 #include "run_control/run_control.h"
-#include "run_state/text_number.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "physics_data/random_generator.h"
 #include "transport/headless_tracer.h"
 #include "display/track_drawing.h"
-#include "transport/photon_batch.h"
 #include "xray_source/beam_quality.h"
-#include "xray_source/spectrum_model.h"
 
 namespace py = pybind11;
 
@@ -142,16 +138,6 @@ std::shared_ptr<LoadedData> LoadData(const std::string& dataDir) {
   return job->data;
 }
 
-// The module's names of the arguments: its keywords.
-constexpr ArgumentNames kKeywordNames{"seed",
-                                      "threads",
-                                      "first_stream",
-                                      "clock",
-                                      "photons",
-                                      {"kv", "inherent", "al", "cu"},
-                                      "tracks are recorded for",
-                                      "a picture is drawn of"};
-
 TubeReadings Readings(const TubeTexts& texts) {
   return {EntryReading::Of(texts.kv), EntryReading::Of(texts.inherent), EntryReading::Of(texts.al),
           EntryReading::Of(texts.cu)};
@@ -200,7 +186,6 @@ py::dict Settings(const TubeReadings& used) {
 SpectrumOutcome SpectrumOf(const LoadedData& data, const TubeTexts& tube, const AirTable* air) {
   SpectrumRequest request;
   request.data = DataSource{data.dataDir, &data.tables};
-  request.names = &kKeywordNames;
   request.tube = Readings(tube);
   request.quality = air != nullptr;
   request.air = air;
@@ -317,7 +302,6 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
              unsigned firstStream, bool tracks, py::object progress) {
   HeadlessRunRequest request;
   request.data = DataSource{data.dataDir, &data.tables};
-  request.names = &kKeywordNames;
   request.clock = clock;
   if (seed) request.seed = WholeArgument::FromNumber(*seed);
   request.threads = WholeArgument::FromNumber(threads);
