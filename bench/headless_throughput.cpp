@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/headless_run_state.h"
-#include "run_control/run_control.h"
-#include "transport/headless_tracer.h"
-#include "transport/photon_batch.h"
+#include "headless/headless_run.h"
 
 using namespace quentra;
 
@@ -19,6 +16,7 @@ struct Setting {
 };
 
 int main(int argc, char** argv) {
+  const PhysicsTables tables = LoadPhysicsTables(QUENTRA_DATA_DIR);
   const long photons = argc > 1 ? std::atol(argv[1]) : 1000000;
   const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
   const Setting settings[] = {{"100", "2.5", "1", "0"}, {"60", "2.5", "0", "0"}, {"149.5", "2.5", "1", "0.3"}};
@@ -27,20 +25,18 @@ int main(int argc, char** argv) {
     std::vector<double> seconds;
     double perPhoton = 0;
     for (int rep = 0; rep < repetitions; ++rep) {
-      HeadlessRunState run(QUENTRA_DATA_DIR, "12:34:56");
-      RunState& s = run.s;
-      Load(s);
-      const TubeReadings tube = {EntryReading::Of(setting.kv), EntryReading::Of(setting.inherent),
-                                 EntryReading::Of(setting.al), EntryReading::Of(setting.cu)};
-      if (SetUpSpectrum(s, tube).refusal) return 1;
-      HeadlessTracer tracer;
+      HeadlessRunRequest request;
+      request.data = DataSource{QUENTRA_DATA_DIR, &tables};
+      request.clock = "12:34:56";
+      request.photons = std::to_string(photons);
+      request.tube = {EntryReading::Of(setting.kv), EntryReading::Of(setting.inherent), EntryReading::Of(setting.al),
+                      EntryReading::Of(setting.cu)};
+      HeadlessRun run(request);
       const auto t0 = std::chrono::steady_clock::now();
-      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, static_cast<double>(photons),
-                         tracer);
+      const RunOutcome outcome = run.Run();
       const auto t1 = std::chrono::steady_clock::now();
       seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
-      const Counts& c = s.Counts.Counters;
-      perPhoton = double(c.Photoelectric + c.Coherent + c.Incoherent) / double(c.Incident);
+      perPhoton = *outcome.InteractionsPerPhoton();
     }
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];

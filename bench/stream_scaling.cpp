@@ -7,21 +7,16 @@
 #include <thread>
 #include <vector>
 
-#include "headless/headless_run_state.h"
-#include "run_control/run_control.h"
-#include "headless/parallel_run.h"
+#include <string>
+
+#include "headless/headless_run.h"
 
 using namespace quentra;
 
 int main(int argc, char** argv) {
   const double photonsPerThread = argc > 1 ? std::atof(argv[1]) : 400000;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  HeadlessRunState run(QUENTRA_DATA_DIR, "00:00:00");
-  RunState& s = run.s;
-  s.Generator.UseSeed = true;
-  s.Generator.Seed = 1;
-  Load(s);
-  if (SetUpSpectrum(s, DefaultTubeReadings()).refusal) return 1;
+  const PhysicsTables tables = LoadPhysicsTables(QUENTRA_DATA_DIR);
 
   std::vector<unsigned> counts;
   for (unsigned t = 1; t < cores; t *= 2) counts.push_back(t);
@@ -31,9 +26,14 @@ int main(int argc, char** argv) {
   for (unsigned t : counts) {
     double best = 1e30;
     for (int rep = 0; rep < 3; ++rep) {
-      RunOutcome outcome;
+      HeadlessRunRequest request;
+      request.data = DataSource{QUENTRA_DATA_DIR, &tables};
+      request.seed = WholeArgument::FromNumber(1);
+      request.threads = WholeArgument::FromNumber(t);
+      request.photons = std::to_string(static_cast<long long>(photonsPerThread * t));
+      HeadlessRun run(request);
       const auto t0 = std::chrono::steady_clock::now();
-      RunStreams(s, 1, StreamRange{0, t}, photonsPerThread * t, nullptr, outcome);
+      run.Run();
       best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     const double rate = photonsPerThread * t / best;

@@ -18,6 +18,7 @@
 
 #include "headless/cli_options.h"
 #include "cli/executable_path.h"
+#include "headless/headless_run.h"
 #include "headless/headless_run_state.h"
 #include "headless/memory_ports.h"
 #include "cli/output_files.h"
@@ -27,15 +28,12 @@
 #include "headless/validation.h"
 #include "run_state/data_folder.h"
 #include "run_control/run_control.h"
-#include "run_state/text_number.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "physics_data/plain_decimal.h"
 #include "transport/headless_tracer.h"
 #include "display/track_drawing.h"
-#include "transport/photon_batch.h"
 #include "xray_source/beam_quality.h"
-#include "xray_source/spectrum_model.h"
 
 
 namespace quentra::cli {
@@ -82,15 +80,15 @@ class TerminalProgress : public ProgressSink {
   bool shown_ = false;
 };
 
-// The clock of a run: --clock, else `fallback`, else (empty) the local time.
-// An empty --clock is malformed like any other: it must not stand for the
-// local time, which would make a seeded run irreproducible.
-std::string ClockText(const Arguments& args, const std::string& fallback) {
-  const auto text = args.Get("clock");
-  if (!text) return fallback;
-  if (!IsClockText(*text)) throw UsageError("--clock wants hh:mm:ss, not " + QuoteForMessage(*text));
-  return *text;
-}
+// The tool's names of the arguments, for the messages of the rules.
+constexpr ArgumentNames kOptionNames{"--seed",
+                                     "--threads",
+                                     "--first-stream",
+                                     "--clock",
+                                     "--photons",
+                                     {"--kv", "--inherent", "--al", "--cu"},
+                                     "--tracks writes",
+                                     "--picture draws"};
 
 // The data folder: --data, else the installed data, else the build tree's
 // copy, both found from where the executable lies.
@@ -102,12 +100,6 @@ std::string DataFolder(const Arguments& args) {
   return *search.found;
 }
 
-// A headless run state with the data folder and clock of the arguments.
-struct HeadlessSession : HeadlessRunState {
-  HeadlessSession(const Arguments& args, const std::string& defaultClock = "")
-      : HeadlessRunState(DataFolder(args), ClockText(args, defaultClock)) {}
-};
-
 // The tube options, read as the window reads its entries; an option left out
 // is the entry's default.
 TubeReadings TubeOptions(const Arguments& args) {
@@ -116,16 +108,6 @@ TubeReadings TubeOptions(const Arguments& args) {
   for (std::size_t i = 0; i < 4; ++i)
     if (const auto text = args.Get(kNames[i])) tube[i] = EntryReading::Of(*text);
   return tube;
-}
-
-// The spectrum of the tube options, taken over by the state; refused
-// settings stop the command.
-SpectrumSetUp SetUpTube(RunState& s, const TubeReadings& tube) {
-  static const char* const kOptions[] = {"--kv", "--inherent", "--al", "--cu"};
-  const SpectrumSetUp setUp = SetUpSpectrum(s, tube);
-  if (const auto& refusal = setUp.refusal)
-    throw InputError(DescribeRefusal(*refusal, kOptions[static_cast<int>(refusal->entry)]));
-  return setUp;
 }
 
 int Spectrum(const std::vector<std::string>& argv) {
@@ -139,94 +121,23 @@ int Spectrum(const std::vector<std::string>& argv) {
   }
   const Arguments args = ParseArguments(words, {"kv", "inherent", "al", "cu", "data"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
-  HeadlessSession session(args, "00:00:00");
-  // The air table first, so that a missing one stops before any output.
-  std::optional<AirTable> air;
-  if (quality || qualityOnly) {
-    air = LoadAirTable(DataFilePath(session.s.SetUp.DataDirectory, kAirFile));
-  }
-  Load(session.s);
-  const int n = SpectrumTopBin(SetUpTube(session.s, TubeOptions(args)).voltage);
+  SpectrumRequest request;
+  request.data.directory = DataFolder(args);
+  request.names = &kOptionNames;
+  request.tube = TubeOptions(args);
+  request.quality = quality || qualityOnly;
+  const SpectrumOutcome spectrum = HeadlessSpectrum(request);
   if (!qualityOnly) {
     std::printf("bin,energy_keV,relative,cumulative,plot\n");
-    for (int i = 2; i <= n; ++i)
-      std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, session.s.SetUp.SpectrumBins[i],
-                  session.s.SetUp.SpectrumCdf[i],
-                  session.s.SetUp.SpectrumPlot[i]);
+    for (int i = 2; i <= spectrum.topBin; ++i)
+      std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, spectrum.bins[i], spectrum.cdf[i], spectrum.plot[i]);
   }
-  if (air) {
+  if (spectrum.quality) {
     if (!qualityOnly) std::printf("\n");
-    const PhysicsSetUp& setup = session.s.SetUp;
-    std::fputs(FormatBeamQuality(ComputeBeamQuality(setup.SpectrumBins, n, setup.Tables, *air)).c_str(),
-               stdout);
+    std::fputs(FormatBeamQuality(*spectrum.quality).c_str(), stdout);
   }
   return 0;
 }
-
-constexpr std::uint64_t kLastStream = 4294967295u;
-
-std::uint64_t ParseStream(const std::string& text) {
-  if (const auto value = ParseWhole(text, 0, kLastStream)) return *value;
-  throw UsageError("--first-stream wants a whole number from 0 to " + std::to_string(kLastStream) + ", not " +
-                   QuoteForMessage(text));
-}
-
-std::uint64_t ParseSeed(const std::string& text) {
-  if (const auto value = ParseWhole(text, 0, UINT64_MAX)) return *value;
-  throw UsageError("--seed wants a whole number from 0 to 18446744073709551615, not " + QuoteForMessage(text));
-}
-
-// The desktop drawing plus what the headless tracer records (tracks,
-// progress, tallies): for the picture of a run, which must leave every other
-// output as a run without it does. The headless run state has no pauses and
-// an event pass that does nothing, so the drawing's Yield and Pause cost
-// nothing; Interacted and Leave only the record observes.
-class DrawingTracer {
- public:
-  DrawingTracer(RunState& s, HeadlessTracer& record) : drawing_(s.View, s.Counts), record_(record) {}
-  void BatchSetUp() {
-    drawing_.BatchSetUp();
-    record_.BatchSetUp();
-  }
-  void StartPhoton(std::int64_t photon) { record_.StartPhoton(photon); }
-  void ShowCount(Counter counter, std::int64_t value) {
-    drawing_.ShowCount(counter, value);
-    record_.ShowCount(counter, value);
-  }
-  void Yield() { drawing_.Yield(); }
-  void Pause() { drawing_.Pause(); }
-  void StartTrack() {
-    drawing_.StartTrack();
-    record_.StartTrack();
-  }
-  void ShowIncidentEnergy(double E) {
-    drawing_.ShowIncidentEnergy(E);
-    record_.ShowIncidentEnergy(E);
-  }
-  void HistogramBar(int k) { drawing_.HistogramBar(k); }
-  void ChartBox() { drawing_.ChartBox(); }
-  void TrackStep(double x, double y, double z, int colour) {
-    drawing_.TrackStep(x, y, z, colour);
-    record_.TrackStep(x, y, z, colour);
-  }
-  void ExitLine(const PhotonState& p, const ScenePoint& outside) {
-    drawing_.ExitLine(p, outside);
-    record_.ExitLine(p, outside);
-  }
-  void Interacted(Interaction kind) { record_.Interacted(kind); }
-  void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
-    record_.Leave(p, outside, phantomDepth);
-  }
-  void BatchEnd() {
-    drawing_.BatchEnd();
-    record_.BatchEnd();
-  }
-
- private:
-  InteractiveTracer drawing_;
-  HeadlessTracer& record_;
-};
-static_assert(Tracer<DrawingTracer>);
 
 // A ratio that may have no value: "inf" for x/0, "undefined" for 0/0, so
 // that it is never read as a plain figure.
@@ -271,27 +182,17 @@ int Run(const std::vector<std::string>& argv) {
       ParseArguments(argv, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
                             "exit-spectrum", "seed", "threads", "first-stream", "picture", "json"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
-  std::optional<std::uint64_t> seed;
-  if (const auto text = args.Get("seed")) seed = ParseSeed(*text);
-  unsigned threads = 1;
-  if (const auto text = args.Get("threads")) {
-    const auto parsed = ParseWhole(*text, 1, 1024);
-    if (!parsed) throw UsageError("--threads wants a whole number from 1 to 1024, not " + QuoteForMessage(*text));
-    threads = static_cast<unsigned>(*parsed);
-  }
-  if (threads > 1 && !seed) throw UsageError("--threads needs --seed: each thread runs its own seeded stream");
-  // Streams first .. first + threads - 1 of the seed.
-  unsigned firstStream = 0;
-  if (const auto text = args.Get("first-stream")) {
-    if (!seed) throw UsageError("--first-stream needs --seed: streams are streams of a seed");
-    const std::uint64_t first = ParseStream(*text);
-    if (first + threads - 1 > kLastStream)
-      throw UsageError("--first-stream " + ShowForMessage(*text) + " with --threads " + std::to_string(threads) +
-                       " runs past the last stream, " + std::to_string(kLastStream));
-    firstStream = static_cast<unsigned>(first);
-  }
-  if (threads > 1 && args.Get("tracks")) throw UsageError("--tracks writes one stream; leave out --threads");
-  if (threads > 1 && args.Get("picture")) throw UsageError("--picture draws one stream; leave out --threads");
+  HeadlessRunRequest request;
+  request.names = &kOptionNames;
+  request.clock = args.Get("clock");
+  if (const auto text = args.Get("seed")) request.seed = WholeArgument::FromText(*text);
+  if (const auto text = args.Get("threads")) request.threads = WholeArgument::FromText(*text);
+  if (const auto text = args.Get("first-stream")) request.firstStream = WholeArgument::FromText(*text);
+  request.photons = args.Get("photons").value_or("1");
+  request.tube = TubeOptions(args);
+  request.tracks = args.Get("tracks").has_value();
+  request.picture = args.Get("picture").has_value();
+  CheckRunArguments(request);
   RefuseOutputClashes(NamedOutputs(args));
   if (args.Get("json"))
     for (const char* option : {"kv", "inherent", "al", "cu", "photons"})
@@ -299,41 +200,23 @@ int Run(const std::vector<std::string>& argv) {
         throw UsageError(std::string("--") + option + " " + QuoteForMessage(*text) +
                          " is not UTF-8 text, which --json records");
   std::unique_ptr<PictureOutput> picture;
-  if (args.Get("picture")) {
+  if (request.picture) {
     std::string why;
     picture = CreatePictureOutput(why);
     if (!picture) throw InputError(why);
+    request.pictures = {&picture->Picture(1), &picture->Picture(2), &picture->Picture(3)};
   }
 
-  // A seeded run is reproducible: without --clock its warm-up is the fixed
-  // 1000 steps of 00:00:00.
-  HeadlessSession session(args, seed ? "00:00:00" : "");
-  RunState& s = session.s;
+  request.data.directory = DataFolder(args);
   // The data folder's files, the air table included, which `spectrum
   // --quality` reads.
-  std::vector<std::string> dataFiles{DataFilePath(s.SetUp.DataDirectory, kAirFile)};
-  for (const char* name : kDataFiles) dataFiles.push_back(DataFilePath(s.SetUp.DataDirectory, name));
+  std::vector<std::string> dataFiles{DataFilePath(request.data.directory, kAirFile)};
+  for (const char* name : kDataFiles) dataFiles.push_back(DataFilePath(request.data.directory, name));
   RefuseOutputsOverInputs(NamedOutputs(args), dataFiles);
-  if (picture) {
-    s.View.LeftPicture = &picture->Picture(1);
-    s.View.RightPicture = &picture->Picture(2);
-    s.View.ChartPicture = &picture->Picture(3);
-  }
-  if (seed) {
-    // One stream runs on the state itself: stream 0 is seeded with the seed.
-    s.Generator.UseSeed = true;
-    s.Generator.Seed = LaggedFibonacciGenerator::StreamSeed(*seed, firstStream);
-  }
-  Load(s);
+  HeadlessRun run(request);
   // What tells these data files from others: the bytes the tables came from.
   std::vector<std::pair<std::string, std::string>> dataDigests;
-  if (args.Get("json")) dataDigests = DataDigests(*s.SetUp.DataFiles);
-  const TubeReadings tube = TubeOptions(args);
-  const std::string photons = args.Get("photons").value_or("1");
-  const double photonCount = TextToNumber(photons);
-  // The batch sends nothing for a negative count; asked for, it is a
-  // mistake, not an empty run.
-  if (photonCount < 0) throw InputError("--photons: the count must not be negative, not " + QuoteForMessage(photons));
+  if (args.Get("json")) dataDigests = DataDigests(*run.DataFiles());
 
   // Every output goes to a temporary file until the run has succeeded.
   std::unique_ptr<PendingOutput> outputs[std::size(kOutputOptions)];
@@ -349,26 +232,15 @@ int Run(const std::vector<std::string>& argv) {
   std::unique_ptr<CsvTrackSink> trackSink;
   if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get());
 
+  const StreamRange streams = run.Streams();
   std::unique_ptr<TerminalProgress> progress;
-  if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(std::floor(photonCount) / threads);
+  if (isatty(STDERR_FILENO))
+    progress = std::make_unique<TerminalProgress>(std::floor(run.PhotonCount()) / streams.count);
   RunOutcome outcome;
-  const SpectrumSetUp setUp = SetUpTube(s, tube);
-  if (seed && threads > 1) {
-    try {
-      RunStreams(s, *seed, StreamRange{firstStream, threads}, photonCount, progress.get(), outcome);
-    } catch (const ThreadStartError& e) {
-      throw InputError(std::string(e.what()) + "; ask for fewer with --threads");
-    }
-  } else {
-    ScatterTally tally;
-    HeadlessTracer record(trackSink.get(), progress.get(), &tally);
-    if (picture) {
-      DrawingTracer tracer(s, record);
-      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, tracer);
-    } else {
-      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, record);
-    }
-    outcome.Add(s.Counts, tally);
+  try {
+    outcome = run.Run({trackSink.get(), progress.get()});
+  } catch (const ThreadStartError& e) {
+    throw InputError(std::string(e.what()) + "; ask for fewer with --threads");
   }
   progress.reset();
 
@@ -392,23 +264,18 @@ int Run(const std::vector<std::string>& argv) {
     RunRecord record;
     record.version = QUENTRA_VERSION;
     const auto entry = [&](TubeEntry e) {
-      const EntryReading& r = Reading(tube, e);
+      const EntryReading& r = Reading(run.Settings(), e);
       return EntryValue{r.text, r.value};
     };
-    // The voltage as the window's entry shows it after the clamp.
-    record.kv = setUp.clamped ? EntryValue{kClampedVoltageText, setUp.voltage} : entry(TubeEntry::Voltage);
+    record.kv = entry(TubeEntry::Voltage);
     record.inherent = entry(TubeEntry::InherentFiltration);
     record.al = entry(TubeEntry::AluminumFilter);
     record.cu = entry(TubeEntry::CopperFilter);
-    record.photons = EntryValue{photons, photonCount};
-    record.clock = session.clock.TimeOfDay();
-    record.seed = seed;
-    record.streams = {StreamSpan{firstStream, threads}};
-    for (unsigned t = 0; t < threads; ++t)
-      record.photonsPerStream.push_back(static_cast<std::int64_t>(StreamPhotons(photonCount, threads, t)));
-    if (std::all_of(record.photonsPerStream.begin(), record.photonsPerStream.end(),
-                    [&](std::int64_t n) { return n == record.photonsPerStream[0]; }))
-      record.photonsPerStream.resize(1);
+    record.photons = EntryValue{run.PhotonText(), run.PhotonCount()};
+    record.clock = run.Clock();
+    record.seed = run.Seed();
+    record.streams = {StreamSpan{streams.first, streams.count}};
+    record.photonsPerStream = run.PhotonsPerStream();
     record.data = dataDigests;
     record.outcome = outcome;
     std::fputs(RecordToJson(record).c_str(), jsonFile->get());
@@ -471,7 +338,7 @@ int Sample(const std::vector<std::string>& argv) {
     if (!parsed) throw UsageError("--count wants a whole number of at least 1, not " + QuoteForMessage(*countText));
     count = static_cast<long long>(*parsed);
   }
-  HeadlessSession session(args);
+  HeadlessRunState session(DataFolder(args), CheckedClock(args.Get("clock"), "--clock", ""));
   RunState& s = session.s;
   InitSimulation(s);
   DrawSlots<LaggedFibonacciGenerator> draw(s.Generator.Rng, s.Generator.RandomDraws);
@@ -527,6 +394,9 @@ int main(int argc, char** argv) {
     std::fputs("quentra-sim: out of memory\n", stderr);
     return 1;
   } catch (const UsageError& e) {
+    std::fprintf(stderr, "quentra-sim: %s\n%s", e.what(), kUsage);
+    return 2;
+  } catch (const quentra::ArgumentError& e) {
     std::fprintf(stderr, "quentra-sim: %s\n%s", e.what(), kUsage);
     return 2;
   } catch (const std::exception& e) {

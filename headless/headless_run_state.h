@@ -1,6 +1,7 @@
 #pragma once
 // A run state wired to in-memory stand-ins for the window, with a fixed
-// clock and no pauses: what the headless checks and benchmarks run on.
+// clock and no pauses: what the headless entry (headless_run.h) sets its
+// runs up on, and what the samplers of sample and validate draw from.
 #include <string>
 
 #include "headless/memory_ports.h"

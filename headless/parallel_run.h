@@ -13,46 +13,6 @@
 
 namespace quentra {
 
-// Unwinds a batch that was called off (see StoppableTracer).
-struct BatchStopped {};
-
-// The headless tracer of a batch that another thread may call off: once
-// `stop` or (when given) `alsoStop` is set, it gives up at the next photon by
-// throwing BatchStopped. It never lets anything else run meanwhile, so the
-// batch may step a copy of the generator of its own.
-class StoppableTracer {
- public:
-  static constexpr bool kNeverYields = true;
-  StoppableTracer(HeadlessTracer& record, const std::atomic<bool>& stop, const std::atomic<bool>* alsoStop = nullptr)
-      : record_(record), stop_(stop), alsoStop_(alsoStop) {}
-  void StartPhoton(std::int64_t photon) {
-    if (stop_.load(std::memory_order_relaxed) || (alsoStop_ && alsoStop_->load(std::memory_order_relaxed)))
-      throw BatchStopped{};
-    record_.StartPhoton(photon);
-  }
-  void ShowCount(Counter counter, std::int64_t value) { record_.ShowCount(counter, value); }
-  void BatchSetUp() { record_.BatchSetUp(); }
-  void Yield() { record_.Yield(); }
-  void Pause() { record_.Pause(); }
-  void StartTrack() { record_.StartTrack(); }
-  void ShowIncidentEnergy(double E) { record_.ShowIncidentEnergy(E); }
-  void HistogramBar(int k) { record_.HistogramBar(k); }
-  void ChartBox() { record_.ChartBox(); }
-  void TrackStep(double x, double y, double z, int colour) { record_.TrackStep(x, y, z, colour); }
-  void ExitLine(const PhotonState& p, const ScenePoint& outside) { record_.ExitLine(p, outside); }
-  void Interacted(Interaction kind) { record_.Interacted(kind); }
-  void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
-    record_.Leave(p, outside, phantomDepth);
-  }
-  void BatchEnd() { record_.BatchEnd(); }
-
- private:
-  HeadlessTracer& record_;
-  const std::atomic<bool>& stop_;
-  const std::atomic<bool>* alsoStop_;
-};
-static_assert(Tracer<StoppableTracer>);
-
 // What a run adds up to, over one stream or several.
 struct RunOutcome {
   Counts counts;

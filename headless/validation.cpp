@@ -6,9 +6,11 @@
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "headless/headless_run.h"
 #include "headless/headless_run_state.h"
 #include "run_control/run_control.h"
 #include "run_state/run_state.h"
@@ -42,16 +44,10 @@ struct Check {
   bool pass;
 };
 
-// A headless run state after Load, with a fixed clock so that the
-// validation draws the same numbers every time.
-struct Session : HeadlessRunState {
-  explicit Session(const std::string& dataDirectory) : HeadlessRunState(dataDirectory, kValidationClock) { Load(s); }
-  bool SetTube(const char* kv, const char* inherent, const char* al, const char* cu) {
-    return !SetUpSpectrum(s, {EntryReading::Of(kv), EntryReading::Of(inherent), EntryReading::Of(al),
-                              EntryReading::Of(cu)})
-                .refusal;
-  }
-};
+// The tube settings of a check as entries.
+TubeReadings Tube(const char* kv, const char* inherent, const char* al, const char* cu) {
+  return {EntryReading::Of(kv), EntryReading::Of(inherent), EntryReading::Of(al), EntryReading::Of(cu)};
+}
 
 // ---- a) transmitted primaries against Beer-Lambert ----
 
@@ -85,20 +81,28 @@ double BeerLambertTransmission(const RunState& s) {
 
 Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const char* inherent, const char* al,
                         const char* cu) {
-  auto session = std::make_unique<Session>(dataDirectory);
-  RunState& s = session->s;
   const std::string name = Format("transmitted primary fraction, %s kV, %s + %s mm Al, %s mm Cu", kv, inherent, al, cu);
-  if (!session->SetTube(kv, inherent, al, cu)) return {name, "-", "no usable spectrum", "-", false};
-  HeadlessTracer tracer;
-  RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, kTransmissionPhotons, tracer);
-  const double n = static_cast<double>(s.Counts.Counters.Incident);
-  const double observed = s.Counts.Counters.Transmitted / n;
-  const double expected = BeerLambertTransmission(s);
+  // A fixed clock, so that the validation draws the same numbers every time.
+  HeadlessRunRequest request;
+  request.data.directory = dataDirectory;
+  request.clock = kValidationClock;
+  request.photons = std::to_string(kTransmissionPhotons);
+  request.tube = Tube(kv, inherent, al, cu);
+  std::optional<HeadlessRun> run;
+  try {
+    run.emplace(request);
+  } catch (const RunInputError&) {
+    return {name, "-", "no usable spectrum", "-", false};
+  }
+  const Counts c = run->Run().counts;
+  const double n = static_cast<double>(c.Incident);
+  const double observed = c.Transmitted / n;
+  const double expected = BeerLambertTransmission(run->State());
   const double tolerance = 4 * std::sqrt(n * expected * (1 - expected)) / n;
   return {name,
           Format("Beer–Lambert, program's μ over spectrum and field: %.6f", expected),
-          Format("%.6f (%lld of %lld)", observed, static_cast<long long>(s.Counts.Counters.Transmitted),
-                 static_cast<long long>(s.Counts.Counters.Incident)),
+          Format("%.6f (%lld of %lld)", observed, static_cast<long long>(c.Transmitted),
+                 static_cast<long long>(c.Incident)),
           Format("±%.6f (4σ binomial)", tolerance), std::fabs(observed - expected) <= tolerance};
 }
 
@@ -324,11 +328,17 @@ constexpr ReferenceSpectrum kTg195[] = {{"100", "2.708", 50.6}, {"120", "2.861",
 
 Check MeanEnergyCheck(const std::string& dataDirectory, const AirTable& air, const ReferenceSpectrum& ref,
                       BeamQuality& quality) {
-  auto session = std::make_unique<Session>(dataDirectory);
   const std::string name = Format("mean photon energy, %s kV, %s mm Al", ref.kv, ref.inherent);
-  if (!session->SetTube(ref.kv, ref.inherent, "0", "0")) return {name, "-", "no usable spectrum", "-", false};
-  const RunState& s = session->s;
-  quality = ComputeBeamQuality(s.SetUp.SpectrumBins, s.SetUp.SpectrumTopBin, s.SetUp.Tables, air);
+  SpectrumRequest request;
+  request.data.directory = dataDirectory;
+  request.tube = Tube(ref.kv, ref.inherent, "0", "0");
+  request.quality = true;
+  request.air = &air;
+  try {
+    quality = *HeadlessSpectrum(request).quality;
+  } catch (const RunInputError&) {
+    return {name, "-", "no usable spectrum", "-", false};
+  }
   const double d = quality.meanEnergyNumber - ref.meanEnergy;
   return {name, Format("AAPM TG-195: %.1f keV (11° target; ours 12°)", ref.meanEnergy),
           Format("%.2f keV (%+.2f)", quality.meanEnergyNumber, d), "±1.5 keV", std::fabs(d) <= 1.5};
@@ -362,7 +372,8 @@ void PrintTable(std::FILE* out, const std::vector<Check>& checks) {
 int RunValidation(const std::string& dataDirectory, std::FILE* out) {
   // Both tables first, so that a broken data directory stops before any run.
   const AirTable air = LoadAirTable(DataFilePath(dataDirectory, kAirFile));
-  Session angles(dataDirectory);
+  HeadlessRunState angles(dataDirectory, kValidationClock);
+  Load(angles.s);
 
   std::vector<Check> checks;
   checks.push_back(TransmissionCheck(dataDirectory, "100", "2.5", "1", "0"));

@@ -26,20 +26,16 @@
 #include <thread>
 #include <vector>
 
-#include "headless/cli_options.h"
-#include "headless/headless_run_state.h"
+#include "headless/headless_run.h"
 #include "headless/parallel_run.h"
 #include "run_state/data_folder.h"
 #include "run_control/run_control.h"
-#include "run_state/text_number.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "physics_data/random_generator.h"
 #include "transport/headless_tracer.h"
 #include "display/track_drawing.h"
-#include "transport/photon_batch.h"
 #include "xray_source/beam_quality.h"
-#include "xray_source/spectrum_model.h"
 
 namespace py = pybind11;
 
@@ -142,54 +138,59 @@ std::shared_ptr<LoadedData> LoadData(const std::string& dataDir) {
   return job->data;
 }
 
-// A run state on the headless tool's in-memory ports, with the loaded data
-// and a clock (hh:mm:ss), and the tube entries set.
-struct Session : HeadlessRunState {
-  Session(const LoadedData& data, const std::string& clockText)
-      : HeadlessRunState(data.dataDir, clockText), data(data) {}
-  // Load as every command does, on the tables read once.
-  void LoadTables() { Load(s, &data.tables); }
-  // The spectrum of the tube entries, or the refusal in the tool's words,
-  // each entry named as the Python keyword that gave it.
-  void PrepareTube(const TubeTexts& texts) {
-    tube = {EntryReading::Of(texts.kv), EntryReading::Of(texts.inherent), EntryReading::Of(texts.al),
-            EntryReading::Of(texts.cu)};
-    setUp = SetUpSpectrum(s, tube);
-    if (!setUp.refusal) return;
-    static const char* const kNames[] = {"kv", "inherent", "al", "cu"};
-    static const char* const kUnits[] = {"kV", "mm", "mm", "mm"};
-    const TubeRefusal& refusal = *setUp.refusal;
-    const int i = static_cast<int>(refusal.entry);
-    std::string message = DescribeRefusal(refusal, kNames[i]);
-    // The tool's words name no entry here: the one to change is named, with
-    // what it was read as. A number beyond double range reads as infinite,
-    // which says nothing to the user (nor does "inf kV").
-    if (refusal.fault != TubeFault::NegativeFiltration) {
-      std::string value;
-      if (!std::isfinite(refusal.value)) {
-        value = QuoteForMessage(refusal.text) + ", a number too large to use";
-      } else {
-        value = Shortest(refusal.value) + " " + kUnits[i];
-        if (Shortest(refusal.value) != refusal.text) value += ", read from " + QuoteForMessage(refusal.text);
-      }
-      message = std::string(kNames[i]) + ": " + message + " (" + kNames[i] + " = " + value + ")";
-    }
-    throw InputError(message);
-  }
-  int TopBin() const { return SpectrumTopBin(setUp.voltage); }
-  // The tube settings the spectrum was computed for, as numbers: kV after
-  // the clamp at 149.5 kV, filtration in mm.
-  py::dict Settings() const {
-    py::dict d;
-    static const char* const kNames[] = {"kv", "inherent", "al", "cu"};
-    for (std::size_t i = 0; i < 4; ++i) d[kNames[i]] = i == 0 ? setUp.voltage : tube[i].value;
-    return d;
-  }
+TubeReadings Readings(const TubeTexts& texts) {
+  return {EntryReading::Of(texts.kv), EntryReading::Of(texts.inherent), EntryReading::Of(texts.al),
+          EntryReading::Of(texts.cu)};
+}
 
-  const LoadedData& data;
-  TubeReadings tube;
-  SpectrumSetUp setUp;
-};
+// Refused tube settings in the tool's words, each entry named as the Python
+// keyword that gave it. The tool's words name no entry here: the one to
+// change is named, with what it was read as. A number beyond double range
+// reads as infinite, which says nothing to the user (nor does "inf kV").
+std::string RefusalMessage(const RunInputError& e) {
+  if (!e.refusal || e.refusal->fault == TubeFault::NegativeFiltration) return e.what();
+  static const char* const kUnits[] = {"kV", "mm", "mm", "mm"};
+  const TubeRefusal& refusal = *e.refusal;
+  const int i = static_cast<int>(refusal.entry);
+  const std::string name(kKeywordNames.tube[i]);
+  std::string value;
+  if (!std::isfinite(refusal.value)) {
+    value = QuoteForMessage(refusal.text) + ", a number too large to use";
+  } else {
+    value = Shortest(refusal.value) + " " + kUnits[i];
+    if (Shortest(refusal.value) != refusal.text) value += ", read from " + QuoteForMessage(refusal.text);
+  }
+  return name + ": " + e.what() + " (" + name + " = " + value + ")";
+}
+
+// Calls `set_up`, raising what the rules refuse as InputError.
+template <class SetUp>
+auto Checked(SetUp&& setUp) {
+  try {
+    return setUp();
+  } catch (const ArgumentError& e) {
+    throw InputError(e.what());
+  } catch (const RunInputError& e) {
+    throw InputError(RefusalMessage(e));
+  }
+}
+
+// The tube settings used, as numbers: kV after the clamp at 149.5 kV,
+// filtration in mm.
+py::dict Settings(const TubeReadings& used) {
+  py::dict d;
+  for (std::size_t i = 0; i < 4; ++i) d[py::str(std::string(kKeywordNames.tube[i]))] = used[i].value;
+  return d;
+}
+
+SpectrumOutcome SpectrumOf(const LoadedData& data, const TubeTexts& tube, const AirTable* air) {
+  SpectrumRequest request;
+  request.data = DataSource{data.dataDir, &data.tables};
+  request.tube = Readings(tube);
+  request.quality = air != nullptr;
+  request.air = air;
+  return Checked([&] { return HeadlessSpectrum(request); });
+}
 
 // A folder's name as bytes: Python gives it back with os.fsdecode, whatever
 // its encoding.
@@ -210,15 +211,13 @@ py::array_t<double> Array(const double* first, std::size_t n) {
 // Bins 2 .. top: energies (keV), relative photon numbers, cumulative; and
 // the settings used.
 py::tuple Spectrum(const LoadedData& data, const TubeTexts& tube) {
-  Session session(data, "00:00:00");
-  session.LoadTables();
-  session.PrepareTube(tube);
-  const int n = session.TopBin();
+  const SpectrumOutcome spectrum = SpectrumOf(data, tube, nullptr);
+  const int n = spectrum.topBin;
   const std::size_t count = n >= 2 ? static_cast<std::size_t>(n - 1) : 0;
   std::vector<double> energies(count);
   for (std::size_t i = 0; i < count; ++i) energies[i] = 0.5 * static_cast<double>(i + 2);
-  return py::make_tuple(Array(energies.data(), count), Array(session.s.SetUp.SpectrumBins.data() + 2, count),
-                        Array(session.s.SetUp.SpectrumCdf.data() + 2, count), session.Settings());
+  return py::make_tuple(Array(energies.data(), count), Array(spectrum.bins.data() + 2, count),
+                        Array(spectrum.cdf.data() + 2, count), Settings(spectrum.settings));
 }
 
 // The eight figures of `spectrum --quality`, by their names there, and the
@@ -226,14 +225,10 @@ py::tuple Spectrum(const LoadedData& data, const TubeTexts& tube) {
 py::dict Quality(const LoadedData& data, const TubeTexts& tube) {
   // The air table first, as the tool reads it.
   if (data.airFailure) std::rethrow_exception(data.airFailure);
-  Session session(data, "00:00:00");
-  session.LoadTables();
-  session.PrepareTube(tube);
-  const PhysicsSetUp& setup = session.s.SetUp;
-  const BeamQuality q = ComputeBeamQuality(setup.SpectrumBins, session.TopBin(), setup.Tables, *data.air);
+  const SpectrumOutcome spectrum = SpectrumOf(data, tube, &*data.air);
   py::dict d;
-  for (const NamedFigure& figure : QualityFigures(q)) d[figure.name] = figure.value;
-  d["settings"] = session.Settings();
+  for (const NamedFigure& figure : QualityFigures(*spectrum.quality)) d[figure.name] = figure.value;
+  d["settings"] = Settings(spectrum.settings);
   return d;
 }
 
@@ -305,40 +300,24 @@ py::int_ WholeNumber(double count) { return py::int_(py::float_(count)); }
 py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts& tube,
              std::optional<std::string> clock, std::optional<std::uint64_t> seed, unsigned threads,
              unsigned firstStream, bool tracks, py::object progress) {
-  if (clock && !cli::IsClockText(*clock)) throw InputError("clock wants hh:mm:ss, not " + QuoteForMessage(*clock));
-  if (threads < 1 || threads > 1024)
-    throw InputError("threads wants a whole number from 1 to 1024, not " + std::to_string(threads));
-  if (threads > 1 && !seed) throw InputError("threads needs seed: each thread runs its own seeded stream");
-  if (firstStream > 0 && !seed) throw InputError("first_stream needs seed: streams are those of one seed");
-  if (firstStream > 4294967295u - (threads - 1))
-    throw InputError("streams " + std::to_string(firstStream) + " to " +
-                     std::to_string(static_cast<std::uint64_t>(firstStream) + threads - 1) +
-                     " run past the last stream, 4294967295");
-  if (threads > 1 && tracks) throw InputError("tracks are recorded for one stream; leave threads at 1");
-
-  // A seeded run is reproducible: without a clock its warm-up is the fixed
-  // 1000 steps of 00:00:00. An unseeded one reads the local time once and
-  // records it, so that the run can be repeated with that clock.
-  Session session(data, clock ? *clock : (seed ? "00:00:00" : ""));
-  const std::string clockText = session.clock.TimeOfDay();
-  RunState& s = session.s;
-  if (seed) {
-    // One stream is the whole run: seeded as that stream of the seed.
-    s.Generator.UseSeed = true;
-    s.Generator.Seed = threads == 1 ? LaggedFibonacciGenerator::StreamSeed(*seed, firstStream) : *seed;
-  }
-  session.LoadTables();
-  const double photonCount = TextToNumber(photons);
-  // The batch sends nothing for a negative count; asked for, it is a
-  // mistake, not an empty run.
-  if (photonCount < 0) throw InputError("photons: the count must not be negative, not " + QuoteForMessage(photons));
-  session.PrepareTube(tube);
+  HeadlessRunRequest request;
+  request.data = DataSource{data.dataDir, &data.tables};
+  request.clock = clock;
+  if (seed) request.seed = WholeArgument::FromNumber(*seed);
+  request.threads = WholeArgument::FromNumber(threads);
+  // The keyword's default, 0, is no request for a stream.
+  if (firstStream > 0) request.firstStream = WholeArgument::FromNumber(firstStream);
+  request.photons = photons;
+  request.tube = Readings(tube);
+  request.tracks = tracks;
+  const std::unique_ptr<HeadlessRun> run = Checked([&] { return std::make_unique<HeadlessRun>(request); });
 
   // Progress counts the first stream's photons; it is passed on scaled to
   // the whole run.
+  const StreamRange streams = run->Streams();
   double total = 0;
-  for (unsigned t = 0; t < threads; ++t) total += StreamPhotons(photonCount, threads, t);
-  const double firstTotal = StreamPhotons(photonCount, threads, 0);
+  for (unsigned t = 0; t < streams.count; ++t) total += StreamPhotons(run->PhotonCount(), streams.count, t);
+  const double firstTotal = StreamPhotons(run->PhotonCount(), streams.count, 0);
 
   LatestProgress latest;
   CollectingTrackSink trackSink;
@@ -350,16 +329,8 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   bool finished = false;
   auto work = [&] {
     try {
-      if (threads > 1) {
-        RunStreams(s, *seed, StreamRange{firstStream, threads}, photonCount, &latest, outcome, &cancel);
-      } else {
-        ScatterTally tally;
-        HeadlessTracer record(tracks ? &trackSink : nullptr, &latest, &tally);
-        StoppableTracer tracer(record, cancel);
-        RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photonCount, tracer);
-        outcome.Add(s.Counts, tally);
-      }
-    } catch (const BatchStopped&) {
+      outcome = run->Run({tracks ? &trackSink : nullptr, &latest, &cancel});
+    } catch (const RunCancelled&) {
     } catch (...) {
       failure = std::current_exception();
     }
@@ -418,8 +389,8 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   if (!progress.is_none()) progress(WholeNumber(total), WholeNumber(total));
 
   py::dict d = OutcomeDict(outcome);
-  d["settings"] = session.Settings();
-  d["clock"] = clockText;
+  d["settings"] = Settings(run->Settings());
+  d["clock"] = run->Clock();
   if (tracks) {
     const auto& p = trackSink.points;
     py::dict t;

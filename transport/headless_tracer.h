@@ -1,7 +1,8 @@
 #pragma once
 // The batch without a window: no drawing, no pauses, no event passes.
-// Optionally hands every drawn track point to a sink, and reports progress
-// every 65536 photons.
+// Optionally hands every drawn track point to a sink, reports progress
+// every 65536 photons, and gives up when another thread calls it off.
+#include <atomic>
 #include <cstdint>
 
 #include "run_state/ports.h"
@@ -29,16 +30,32 @@ class ProgressSink {
   virtual void Progress(std::int64_t incident) = 0;
 };
 
+// Unwinds a batch that was called off (see StopFlags).
+struct BatchStopped {};
+
+// Flags another thread may set to call a batch off: once one of them is
+// set, the batch gives up when its next photon starts, by throwing
+// BatchStopped.
+struct StopFlags {
+  const std::atomic<bool>* first = nullptr;
+  const std::atomic<bool>* second = nullptr;
+  bool Raised() const {
+    return (first && first->load(std::memory_order_relaxed)) || (second && second->load(std::memory_order_relaxed));
+  }
+};
+
 class HeadlessTracer {
  public:
-  // Never lets anything else run while a batch is under way.
+  // Never lets anything else run while a batch is under way, so the batch may
+  // step a copy of the generator of its own, even when it is called off.
   static constexpr bool kNeverYields = true;
   explicit HeadlessTracer(TrackSink* tracks = nullptr, ProgressSink* progress = nullptr,
-                          ScatterTally* tally = nullptr)
-      : tracks_(tracks), progress_(progress), tally_(tally) {}
+                          ScatterTally* tally = nullptr, StopFlags stop = {})
+      : tracks_(tracks), progress_(progress), tally_(tally), stop_(stop) {}
 
   void BatchSetUp() {}
   void StartPhoton(std::int64_t photon) {
+    if (stop_.Raised()) throw BatchStopped{};
     photon_ = photon;
     if (progress_ && (photon & 0xFFFF) == 0) progress_->Progress(photon);
   }
@@ -71,6 +88,7 @@ class HeadlessTracer {
   TrackSink* tracks_;
   ProgressSink* progress_;
   ScatterTally* tally_;
+  StopFlags stop_;
   std::int64_t photon_ = 0;
 };
 static_assert(Tracer<HeadlessTracer>);

@@ -8,9 +8,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "headless/headless_run.h"
 #include "run_control/run_control.h"
 #include "run_state/text_number.h"
 #include "tests/support/rig.h"
+#include "tests/support/shipped_data.h"
 
 namespace quentra {
 namespace {
@@ -76,23 +78,6 @@ class ThrowingProgress : public ProgressSink {
   void Progress(std::int64_t) override { throw std::runtime_error("stream 0 failed"); }
 };
 
-// A batch that is called off stops when its next photon starts, whatever
-// the read-outs show meanwhile.
-TEST(StoppableTracer, StopsAtTheNextPhoton) {
-  std::atomic<bool> stop{false}, alsoStop{false};
-  HeadlessTracer record;
-  StoppableTracer tracer(record, stop, &alsoStop);
-  tracer.StartPhoton(1);
-  for (std::atomic<bool>* which : {&stop, &alsoStop}) {
-    *which = true;
-    tracer.ShowCount(Counter::Incident, 2);
-    tracer.StartTrack();
-    EXPECT_THROW(tracer.StartPhoton(2), BatchStopped);
-    *which = false;
-  }
-  tracer.StartPhoton(2);
-}
-
 TEST(RunStreams, AFailingStreamEndsTheRunWithItsError) {
   test::Rig rig("00:00:00");
   rig.s.View.PacingEnabled = false;
@@ -106,21 +91,17 @@ TEST(RunStreams, AFailingStreamEndsTheRunWithItsError) {
   EXPECT_EQ(outcome.counts.Incident, 0);  // nothing of a failed run is added up
 }
 
-// The state of Load and the default spectrum, seeded, as the headless tool
-// runs its streams from.
+// Runs of seed 7 of the default spectrum, as the headless tool runs them: one
+// stream on the state itself, several as RunStreams' streams.
 struct SeededRun {
-  test::Rig rig{"00:00:00"};
-  SeededRun() {
-    rig.s.View.PacingEnabled = false;
-    rig.s.Generator.UseSeed = true;
-    rig.s.Generator.Seed = 7;
-    Load(rig.s);
-    EXPECT_TRUE(PrepareSpectrum(rig.s));
-  }
   RunOutcome Run(StreamRange streams, double photons, const std::atomic<bool>* cancel = nullptr) {
-    RunOutcome outcome;
-    RunStreams(rig.s, 7, streams, photons, nullptr, outcome, cancel);
-    return outcome;
+    HeadlessRunRequest request;
+    request.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
+    request.seed = WholeArgument::FromNumber(7);
+    request.threads = WholeArgument::FromNumber(streams.count);
+    request.firstStream = WholeArgument::FromNumber(streams.first);
+    request.photons = NumberToText(static_cast<std::int64_t>(photons));
+    return RunHeadless(request, {nullptr, nullptr, cancel});
   }
 };
 
@@ -153,17 +134,25 @@ TEST(RunStreams, StreamRangesRunApartAddUpToTheWholeRun) {
 }
 
 TEST(RunStreams, ARangePastTheLastStreamIsRefused) {
-  SeededRun run;
-  EXPECT_THROW(run.Run({4294967295u, 2}, 2), std::invalid_argument);
-  EXPECT_THROW(run.Run({0, 0}, 2), std::invalid_argument);
-  EXPECT_EQ(run.Run({4294967295u, 1}, 2).counts.Incident, 2);  // the last stream itself
+  test::Rig rig("00:00:00");
+  rig.s.View.PacingEnabled = false;
+  Load(rig.s);
+  ASSERT_TRUE(PrepareSpectrum(rig.s));
+  RunOutcome outcome;
+  EXPECT_THROW(RunStreams(rig.s, 7, {4294967295u, 2}, 2, nullptr, outcome), std::invalid_argument);
+  EXPECT_THROW(RunStreams(rig.s, 7, {0, 0}, 2, nullptr, outcome), std::invalid_argument);
+  RunStreams(rig.s, 7, {4294967295u, 1}, 2, nullptr, outcome);  // the last stream itself
+  EXPECT_EQ(outcome.counts.Incident, 2);
 }
 
 TEST(RunStreams, ACancelledRunStopsAndAddsNothing) {
-  SeededRun run;
+  test::Rig rig("00:00:00");
+  rig.s.View.PacingEnabled = false;
+  Load(rig.s);
+  ASSERT_TRUE(PrepareSpectrum(rig.s));
   const std::atomic<bool> cancel{true};
   RunOutcome outcome;
-  EXPECT_THROW(RunStreams(run.rig.s, 7, {0, 2}, 2 * 1e12, nullptr, outcome, &cancel), RunCancelled);
+  EXPECT_THROW(RunStreams(rig.s, 7, {0, 2}, 2 * 1e12, nullptr, outcome, &cancel), RunCancelled);
   EXPECT_EQ(outcome.counts.Incident, 0);
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
 #include <vector>
+
+#include "transport/tracer_pair.h"
 
 namespace quentra {
 namespace {
@@ -37,6 +41,92 @@ TEST(HeadlessTracer, NumbersPointsAndProgressByTheStartedPhoton) {
   EXPECT_EQ(tracks.photons, (std::vector<std::int64_t>{0, 65535, 65535, 65535, 65536, 65536, 65536, 65537, 65537, 65537,
                                                      131072, 131072, 131072}));
   EXPECT_EQ(progress.reports, (std::vector<std::int64_t>{65536, 131072}));
+}
+
+// A batch that is called off stops when its next photon starts, whichever
+// flag was raised and whatever the read-outs show meanwhile.
+TEST(HeadlessTracer, StopsAtTheNextPhotonOnceAFlagIsRaised) {
+  std::atomic<bool> stop{false}, alsoStop{false};
+  HeadlessTracer tracer(nullptr, nullptr, nullptr, StopFlags{&stop, &alsoStop});
+  tracer.StartPhoton(1);
+  for (std::atomic<bool>* which : {&stop, &alsoStop}) {
+    *which = true;
+    tracer.ShowCount(Counter::Incident, 2);
+    tracer.StartTrack();
+    EXPECT_THROW(tracer.StartPhoton(2), BatchStopped);
+    *which = false;
+  }
+  tracer.StartPhoton(2);
+  HeadlessTracer unstoppable(nullptr, nullptr, nullptr, StopFlags{nullptr, &alsoStop});
+  unstoppable.StartPhoton(3);
+}
+
+// Logs each call by name, with what it was given.
+struct CallLog {
+  std::vector<std::string> log;
+  void Add(std::string call) { log.push_back(std::move(call)); }
+  void BatchSetUp() { Add("BatchSetUp"); }
+  void StartPhoton(std::int64_t photon) { Add("StartPhoton " + std::to_string(photon)); }
+  void ShowCount(Counter, std::int64_t value) { Add("ShowCount " + std::to_string(value)); }
+  void Yield() { Add("Yield"); }
+  void Pause() { Add("Pause"); }
+  void StartTrack() { Add("StartTrack"); }
+  void ShowIncidentEnergy(double E) { Add("ShowIncidentEnergy " + std::to_string(E)); }
+  void HistogramBar(int k) { Add("HistogramBar " + std::to_string(k)); }
+  void ChartBox() { Add("ChartBox"); }
+  void TrackStep(double x, double y, double z, int colour) {
+    Add("TrackStep " + std::to_string(x + y + z) + " " + std::to_string(colour));
+  }
+  void ExitLine(const PhotonState& p, const ScenePoint& outside) {
+    Add("ExitLine " + std::to_string(p.colour) + " " + std::to_string(outside.z));
+  }
+  void Interacted(Interaction) { Add("Interacted"); }
+  void Leave(const PhotonState&, const ScenePoint&, double depth) { Add("Leave " + std::to_string(depth)); }
+  void BatchEnd() { Add("BatchEnd"); }
+};
+
+// Every call reaches both tracers, the first before the second.
+TEST(TracerPair, ForwardsEachCallToBothInOrder) {
+  CallLog first, second;
+  TracerPair both(first, second);
+  PhotonState photon;
+  photon.colour = 12;
+  both.BatchSetUp();
+  both.StartPhoton(7);
+  both.ShowCount(Counter::Incident, 7);
+  both.Yield();
+  both.Pause();
+  both.StartTrack();
+  both.ShowIncidentEnergy(42.5);
+  both.HistogramBar(85);
+  both.TrackStep(1, 2, 3, 10);
+  both.Interacted(Interaction::Coherent);
+  both.ExitLine(photon, ScenePoint{0, 0, 30});
+  both.Leave(photon, ScenePoint{0, 0, 30}, 20);
+  both.ChartBox();
+  both.BatchEnd();
+  const std::vector<std::string> expected = {
+      "BatchSetUp",  "StartPhoton 7", "ShowCount 7", "Yield", "Pause", "StartTrack", "ShowIncidentEnergy 42.500000",
+      "HistogramBar 85", "TrackStep 6.000000 10", "Interacted", "ExitLine 12 30.000000", "Leave 20.000000",
+      "ChartBox", "BatchEnd"};
+  EXPECT_EQ(first.log, expected);
+  EXPECT_EQ(second.log, expected);
+
+  // A first tracer that throws stops the call before the second hears of it.
+  std::atomic<bool> stop{true};
+  HeadlessTracer stopped(nullptr, nullptr, nullptr, StopFlags{&stop});
+  CallLog after;
+  TracerPair stopFirst(stopped, after);
+  EXPECT_THROW(stopFirst.StartPhoton(1), BatchStopped);
+  EXPECT_TRUE(after.log.empty());
+}
+
+// The batch steps a copy of the generator only when nothing can yield.
+TEST(TracerPair, NeverYieldsOnlyWhenNeitherTracerYields) {
+  static_assert(Tracer<TracerPair<HeadlessTracer, CallLog>>);
+  static_assert(NeverYieldingTracer<TracerPair<HeadlessTracer, HeadlessTracer>>);
+  static_assert(!NeverYieldingTracer<TracerPair<HeadlessTracer, CallLog>>);
+  static_assert(!NeverYieldingTracer<TracerPair<CallLog, HeadlessTracer>>);
 }
 
 }  // namespace

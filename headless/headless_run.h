@@ -1,0 +1,185 @@
+#pragma once
+// The one way into a run or a spectrum without a window: the tool's
+// commands, the Python module, the benchmarks and the tests all set up here,
+// under one set of argument rules, each caller naming the arguments as its
+// users write them.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "headless/headless_run_state.h"
+#include "headless/parallel_run.h"
+#include "physics_data/data_files.h"
+#include "physics_data/physics_tables.h"
+#include "run_control/run_control.h"
+#include "transport/headless_tracer.h"
+#include "xray_source/beam_quality.h"
+
+namespace quentra {
+
+// The last stream of a seed.
+inline constexpr std::uint64_t kLastStream = 4294967295u;
+inline constexpr std::uint64_t kMostThreads = 1024;
+
+// What a caller calls each argument in its messages: the tool's options
+// ("--threads") or the module's keywords ("threads").
+struct ArgumentNames {
+  std::string_view seed, threads, firstStream, clock, photons;
+  std::array<std::string_view, 4> tube;  // by TubeEntry
+  // The subject of the refusal of tracks or a picture with several threads.
+  std::string_view tracksOneStream, pictureOneStream;
+};
+
+// The arguments by their keywords, as the Python module names them; also
+// the names of the requests that come from no user (benchmarks, tests).
+inline constexpr ArgumentNames kKeywordNames{"seed",
+                                             "threads",
+                                             "first_stream",
+                                             "clock",
+                                             "photons",
+                                             {"kv", "inherent", "al", "cu"},
+                                             "tracks are recorded for",
+                                             "a picture is drawn of"};
+
+// An argument against the rules of a run: the tool shows its usage.
+class ArgumentError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Input that a run cannot take though it keeps the rules: a negative photon
+// count, or tube settings that are refused (`refusal` then says which and
+// why, for a caller that words it further).
+class RunInputError : public std::runtime_error {
+ public:
+  explicit RunInputError(const std::string& message, std::optional<TubeRefusal> why = std::nullopt)
+      : std::runtime_error(message), refusal(std::move(why)) {}
+  std::optional<TubeRefusal> refusal;
+};
+
+// A whole-number argument as the caller got it: text that the tool read
+// (quoted in messages), or a number that the module was passed.
+struct WholeArgument {
+  std::optional<std::uint64_t> value;  // nothing: the text is no whole number
+  std::string text;
+  bool quoted = false;
+  static WholeArgument FromText(const std::string& text);
+  static WholeArgument FromNumber(std::uint64_t value);
+};
+
+// Where the tables come from: the folder, read by Load, or tables already
+// read from it (the Python module reads a folder once for many calls).
+struct DataSource {
+  std::string directory;  // empty: the working directory
+  const PhysicsTables* tables = nullptr;
+};
+
+struct HeadlessRunRequest {
+  DataSource data;
+  const ArgumentNames* names = &kKeywordNames;
+  std::optional<std::string> clock;  // hh:mm:ss; else see HeadlessRun::Clock
+  std::optional<WholeArgument> seed;
+  std::optional<WholeArgument> threads;      // nothing: 1
+  std::optional<WholeArgument> firstStream;  // nothing: 0; given, it needs a seed
+  std::string photons = "1";                 // read as the photon entry reads its text
+  TubeReadings tube = DefaultTubeReadings();
+  bool tracks = false;  // the sink comes with Run; one stream only
+  // A picture of the run: one stream only, drawn into the left and right
+  // stereo pictures and the chart of `pictures`, which Load and the
+  // spectrum draw into too (they may come after the rules are checked).
+  bool picture = false;
+  std::array<DrawingSurface*, 3> pictures{};
+};
+
+// Where a run reports while it runs.
+struct HeadlessRunSinks {
+  TrackSink* tracks = nullptr;        // when the request asked for tracks
+  ProgressSink* progress = nullptr;   // the first stream's incident photons
+  const std::atomic<bool>* cancel = nullptr;  // set: every stream stops at its next photon
+};
+
+// Checks the rules of a run alone, in the order the tool has always
+// reported them: the seed, the threads (more than one needs a seed), the
+// first stream (needs a seed; the streams must end by kLastStream), tracks
+// and a picture (one stream only), the clock. Throws ArgumentError.
+void CheckRunArguments(const HeadlessRunRequest& request);
+
+// The clock rule: the text when it is hh:mm:ss, else ArgumentError; no text
+// gives `fallback`. An empty text is malformed like any other: it must not
+// stand for the local time, which would make a seeded run irreproducible.
+std::string CheckedClock(const std::optional<std::string>& text, std::string_view name, const std::string& fallback);
+
+// A run set up and ready: the rules kept, the generator seeded and warmed
+// up, the tables loaded and the spectrum of the tube entries taken over.
+class HeadlessRun {
+ public:
+  // Throws ArgumentError, RunInputError or DataFileError; nothing has run.
+  explicit HeadlessRun(const HeadlessRunRequest& request);
+  HeadlessRun(const HeadlessRun&) = delete;
+  HeadlessRun& operator=(const HeadlessRun&) = delete;
+
+  // Runs the photons, once: on the state itself when there is one stream
+  // (as the concrete headless tracer, or paired with the drawing when there
+  // are pictures), else as the streams of RunStreams. A cancelled run throws
+  // RunCancelled; a thread that cannot start, ThreadStartError.
+  RunOutcome Run(const HeadlessRunSinks& sinks = {});
+
+  // The warm-up's clock: the one asked for, else 00:00:00 for a seeded run,
+  // else the local time, read once as the run was set up.
+  const std::string& Clock() const { return clock_; }
+  std::optional<std::uint64_t> Seed() const { return seed_; }
+  StreamRange Streams() const { return streams_; }
+  const std::string& PhotonText() const { return photonText_; }
+  double PhotonCount() const { return photons_; }
+  // The photons of each stream, one entry when all streams run the same.
+  std::vector<std::int64_t> PhotonsPerStream() const;
+  // The tube entries used: the voltage after the clamp reads "149.5".
+  const TubeReadings& Settings() const { return settings_; }
+  // The bytes the tables were read from; none with tables read before.
+  const LoadedDataFiles* DataFiles() const { return state_->s.SetUp.DataFiles.get(); }
+  const RunState& State() const { return state_->s; }
+
+ private:
+  std::unique_ptr<HeadlessRunState> state_;
+  std::string clock_;
+  std::optional<std::uint64_t> seed_;
+  StreamRange streams_;
+  std::string photonText_;
+  double photons_ = 0;
+  TubeReadings settings_;
+  bool drawing_ = false;
+  bool ran_ = false;
+};
+
+// Sets up and runs in one call.
+RunOutcome RunHeadless(const HeadlessRunRequest& request, const HeadlessRunSinks& sinks = {});
+
+struct SpectrumRequest {
+  DataSource data;
+  const ArgumentNames* names = &kKeywordNames;
+  TubeReadings tube = DefaultTubeReadings();
+  // The beam quality too, from `air` (read before) or else from the
+  // folder's air table, read before anything else so that a missing one
+  // stops before any output.
+  bool quality = false;
+  const AirTable* air = nullptr;
+};
+
+struct SpectrumOutcome {
+  int topBin = 0;  // bins 2 .. topBin hold the spectrum
+  std::array<double, 301> bins{}, cdf{}, plot{};
+  TubeReadings settings;  // as HeadlessRun::Settings
+  std::optional<BeamQuality> quality;
+};
+
+// The spectrum of the tube entries (clock 00:00:00, as the tool's spectrum
+// has always warmed up). Throws RunInputError or DataFileError.
+SpectrumOutcome HeadlessSpectrum(const SpectrumRequest& request);
+
+}  // namespace quentra
