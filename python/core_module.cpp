@@ -31,6 +31,7 @@
 #include "run_state/data_folder.h"
 #include "run_control/run_control.h"
 #include "physics_data/data_files.h"
+#include "run_state/counts.h"
 #include "physics_data/message_text.h"
 #include "physics_data/random_generator.h"
 #include "transport/headless_tracer.h"
@@ -429,6 +430,11 @@ PYBIND11_MODULE(_core, m) {
       .def(py::init<std::string, std::string, std::string, std::string>(), py::arg("kv"), py::arg("inherent"),
            py::arg("al"), py::arg("cu"));
   m.attr("version") = QUENTRA_VERSION;
+  // The five counters' names, as every output names them.
+  py::tuple counterNames(quentra::kCounterNames.size());
+  for (std::size_t i = 0; i < quentra::kCounterNames.size(); ++i)
+    counterNames[i] = std::string(quentra::kCounterNames[i]);
+  m.attr("counter_names") = counterNames;
   m.def("find_data", [](const py::bytes& folder) { return FindData(std::string(folder)); },
         py::arg("module_folder"));
   py::class_<LoadedData, std::shared_ptr<LoadedData>>(m, "LoadedData")

@@ -219,8 +219,7 @@ class RunResult:
     @property
     def counters(self) -> dict:
         """The five counters of the main window, by name."""
-        return {name: getattr(self, name) for name in ("incident", "transmitted", "photoelectric", "coherent",
-                                                       "incoherent")}
+        return {name: getattr(self, name) for name in _core.counter_names}
 
     def __repr__(self):
         if self.seed is None:
