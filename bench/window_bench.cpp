@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "headless/memory_ports.h"
+#include "run_state/null_ports.h"
 #include "display/track_drawing.h"
 #include "run_control/run_control.h"
 #include "run_state/trace_pacing.h"

@@ -20,7 +20,7 @@
 #include "cli/executable_path.h"
 #include "headless/headless_run.h"
 #include "headless/headless_run_state.h"
-#include "headless/memory_ports.h"
+#include "run_state/null_ports.h"
 #include "cli/output_files.h"
 #include "headless/parallel_run.h"
 #include "cli/picture_output.h"

@@ -4,7 +4,7 @@
 // runs up on, and what the samplers of sample and validate draw from.
 #include <string>
 
-#include "headless/memory_ports.h"
+#include "run_state/null_ports.h"
 #include "run_state/system_clock.h"
 #include "run_state/run_state.h"
 

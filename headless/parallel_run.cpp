@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "headless/memory_ports.h"
+#include "run_state/null_ports.h"
 #include "run_state/clock_reading.h"
 #include "transport/photon_batch.h"
 

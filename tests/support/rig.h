@@ -8,7 +8,7 @@
 #include "run_state/run_state.h"
 #include "tests/support/memory_panel.h"
 #include "tests/support/shipped_data.h"
-#include "tests/support/stand_ins.h"
+#include "run_state/null_ports.h"
 
 namespace quentra::test {
 

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <memory>
 
-#include "tests/support/stand_ins.h"
+#include "run_state/null_ports.h"
 #include "tests/windows/window_test_support.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
@@ -25,7 +25,7 @@ namespace {
 // One of each window, with hooks that record instead of ending the program.
 struct Windows {
   HookLog log;
-  quentra::test::FixedClock clock{"12:34:56"};
+  quentra::FixedClock clock{"12:34:56"};
   Form1 title{log.Hooks()};
   Form2 main{log.Hooks()};
   Form3 geometry;

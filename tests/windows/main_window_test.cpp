@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/stand_ins.h"
+#include "run_state/null_ports.h"
 #include "run_control/run_control.h"
 #include "tests/windows/window_test_support.h"
 #include "windows/form2.h"
@@ -78,7 +78,7 @@ class MainWindowTest : public QObject {
   HookLog log_;
   // A fixed time of day: the generator's warm-up, and so every batch, is
   // the same on every run.
-  quentra::test::FixedClock clock_{"12:34:56"};
+  quentra::FixedClock clock_{"12:34:56"};
   std::unique_ptr<Form2> form_;
   QImage sceneLeft_, sceneRight_;  // the two stereo pictures right after Load
 

@@ -1,8 +1,9 @@
 #pragma once
-// In-memory stand-ins for the window: the headless tool runs on them, and
-// so do the tests.
+// Stand-ins for the window that keep nothing: the headless runs stand on
+// them, and so do the tests of every layer from the run state up.
 #include <string>
-#include <vector>
+#include <string_view>
+#include <utility>
 
 #include "run_state/ports.h"
 
