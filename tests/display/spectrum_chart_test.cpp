@@ -1,27 +1,14 @@
 // The spectrum chart as drawing calls in chart units (x 0..6000, y 0..2500).
 #include <gtest/gtest.h>
 
-#include "tests/support/recording_surface.h"
-#include "tests/support/rig.h"
+#include "tests/support/chart_rig.h"
 #include "display/spectrum_chart.h"
 
 namespace quentra {
 namespace {
 
-struct ChartRig : test::Rig {
-  ChartRig() {
-    s.View.ChartPicture = &chart;
-    s.View.PacingEnabled = false;
-  }
-  RecordingSurface chart;
-};
-
-std::vector<DrawCall> OfKind(const std::vector<DrawCall>& calls, DrawCall::Kind kind) {
-  std::vector<DrawCall> out;
-  for (const DrawCall& c : calls)
-    if (c.kind == kind) out.push_back(c);
-  return out;
-}
+using test::ChartRig;
+using test::OfKind;
 
 TEST(SpectrumChart, FrameDrawsGridLabelsAndBox) {
   ChartRig r;

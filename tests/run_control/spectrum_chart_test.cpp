@@ -5,26 +5,13 @@
 
 #include "display/spectrum_chart.h"
 #include "run_control/run_control.h"
-#include "tests/support/recording_surface.h"
-#include "tests/support/rig.h"
+#include "tests/support/chart_rig.h"
 
 namespace quentra {
 namespace {
 
-struct ChartRig : test::Rig {
-  ChartRig() {
-    s.View.ChartPicture = &chart;
-    s.View.PacingEnabled = false;
-  }
-  RecordingSurface chart;
-};
-
-std::vector<DrawCall> OfKind(const std::vector<DrawCall>& calls, DrawCall::Kind kind) {
-  std::vector<DrawCall> out;
-  for (const DrawCall& c : calls)
-    if (c.kind == kind) out.push_back(c);
-  return out;
-}
+using test::ChartRig;
+using test::OfKind;
 
 TEST(SpectrumChart, GridIsOnePixelAfterStartUpAndTwoAfterEveryReset) {
   ChartRig r;
