@@ -12,6 +12,7 @@
 #include "physics_data/data_files.h"
 #include "run_control/run_control.h"
 #include "tests/support/rig.h"
+#include "tests/support/spectra.h"
 
 namespace quentra {
 namespace {
@@ -19,14 +20,8 @@ namespace {
 // Every thickness is found to this relative precision or better.
 constexpr double kRelative = 1e-6;
 
-const AirTable& ShippedAir() {
-  static const AirTable air = LoadAirTable(test::ShippedDataDirectory() + "/" + kAirFile);
-  return air;
-}
-
-BeamQuality QualityOf(const std::array<double, 301>& bins, int n) {
-  return ComputeBeamQuality(bins, n, test::ShippedTables(), ShippedAir());
-}
+using test::QualityOf;
+using test::ShippedAir;
 
 // The program's spectrum for tube entries as typed in the main window.
 std::array<double, 301> ProgramSpectrum(const char* kv, const char* inherent, const char* al, const char* cu,

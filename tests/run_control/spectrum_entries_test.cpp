@@ -15,18 +15,13 @@
 #include "run_control/run_control.h"
 #include "run_state/text_number.h"
 #include "tests/support/rig.h"
+#include "tests/support/spectra.h"
 
 namespace quentra {
 namespace {
 
-TubeSettings Tube(double V, double inherentCm, double alCm, double cuCm) { return {V, inherentCm, alCm, cuCm}; }
-
-SpectrumArrays Compute(const TubeSettings& tube, int* n = nullptr) {
-  SpectrumArrays a;
-  const int top = ComputeSpectrumArrays(test::ShippedTables(), tube, a);
-  if (n) *n = top;
-  return a;
-}
+using test::Compute;
+using test::Tube;
 
 void ExpectSameBins(const std::array<double, 301>& actual, const std::array<double, 301>& expected, int from,
                     int to) {

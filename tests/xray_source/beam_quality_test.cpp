@@ -15,6 +15,7 @@
 
 #include "physics_data/data_files.h"
 #include "tests/support/shipped_data.h"
+#include "tests/support/spectra.h"
 
 namespace quentra {
 namespace {
@@ -24,14 +25,8 @@ namespace fs = std::filesystem;
 // Every thickness is found to this relative precision or better.
 constexpr double kRelative = 1e-6;
 
-const AirTable& ShippedAir() {
-  static const AirTable air = LoadAirTable(test::ShippedDataDirectory() + "/" + kAirFile);
-  return air;
-}
-
-BeamQuality QualityOf(const std::array<double, 301>& bins, int n) {
-  return ComputeBeamQuality(bins, n, test::ShippedTables(), ShippedAir());
-}
+using test::QualityOf;
+using test::ShippedAir;
 
 TEST(BeamQuality, OneEnergyHasOneAttenuationCoefficient) {
   const PhysicsTables& t = test::ShippedTables();

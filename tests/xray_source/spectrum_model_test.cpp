@@ -12,20 +12,15 @@
 
 #include "run_state/text_number.h"
 #include "tests/support/shipped_data.h"
+#include "tests/support/spectra.h"
 
 namespace quentra {
 namespace {
 
 const TubeSettings kNoFilter{};
 
-TubeSettings Tube(double V, double inherentCm, double alCm, double cuCm) { return {V, inherentCm, alCm, cuCm}; }
-
-SpectrumArrays Compute(const TubeSettings& tube, int* n = nullptr) {
-  SpectrumArrays a;
-  const int top = ComputeSpectrumArrays(test::ShippedTables(), tube, a);
-  if (n) *n = top;
-  return a;
-}
+using test::Compute;
+using test::Tube;
 
 // Values worked out apart from the program, in decimal arithmetic from the
 // data files, by spectrum_reference.py beside this file: a fault that the
