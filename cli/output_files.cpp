@@ -125,12 +125,9 @@ ssize_t WriteSink(void* cookie, const char* data, std::size_t size) {
   std::size_t done = 0;
   while (sink.error == 0 && done < size) {
     const ssize_t n = write(sink.fd, data + done, size - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR)
-      sink.error = errno;
-    else if (n == 0)
-      sink.error = EIO;
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR) sink.error = errno;
+    else if (n == 0) sink.error = EIO;
   }
   if (held && sink.error == EPIPE) held->TakeBack();
   return static_cast<ssize_t>(done);
@@ -153,7 +150,8 @@ int OpenInPlace(const std::string& path, bool fifo) {
       return -1;
     }
     if (errno != ENXIO) return -1;
-    if (isatty(STDERR_FILENO)) std::fprintf(stderr, "quentra-sim: %s: waiting for a process to read it\n", ShowFileName(path).c_str());
+    if (isatty(STDERR_FILENO))
+      std::fprintf(stderr, "quentra-sim: %s: waiting for a process to read it\n", ShowFileName(path).c_str());
   }
   int fd;
   do fd = open(path.c_str(), flags);
@@ -235,7 +233,8 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
     struct stat dir;
     if (exists && geteuid() != 0 && stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 &&
         st.st_uid != geteuid() && dir.st_uid != geteuid())
-      throw std::runtime_error(ShowFileName(target) + ": cannot be replaced: it belongs to another user, in the sticky folder " +
+      throw std::runtime_error(ShowFileName(target) +
+                               ": cannot be replaced: it belongs to another user, in the sticky folder " +
                                ShowFolder(folder) + " (" + std::strerror(EPERM) + ")");
     // A hidden name in the same directory, so that the rename stays within
     // one file system; the target's name is cut so that the temporary's

@@ -16,8 +16,8 @@ namespace quentra::cli {
 // reason.
 struct OutputSink {
   int fd = -1;
-  int error = 0;  // errno of the first failed write
-  bool pipe = false;  // a FIFO or pipe, whose reader may go
+  int error = 0;               // errno of the first failed write
+  bool pipe = false;           // a FIFO or pipe, whose reader may go
   bool ownDescriptor = false;  // a descriptor of this process, which standard output may share
 };
 

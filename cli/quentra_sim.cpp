@@ -7,34 +7,33 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "headless/cli_options.h"
 #include "cli/executable_path.h"
+#include "cli/output_files.h"
+#include "cli/picture_output.h"
+#include "display/track_drawing.h"
+#include "headless/cli_options.h"
 #include "headless/headless_run.h"
 #include "headless/headless_run_state.h"
-#include "run_state/null_ports.h"
-#include "cli/output_files.h"
 #include "headless/parallel_run.h"
-#include "cli/picture_output.h"
 #include "headless/run_record.h"
 #include "headless/validation.h"
-#include "run_state/data_folder.h"
-#include "run_control/run_control.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "physics_data/plain_decimal.h"
+#include "run_control/run_control.h"
+#include "run_state/data_folder.h"
+#include "run_state/null_ports.h"
 #include "transport/headless_tracer.h"
-#include "display/track_drawing.h"
 #include "xray_source/beam_quality.h"
-
 
 namespace quentra::cli {
 namespace {
@@ -50,8 +49,8 @@ class CsvTrackSink : public ExitLineSink {
   explicit CsvTrackSink(std::FILE* out) : out_(out) { std::fputs("photon,kind,x,y,z,colour\n", out_); }
   void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
     static const char* const kNames[] = {"focus", "step", "exit"};
-    std::fprintf(out_, "%lld,%s,%.17g,%.17g,%.17g,%d\n", static_cast<long long>(photon),
-                 kNames[static_cast<int>(kind)], x, y, z, colour);
+    std::fprintf(out_, "%lld,%s,%.17g,%.17g,%.17g,%d\n", static_cast<long long>(photon), kNames[static_cast<int>(kind)],
+                 x, y, z, colour);
   }
 
  private:
@@ -81,14 +80,9 @@ class TerminalProgress : public ProgressSink {
 };
 
 // The tool's names of the arguments, for the messages of the rules.
-constexpr ArgumentNames kOptionNames{"--seed",
-                                     "--threads",
-                                     "--first-stream",
-                                     "--clock",
-                                     "--photons",
-                                     {"--kv", "--inherent", "--al", "--cu"},
-                                     "--tracks writes",
-                                     "--picture draws"};
+constexpr ArgumentNames kOptionNames{"--seed",          "--threads",      "--first-stream",
+                                     "--clock",         "--photons",      {"--kv", "--inherent", "--al", "--cu"},
+                                     "--tracks writes", "--picture draws"};
 
 // The data folder: --data, else the installed data, else the build tree's
 // copy, both found from where the executable lies.
@@ -96,7 +90,8 @@ std::string DataFolder(const Arguments& args) {
   if (const auto data = args.Get("data")) return *data;
   const DataFolderSearch search =
       FindDataFolder(FoldersBesideExecutable(ExecutableFolder(), {QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD}));
-  if (!search.found) throw InputError("no data files found: " + DescribeDataSearch(search) + "; name their folder with --data");
+  if (!search.found)
+    throw InputError("no data files found: " + DescribeDataSearch(search) + "; name their folder with --data");
   return *search.found;
 }
 
@@ -386,7 +381,8 @@ int main(int argc, char** argv) {
   try {
     const int status = Main(std::vector<std::string>(argv + 1, argv + argc));
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fprintf(stderr, "quentra-sim: writing to standard output failed (%s)\n", std::strerror(StandardOutputError()));
+      std::fprintf(stderr, "quentra-sim: writing to standard output failed (%s)\n",
+                   std::strerror(StandardOutputError()));
       return 1;
     }
     return status;

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   // with a page of its own; one line says what is missing.
   bool platformNamed = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
   for (const QString& argument : arguments)
-    platformNamed = platformNamed || argument == QStringLiteral("-platform") || argument == QStringLiteral("--platform");
+    platformNamed =
+        platformNamed || argument == QStringLiteral("-platform") || argument == QStringLiteral("--platform");
   if (!platformNamed && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     std::fputs("quentra: no display to open the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
     return 1;

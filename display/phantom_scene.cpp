@@ -14,8 +14,8 @@ using Corner = ScenePoint;
 // near: y = +15 (towards the eyes); top: z = 0 (entrance); left: x = -15.
 constexpr double kW = kPhantomHalfWidth, kD = kPhantomDepth;
 constexpr Corner kNearTopLeft{-kW, kW, 0}, kNearTopRight{kW, kW, 0}, kNearBottomRight{kW, kW, kD},
-    kNearBottomLeft{-kW, kW, kD}, kFarTopLeft{-kW, -kW, 0}, kFarTopRight{kW, -kW, 0},
-    kFarBottomRight{kW, -kW, kD}, kFarBottomLeft{-kW, -kW, kD};
+    kNearBottomLeft{-kW, kW, kD}, kFarTopLeft{-kW, -kW, 0}, kFarTopRight{kW, -kW, 0}, kFarBottomRight{kW, -kW, kD},
+    kFarBottomLeft{-kW, -kW, kD};
 constexpr Corner kAxisTopEnd{0, 0, kAxisTop}, kAxisBottomEnd{0, 0, kAxisBottom};
 
 class ScenePen {

@@ -46,8 +46,7 @@ void RedrawChartBox(RunView& view) { view.ChartPicture->Box(1000, 99, 5500, 2103
 
 void DrawHistogramBar(RunView& view, int k, std::int64_t count) {
   if (count >= kHistogramBarLimit) return;
-  view.ChartPicture->Box(1000 + 15 * k - 14, 2100, 1000 + 15 * k, 2100 - 10 * static_cast<double>(count), kBar,
-                         true);
+  view.ChartPicture->Box(1000 + 15 * k - 14, 2100, 1000 + 15 * k, 2100 - 10 * static_cast<double>(count), kBar, true);
   TraceDelay(view);
   view.host->Yield();
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "run_state/trace_pacing.h"
-#include "transport/photon_batch.h"
 #include "display/phantom_scene.h"
 #include "display/spectrum_chart.h"
+#include "run_state/trace_pacing.h"
+#include "transport/photon_batch.h"
 
 namespace quentra {
 
@@ -71,9 +71,7 @@ void InteractiveTracer::StartTrack() {
   lastRight_ = focusRight_;
 }
 
-void InteractiveTracer::ShowIncidentEnergy(double E) {
-  view_.panel->ShowEnergy(EnergyText(E, view_.Words.EnergyUnit));
-}
+void InteractiveTracer::ShowIncidentEnergy(double E) { view_.panel->ShowEnergy(EnergyText(E, view_.Words.EnergyUnit)); }
 
 void InteractiveTracer::HistogramBar(int k) { DrawHistogramBar(view_, k, counts_.EnergyHistogram[k]); }
 
@@ -86,12 +84,9 @@ void InteractiveTracer::TrackStep(double x, double y, double z, int colour) {
   TrackLine(*view_.RightPicture, lastRight_, right, colour);
 }
 
-void InteractiveTracer::TrackLine(DrawingSurface& picture, PicturePoint& last, const PicturePoint& to,
-                                  int colour) {
-  if (picture.CurrentPoint() == SurfacePoint{last.X, last.Y})
-    picture.LineTo(to.X, to.Y, colour);
-  else
-    picture.Line(last.X, last.Y, to.X, to.Y, colour);
+void InteractiveTracer::TrackLine(DrawingSurface& picture, PicturePoint& last, const PicturePoint& to, int colour) {
+  if (picture.CurrentPoint() == SurfacePoint{last.X, last.Y}) picture.LineTo(to.X, to.Y, colour);
+  else picture.Line(last.X, last.Y, to.X, to.Y, colour);
   last = to;
 }
 

@@ -6,8 +6,8 @@
 #include "run_state/run_state.h"
 #include "run_state/scene_geometry.h"
 #include "stereo/projection.h"
-#include "transport/interaction_physics.h"
 #include "transport/headless_tracer.h"
+#include "transport/interaction_physics.h"
 #include "transport/photon_state.h"
 #include "transport/tracer.h"
 

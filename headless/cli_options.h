@@ -16,8 +16,8 @@ class UsageError : public std::runtime_error {
 };
 
 struct Arguments {
-  std::string command;                       // spectrum, run, sample or validate
-  std::vector<std::string> positional;       // after the command
+  std::string command;                        // spectrum, run, sample or validate
+  std::vector<std::string> positional;        // after the command
   std::map<std::string, std::string> values;  // --name value
 
   std::optional<std::string> Get(const std::string& name) const;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "display/track_drawing.h"
 #include "headless/cli_options.h"
 #include "physics_data/message_text.h"
 #include "physics_data/random_generator.h"
 #include "run_state/text_number.h"
-#include "display/track_drawing.h"
 #include "transport/photon_batch.h"
 #include "transport/tracer_pair.h"
 

@@ -99,8 +99,8 @@ struct HeadlessRunRequest {
 
 // Where a run reports while it runs.
 struct HeadlessRunSinks {
-  TrackSink* tracks = nullptr;        // when the request asked for tracks
-  ProgressSink* progress = nullptr;   // the first stream's incident photons
+  TrackSink* tracks = nullptr;                // when the request asked for tracks
+  ProgressSink* progress = nullptr;           // the first stream's incident photons
   const std::atomic<bool>* cancel = nullptr;  // set: every stream stops at its next photon
 };
 

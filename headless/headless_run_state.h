@@ -5,8 +5,8 @@
 #include <string>
 
 #include "run_state/null_ports.h"
-#include "run_state/system_clock.h"
 #include "run_state/run_state.h"
+#include "run_state/system_clock.h"
 
 namespace quentra {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "run_state/null_ports.h"
 #include "run_state/clock_reading.h"
+#include "run_state/null_ports.h"
 #include "transport/photon_batch.h"
 
 namespace quentra {
@@ -46,8 +46,8 @@ double StreamPhotons(double photons, std::uint64_t threads, std::uint64_t t) {
   return static_cast<double>(whole / threads + (t < whole % threads ? 1 : 0));
 }
 
-void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, double photons,
-                ProgressSink* progress, RunOutcome& outcome, const std::atomic<bool>* cancel) {
+void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, double photons, ProgressSink* progress,
+                RunOutcome& outcome, const std::atomic<bool>* cancel) {
   const unsigned threads = streams.count;
   if (threads == 0 || streams.first > 4294967295u - (threads - 1))
     throw std::invalid_argument("streams " + std::to_string(streams.first) + " to " +
@@ -104,8 +104,8 @@ void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, d
   } catch (...) {
     setGate(Gate::CalledOff);
     for (std::thread& th : pool) th.join();
-    const std::string which = "could not start thread " + std::to_string(pool.size() + 2) + " of " +
-                              std::to_string(threads);
+    const std::string which =
+        "could not start thread " + std::to_string(pool.size() + 2) + " of " + std::to_string(threads);
     try {
       throw;
     } catch (const std::system_error& e) {

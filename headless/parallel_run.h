@@ -69,7 +69,7 @@ class RunCancelled : public std::runtime_error {
 // and becomes true, every stream stops at its next photon and RunCancelled is
 // thrown, with nothing added. A range that runs past the last stream
 // (first + count - 1 > 4294967295) is refused with std::invalid_argument.
-void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, double photons,
-                ProgressSink* progress, RunOutcome& outcome, const std::atomic<bool>* cancel = nullptr);
+void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, double photons, ProgressSink* progress,
+                RunOutcome& outcome, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quentra

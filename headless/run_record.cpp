@@ -12,9 +12,9 @@
 
 #include "headless/cli_options.h"
 #include "headless/sha256.h"
-#include "run_state/text_number.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
+#include "run_state/text_number.h"
 
 namespace quentra::cli {
 namespace {
@@ -23,7 +23,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::uint64_t kLastStream = 4294967295u;
 constexpr const char* kKindNames[ScatterTally::kKinds] = {"primary", "single_incoherent", "single_coherent",
-                                                         "multiple"};
+                                                          "multiple"};
 
 // A figure that may have no value (x/0) is null.
 Json Figure(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
@@ -127,8 +127,8 @@ class BoundedBuilder {
 
   struct Frame {
     ReadJson* value;
-    std::string key;         // of an object: the key of the value to come
-    std::size_t index = 0;   // of an array: the index of the value to come
+    std::string key;        // of an object: the key of the value to come
+    std::size_t index = 0;  // of an array: the index of the value to come
   };
 
   // Where the next value goes, as a refusal names it.
@@ -317,8 +317,8 @@ void CheckRecord(const RunRecord& r, const Reader& in) {
   // one stream of the desktop program.
   for (std::size_t i = 1; i < r.streams.size(); ++i)
     if (r.streams[i].first < r.streams[i - 1].first + r.streams[i - 1].count)
-      in.Fail("streams[" + std::to_string(i) + "]", "stream " + std::to_string(r.streams[i].first) +
-                                                     " does not come after the range before it");
+      in.Fail("streams[" + std::to_string(i) + "]",
+              "stream " + std::to_string(r.streams[i].first) + " does not come after the range before it");
   if (!r.seed && (r.streams.size() != 1 || r.streams[0].first != 0 || r.streams[0].count != 1))
     in.Fail("streams", "an unseeded run takes stream 0 only");
 
@@ -370,25 +370,27 @@ void CheckRecord(const RunRecord& r, const Reader& in) {
     binEnergies += Wide{o.histogram[k]} * k;
   }
   if (histogram != incident)
-    in.Fail("histogram", "adds up to " + WideText(histogram) + " photons, not counters.incident, " + CountText(incident));
+    in.Fail("histogram",
+            "adds up to " + WideText(histogram) + " photons, not counters.incident, " + CountText(incident));
   // A photon of bin k starts with k / 2 keV, k * 2^59 units of the sum.
   const EnergySum::Units most = ~EnergySum::Units{0};
   if (static_cast<EnergySum::Units>(binEnergies) > most >> 59 ||
       static_cast<EnergySum::Units>(binEnergies) << 59 != t.incidentEnergy.units)
     in.Fail("tally.incident_energy_units", "differs from the energies of the histogram (2^59 units for each bin)");
   if (t.leavingEnergy.units > t.incidentEnergy.units)
-    in.Fail("tally.leaving_energy_units", "more than tally.incident_energy_units: photons leave with no more energy "
-                                          "than they came with");
+    in.Fail("tally.leaving_energy_units",
+            "more than tally.incident_energy_units: photons leave with no more energy "
+            "than they came with");
 
   // Each photon ends once: absorbed, or out through one face.
   Wide exitFace = 0;
   for (int k = 0; k < ScatterTally::kKinds; ++k) exitFace += t.exitFace[k];
   const Wide ended = Wide{o.counts.Photoelectric} + exitFace + t.entranceFace + t.sides;
   if (ended != incident)
-    in.Fail("counters.photoelectric", CountText(o.counts.Photoelectric) + " absorbed and " +
-                                          WideText(ended - o.counts.Photoelectric) +
-                                          " that left the phantom (tally.exit_*, left_entrance_face, left_sides) make " +
-                                          WideText(ended) + " photons, not counters.incident, " + CountText(incident));
+    in.Fail("counters.photoelectric",
+            CountText(o.counts.Photoelectric) + " absorbed and " + WideText(ended - o.counts.Photoelectric) +
+                " that left the phantom (tally.exit_*, left_entrance_face, left_sides) make " + WideText(ended) +
+                " photons, not counters.incident, " + CountText(incident));
   // A primary photon flies away from the entrance face: it leaves through
   // the exit face or a side.
   const std::int64_t primary = t.exitFace[ScatterTally::kPrimary];
@@ -401,11 +403,10 @@ void CheckRecord(const RunRecord& r, const Reader& in) {
     Wide bins = 0;
     for (int e = 0; e <= 300; ++e) bins += t.exitSpectrum[e][k];
     if (bins != t.exitFace[k])
-      in.Fail(std::string("exit_spectrum.") + kKindNames[k], "adds up to " + WideText(bins) + ", not tally.exit_" +
-                                                                 kKindNames[k] + ", " + CountText(t.exitFace[k]));
+      in.Fail(std::string("exit_spectrum.") + kKindNames[k],
+              "adds up to " + WideText(bins) + ", not tally.exit_" + kKindNames[k] + ", " + CountText(t.exitFace[k]));
   }
-  if (InteractionsOverflow(o))
-    in.Fail("counters", "photoelectric + coherent + incoherent overflows a 64-bit count");
+  if (InteractionsOverflow(o)) in.Fail("counters", "photoelectric + coherent + incoherent overflows a 64-bit count");
 }
 
 // Whether two entries read as the same number (texts that read as infinity
@@ -613,8 +614,8 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
     const std::string& file = files[i];
     const std::string theirs = "differs from " + aFile + "'s ";
     if (b.version != a.version)
-      refuse(file, "written by quentra-sim " + ShowForMessage(b.version) + ", " + aFile + " by " +
-                       ShowForMessage(a.version));
+      refuse(file,
+             "written by quentra-sim " + ShowForMessage(b.version) + ", " + aFile + " by " + ShowForMessage(a.version));
     for (std::size_t d = 0; d < a.data.size(); ++d)
       if (b.data[d] != a.data[d]) refuse(file, "its data file " + b.data[d].first + " " + theirs + "(other SHA-256)");
     const auto seedText = [](const std::optional<std::uint64_t>& s) { return s ? std::to_string(*s) : "none"; };
@@ -672,8 +673,7 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
   for (std::size_t i = 1; i < records.size(); ++i) {
     const RunOutcome& b = records[i].outcome;
     const std::string& file = files[i];
-    for (Counter c : kCounters)
-      AddCount(o.counts[c], b.counts[c], file, "counters." + std::string(CounterName(c)));
+    for (Counter c : kCounters) AddCount(o.counts[c], b.counts[c], file, "counters." + std::string(CounterName(c)));
     for (int k = 0; k <= 300; ++k) AddCount(o.histogram[k], b.histogram[k], file, "the histogram");
     ScatterTally& t = o.tally;
     const ScatterTally& u = b.tally;

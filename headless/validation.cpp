@@ -12,11 +12,11 @@
 
 #include "headless/headless_run.h"
 #include "headless/headless_run_state.h"
+#include "numerics/table_search.h"
+#include "physics_data/data_files.h"
 #include "run_control/run_control.h"
 #include "run_state/run_state.h"
 #include "run_state/scene_geometry.h"
-#include "numerics/table_search.h"
-#include "physics_data/data_files.h"
 #include "transport/headless_tracer.h"
 #include "transport/interaction_physics.h"
 #include "transport/photon_batch.h"
@@ -62,7 +62,8 @@ double BeerLambertTransmission(const RunState& s) {
     for (int b = 0; b < kFieldGrid; ++b) {
       const double x = -0.5 * kFieldSize + (a + 0.5) * step;
       const double y = -0.5 * kFieldSize + (b + 0.5) * step;
-      const double cosTheta = kFocusSurfaceDistance / std::sqrt(x * x + y * y + kFocusSurfaceDistance * kFocusSurfaceDistance);
+      const double cosTheta =
+          kFocusSurfaceDistance / std::sqrt(x * x + y * y + kFocusSurfaceDistance * kFocusSurfaceDistance);
       path[a * kFieldGrid + b] = kPhantomDepth / cosTheta;
     }
   double weighted = 0, weight = 0;
@@ -99,8 +100,7 @@ Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const 
   const double observed = c.Transmitted / n;
   const double expected = BeerLambertTransmission(run->State());
   const double tolerance = 4 * std::sqrt(n * expected * (1 - expected)) / n;
-  return {name,
-          Format("Beer–Lambert, program's μ over spectrum and field: %.6f", expected),
+  return {name, Format("Beer–Lambert, program's μ over spectrum and field: %.6f", expected),
           Format("%.6f (%lld of %lld)", observed, static_cast<long long>(c.Transmitted),
                  static_cast<long long>(c.Incident)),
           Format("±%.6f (4σ binomial)", tolerance), std::fabs(observed - expected) <= tolerance};
@@ -114,8 +114,8 @@ template <class F>
 double Integrate(F&& f, double a, double b) {
   static constexpr double kNodes[] = {0.0, 0.5384693101056831, -0.5384693101056831, 0.9061798459386640,
                                       -0.9061798459386640};
-  static constexpr double kWeights[] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
-                                        0.2369268850561891, 0.2369268850561891};
+  static constexpr double kWeights[] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665, 0.2369268850561891,
+                                        0.2369268850561891};
   if (!(b > a)) return 0;
   const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
   double sum = 0;
@@ -275,19 +275,18 @@ ChiSquare PearsonTest(const std::array<std::int64_t, kAngleBins>& counts, const 
 }
 
 std::array<std::int64_t, kAngleBins> SampleAngleHistogram(const PhysicsTables& t,
-                                                          DrawSlots<LaggedFibonacciGenerator>& draw,
-                                                          bool incoherent, double E, int samples) {
+                                                          DrawSlots<LaggedFibonacciGenerator>& draw, bool incoherent,
+                                                          double E, int samples) {
   std::array<std::int64_t, kAngleBins> counts{};
   for (int i = 0; i < samples; ++i) {
-    const Scatter sc =
-        incoherent ? SampleIncoherentScatter(t, draw, E) : SampleCoherentScatter(t, draw, E);
+    const Scatter sc = incoherent ? SampleIncoherentScatter(t, draw, E) : SampleCoherentScatter(t, draw, E);
     ++counts[AngleBin(sc.cosTheta)];
   }
   return counts;
 }
 
-ChiSquare ScatterAngleTest(const PhysicsTables& t, DrawSlots<LaggedFibonacciGenerator>& draw,
-                           bool incoherent, double E, int samples) {
+ChiSquare ScatterAngleTest(const PhysicsTables& t, DrawSlots<LaggedFibonacciGenerator>& draw, bool incoherent, double E,
+                           int samples) {
   const auto counts = SampleAngleHistogram(t, draw, incoherent, E, samples);
   const auto p = incoherent ? IncoherentBinProbabilities(t, E) : CoherentBinProbabilities(t, E);
   return PearsonTest(counts, p, samples);
@@ -398,8 +397,7 @@ int RunValidation(const std::string& dataDirectory, std::FILE* out) {
     std::fprintf(out,
                  "- %s kV, %s mm Al: mean energy %.2f keV (air-kerma weighted %.2f keV), HVL1 %.3f mm Al, "
                  "HVL2 %.3f mm Al, HVL1 %.4f mm Cu\n",
-                 kTg195[i].kv, kTg195[i].inherent, q.meanEnergyNumber, q.meanEnergyKerma, q.hvl1Al, q.hvl2Al,
-                 q.hvl1Cu);
+                 kTg195[i].kv, kTg195[i].inherent, q.meanEnergyNumber, q.meanEnergyKerma, q.hvl1Al, q.hvl2Al, q.hvl1Cu);
   }
   std::fputs("\nWhere the model is known to differ:\n\n", out);
   for (const char* line : kKnownDifferences) std::fprintf(out, "- %s\n", line);

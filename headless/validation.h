@@ -47,12 +47,12 @@ ChiSquare PearsonTest(const std::array<std::int64_t, kAngleBins>& counts, const 
 
 // Draws `samples` scattering angles at E keV and counts them in cos theta bins.
 std::array<std::int64_t, kAngleBins> SampleAngleHistogram(const PhysicsTables& t,
-                                                          DrawSlots<LaggedFibonacciGenerator>& draw,
-                                                          bool incoherent, double E, int samples);
+                                                          DrawSlots<LaggedFibonacciGenerator>& draw, bool incoherent,
+                                                          double E, int samples);
 
 // One row's test: the histogram of `samples` angles against the bin
 // probabilities above.
-ChiSquare ScatterAngleTest(const PhysicsTables& t, DrawSlots<LaggedFibonacciGenerator>& draw,
-                           bool incoherent, double E, int samples);
+ChiSquare ScatterAngleTest(const PhysicsTables& t, DrawSlots<LaggedFibonacciGenerator>& draw, bool incoherent, double E,
+                           int samples);
 
 }  // namespace quentra::cli

@@ -21,8 +21,7 @@ int ToPixel(double position) {
 
 }  // namespace
 
-ImageSurface::ImageSurface(const QSize& size, const QColor& background, const QColor& textColour,
-                           const QFont& font)
+ImageSurface::ImageSurface(const QSize& size, const QColor& background, const QColor& textColour, const QFont& font)
     : image_(size, QImage::Format_RGB32), background_(background), textColour_(textColour) {
   image_.fill(background_);
   painter_.begin(&image_);
@@ -61,8 +60,8 @@ void ImageSurface::UseColour(int colour) {
 
 void ImageSurface::Touched(const QRect& pixels) {
   if (!touched) return;
-  const QRect onImage = pixels.adjusted(-penWidth_ - 1, -penWidth_ - 1, penWidth_ + 1, penWidth_ + 1)
-                            .intersected(image_.rect());
+  const QRect onImage =
+      pixels.adjusted(-penWidth_ - 1, -penWidth_ - 1, penWidth_ + 1, penWidth_ + 1).intersected(image_.rect());
   if (!onImage.isEmpty()) touched(onImage);
 }
 

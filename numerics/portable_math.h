@@ -46,9 +46,8 @@ inline double TwoTo(int k) {
 }
 
 inline double KernelSin(double x, double y, bool hasTail) {
-  constexpr double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03,
-                   S3 = -1.98412698298579493134e-04, S4 = 2.75573137070700676789e-06,
-                   S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
+  constexpr double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03, S3 = -1.98412698298579493134e-04,
+                   S4 = 2.75573137070700676789e-06, S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
   const double z = x * x;
   const double v = z * x;
   const double r = S2 + z * (S3 + z * (S4 + z * (S5 + z * S6)));
@@ -57,9 +56,8 @@ inline double KernelSin(double x, double y, bool hasTail) {
 }
 
 inline double KernelCos(double x, double y) {
-  constexpr double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03,
-                   C3 = 2.48015872894767294178e-05, C4 = -2.75573143513906633035e-07,
-                   C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
+  constexpr double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03, C3 = 2.48015872894767294178e-05,
+                   C4 = -2.75573143513906633035e-07, C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
   const double z = x * x;
   const double w = z * z;
   const double r = z * (C1 + z * (C2 + z * C3)) + w * w * (C4 + z * (C5 + z * C6));
@@ -115,8 +113,8 @@ inline double Exp(double x) {
   constexpr double o_threshold = 7.09782712893383973096e+02, u_threshold = -7.45133219101941108420e+02,
                    ln2HI = 6.93147180369123816490e-01, ln2LO = 1.90821492927058770002e-10,
                    invln2 = 1.44269504088896338700e+00, P1 = 1.66666666666666019037e-01,
-                   P2 = -2.77777777770155933842e-03, P3 = 6.61375632143793436117e-05,
-                   P4 = -1.65339022054652515390e-06, P5 = 4.13813679705723846039e-08;
+                   P2 = -2.77777777770155933842e-03, P3 = 6.61375632143793436117e-05, P4 = -1.65339022054652515390e-06,
+                   P5 = 4.13813679705723846039e-08;
   if (std::isnan(x)) return x;
   if (x > o_threshold) return std::numeric_limits<double>::infinity();
   if (x < u_threshold) return 0.0;
@@ -124,8 +122,8 @@ inline double Exp(double x) {
   const int sign = x < 0 ? 1 : 0;
   double hi = 0, lo = 0;
   int k = 0;
-  if (hx > 0x3fd62e42) {      // |x| > 0.5 ln2
-    if (hx < 0x3ff0a2b2) {    // and < 1.5 ln2
+  if (hx > 0x3fd62e42) {    // |x| > 0.5 ln2
+    if (hx < 0x3ff0a2b2) {  // and < 1.5 ln2
       hi = sign ? x + ln2HI : x - ln2HI;
       lo = sign ? -ln2LO : ln2LO;
       k = sign ? -1 : 1;
@@ -153,9 +151,8 @@ inline double Exp(double x) {
 inline double Log(double x) {
   using namespace detail;
   constexpr double ln2_hi = 6.93147180369123816490e-01, ln2_lo = 1.90821492927058770002e-10,
-                   two54 = 1.80143985094819840000e+16, Lg1 = 6.666666666666735130e-01,
-                   Lg2 = 3.999999999940941908e-01, Lg3 = 2.857142874366239149e-01,
-                   Lg4 = 2.222219843214978396e-01, Lg5 = 1.818357216161805012e-01,
+                   two54 = 1.80143985094819840000e+16, Lg1 = 6.666666666666735130e-01, Lg2 = 3.999999999940941908e-01,
+                   Lg3 = 2.857142874366239149e-01, Lg4 = 2.222219843214978396e-01, Lg5 = 1.818357216161805012e-01,
                    Lg6 = 1.531383769920937332e-01, Lg7 = 1.479819860511658591e-01;
   std::int32_t hx = High(x);
   const std::uint32_t lx = Low(x);
@@ -203,7 +200,7 @@ inline double Log(double x) {
 inline double Sin(double x) {
   using namespace detail;
   const std::uint32_t ix = static_cast<std::uint32_t>(High(x)) & 0x7fffffff;
-  if (ix <= 0x3fe921fb) {  // |x| <= pi/4
+  if (ix <= 0x3fe921fb) {           // |x| <= pi/4
     if (ix < 0x3e500000) return x;  // |x| < 2^-26
     return KernelSin(x, 0.0, false);
   }
@@ -250,10 +247,22 @@ inline void SinCos(double x, double& s, double& c) {
   const double ks = KernelSin(y0, y1, true);
   const double kc = KernelCos(y0, y1);
   switch (n & 3) {
-    case 0: s = ks; c = kc; break;
-    case 1: s = kc; c = -ks; break;
-    case 2: s = -ks; c = -kc; break;
-    default: s = -kc; c = ks; break;
+    case 0:
+      s = ks;
+      c = kc;
+      break;
+    case 1:
+      s = kc;
+      c = -ks;
+      break;
+    case 2:
+      s = -ks;
+      c = -kc;
+      break;
+    default:
+      s = -kc;
+      c = ks;
+      break;
   }
 }
 
@@ -261,10 +270,10 @@ inline double Tan(double x) { return Sin(x) / Cos(x); }
 
 inline double Atan(double x) {
   using namespace detail;
-  constexpr double atanhi[] = {4.63647609000806093515e-01, 7.85398163397448278999e-01,
-                               9.82793723247329054082e-01, 1.57079632679489655800e+00};
-  constexpr double atanlo[] = {2.26987774529616870924e-17, 3.06161699786838301793e-17,
-                               1.39033110312309984516e-17, 6.12323399573676603587e-17};
+  constexpr double atanhi[] = {4.63647609000806093515e-01, 7.85398163397448278999e-01, 9.82793723247329054082e-01,
+                               1.57079632679489655800e+00};
+  constexpr double atanlo[] = {2.26987774529616870924e-17, 3.06161699786838301793e-17, 1.39033110312309984516e-17,
+                               6.12323399573676603587e-17};
   constexpr double aT[] = {3.33333333333329318027e-01,  -1.99999999998764832476e-01, 1.42857142725034663711e-01,
                            -1.11111104054623557880e-01, 9.09088713343650656196e-02,  -7.69187620504482999495e-02,
                            6.66107313738753120669e-02,  -5.83357013379057348645e-02, 4.97687799461593236017e-02,
@@ -276,12 +285,12 @@ inline double Atan(double x) {
     return hx > 0 ? atanhi[3] + atanlo[3] : -atanhi[3] - atanlo[3];
   }
   int id;
-  if (ix < 0x3fdc0000) {  // |x| < 0.4375
+  if (ix < 0x3fdc0000) {            // |x| < 0.4375
     if (ix < 0x3e400000) return x;  // |x| < 2^-27
     id = -1;
   } else {
     x = std::fabs(x);
-    if (ix < 0x3ff30000) {  // |x| < 1.1875
+    if (ix < 0x3ff30000) {    // |x| < 1.1875
       if (ix < 0x3fe60000) {  // 7/16 <= |x| < 11/16
         id = 0;
         x = (2.0 * x - 1.0) / (2.0 + x);

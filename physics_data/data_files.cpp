@@ -72,8 +72,8 @@ void CheckScatteringReach(const PhysicsTables& t, const MomentumPositions& at, c
                                   ", the largest momentum transfer at 5 keV: coherent scattering at 5 keV would "
                                   "hardly ever find an angle");
     throw in.Error(at.formFactor[k], "the form-factor table holds " + Percent(share) + " of its last value " +
-                                         NumberReader::Num(t.FormFactorCdfMax) + " up to x = " +
-                                         NumberReader::Num(reach) +
+                                         NumberReader::Num(t.FormFactorCdfMax) +
+                                         " up to x = " + NumberReader::Num(reach) +
                                          ", the largest momentum transfer at 5 keV, where at least " +
                                          Percent(kLeastScatterAcceptance / kLeastThomsonShare) +
                                          " is needed: coherent scattering at 5 keV would hardly ever find an angle");
@@ -136,7 +136,8 @@ void LoadTissueFile(const std::string& path, PhysicsTables& tables, std::string*
   t.IncoherentFunction.fill(0.0);
 
   const double n = in.Next("the number of energy rows");
-  if (n != std::floor(n)) throw in.Error("the number of energy rows, " + NumberReader::Num(n) + ", is not a whole number");
+  if (n != std::floor(n))
+    throw in.Error("the number of energy rows, " + NumberReader::Num(n) + ", is not a whole number");
   if (n > 37) throw in.Error("the number of energy rows, " + NumberReader::Num(n) + ", is above 37");
   if (n < 2) throw in.Error("the number of energy rows, " + NumberReader::Num(n) + ", is below 2");
   const int rows = static_cast<int>(n);

@@ -25,8 +25,7 @@ GeneratorValueTables::GeneratorValueTables(const PhysicsTables& t)
 }
 
 bool GeneratorValueTables::Fits(const PhysicsTables& t) const {
-  return t.MomentumGrid == grid_ && t.FormFactorCdf == formFactorCdf_ &&
-         t.IncoherentFunction == incoherentFunction_ &&
+  return t.MomentumGrid == grid_ && t.FormFactorCdf == formFactorCdf_ && t.IncoherentFunction == incoherentFunction_ &&
          t.FormFactorCdfMax == formFactorCdfMax_;
 }
 

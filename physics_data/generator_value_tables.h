@@ -28,9 +28,9 @@ struct GeneratorValueTables {
   struct CosSin {
     double cos, sin;
   };
-  std::array<double, kValues> NegLog;                // -Log(r); v = 0 (r = 0) is never looked up
-  std::array<CosSin, kValues> Azimuth;               // of (2 kPi) r
-  std::array<double, kValues> CoherentMomentum124;   // x(u) * 12.4, u = r * FormFactorCdfMax
+  std::array<double, kValues> NegLog;               // -Log(r); v = 0 (r = 0) is never looked up
+  std::array<CosSin, kValues> Azimuth;              // of (2 kPi) r
+  std::array<double, kValues> CoherentMomentum124;  // x(u) * 12.4, u = r * FormFactorCdfMax
   // Not of a generator value, but worked out with the others from the same
   // tables: S(x) for the incoherent sampler's test.
   IncoherentFunctionLookup Incoherent;

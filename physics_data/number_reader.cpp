@@ -13,9 +13,7 @@ bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The bytes that a number can be written with; anything else that is not a
 // separator can never become part of one.
-bool IsNumberByte(int c) {
-  return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'E' || c == 'e';
-}
+bool IsNumberByte(int c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'E' || c == 'e'; }
 
 }  // namespace
 
@@ -48,12 +46,12 @@ double NumberReader::Next(const std::string& what, int shift) {
       fieldColumn_ = column_;
       const char byte = static_cast<char>(c_);
       throw Error("the byte '" + EscapeForMessage(std::string_view(&byte, 1), '\'', false) + "'" +
-                  (field.empty() ? "" : " after " + Quote(field)) + " cannot stand in a number (" + what + ")",
+                      (field.empty() ? "" : " after " + Quote(field)) + " cannot stand in a number (" + what + ")",
                   DataFileError::Fault::NotANumber);
     }
     if (field.size() == kMaxField)
-      throw Error(Quote(field) + " goes on past " + std::to_string(kMaxField) + " characters, longer than any number (" +
-                      what + ")",
+      throw Error(Quote(field) + " goes on past " + std::to_string(kMaxField) +
+                      " characters, longer than any number (" + what + ")",
                   DataFileError::Fault::NotANumber);
     field.push_back(static_cast<char>(c_));
     Advance();
@@ -64,8 +62,7 @@ double NumberReader::Next(const std::string& what, int shift) {
   return *value;
 }
 
-DataFileError NumberReader::Error(const Position& where, const std::string& problem,
-                                  DataFileError::Fault fault) const {
+DataFileError NumberReader::Error(const Position& where, const std::string& problem, DataFileError::Fault fault) const {
   std::ostringstream s;
   s << path_ << ": line " << where.line << ", column " << where.column << " (number " << where.number
     << "): " << problem;

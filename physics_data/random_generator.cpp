@@ -37,7 +37,8 @@ std::uint64_t LaggedFibonacciGenerator::StreamSeed(std::uint64_t seed, unsigned 
   // ever grows by the same constant, so the state of that output is
   // (seed ^ C) + index * constant, and any stream is as quick to reach as
   // the first.
-  std::uint64_t state = (seed ^ 0x5851F42D4C957F2Dull) + (static_cast<std::uint64_t>(index) - 1) * 0x9E3779B97F4A7C15ull;
+  std::uint64_t state =
+      (seed ^ 0x5851F42D4C957F2Dull) + (static_cast<std::uint64_t>(index) - 1) * 0x9E3779B97F4A7C15ull;
   return SplitMix64(state);
 }
 

@@ -88,9 +88,7 @@ class DrawSlots {
   }
   void Store(int slot, double value) { slots_[slot] = value; }
   // One number as the generator's v; the slot receives the number itself.
-  std::int32_t DrawIndex(int slot)
-    requires IndexedSource<Source>
-  {
+  std::int32_t DrawIndex(int slot) requires IndexedSource<Source> {
     const std::int32_t v = source_.NextIndex();
     slots_[slot] = LaggedFibonacciGenerator::Value(v);
     return v;

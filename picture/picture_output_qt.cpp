@@ -7,8 +7,8 @@
 #include <string>
 
 #include "cli/picture_output.h"
-#include "image_surface/picture_layout.h"
 #include "image_surface/image_surface.h"
+#include "image_surface/picture_layout.h"
 #include "image_surface/picture_look.h"
 
 namespace quentra::cli {

@@ -13,29 +13,29 @@
 #include <array>
 #include <atomic>
 #include <charconv>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "display/track_drawing.h"
 #include "headless/headless_run.h"
 #include "headless/parallel_run.h"
-#include "run_state/data_folder.h"
-#include "run_control/run_control.h"
 #include "physics_data/data_files.h"
-#include "run_state/counts.h"
 #include "physics_data/message_text.h"
 #include "physics_data/random_generator.h"
+#include "run_control/run_control.h"
+#include "run_state/counts.h"
+#include "run_state/data_folder.h"
 #include "transport/headless_tracer.h"
-#include "display/track_drawing.h"
 #include "xray_source/beam_quality.h"
 
 namespace py = pybind11;
@@ -255,7 +255,6 @@ class LatestProgress : public ProgressSink {
   std::atomic<std::int64_t> done{0};
 };
 
-
 template <class T>
 py::array_t<T> Column(const std::vector<TrackPoint>& points, T TrackPoint::*field) {
   py::array_t<T> a(static_cast<py::ssize_t>(points.size()));
@@ -269,8 +268,7 @@ py::dict OutcomeDict(const RunOutcome& o) {
   for (Counter c : kCounters) d[py::str(std::string(CounterName(c)))] = o.counts[c];
   if (const std::optional<double> interactions = o.InteractionsPerPhoton())
     d["interactions_per_photon"] = *interactions;
-  else
-    d["interactions_per_photon"] = py::none();
+  else d["interactions_per_photon"] = py::none();
   const ScatterTally& t = o.tally;
   // The exit face's primary count is the transmitted counter: a primary
   // photon cannot reach another face (the field is narrower than the block).
@@ -435,21 +433,23 @@ PYBIND11_MODULE(_core, m) {
   for (std::size_t i = 0; i < quentra::kCounterNames.size(); ++i)
     counterNames[i] = std::string(quentra::kCounterNames[i]);
   m.attr("counter_names") = counterNames;
-  m.def("find_data", [](const py::bytes& folder) { return FindData(std::string(folder)); },
-        py::arg("module_folder"));
+  m.def(
+      "find_data", [](const py::bytes& folder) { return FindData(std::string(folder)); }, py::arg("module_folder"));
   py::class_<LoadedData, std::shared_ptr<LoadedData>>(m, "LoadedData")
       .def_property_readonly("data_dir", [](const LoadedData& d) { return py::bytes(d.dataDir); });
   // Folder names come as bytes (os.fsencode), so that any name the system
   // takes is taken.
-  m.def("load", [](const py::bytes& dataDir) { return LoadData(std::string(dataDir)); }, py::arg("data_dir"));
+  m.def(
+      "load", [](const py::bytes& dataDir) { return LoadData(std::string(dataDir)); }, py::arg("data_dir"));
   // The one rule for showing a caller's text in a message, for the package's
   // own refusals too.
   m.def(
       "quote_for_message",
       [](const py::bytes& text, std::size_t most) { return quentra::QuoteForMessage(std::string(text), most); },
       py::arg("text"), py::arg("most") = 32);
-  m.def("show_for_message", [](const py::bytes& text) { return quentra::ShowForMessage(std::string(text)); },
-        py::arg("text"));
+  m.def(
+      "show_for_message", [](const py::bytes& text) { return quentra::ShowForMessage(std::string(text)); },
+      py::arg("text"));
   m.def("spectrum", &Spectrum, py::arg("data"), py::arg("tube"));
   m.def("quality", &Quality, py::arg("data"), py::arg("tube"));
   m.def("run", &Run, py::arg("data"), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),

@@ -4,15 +4,15 @@
 #include <array>
 #include <cmath>
 
+#include "display/phantom_scene.h"
+#include "display/spectrum_chart.h"
+#include "display/track_drawing.h"
+#include "physics_data/data_files.h"
+#include "physics_data/message_text.h"
 #include "run_state/clock_reading.h"
 #include "run_state/scene_geometry.h"
 #include "run_state/text_number.h"
-#include "physics_data/data_files.h"
-#include "physics_data/message_text.h"
-#include "display/phantom_scene.h"
-#include "display/track_drawing.h"
 #include "transport/photon_batch.h"
-#include "display/spectrum_chart.h"
 #include "xray_source/spectrum_model.h"
 
 namespace quentra {

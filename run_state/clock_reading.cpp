@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "run_state/text_number.h"
 #include "physics_data/random_generator.h"
+#include "run_state/text_number.h"
 
 namespace quentra {
 

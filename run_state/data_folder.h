@@ -17,7 +17,7 @@ struct DataFolderLook {
 };
 
 struct DataFolderSearch {
-  std::optional<std::string> found;  // the first folder with all four files
+  std::optional<std::string> found;    // the first folder with all four files
   std::vector<DataFolderLook> looked;  // every folder tried, in order
 };
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "run_state/counts.h"
-#include "run_state/display_words.h"
-#include "run_state/ports.h"
 #include "physics_data/data_files.h"
 #include "physics_data/generator_value_tables.h"
 #include "physics_data/physics_tables.h"
 #include "physics_data/random_generator.h"
+#include "run_state/counts.h"
+#include "run_state/display_words.h"
+#include "run_state/ports.h"
 
 namespace quentra {
 

@@ -49,11 +49,17 @@ double TextToNumber(std::string_view text) {
   }
   std::string number;
   std::size_t intDigits = 0, fracDigits = 0;
-  while (i < s.size() && IsDigit(s[i])) { number.push_back(s[i++]); ++intDigits; }
+  while (i < s.size() && IsDigit(s[i])) {
+    number.push_back(s[i++]);
+    ++intDigits;
+  }
   if (i < s.size() && s[i] == '.') {
     number.push_back('.');
     ++i;
-    while (i < s.size() && IsDigit(s[i])) { number.push_back(s[i++]); ++fracDigits; }
+    while (i < s.size() && IsDigit(s[i])) {
+      number.push_back(s[i++]);
+      ++fracDigits;
+    }
   }
   if (intDigits + fracDigits == 0) return 0.0;
   long long exponent = 0;
@@ -91,7 +97,10 @@ double TextToNumber(std::string_view text) {
     } else {
       std::size_t z = (k < number.size() && number[k] == '.') ? k + 1 : k;
       long long zeros = 0;
-      while (z < number.size() && number[z] == '0') { ++zeros; ++z; }
+      while (z < number.size() && number[z] == '0') {
+        ++zeros;
+        ++z;
+      }
       order -= zeros;
     }
     value = order > 0 ? std::numeric_limits<double>::infinity() : 0.0;

@@ -49,8 +49,8 @@ class HeadlessTracer {
   // Never lets anything else run while a batch is under way, so the batch may
   // step a copy of the generator of its own, even when it is called off.
   static constexpr bool kNeverYields = true;
-  explicit HeadlessTracer(TrackSink* tracks = nullptr, ProgressSink* progress = nullptr,
-                          ScatterTally* tally = nullptr, StopFlags stop = {})
+  explicit HeadlessTracer(TrackSink* tracks = nullptr, ProgressSink* progress = nullptr, ScatterTally* tally = nullptr,
+                          StopFlags stop = {})
       : tracks_(tracks), progress_(progress), tally_(tally), stop_(stop) {}
 
   void BatchSetUp() {}

@@ -15,9 +15,9 @@
 #include "numerics/pi.h"
 #include "numerics/portable_math.h"
 #include "numerics/table_search.h"
+#include "physics_data/generator_value_tables.h"
 #include "physics_data/momentum_tables.h"
 #include "physics_data/physics_tables.h"
-#include "physics_data/generator_value_tables.h"
 #include "physics_data/random_generator.h"
 
 namespace quentra {
@@ -129,9 +129,7 @@ inline double IncoherentAngleFor(double a, double xi) {
   if (theta < 0) theta = theta + kPi;
   return theta;
 }
-inline double IncoherentAngle(double E, double xi) {
-  return IncoherentAngleFor(kElectronRestEnergy / E, xi);
-}
+inline double IncoherentAngle(double E, double xi) { return IncoherentAngleFor(kElectronRestEnergy / E, xi); }
 
 struct Scatter {
   double theta;  // rad (incoherent only)
@@ -211,7 +209,7 @@ Scatter SampleCoherentScatter(const PhysicsTables& t, Draws& draw, double E) {
   QUENTRA_EXPECT(E >= kLowestScatterEnergy);
   for (long attempt = 0; attempt < kMaxScatterAttempts; ++attempt) {
     const double h = DrawCoherentHalfAngleSine(t, draw, E);  // sin(theta / 2)
-    if (h > 1) continue;                             // out of reach at this energy
+    if (h > 1) continue;                                     // out of reach at this energy
     const double c = 1 - (2 * h) * h;
     const double r = draw.Draw(1);
     if (2 * r > 1 + c * c) continue;

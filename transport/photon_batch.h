@@ -14,10 +14,10 @@
 #include <memory>
 #include <optional>
 
-#include "run_state/run_state.h"
-#include "run_state/scene_geometry.h"
 #include "numerics/expect.h"
 #include "numerics/table_search.h"
+#include "run_state/run_state.h"
+#include "run_state/scene_geometry.h"
 #include "transport/interaction_physics.h"
 #include "transport/photon_state.h"
 #include "transport/tracer.h"

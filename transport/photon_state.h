@@ -10,9 +10,9 @@ enum TrackColour { kPrimaryColour = 12, kIncoherentColour = 14, kCoherentColour 
 struct PhotonState {
   double x, y, z;  // cm: the entry point, later the latest interaction point
   Direction dir;
-  double E;        // keV
-  bool primary;    // until the first scattering
-  int colour;      // a TrackColour: primary, or the kind of the latest scattering
+  double E;      // keV
+  bool primary;  // until the first scattering
+  int colour;    // a TrackColour: primary, or the kind of the latest scattering
   // The coefficients at muEnergy: they change only with the energy, so a
   // coherent scattering keeps them.
   Coefficients mu;

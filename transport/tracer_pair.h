@@ -13,7 +13,9 @@
 namespace quentra {
 
 template <class T>
-concept NeverYieldingTracer = Tracer<T> && requires { T::kNeverYields; };
+concept NeverYieldingTracer = Tracer<T> && requires {
+  T::kNeverYields;
+};
 
 namespace tracer_pair_detail {
 // The pair never yields only when neither of its tracers does.
@@ -26,28 +28,51 @@ struct Yielding<true> {
 }  // namespace tracer_pair_detail
 
 template <Tracer First, Tracer Second>
-class TracerPair
-    : public tracer_pair_detail::Yielding<NeverYieldingTracer<First> && NeverYieldingTracer<Second>> {
+class TracerPair : public tracer_pair_detail::Yielding<NeverYieldingTracer<First> && NeverYieldingTracer<Second>> {
  public:
   TracerPair(First& first, Second& second) : first_(first), second_(second) {}
-  void BatchSetUp() { Both([](auto& t) { t.BatchSetUp(); }); }
-  void StartPhoton(std::int64_t photon) { Both([&](auto& t) { t.StartPhoton(photon); }); }
-  void ShowCount(Counter counter, std::int64_t value) { Both([&](auto& t) { t.ShowCount(counter, value); }); }
-  void Yield() { Both([](auto& t) { t.Yield(); }); }
-  void Pause() { Both([](auto& t) { t.Pause(); }); }
-  void StartTrack() { Both([](auto& t) { t.StartTrack(); }); }
-  void ShowIncidentEnergy(double E) { Both([&](auto& t) { t.ShowIncidentEnergy(E); }); }
-  void HistogramBar(int k) { Both([&](auto& t) { t.HistogramBar(k); }); }
-  void ChartBox() { Both([](auto& t) { t.ChartBox(); }); }
+  void BatchSetUp() {
+    Both([](auto& t) { t.BatchSetUp(); });
+  }
+  void StartPhoton(std::int64_t photon) {
+    Both([&](auto& t) { t.StartPhoton(photon); });
+  }
+  void ShowCount(Counter counter, std::int64_t value) {
+    Both([&](auto& t) { t.ShowCount(counter, value); });
+  }
+  void Yield() {
+    Both([](auto& t) { t.Yield(); });
+  }
+  void Pause() {
+    Both([](auto& t) { t.Pause(); });
+  }
+  void StartTrack() {
+    Both([](auto& t) { t.StartTrack(); });
+  }
+  void ShowIncidentEnergy(double E) {
+    Both([&](auto& t) { t.ShowIncidentEnergy(E); });
+  }
+  void HistogramBar(int k) {
+    Both([&](auto& t) { t.HistogramBar(k); });
+  }
+  void ChartBox() {
+    Both([](auto& t) { t.ChartBox(); });
+  }
   void TrackStep(double x, double y, double z, int colour) {
     Both([&](auto& t) { t.TrackStep(x, y, z, colour); });
   }
-  void ExitLine(const PhotonState& p, const ScenePoint& outside) { Both([&](auto& t) { t.ExitLine(p, outside); }); }
-  void Interacted(Interaction kind) { Both([&](auto& t) { t.Interacted(kind); }); }
+  void ExitLine(const PhotonState& p, const ScenePoint& outside) {
+    Both([&](auto& t) { t.ExitLine(p, outside); });
+  }
+  void Interacted(Interaction kind) {
+    Both([&](auto& t) { t.Interacted(kind); });
+  }
   void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
     Both([&](auto& t) { t.Leave(p, outside, phantomDepth); });
   }
-  void BatchEnd() { Both([](auto& t) { t.BatchEnd(); }); }
+  void BatchEnd() {
+    Both([](auto& t) { t.BatchEnd(); });
+  }
 
  private:
   template <class Call>

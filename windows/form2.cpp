@@ -11,12 +11,12 @@
 #include <algorithm>
 
 #include "image_surface/picture_layout.h"
+#include "physics_data/data_files.h"
 #include "run_control/run_control.h"
 #include "run_state/text_number.h"
-#include "physics_data/data_files.h"
+#include "transport/interaction_physics.h"
 #include "windows/language.h"
 #include "windows/messages.h"
-#include "transport/interaction_physics.h"
 #include "windows/picture_box.h"
 #include "windows/window_art.h"
 #include "windows/window_look.h"
@@ -135,10 +135,10 @@ struct EdgeRow {
   bool lit;  // white; else grey
 };
 const EdgeRow kEdges[] = {
-    {"Line5", 12840, 720, 15000, 720, false},   {"Line8", 12840, 720, 12840, 6240, false},
-    {"Line1", 6480, 6360, 15000, 6360, false},  {"Line2", 6480, 6360, 6480, 9360, false},
-    {"Line6", 12840, 6240, 15000, 6240, true},  {"Line7", 15000, 6240, 15000, 720, true},
-    {"Line4", 6480, 9360, 15000, 9360, true},   {"Line3", 15000, 9360, 15000, 6360, true},
+    {"Line5", 12840, 720, 15000, 720, false},  {"Line8", 12840, 720, 12840, 6240, false},
+    {"Line1", 6480, 6360, 15000, 6360, false}, {"Line2", 6480, 6360, 6480, 9360, false},
+    {"Line6", 12840, 6240, 15000, 6240, true}, {"Line7", 15000, 6240, 15000, 720, true},
+    {"Line4", 6480, 9360, 15000, 9360, true},  {"Line3", 15000, 9360, 15000, 6360, true},
 };
 
 }  // namespace
@@ -446,8 +446,7 @@ double Form2::ReadPhotonsPerStart() const { return TextToNumber(GetText(TextBox:
 void Form2::SetPhotonsPerStart(const std::string& text) { SetText(TextBox::Text6, text); }
 
 void Form2::ShowCount(Counter counter, std::int64_t value) {
-  static constexpr TextBox kBoxes[] = {TextBox::Text5, TextBox::Text10, TextBox::Text7, TextBox::Text8,
-                                       TextBox::Text9};
+  static constexpr TextBox kBoxes[] = {TextBox::Text5, TextBox::Text10, TextBox::Text7, TextBox::Text8, TextBox::Text9};
   SetText(kBoxes[static_cast<std::size_t>(counter)], NumberToText(value));
 }
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "run_state/system_clock.h"
 #include "run_state/run_state.h"
+#include "run_state/system_clock.h"
 #include "windows/program_hooks.h"
 
 class QGraphicsView;
@@ -21,16 +21,16 @@ class PictureBox;
 
 // The text boxes of the main window, by their layout names.
 enum class TextBox {
-  Text1 = 1,  // tube voltage, kV
-  Text2,      // inherent filtration, mm Al
-  Text3,      // added aluminium filter, mm
-  Text4,      // copper filter, mm
-  Text5,      // incident photons
-  Text6,      // photons per Start
-  Text7,      // photoelectric events
-  Text8,      // coherent scatterings
-  Text9,      // incoherent scatterings
-  Text10,     // transmitted primary photons
+  Text1 = 1,    // tube voltage, kV
+  Text2,        // inherent filtration, mm Al
+  Text3,        // added aluminium filter, mm
+  Text4,        // copper filter, mm
+  Text5,        // incident photons
+  Text6,        // photons per Start
+  Text7,        // photoelectric events
+  Text8,        // coherent scatterings
+  Text9,        // incoherent scatterings
+  Text10,       // transmitted primary photons
   Text13 = 13,  // energy read-out in the right picture
   Text14 = 14,  // energy read-out in the left picture
 };
@@ -103,8 +103,8 @@ class Form2 : public QWidget, public Panel, public Host {
   ProgramHooks hooks_;
   RunState state_;
   SystemClock clock_;
-  std::array<PictureBox*, 4> pictures_{};  // 1..3
-  std::array<QLineEdit*, 15> entries_{};   // by text box number
+  std::array<PictureBox*, 4> pictures_{};   // 1..3
+  std::array<QLineEdit*, 15> entries_{};    // by text box number
   std::array<QRadioButton*, 4> options_{};  // 1..3
   QPushButton* startButton_ = nullptr;
   // Only when scaled: the layout lives in `layout_`, drawn through the view.

@@ -32,11 +32,11 @@ std::string Words(const char* source) { return QCoreApplication::translate("Char
 // arguments itself once it starts; it takes each with one dash or two.
 enum class ToolkitOption { None, Flag, WithValue };
 ToolkitOption OfToolkit(const QString& argument) {
-  static const QStringList withValue{
-      "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
-      "qwindowicon", "icon", "qwindowtitle", "title", "session", "style", "stylesheet", "qmljsdebugger",
-      // of the X11 platform
-      "display", "name", "visual"};
+  static const QStringList withValue{"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                     "geometry", "qwindowicon", "icon", "qwindowtitle", "title", "session", "style",
+                                     "stylesheet", "qmljsdebugger",
+                                     // of the X11 platform
+                                     "display", "name", "visual"};
   static const QStringList flags{"reverse", "testability", "widgetcount", "qdebug", "qdevel", "nograb", "dograb"};
   static const QStringList joined{"style=", "stylesheet=", "qmljsdebugger="};
   if (!argument.startsWith(QLatin1Char('-')) || argument == QStringLiteral("--")) return ToolkitOption::None;

@@ -1,7 +1,7 @@
 #include "windows/messages.h"
 
-#include <QStringList>
 #include <QCoreApplication>
+#include <QStringList>
 #include <cmath>
 
 #include "physics_data/data_files.h"
@@ -18,14 +18,10 @@ struct EntryWords {
 };
 EntryWords WordsFor(TubeEntry entry) {
   switch (entry) {
-    case TubeEntry::Voltage:
-      return {Translated(QT_TRANSLATE_NOOP("Messages", "Ｘ線管電圧")), "kV"};
-    case TubeEntry::InherentFiltration:
-      return {Translated(QT_TRANSLATE_NOOP("Messages", "固有ろ過")), "mm"};
-    case TubeEntry::AluminumFilter:
-      return {Translated(QT_TRANSLATE_NOOP("Messages", "Alフィルタ")), "mm"};
-    case TubeEntry::CopperFilter:
-      return {Translated(QT_TRANSLATE_NOOP("Messages", "Cuフィルタ")), "mm"};
+    case TubeEntry::Voltage: return {Translated(QT_TRANSLATE_NOOP("Messages", "Ｘ線管電圧")), "kV"};
+    case TubeEntry::InherentFiltration: return {Translated(QT_TRANSLATE_NOOP("Messages", "固有ろ過")), "mm"};
+    case TubeEntry::AluminumFilter: return {Translated(QT_TRANSLATE_NOOP("Messages", "Alフィルタ")), "mm"};
+    case TubeEntry::CopperFilter: return {Translated(QT_TRANSLATE_NOOP("Messages", "Cuフィルタ")), "mm"};
   }
   return {};
 }
@@ -123,11 +119,15 @@ QString DataFileDamagedMessage(const std::string& folder, const DataFileError& e
   }
   QString message =
       file.isEmpty()
-          ? Translated(QT_TRANSLATE_NOOP(
-                "Messages", "データファイルを読み込めないため、シミュレーションを開始できません。\n読み込んだフォルダ：%1"))
+          ? Translated(
+                QT_TRANSLATE_NOOP(
+                    "Messages",
+                    "データファイルを読み込めないため、シミュレーションを開始できません。\n読み込んだフォルダ：%1"))
                 .arg(FolderWords(folder))
-          : Translated(QT_TRANSLATE_NOOP(
-                "Messages", "データファイル %1 を読み込めないため、シミュレーションを開始できません。\n読み込んだフォルダ：%2"))
+          : Translated(
+                QT_TRANSLATE_NOOP(
+                    "Messages",
+                    "データファイル %1 を読み込めないため、シミュレーションを開始できません。\n読み込んだフォルダ：%2"))
                 .arg(file, FolderWords(folder));
   if (folder.empty())
     message += Translated(QT_TRANSLATE_NOOP("Messages",
@@ -161,8 +161,7 @@ QString DataFileDamagedMessage(const std::string& folder, const DataFileError& e
       case Fault::ReadFailed:
         plain = Translated(QT_TRANSLATE_NOOP("Messages", "%1 を読み取る途中でエラーが起きました。")).arg(file);
         break;
-      case Fault::Other:
-        break;
+      case Fault::Other: break;
     }
   }
   if (!plain.isEmpty()) message += QStringLiteral("\n\n") + plain;

@@ -5,9 +5,9 @@
 #include <QString>
 #include <string>
 
+#include "physics_data/data_files.h"
 #include "run_state/data_folder.h"
 #include "run_state/ports.h"
-#include "physics_data/data_files.h"
 
 namespace quentra::desktop {
 

@@ -7,8 +7,8 @@
 
 namespace quentra::desktop {
 
-PictureBox::PictureBox(const QSize& outerSize, const QColor& background, const QColor& textColour,
-                       const QFont& font, QWidget* parent)
+PictureBox::PictureBox(const QSize& outerSize, const QColor& background, const QColor& textColour, const QFont& font,
+                       QWidget* parent)
     : QWidget(parent), surface_(outerSize - QSize(2 * kBorder, 2 * kBorder), background, textColour, font) {
   setFixedSize(outerSize);
   setFont(font);

@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <string_view>
 
-#include "run_state/ports.h"
 #include "image_surface/image_surface.h"
+#include "run_state/ports.h"
 
 namespace quentra::desktop {
 
@@ -30,9 +30,7 @@ class PictureBox : public QWidget, public DrawingSurface {
   void Clear() override { surface_.Clear(); }
   void SetPenWidth(int pixels) override { surface_.SetPenWidth(pixels); }
   void SetPoint(double x, double y, int colour) override { surface_.SetPoint(x, y, colour); }
-  void Line(double x1, double y1, double x2, double y2, int colour) override {
-    surface_.Line(x1, y1, x2, y2, colour);
-  }
+  void Line(double x1, double y1, double x2, double y2, int colour) override { surface_.Line(x1, y1, x2, y2, colour); }
   void LineTo(double x, double y, int colour) override { surface_.LineTo(x, y, colour); }
   void Box(double x1, double y1, double x2, double y2, int colour, bool filled) override {
     surface_.Box(x1, y1, x2, y2, colour, filled);

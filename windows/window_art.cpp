@@ -90,8 +90,8 @@ std::vector<DiagramLabel> GeometryDiagramLabels() {
   // moved back onto it.
   const auto size = [&](QPointF topLeft, const char* text, Qt::Alignment align = Qt::AlignLeft) {
     DiagramLabel label{Translated(text), serif, at(topLeft, align), align};
-    const double over = QFontMetricsF(serif).boundingRect(label.box, align | Qt::AlignTop, label.text).right() -
-                        (kDiagramWidth - 2);
+    const double over =
+        QFontMetricsF(serif).boundingRect(label.box, align | Qt::AlignTop, label.text).right() - (kDiagramWidth - 2);
     if (over > 0) label.box.translate(-std::ceil(over), 0);
     return label;
   };

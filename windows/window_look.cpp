@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
@@ -143,8 +143,7 @@ void ClassicButton::paintEvent(QPaintEvent*) {
   }
 }
 
-SunkenLineEdit::SunkenLineEdit(const QColor& textColour, const QFont& font, QWidget* parent)
-    : QLineEdit(parent) {
+SunkenLineEdit::SunkenLineEdit(const QColor& textColour, const QFont& font, QWidget* parent) : QLineEdit(parent) {
   setFrame(false);
   setTextMargins(2, 2, 2, 2);
   setAlignment(Qt::AlignCenter);

@@ -21,7 +21,8 @@ AirTable LoadAirTable(const std::string& path) {
   const double n = in.Next("the number of rows");
   if (n != std::floor(n)) throw in.Error("the number of rows, " + NumberReader::Num(n) + ", is not a whole number");
   if (n < 2) throw in.Error("the number of rows, " + NumberReader::Num(n) + ", is below 2");
-  if (n > kMaxAirRows) throw in.Error("the number of rows, " + NumberReader::Num(n) + ", is above " + std::to_string(kMaxAirRows));
+  if (n > kMaxAirRows)
+    throw in.Error("the number of rows, " + NumberReader::Num(n) + ", is above " + std::to_string(kMaxAirRows));
   const int rows = static_cast<int>(n);
 
   AirTable t;
@@ -37,7 +38,8 @@ AirTable LoadAirTable(const std::string& path) {
     if (i > 0 && keV == before) {
       // An edge pair needs a row on either side to interpolate towards.
       if (i == 1) throw in.Error(energy + " repeats the first row: an edge cannot open the table");
-      if (i == rows - 1) throw in.Error(energy + " repeats the row before in the last row: an edge cannot close the table");
+      if (i == rows - 1)
+        throw in.Error(energy + " repeats the row before in the last row: an edge cannot close the table");
       if (edgeSeen) throw in.Error(energy + " repeats the row before: only one edge pair is allowed");
       edgeSeen = true;
     }
@@ -121,8 +123,7 @@ BeamQuality ComputeBeamQuality(const std::array<double, 301>& bins, int n, const
     sumW += weights[i];
     sumWE += weights[i] * E;
   }
-  if (!(sumW > 0) || !std::isfinite(sumW) || !(sumN > 0))
-    return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+  if (!(sumW > 0) || !std::isfinite(sumW) || !(sumN > 0)) return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
 
   BeamQuality q{};
   q.meanEnergyNumber = sumNE / sumN;

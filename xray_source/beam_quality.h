@@ -31,10 +31,10 @@ AirTable LoadAirTable(const std::string& path);
 double AirMuEn(const AirTable& air, double keV);
 
 struct BeamQuality {
-  double meanEnergyNumber;  // keV, photon-number weighted
-  double meanEnergyKerma;   // keV, air-kerma weighted
-  double hvl1Al, hvl2Al;    // mm
-  double hvl1Cu, hvl2Cu;    // mm
+  double meanEnergyNumber;              // keV, photon-number weighted
+  double meanEnergyKerma;               // keV, air-kerma weighted
+  double hvl1Al, hvl2Al;                // mm
+  double hvl1Cu, hvl2Cu;                // mm
   double homogeneityAl, homogeneityCu;  // HVL1 / HVL2
 };
 

@@ -22,15 +22,13 @@ int SpectrumTopBin(double V) {
   return n;
 }
 
-int ComputeSpectrumArrays(const PhysicsTables& tables, const TubeSettings& tube,
-                          SpectrumArrays& out) {
+int ComputeSpectrumArrays(const PhysicsTables& tables, const TubeSettings& tube, SpectrumArrays& out) {
   const double V = tube.Voltage;
   const int n = SpectrumTopBin(V);
   if (n < 2) return 0;
 
   // Thomson-Whiddington coefficient of tungsten as a function of voltage.
-  const double C = 141766 + 12157 * V - 111.046 * (V * V) + 0.552536 * (V * V * V) -
-                   0.000970158 * (V * V * V * V);
+  const double C = 141766 + 12157 * V - 111.046 * (V * V) + 0.552536 * (V * V * V) - 0.000970158 * (V * V * V * V);
   const double P = CharacteristicPercentage(V);
   const double cotTheta = 1 / math::Tan(12 * kPi / 180);
 

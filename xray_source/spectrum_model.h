@@ -5,8 +5,8 @@
 #include <array>
 #include <optional>
 
-#include "run_state/ports.h"
 #include "physics_data/physics_tables.h"
+#include "run_state/ports.h"
 
 namespace quentra {
 
@@ -29,8 +29,7 @@ inline constexpr double kClampedVoltage = 149.5;
 
 // Writes bins 2..N (N = the largest whole number not above 2 V) of the three
 // arrays and leaves the others as they were. Returns N, or 0 when V < 1.
-int ComputeSpectrumArrays(const PhysicsTables& tables, const TubeSettings& tube,
-                          SpectrumArrays& out);
+int ComputeSpectrumArrays(const PhysicsTables& tables, const TubeSettings& tube, SpectrumArrays& out);
 
 // True when photons at or above the 5 keV cut-off can be drawn from the
 // spectrum: finite, positive weight there, reachable by the generator.

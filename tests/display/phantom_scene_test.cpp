@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "tests/support/recording_surface.h"
 #include "display/phantom_scene.h"
+#include "tests/support/recording_surface.h"
 #include "tests/support/rig.h"
 
 namespace quentra {
@@ -53,7 +53,9 @@ constexpr double R_NTL[] = {-1181.48, 0}, R_NTR[] = {2316.02, 0}, R_NBR[] = {225
 
 Expected P(const double* p) { return {DrawCall::Point, 0, 0, p[0], p[1], 11}; }
 Expected T(const double* from, const double* to) { return {DrawCall::LineTo, from[0], from[1], to[0], to[1], 11}; }
-Expected Ln(const double* a, const double* b, int colour = 11) { return {DrawCall::Line, a[0], a[1], b[0], b[1], colour}; }
+Expected Ln(const double* a, const double* b, int colour = 11) {
+  return {DrawCall::Line, a[0], a[1], b[0], b[1], colour};
+}
 
 TEST(PhantomScene, FifteenStepsInEachPicture) {
   SceneRig r;
@@ -64,14 +66,14 @@ TEST(PhantomScene, FifteenStepsInEachPicture) {
   ASSERT_EQ(r.left.calls[0].kind, DrawCall::Clear);
   ASSERT_EQ(r.left.calls[1].kind, DrawCall::PenWidth);
   ExpectCalls(r.left.calls, 2,
-              {P(L_NTL), T(L_NTL, L_NTR), T(L_NTR, L_NBR), T(L_NBR, L_NBL), T(L_NBL, L_NTL), P(L_FTL),
-               T(L_FTL, L_FTR), T(L_FTR, L_FBR), T(L_FBR, L_FBL), T(L_FBL, L_FTL), Ln(L_NBR, L_FBR),
-               Ln(L_NBL, L_FBL), Ln(LA, LB, 15), Ln(L_NTL, L_NTR), Ln(L_NBR, L_NBL)});
+              {P(L_NTL), T(L_NTL, L_NTR), T(L_NTR, L_NBR), T(L_NBR, L_NBL), T(L_NBL, L_NTL), P(L_FTL), T(L_FTL, L_FTR),
+               T(L_FTR, L_FBR), T(L_FBR, L_FBL), T(L_FBL, L_FTL), Ln(L_NBR, L_FBR), Ln(L_NBL, L_FBL), Ln(LA, LB, 15),
+               Ln(L_NTL, L_NTR), Ln(L_NBR, L_NBL)});
   // In the right picture the last two steps are the far face's edges.
   ExpectCalls(r.right.calls, 2,
-              {P(R_NTL), T(R_NTL, R_NTR), T(R_NTR, R_NBR), T(R_NBR, R_NBL), T(R_NBL, R_NTL), P(R_FTL),
-               T(R_FTL, R_FTR), T(R_FTR, R_FBR), T(R_FBR, R_FBL), T(R_FBL, R_FTL), Ln(R_NBR, R_FBR),
-               Ln(R_NBL, R_FBL), Ln(RA, RB, 15), Ln(R_FTL, R_FTR), Ln(R_FBR, R_FBL)});
+              {P(R_NTL), T(R_NTL, R_NTR), T(R_NTR, R_NBR), T(R_NBR, R_NBL), T(R_NBL, R_NTL), P(R_FTL), T(R_FTL, R_FTR),
+               T(R_FTR, R_FBR), T(R_FBR, R_FBL), T(R_FBL, R_FTL), Ln(R_NBR, R_FBR), Ln(R_NBL, R_FBL), Ln(RA, RB, 15),
+               Ln(R_FTL, R_FTR), Ln(R_FBR, R_FBL)});
 }
 
 TEST(PhantomScene, DepthRulerSitsInsideEachLeftEdge) {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "display/track_drawing.h"
-#include "tests/support/sources.h"
 #include "tests/support/recording_tracer.h"
 #include "tests/support/rig.h"
 #include "tests/support/run_batch.h"
+#include "tests/support/sources.h"
 #include "transport/headless_tracer.h"
 #include "xray_source/spectrum_model.h"
 
@@ -41,15 +41,9 @@ struct SketchTracer {
   void TrackStep(double, double, double, int) {}
   void ExitLine(const PhotonState&, const ScenePoint&) {}
   void Interacted(Interaction) {}
-  void Leave(const PhotonState&, const ScenePoint&, double)
-    requires kPhotonLeave
-  {}
-  void Leave(double, double, double, double, double, double, double, bool)
-    requires(!kPhotonLeave)
-  {}
-  void BatchEnd()
-    requires kHasBatchEnd
-  {}
+  void Leave(const PhotonState&, const ScenePoint&, double) requires kPhotonLeave {}
+  void Leave(double, double, double, double, double, double, double, bool) requires(!kPhotonLeave) {}
+  void BatchEnd() requires kHasBatchEnd {}
 };
 static_assert(Tracer<SketchTracer<true, true>>);
 static_assert(!Tracer<SketchTracer<false, true>>);
@@ -114,8 +108,8 @@ TEST(PhotonBatch, EnergyDrawRedrawsBelowFiveKeV) {
   for (int i = 0; i <= 300; ++i) r.s.SetUp.SpectrumCdf[i] = i < 5 ? 0.0 : i < 10 ? 0.3 : i < 20 ? 0.6 : 1.0;
   // Each photon: energy number(s), entry pair, a path absorbed at once.
   const RecordingTracer t = r.Run("3", {0.1, 0.3, 0.45, 0.25, 0.75, 0.5, 0.0,  // 2.5, 2.5 (tie), then 5.0
-                                        0.6, 0.25, 0.75, 0.5, 0.0,               // tie at bin 10
-                                        0.6000001, 0.25, 0.75, 0.5, 0.0});      // bin 20
+                                        0.6, 0.25, 0.75, 0.5, 0.0,             // tie at bin 10
+                                        0.6000001, 0.25, 0.75, 0.5, 0.0});     // bin 20
   EXPECT_EQ(t.energies, (std::vector<double>{5.0, 5.0, 10.0}));
   for (int k = 1; k <= 9; ++k) EXPECT_EQ(r.s.Counts.EnergyHistogram[k], 0) << k;
   EXPECT_EQ(r.s.Counts.EnergyHistogram[10], 2);
@@ -166,7 +160,7 @@ TEST(SpectrumBinFor, TiesPlateausAndEnds) {
   std::array<double, 301> cdf{};
   cdf.fill(0.3);  // left over above the top bin
   cdf[1] = 0;
-  for (int i = 2; i <= 9; ++i) cdf[i] = 0;      // no weight below 5 keV
+  for (int i = 2; i <= 9; ++i) cdf[i] = 0;       // no weight below 5 keV
   for (int i = 10; i <= 40; ++i) cdf[i] = 0.25;  // weight only in bin 10
   for (int i = 41; i <= 60; ++i) cdf[i] = 0.25 + (i - 40) * 0.0375;
   const int top = 60;
@@ -175,8 +169,15 @@ TEST(SpectrumBinFor, TiesPlateausAndEnds) {
   const struct {
     double r;
     int bin;
-  } cases[] = {{0.0, 1}, {1e-300, 10}, {below, 10}, {0.25, 10}, {above, 41}, {cdf[50], 50},
-               {std::nextafter(cdf[50], 1.0), 51}, {std::nextafter(1.0, 0.0), 60}, {1.0, 60}};
+  } cases[] = {{0.0, 1},
+               {1e-300, 10},
+               {below, 10},
+               {0.25, 10},
+               {above, 41},
+               {cdf[50], 50},
+               {std::nextafter(cdf[50], 1.0), 51},
+               {std::nextafter(1.0, 0.0), 60},
+               {1.0, 60}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.r);
     EXPECT_EQ(SpectrumBinFor(cdf, c.r, top), c.bin);
@@ -217,10 +218,11 @@ TEST(PhotonBatch, AbsorbedAtTheFirstInteraction) {
   r.AllInBin(20);  // 10 keV
   const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.5, 0.0});
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 1, 0, 0, 0}));
-  const std::vector<std::string> expected = {
-      "BatchSetUp", "StartPhoton 1", "ShowCount incident 1", "StartTrack", "Pause",      "ShowIncidentEnergy", "Yield",
-      "HistogramBar 20", "TrackStep 12", "Yield", "Pause", "ShowCount photoelectric 1", "Yield",
-      "ChartBox", "BatchEnd"};
+  const std::vector<std::string> expected = {"BatchSetUp", "StartPhoton 1",   "ShowCount incident 1",
+                                             "StartTrack", "Pause",           "ShowIncidentEnergy",
+                                             "Yield",      "HistogramBar 20", "TrackStep 12",
+                                             "Yield",      "Pause",           "ShowCount photoelectric 1",
+                                             "Yield",      "ChartBox",        "BatchEnd"};
   EXPECT_EQ(t.log, expected);
 
   // Entry (5, -5, 0) and the direction from the focus through it.
@@ -253,12 +255,12 @@ TEST(PhotonBatch, ColourFollowsTheLastInteraction) {
   const double after = 100 / (1 + (100 / 511.0) * (1 - std::cos(kPi * 0.5)));
   const Coefficients mu2 = r.Mu(after);
   const double coherentR2 = 0.5 * (mu2.pe + mu2.pc);
-  const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75,           // 100 keV from (5, -5, 0)
-                                        0.9, 0.999999,             // short flight, incoherent
-                                        0.1, 0.5, 0.2, 0.0, 0.1,   // 90 degrees, S test, azimuth
-                                        0.9, coherentR2,           // short flight, coherent
-                                        0.0, 0.5, 0.0,             // x = 0: straight on, azimuth
-                                        1e-30, 0.5});              // leaves
+  const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75,          // 100 keV from (5, -5, 0)
+                                        0.9, 0.999999,            // short flight, incoherent
+                                        0.1, 0.5, 0.2, 0.0, 0.1,  // 90 degrees, S test, azimuth
+                                        0.9, coherentR2,          // short flight, coherent
+                                        0.0, 0.5, 0.0,            // x = 0: straight on, azimuth
+                                        1e-30, 0.5});             // leaves
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 0, 1, 1, 0}));
   ASSERT_EQ(t.photons.size(), 1u);
   const PhotonRecord& ph = t.photons[0];
@@ -277,8 +279,9 @@ TEST(PhotonBatch, IncoherentScatteringBelowFiveKeVCountsAsAbsorbed) {
   const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.5, 0.999999, 0.05, 0.5, 0.01, 0.0});
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 1, 0, 1, 0}));
   // No azimuth is drawn for a photon that is no longer followed.
-  const std::vector<std::string> tail = {"TrackStep 12", "Yield", "Pause", "ShowCount incoherent 1", "Yield",
-                                         "ShowCount photoelectric 1", "Yield", "ChartBox", "BatchEnd"};
+  const std::vector<std::string> tail = {
+      "TrackStep 12", "Yield",    "Pause",   "ShowCount incoherent 1", "Yield", "ShowCount photoelectric 1",
+      "Yield",        "ChartBox", "BatchEnd"};
   ASSERT_GE(t.log.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(t.log.end() - tail.size(), t.log.end()), tail);
 }
@@ -286,8 +289,7 @@ TEST(PhotonBatch, IncoherentScatteringBelowFiveKeVCountsAsAbsorbed) {
 TEST(PhotonBatch, BackscatterOutOfTheEntranceFaceIsNotTransmitted) {
   BatchRig r;
   r.AllInBin(200);
-  const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.9, 0.999999,
-                                        0.5, 0.999, 0.1, 0.0, 0.0,  // about 175 degrees
+  const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.9, 0.999999, 0.5, 0.999, 0.1, 0.0, 0.0,  // about 175 degrees
                                         1e-30, 0.5});
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 0, 0, 1, 0}));
   ASSERT_EQ(t.photons[0].exits.size(), 1u);
@@ -334,10 +336,10 @@ TEST(ExitLineEnd, FourQuadrantsOnPlaneAndSide) {
 
 TEST(ExitLineEnd, NothingWithoutFourNonzeroComponents) {
   const Direction flat[] = {
-      {0.6, 0.8, 1, 0},   // cosPhi 0
-      {1, 0, 0.6, 0.8},   // cosTheta 0
-      {0.6, 0.8, 0, 1},   // sinPhi 0
-      {0, 1, 0, 1},       // along the beam
+      {0.6, 0.8, 1, 0},  // cosPhi 0
+      {1, 0, 0.6, 0.8},  // cosTheta 0
+      {0.6, 0.8, 0, 1},  // sinPhi 0
+      {0, 1, 0, 1},      // along the beam
   };
   for (const Direction& d : flat) {
     const auto end = ExitLineEnd(1, 2, 3, 1 + d.sinTheta * d.cosPhi, 2 + d.sinTheta * d.sinPhi, 3 + d.cosTheta, d);
@@ -372,7 +374,6 @@ TEST(ExitLineEnd, FlightTowardsTheViewerIsHeldAtTwentyFiveCm) {
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->y, -25);
 }
-
 
 #ifndef NDEBUG
 // Debug builds check at every flight that the photon is still followed.

@@ -1,8 +1,8 @@
 // The spectrum chart as drawing calls in chart units (x 0..6000, y 0..2500).
 #include <gtest/gtest.h>
 
-#include "tests/support/chart_rig.h"
 #include "display/spectrum_chart.h"
+#include "tests/support/chart_rig.h"
 
 namespace quentra {
 namespace {
@@ -37,9 +37,14 @@ TEST(SpectrumChart, FrameDrawsGridLabelsAndBox) {
   struct Label {
     const char* text;
     double x, y;
-  } expected[] = {{"0", 1000, 2120},    {"50", 2400, 2120},  {"100", 3850, 2120},
-                  {"150", 5350, 2120},  {"Photon energy in keV", 3500, 2300},
-                  {"Relative", 50, 500}, {"Photon", 80, 700}, {"number", 110, 900}};
+  } expected[] = {{"0", 1000, 2120},
+                  {"50", 2400, 2120},
+                  {"100", 3850, 2120},
+                  {"150", 5350, 2120},
+                  {"Photon energy in keV", 3500, 2300},
+                  {"Relative", 50, 500},
+                  {"Photon", 80, 700},
+                  {"number", 110, 900}};
   ASSERT_EQ(texts.size(), std::size(expected));
   for (std::size_t i = 0; i < texts.size(); ++i) {
     EXPECT_EQ(texts[i].text, expected[i].text);

@@ -17,14 +17,9 @@ namespace quentra {
 namespace {
 
 // Names in the form of command-line options, to tell them from the keywords.
-constexpr ArgumentNames kOptions{"--seed",
-                                 "--threads",
-                                 "--first-stream",
-                                 "--clock",
-                                 "--photons",
-                                 {"--kv", "--inherent", "--al", "--cu"},
-                                 "--tracks writes",
-                                 "--picture draws"};
+constexpr ArgumentNames kOptions{"--seed",          "--threads",      "--first-stream",
+                                 "--clock",         "--photons",      {"--kv", "--inherent", "--al", "--cu"},
+                                 "--tracks writes", "--picture draws"};
 
 HeadlessRunRequest Request(const ArgumentNames& names = kKeywordNames) {
   HeadlessRunRequest r;
@@ -55,8 +50,7 @@ TEST(CheckRunArguments, EachRuleIsWordedInTheCallersNames) {
     const char* withKeywords;
   };
   const Row rows[] = {
-      {[](auto& r) { r.seed = Text("-1"); },
-       R"(--seed wants a whole number from 0 to 18446744073709551615, not "-1")",
+      {[](auto& r) { r.seed = Text("-1"); }, R"(--seed wants a whole number from 0 to 18446744073709551615, not "-1")",
        R"(seed wants a whole number from 0 to 18446744073709551615, not "-1")"},
       {[](auto& r) { r.threads = Text("0"); }, R"(--threads wants a whole number from 1 to 1024, not "0")",
        R"(threads wants a whole number from 1 to 1024, not "0")"},

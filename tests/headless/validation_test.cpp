@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/support/sources.h"
 #include "tests/support/shipped_data.h"
+#include "tests/support/sources.h"
 #include "transport/interaction_physics.h"
 
 namespace quentra::cli {

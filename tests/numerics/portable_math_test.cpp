@@ -2,10 +2,10 @@
 // ranges the simulation uses, and handle the ends of their domains.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <array>
 #include <random>
 
 #include "numerics/portable_math.h"
@@ -32,10 +32,12 @@ TEST(PortableMath, WithinOneUlpOfTheCLibrary) {
     double (*argument)(double u, double v);
   } functions[] = {
       {"Exp", Exp, [](double x) { return std::exp(x); }, [](double a, double) { return (2 * a - 1) * 740; }},
-      {"Log", Log, [](double x) { return std::log(x); }, [](double a, double b) { return a * std::pow(10.0, b * 40 - 20); }},
+      {"Log", Log, [](double x) { return std::log(x); },
+       [](double a, double b) { return a * std::pow(10.0, b * 40 - 20); }},
       {"Sin", Sin, [](double x) { return std::sin(x); }, [](double a, double) { return (2 * a - 1) * 20; }},
       {"Cos", Cos, [](double x) { return std::cos(x); }, [](double a, double) { return (2 * a - 1) * 20; }},
-      {"Atan", Atan, [](double x) { return std::atan(x); }, [](double a, double b) { return (2 * a - 1) * std::pow(10.0, b * 8 - 4); }},
+      {"Atan", Atan, [](double x) { return std::atan(x); },
+       [](double a, double b) { return (2 * a - 1) * std::pow(10.0, b * 8 - 4); }},
   };
   for (const Function& f : functions) {
     long long worst = 0;
@@ -63,7 +65,7 @@ TEST(PortableMath, ExactValuesAndDomainEnds) {
   EXPECT_EQ(Log(0), -std::numeric_limits<double>::infinity());
   EXPECT_TRUE(std::isnan(Log(-1)));
   EXPECT_EQ(Atan(std::numeric_limits<double>::infinity()), std::atan(std::numeric_limits<double>::infinity()));
-  EXPECT_LE(UlpDistance(Exp(-740), std::exp(-740)), 1);  // subnormal result
+  EXPECT_LE(UlpDistance(Exp(-740), std::exp(-740)), 1);      // subnormal result
   EXPECT_LE(UlpDistance(Log(1e-310), std::log(1e-310)), 1);  // subnormal argument
   EXPECT_LE(UlpDistance(Tan(12 * 3.141592 / 180), std::tan(12 * 3.141592 / 180)), 1);
 }

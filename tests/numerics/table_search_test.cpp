@@ -39,15 +39,15 @@ const struct {
     {"plateau inside", {0, 0.1, 0.2, 0.2, 0.2, 0.2, 0.5, 0.6, 0.6, 0.7, 1.0, 1.0}},
     {"plateau of zeros first", {0, 0, 0, 0, 1e-300, 0.25, 0.5, 0.5, 0.75, 1, 1, 1}},
     {"all equal", {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}},
-    {"one ulp apart", {0, 1, std::nextafter(1.0, 2.0), std::nextafter(std::nextafter(1.0, 2.0), 2.0), 2, 2, 3, 4, 5,
-                       6, 7, 8}},
+    {"one ulp apart",
+     {0, 1, std::nextafter(1.0, 2.0), std::nextafter(std::nextafter(1.0, 2.0), 2.0), 2, 2, 3, 4, 5, 6, 7, 8}},
 };
 
 // Every entry, one ulp below and above it, beyond both ends, and NaN (which
 // passes no entry).
 std::vector<double> ValuesFor(const Table& a) {
-  std::vector<double> v = {-std::numeric_limits<double>::infinity(), -1, 100,
-                           std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  std::vector<double> v = {-std::numeric_limits<double>::infinity(), -1, 100, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
   for (double x : a) {
     v.push_back(x);
     v.push_back(std::nextafter(x, -1e300));
@@ -81,13 +81,13 @@ TEST(TableSearch, TieRules) {
     double v;
     int notBelow, above;
   } cases[] = {
-      {0.2, 2, 5},     // a plateau: its first entry, or the entry after it
-      {below, 2, 2},   // one ulp below: both at the plateau
-      {above, 5, 5},   // one ulp above: both past it
-      {0.1, 1, 2},     // a tie at the first entry searched
-      {0.0, 1, 1},     // below the first entry
-      {1.1, 11, 12},   // a tie at the last entry: the end of the range for the second rule
-      {2.0, 12, 12},   // beyond the last: the end of the range
+      {0.2, 2, 5},    // a plateau: its first entry, or the entry after it
+      {below, 2, 2},  // one ulp below: both at the plateau
+      {above, 5, 5},  // one ulp above: both past it
+      {0.1, 1, 2},    // a tie at the first entry searched
+      {0.0, 1, 1},    // below the first entry
+      {1.1, 11, 12},  // a tie at the last entry: the end of the range for the second rule
+      {2.0, 12, 12},  // beyond the last: the end of the range
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.v);

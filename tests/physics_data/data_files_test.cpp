@@ -99,11 +99,11 @@ PhysicsTables Sentinel() {
 }
 
 bool SameTables(const PhysicsTables& a, const PhysicsTables& b) {
-  return a.TissueTable == b.TissueTable && a.LogTissueTable == b.LogTissueTable &&
-         a.TissueRows == b.TissueRows && a.MomentumGrid == b.MomentumGrid &&
-         a.FormFactorCdf == b.FormFactorCdf && a.IncoherentFunction == b.IncoherentFunction &&
-         a.IncoherentFunctionMax == b.IncoherentFunctionMax && a.FormFactorCdfMax == b.FormFactorCdfMax &&
-         a.MuTungsten == b.MuTungsten && a.MuAluminum == b.MuAluminum && a.MuCopper == b.MuCopper;
+  return a.TissueTable == b.TissueTable && a.LogTissueTable == b.LogTissueTable && a.TissueRows == b.TissueRows &&
+         a.MomentumGrid == b.MomentumGrid && a.FormFactorCdf == b.FormFactorCdf &&
+         a.IncoherentFunction == b.IncoherentFunction && a.IncoherentFunctionMax == b.IncoherentFunctionMax &&
+         a.FormFactorCdfMax == b.FormFactorCdfMax && a.MuTungsten == b.MuTungsten && a.MuAluminum == b.MuAluminum &&
+         a.MuCopper == b.MuCopper;
 }
 
 // A broken file: what to change in the valid fixture, and what the message
@@ -135,9 +135,8 @@ class DataFiles : public ::testing::Test {
   void SetUp() override {
     static std::atomic<int> counter{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("quentra_data_" + std::string(info->name()) + "_" + std::to_string(::getpid()) + "_" +
-            std::to_string(counter++));
+    dir_ = fs::temp_directory_path() / ("quentra_data_" + std::string(info->name()) + "_" + std::to_string(::getpid()) +
+                                        "_" + std::to_string(counter++));
     fs::create_directories(dir_);
   }
   void TearDown() override {
@@ -197,12 +196,8 @@ TEST_F(DataFiles, EveryLayoutReadsTheSame) {
     const char* fieldSep;
     const char* lineSep;
   } layouts[] = {
-      {"one number per line", "\n", "\n"},
-      {"all on one line", " ", " "},
-      {"comma separated", ",", ","},
-      {"comma with blanks", " , ", " , "},
-      {"tabs", "\t", "\n"},
-      {"CRLF", ", ", "\r\n"},
+      {"one number per line", "\n", "\n"}, {"all on one line", " ", " "}, {"comma separated", ",", ","},
+      {"comma with blanks", " , ", " , "}, {"tabs", "\t", "\n"},          {"CRLF", ", ", "\r\n"},
       {"blank runs", "  \t ", " \n\n  "},
   };
   for (const auto& l : layouts) {
@@ -319,8 +314,8 @@ TEST_F(DataFiles, LoadPhysicsTablesKeepsTheBytesItRead) {
     LoadPhysicsTables(dir_.string(), &untouched);
     ADD_FAILURE() << "accepted";
   } catch (const DataFileError& e) {
-    EXPECT_EQ(std::string(e.what()), (dir_ / kCopperFile).string() +
-                                         ": goes on past 1048576 bytes, longer than any data file");
+    EXPECT_EQ(std::string(e.what()),
+              (dir_ / kCopperFile).string() + ": goes on past 1048576 bytes, longer than any data file");
   }
   EXPECT_TRUE(untouched[3].bytes.empty());
   // Without a place for the bytes the rest of the file is not read.
@@ -338,7 +333,6 @@ TEST_F(DataFiles, LoadPhysicsTablesNamesTheMissingFile) {
     EXPECT_NE(std::string(e.what()).find(kCopperFile), std::string::npos) << e.what();
   }
 }
-
 
 bool Printable(const std::string& message) {
   for (const char ch : message) {
@@ -376,8 +370,7 @@ void DataFiles::ExpectRefused(const Refusal (&cases)[N], int energyRows) {
         EXPECT_EQ(e.column(), std::stol(at[2])) << message;
         const bool unreadable =
             std::regex_search(message, std::regex("cannot stand in a number|is not a number|empty field"));
-        EXPECT_EQ(e.fault(), unreadable ? DataFileError::Fault::NotANumber : DataFileError::Fault::BadValue)
-            << message;
+        EXPECT_EQ(e.fault(), unreadable ? DataFileError::Fault::NotANumber : DataFileError::Fault::BadValue) << message;
       } else {
         EXPECT_EQ(e.fault(), DataFileError::Fault::EndsEarly) << message;
         EXPECT_EQ(e.line(), 0) << message;
@@ -442,8 +435,8 @@ TEST_F(DataFiles, TablesOnWhichAScatteringCannotAcceptAreRefused) {
   auto ML = [](int i) { return MomentumLine(n, i); };
   const Refusal cases[] = {
       {"S below 0 in rows 1 to 44", false, MomentumRows(1, 44, 2, "-0.1"), At(ML(1), 2)},
-      {"form-factor table 0 in rows 1 to 44: every x lands in the last interval", false,
-       MomentumRows(1, 44, 1, "0"), At(ML(3), 1)},  // row 3 (x = 0.6) is the first beyond reach
+      {"form-factor table 0 in rows 1 to 44: every x lands in the last interval", false, MomentumRows(1, 44, 1, "0"),
+       At(ML(3), 1)},  // row 3 (x = 0.6) is the first beyond reach
       {"every x shifted up by 13", false,
        [](Rows& r) {
          for (int i = 1; i <= 45; ++i) {
@@ -454,8 +447,7 @@ TEST_F(DataFiles, TablesOnWhichAScatteringCannotAcceptAreRefused) {
        At(ML(1), 0)},
       {"S below 0 in one row below x = 10", false, Set(ML(20), 2, "-0.5"), At(ML(20), 2)},
       {"S at 3.6 % of the last from row 10 to 20", false, MomentumRows(10, 20, 2, "0.2"), At(ML(10), 2)},
-      {"S at 3.6 % of the last at the low end of the backscatter", false, MomentumRows(1, 2, 2, "0.2"),
-       At(ML(1), 2)},
+      {"S at 3.6 % of the last at the low end of the backscatter", false, MomentumRows(1, 2, 2, "0.2"), At(ML(1), 2)},
       {"form-factor table holds 1.5 % within reach at 5 keV", false, Set(ML(2), 1, "0.2"), At(ML(3), 1)},
       {"form-factor table above 0 at row 1, extended below x = 0", false, Set(ML(1), 1, "20"), At(ML(1), 1)},
       {"flat first form-factor interval above 0", false, Set(ML(1), 1, "25"), At(ML(1), 1)},
@@ -505,8 +497,13 @@ TEST_F(DataFiles, FieldsThatCanNeverBeNumbersAreRefusedAtOnce) {
     int offset;  // of the byte the message must point at; -1: the field
     std::string text;
   } cases[] = {
-      {"NUL byte", std::string("2.5\0" "7", 5), 3, R"(the byte '\x00' after "2.5" cannot stand in a number)"},
-      {"NUL byte first", std::string(1, '\0'), 0, R"(the byte '\x00' cannot stand in a number (S(x) of momentum row 3))"},
+      {"NUL byte",
+       std::string("2.5\0"
+                   "7",
+                   5),
+       3, R"(the byte '\x00' after "2.5" cannot stand in a number)"},
+      {"NUL byte first", std::string(1, '\0'), 0,
+       R"(the byte '\x00' cannot stand in a number (S(x) of momentum row 3))"},
       {"escape sequence", "\x1b[31m1", 0, R"(the byte '\x1b' cannot)"},
       {"DEL", "1\x7f", 1, R"(the byte '\x7f' after "1")"},
       {"UTF-8 micro sign", "1\xc2\xb5", 1, R"(the byte '\xc2' after "1")"},
@@ -555,7 +552,9 @@ TEST_F(DataFiles, FilesWithoutSeparatorsEndAtOnce) {
     LoadMetalFile("/dev/zero", mu);
     ADD_FAILURE() << "accepted";
   } catch (const DataFileError& e) {
-    EXPECT_STREQ(e.what(), R"(/dev/zero: line 1, column 1 (number 1): the byte '\x00' cannot stand in a number (the energy of row 1))");
+    EXPECT_STREQ(
+        e.what(),
+        R"(/dev/zero: line 1, column 1 (number 1): the byte '\x00' cannot stand in a number (the energy of row 1))");
   }
   EXPECT_EQ(mu[1], 7.0);
 
@@ -595,11 +594,13 @@ TEST(NumberReader, QuotesFileTextPrintablyAndShort) {
       {"say \"1\" \\ 2", R"("say \"1\" \\ 2")"},
       {std::string(32, 'x'), "\"" + std::string(32, 'x') + "\""},
       {std::string(33, 'x'), "\"" + std::string(32, 'x') + "...\""},
-      {std::string(40, '\0'), "\"" + [] {
-         std::string s;
-         for (int i = 0; i < 32; ++i) s += "\\x00";
-         return s;
-       }() + "...\""},
+      {std::string(40, '\0'), "\"" +
+                                  [] {
+                                    std::string s;
+                                    for (int i = 0; i < 32; ++i) s += "\\x00";
+                                    return s;
+                                  }() +
+                                  "...\""},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberReader::Quote(c.text), c.quoted);
 }
@@ -618,13 +619,15 @@ TEST(MessageText, TellsUtf8AndShowsTextPlainOnlyWhenItIsSafe) {
       {"bell\x07", true, R"("bell\x07")"},
       {std::string("nul\0end", 7), true, R"("nul\x00end")"},
       {"line\r\n", true, R"("line\x0d\x0a")"},
-      {"\xc2\x9b" "31m", true, R"("\xc2\x9b31m")"},  // U+009B, a terminal's CSI
+      {"\xc2\x9b"
+       "31m",
+       true, R"("\xc2\x9b31m")"},  // U+009B, a terminal's CSI
       {"say \"x\"", true, R"("say \"x\"")"},
       {"100\xff", false, R"("100\xff")"},
       {"1 mm \xe9", false, R"("1 mm \xe9")"},
       {"\xc3", false, R"("\xc3")"},
-      {"\xc0\xaf", false, R"("\xc0\xaf")"},               // overlong
-      {"\xed\xa0\x80", false, R"("\xed\xa0\x80")"},       // a surrogate
+      {"\xc0\xaf", false, R"("\xc0\xaf")"},                  // overlong
+      {"\xed\xa0\x80", false, R"("\xed\xa0\x80")"},          // a surrogate
       {"\xf4\x90\x80\x80", false, R"("\xf4\x90\x80\x80")"},  // above U+10FFFF
       {"\xf0\x9f\x98\x80", true, "\xf0\x9f\x98\x80"},
       {std::string(33, 'v'), true, "\"" + std::string(32, 'v') + "...\""},
@@ -634,7 +637,10 @@ TEST(MessageText, TellsUtf8AndShowsTextPlainOnlyWhenItIsSafe) {
     EXPECT_EQ(ShowForMessage(c.text), c.shown);
   }
   // Quoting is the data-file messages' quoting, whatever the length given.
-  EXPECT_EQ(QuoteForMessage("\x1b" "abc", 2), R"("\x1ba...")");
+  EXPECT_EQ(QuoteForMessage("\x1b"
+                            "abc",
+                            2),
+            R"("\x1ba...")");
   EXPECT_EQ(QuoteForMessage(std::string(40, 'x')), NumberReader::Quote(std::string(40, 'x')));
 }
 

@@ -16,7 +16,6 @@
 namespace quentra {
 namespace {
 
-
 double ValueOf(int v) { return LaggedFibonacciGenerator::Value(v); }
 
 TEST(GeneratorValueTables, EveryEntryIsTheSamplersOwnExpression) {

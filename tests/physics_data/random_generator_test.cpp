@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace quentra {
 namespace {
 
@@ -21,8 +20,8 @@ LaggedFibonacciGenerator FreshGenerator() {
 
 TEST(Rng, SetUpGivesTheFixedStartTable) {
   const LaggedFibonacciGenerator g = FreshGenerator();
-  const std::array<std::int32_t, 14> head = {3783, 7566,  15132, 13880, 11376, 6368,  12736,
-                                             9088, 1792,  3584,  7168,  14336, 12288, 8192};
+  const std::array<std::int32_t, 14> head = {3783, 7566, 15132, 13880, 11376, 6368,  12736,
+                                             9088, 1792, 3584,  7168,  14336, 12288, 8192};
   for (int i = 1; i <= 14; ++i) EXPECT_EQ(g.RngTable[i], head[i - 1]) << "element " << i;
   for (int i = 15; i <= 55; ++i) EXPECT_EQ(g.RngTable[i], 0) << "element " << i;
   EXPECT_EQ(g.RngPosA, 24);
@@ -34,8 +33,8 @@ TEST(Rng, FirstThirtyStepsFromSetUp) {
   LaggedFibonacciGenerator g = FreshGenerator();
   // Steps 1..10 add two zeros; 11..24 copy the start table back in reverse;
   // 25..30 meet zeros again.
-  const std::array<std::int32_t, 14> copied = {8192, 12288, 14336, 7168,  3584,  1792,  9088,
-                                               12736, 6368, 11376, 13880, 15132, 7566, 3783};
+  const std::array<std::int32_t, 14> copied = {8192,  12288, 14336, 7168,  3584,  1792, 9088,
+                                               12736, 6368,  11376, 13880, 15132, 7566, 3783};
   for (int step = 1; step <= 30; ++step) {
     const int written = g.RngPosB;
     const double r = g.NextRandom();

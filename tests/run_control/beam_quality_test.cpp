@@ -24,8 +24,7 @@ using test::QualityOf;
 using test::ShippedAir;
 
 // The program's spectrum for tube entries as typed in the main window.
-std::array<double, 301> ProgramSpectrum(const char* kv, const char* inherent, const char* al, const char* cu,
-                                        int* n) {
+std::array<double, 301> ProgramSpectrum(const char* kv, const char* inherent, const char* al, const char* cu, int* n) {
   test::Rig r;
   InitSimulation(r.s);
   r.panel.SetText(TextBox::Text1, kv);
@@ -76,9 +75,7 @@ TEST(BeamQuality, DefaultTubeSettingsGiveADiagnosticBeam) {
 
 TEST(BeamQuality, MoreFiltrationHardensTheBeam) {
   // Rows in order of rising filtration at 100 kV.
-  const struct {
-    const char *al, *cu;
-  } rows[] = {{"0", "0"}, {"1", "0"}, {"4", "0"}, {"4", "0.2"}, {"4", "1"}};
+  const struct { const char *al, *cu; } rows[] = {{"0", "0"}, {"1", "0"}, {"4", "0"}, {"4", "0.2"}, {"4", "1"}};
   BeamQuality previous{};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(std::string(rows[i].al) + " mm Al, " + rows[i].cu + " mm Cu added");
@@ -108,8 +105,8 @@ TEST(BeamQuality, ThinLayersAgreeWithAnIndependentSearch) {
   } settings[] = {
       {"40", "2.5", "0", "0"}, {"60", "0.05", "0", "0"}, {"100", "0", "0", "0"}, {"149.5", "2.5", "1", "0.3"}};
   for (const auto& setting : settings) {
-    SCOPED_TRACE(std::string(setting.kv) + " kV, " + setting.inherent + " + " + setting.al + " mm Al, " +
-                 setting.cu + " mm Cu");
+    SCOPED_TRACE(std::string(setting.kv) + " kV, " + setting.inherent + " + " + setting.al + " mm Al, " + setting.cu +
+                 " mm Cu");
     int n = 0;
     const auto bins = ProgramSpectrum(setting.kv, setting.inherent, setting.al, setting.cu, &n);
     const BeamQuality q = QualityOf(bins, n);

@@ -22,16 +22,12 @@ struct Outcome {
   std::array<std::int32_t, 56> table;
   std::int64_t posA, posB;
   bool operator==(const Outcome& o) const {
-    return counts == o.counts && histogram == o.histogram && table == o.table &&
-           posA == o.posA && posB == o.posB;
+    return counts == o.counts && histogram == o.histogram && table == o.table && posA == o.posA && posB == o.posB;
   }
 };
 
 Outcome Capture(const RunState& s) {
-  return {s.Counts.Counters,
-          s.Counts.EnergyHistogram,
-          s.Generator.Rng.RngTable,
-          s.Generator.Rng.RngPosA,
+  return {s.Counts.Counters, s.Counts.EnergyHistogram, s.Generator.Rng.RngTable, s.Generator.Rng.RngPosA,
           s.Generator.Rng.RngPosB};
 }
 

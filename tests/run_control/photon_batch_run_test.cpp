@@ -82,8 +82,7 @@ TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
         EXPECT_LE(std::fabs(e.y), 25) << i;
         EXPECT_GE(e.z, -20 - 1e-9) << i;
         EXPECT_LE(e.z, 30 + 1e-9) << i;
-        EXPECT_TRUE(std::fabs(std::fabs(e.x) - 25) < 1e-9 || std::fabs(e.z + 20) < 1e-9 ||
-                    std::fabs(e.z - 30) < 1e-9)
+        EXPECT_TRUE(std::fabs(std::fabs(e.x) - 25) < 1e-9 || std::fabs(e.z + 20) < 1e-9 || std::fabs(e.z - 30) < 1e-9)
             << i;
       }
       if (!p.chartBox && p.steps.empty()) {

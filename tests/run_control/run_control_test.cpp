@@ -12,17 +12,16 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/support/recording_surface.h"
-#include "run_state/trace_pacing.h"
 #include "display/phantom_scene.h"
+#include "run_state/trace_pacing.h"
+#include "tests/support/recording_surface.h"
 #include "tests/support/rig.h"
 
 namespace quentra {
 namespace {
 
 constexpr TextBox kTubeEntries[] = {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4};
-constexpr TextBox kCounterBoxes[] = {TextBox::Text5, TextBox::Text7, TextBox::Text8, TextBox::Text9,
-                                     TextBox::Text10};
+constexpr TextBox kCounterBoxes[] = {TextBox::Text5, TextBox::Text7, TextBox::Text8, TextBox::Text9, TextBox::Text10};
 
 // Loaded, with pacing off so that only the batch's own event passes count.
 struct LoadedRig : test::Rig {
@@ -304,11 +303,9 @@ bool SameDrawing(const std::vector<DrawCall>& a, std::size_t from, const std::ve
 
 // Tracks start with a point at the projected focus in the primary colour.
 std::size_t TrackStarts(const std::vector<DrawCall>& calls, std::size_t from, std::size_t to) {
-  return static_cast<std::size_t>(std::count_if(calls.begin() + static_cast<std::ptrdiff_t>(from),
-                                                calls.begin() + static_cast<std::ptrdiff_t>(to),
-                                                [](const DrawCall& c) {
-                                                  return c.kind == DrawCall::Point && c.colour == 12;
-                                                }));
+  return static_cast<std::size_t>(
+      std::count_if(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.begin() + static_cast<std::ptrdiff_t>(to),
+                    [](const DrawCall& c) { return c.kind == DrawCall::Point && c.colour == 12; }));
 }
 
 // Clear pressed during a batch: the tracks drawn so far go, the empty scene
@@ -353,8 +350,8 @@ TEST(DuringABatch, ClearWipesTheTracksAndTheBatchDrawsOn) {
   ASSERT_GT(atClear, 0);
 
   // Wiped, then the empty scene as Load drew it, in both pictures.
-  for (auto [picture, empty, cleared] : {std::tuple{&left, &emptyLeft, clearedLeft},
-                                         std::tuple{&right, &emptyRight, clearedRight}}) {
+  for (auto [picture, empty, cleared] :
+       {std::tuple{&left, &emptyLeft, clearedLeft}, std::tuple{&right, &emptyRight, clearedRight}}) {
     ASSERT_LT(cleared, picture->calls.size());
     EXPECT_EQ(picture->calls[cleared].kind, DrawCall::Clear);
     EXPECT_TRUE(SameDrawing(picture->calls, cleared + 1, empty->calls));
@@ -363,8 +360,7 @@ TEST(DuringABatch, ClearWipesTheTracksAndTheBatchDrawsOn) {
   // Every photon's track begins once: those before the Clear in the wiped
   // drawing, the rest over the fresh scene.
   EXPECT_EQ(TrackStarts(left.calls, 0, clearedLeft), static_cast<std::size_t>(atClear));
-  EXPECT_EQ(TrackStarts(left.calls, afterClearLeft, left.calls.size()),
-            static_cast<std::size_t>(kPhotons - atClear));
+  EXPECT_EQ(TrackStarts(left.calls, afterClearLeft, left.calls.size()), static_cast<std::size_t>(kPhotons - atClear));
   EXPECT_EQ(r.s.Counts.Counters.Incident, kPhotons);
   EXPECT_EQ(r.HistogramTotal(), kPhotons);
   EXPECT_EQ(r.Text(TextBox::Text5), std::to_string(kPhotons));

@@ -23,8 +23,7 @@ namespace {
 using test::Compute;
 using test::Tube;
 
-void ExpectSameBins(const std::array<double, 301>& actual, const std::array<double, 301>& expected, int from,
-                    int to) {
+void ExpectSameBins(const std::array<double, 301>& actual, const std::array<double, 301>& expected, int from, int to) {
   for (int i = from; i <= to; ++i) {
     EXPECT_NEAR(actual[i], expected[i], 1e-12 * std::abs(expected[i])) << "bin " << i;
   }

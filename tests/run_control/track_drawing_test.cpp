@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/recording_surface.h"
-#include "run_control/run_control.h"
 #include "display/track_drawing.h"
+#include "run_control/run_control.h"
 #include "stereo/projection.h"
-#include "tests/support/sources.h"
+#include "tests/support/recording_surface.h"
 #include "tests/support/rig.h"
 #include "tests/support/run_batch.h"
+#include "tests/support/sources.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"
 
@@ -78,8 +78,8 @@ TEST(TrackDrawing, PhotonAbsorbedAtItsFirstPointDrawsOneLinePerPictureFromTheFoc
     const double mu = TissueCoefficients(r.s.SetUp.Tables, 50).total;
     const double s = std::log(2.0) / mu;
     const double cosT = 80 / std::sqrt(6450.0), sinT = std::sqrt(50.0) / std::sqrt(6450.0);
-    const PicturePoint expected = ProjectPoint(r.s.View, 5 + s * sinT * std::sqrt(0.5), -5 - s * sinT * std::sqrt(0.5),
-                                               s * cosT, picture);
+    const PicturePoint expected =
+        ProjectPoint(r.s.View, 5 + s * sinT * std::sqrt(0.5), -5 - s * sinT * std::sqrt(0.5), s * cosT, picture);
     EXPECT_NEAR(lines[0].x2, expected.X, 1e-6);
     EXPECT_NEAR(lines[0].y2, expected.Y, 1e-6);
   }
@@ -135,14 +135,14 @@ TEST(TrackDrawing, LinesTakeTheColourOfTheLatestScattering) {
   ASSERT_GT(1.0 - 1e-9, at100.pc);
   const double coherentR2 = 0.5 * (atScattered.pe + atScattered.pc);
   test::SequenceSource source{
-      0.5,  0.25, 0.75,       // energy, entry
-      0.5,  0.9999,           // first flight; incoherent
-      0.1,  0.5,  0.2, 0.0,   // Kahn attempt accepted at 90 degrees, S test passed
-      0.0,                    // azimuth
-      0.7,  coherentR2,       // second flight; coherent
-      0.001, 0.0,             // small momentum transfer, Thomson test passed
-      0.25,                   // azimuth
-      1e-30, 0.5,             // a flight that leaves
+      0.5,   0.25,       0.75,       // energy, entry
+      0.5,   0.9999,                 // first flight; incoherent
+      0.1,   0.5,        0.2,  0.0,  // Kahn attempt accepted at 90 degrees, S test passed
+      0.0,                           // azimuth
+      0.7,   coherentR2,             // second flight; coherent
+      0.001, 0.0,                    // small momentum transfer, Thomson test passed
+      0.25,                          // azimuth
+      1e-30, 0.5,                    // a flight that leaves
   };
   r.RunBatch(source);
   EXPECT_EQ(source.remaining(), 0u);
@@ -250,7 +250,11 @@ TEST(TrackDrawing, PhotonResumedAfterAButtonGoesOnFromItsOwnLastPoint) {
       {"Clear", [](RunState& s) { Clear(s); }},
       {"Reset", [](RunState& s) { Reset(s); }},
       {"Start", [](RunState& s) { Start(s); }},
-      {"Reset and Start", [](RunState& s) { Reset(s); Start(s); }},
+      {"Reset and Start",
+       [](RunState& s) {
+         Reset(s);
+         Start(s);
+       }},
   };
   for (const auto& [name, press] : buttons)
     for (long pass = 1; pass <= passes; ++pass) {

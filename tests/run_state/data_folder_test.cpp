@@ -52,7 +52,7 @@ class DataFolderTree : public ::testing::Test {
 TEST_F(DataFolderTree, TakesTheFirstFolderWithAllFourFiles) {
   struct Case {
     const char* name;
-    Names folders;  // under the scratch tree
+    Names folders;      // under the scratch tree
     const char* found;  // nullptr: none
     size_t looked;
   };
@@ -86,8 +86,8 @@ TEST_F(DataFolderTree, ReportsWhatEachFolderLacks) {
   EXPECT_EQ(search.looked[2].missing, (Names{"Tungsten.dat", "Aluminum.dat"}));
   EXPECT_EQ(search.looked[3].missing, (Names{"ICRU.dat"}));
   EXPECT_EQ(DescribeDataSearch(search), "looked in " + In("nowhere") + " (no such folder), " + In("plain") +
-                                            " (no such folder), " + In("partial") + " (no Tungsten.dat, Aluminum.dat), " +
-                                            In("odd") + " (no ICRU.dat)");
+                                            " (no such folder), " + In("partial") +
+                                            " (no Tungsten.dat, Aluminum.dat), " + In("odd") + " (no ICRU.dat)");
 }
 
 // The empty folder is the working directory, as Load reads it.

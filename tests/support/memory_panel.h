@@ -12,16 +12,16 @@
 namespace quentra {
 
 enum class TextBox {
-  Text1 = 1,  // tube voltage, kV
-  Text2,      // inherent filtration, mm Al
-  Text3,      // added aluminium filter, mm
-  Text4,      // copper filter, mm
-  Text5,      // incident photons
-  Text6,      // photons per Start
-  Text7,      // photoelectric events
-  Text8,      // coherent scatterings
-  Text9,      // incoherent scatterings
-  Text10,     // transmitted primary photons
+  Text1 = 1,    // tube voltage, kV
+  Text2,        // inherent filtration, mm Al
+  Text3,        // added aluminium filter, mm
+  Text4,        // copper filter, mm
+  Text5,        // incident photons
+  Text6,        // photons per Start
+  Text7,        // photoelectric events
+  Text8,        // coherent scatterings
+  Text9,        // incoherent scatterings
+  Text10,       // transmitted primary photons
   Text13 = 13,  // energy read-out in the right picture
   Text14 = 14,  // energy read-out in the left picture
 };

@@ -5,10 +5,10 @@
 #include <map>
 #include <string>
 
+#include "run_state/null_ports.h"
 #include "run_state/run_state.h"
 #include "tests/support/memory_panel.h"
 #include "tests/support/shipped_data.h"
-#include "run_state/null_ports.h"
 
 namespace quentra::test {
 

@@ -9,9 +9,7 @@
 
 namespace quentra::test {
 
-inline TubeSettings Tube(double V, double inherentCm, double alCm, double cuCm) {
-  return {V, inherentCm, alCm, cuCm};
-}
+inline TubeSettings Tube(double V, double inherentCm, double alCm, double cuCm) { return {V, inherentCm, alCm, cuCm}; }
 
 // The arrays of a computed spectrum; its N in `n` when asked.
 inline SpectrumArrays Compute(const TubeSettings& tube, int* n = nullptr) {

@@ -39,7 +39,7 @@ TEST(HeadlessTracer, NumbersPointsAndProgressByTheStartedPhoton) {
     tracer.ExitLine(PhotonState{}, ScenePoint{});
   }
   EXPECT_EQ(tracks.photons, (std::vector<std::int64_t>{0, 65535, 65535, 65535, 65536, 65536, 65536, 65537, 65537, 65537,
-                                                     131072, 131072, 131072}));
+                                                       131072, 131072, 131072}));
   EXPECT_EQ(progress.reports, (std::vector<std::int64_t>{65536, 131072}));
 }
 
@@ -105,10 +105,20 @@ TEST(TracerPair, ForwardsEachCallToBothInOrder) {
   both.Leave(photon, ScenePoint{0, 0, 30}, 20);
   both.ChartBox();
   both.BatchEnd();
-  const std::vector<std::string> expected = {
-      "BatchSetUp",  "StartPhoton 7", "ShowCount 7", "Yield", "Pause", "StartTrack", "ShowIncidentEnergy 42.500000",
-      "HistogramBar 85", "TrackStep 6.000000 10", "Interacted", "ExitLine 12 30.000000", "Leave 20.000000",
-      "ChartBox", "BatchEnd"};
+  const std::vector<std::string> expected = {"BatchSetUp",
+                                             "StartPhoton 7",
+                                             "ShowCount 7",
+                                             "Yield",
+                                             "Pause",
+                                             "StartTrack",
+                                             "ShowIncidentEnergy 42.500000",
+                                             "HistogramBar 85",
+                                             "TrackStep 6.000000 10",
+                                             "Interacted",
+                                             "ExitLine 12 30.000000",
+                                             "Leave 20.000000",
+                                             "ChartBox",
+                                             "BatchEnd"};
   EXPECT_EQ(first.log, expected);
   EXPECT_EQ(second.log, expected);
 

@@ -14,12 +14,11 @@
 
 #include "numerics/portable_math.h"
 #include "numerics/table_search.h"
-#include "tests/support/sources.h"
 #include "tests/support/shipped_data.h"
+#include "tests/support/sources.h"
 
 namespace quentra {
 namespace {
-
 
 using Slots = std::array<double, 4>;
 using Draw = DrawSlots<test::SequenceSource>;
@@ -580,8 +579,7 @@ TEST(TurnDirection, StaysUnitAndTurnsByTheScatteringAngle) {
     EXPECT_NEAR(n.sinTheta * n.sinTheta + n.cosTheta * n.cosTheta, 1, 1e-9) << i;
     EXPECT_NEAR(n.sinPhi * n.sinPhi + n.cosPhi * n.cosPhi, 1, 1e-6) << i;
     // The angle between old and new flight is theta.
-    const double dot = d.sinTheta * n.sinTheta * (d.cosPhi * n.cosPhi + d.sinPhi * n.sinPhi) +
-                       d.cosTheta * n.cosTheta;
+    const double dot = d.sinTheta * n.sinTheta * (d.cosPhi * n.cosPhi + d.sinPhi * n.sinPhi) + d.cosTheta * n.cosTheta;
     EXPECT_NEAR(dot, std::cos(theta), 1e-6) << i;
   }
 }

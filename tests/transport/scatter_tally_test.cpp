@@ -29,8 +29,7 @@ TEST(FaceCrossed, FirstPlaneOnTheWayOut) {
       {"up through the entrance near its edge", -14, 0, 1, -15.5, 0, -2, ExitFace::Entrance},
       {"from a point on the exit face", 0, 0, 20, 1, 1, 20.5, ExitFace::Exit},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(FaceCrossed(c.x, c.y, c.z, c.x1, c.y1, c.z1, 20), c.face) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(FaceCrossed(c.x, c.y, c.z, c.x1, c.y1, c.z1, 20), c.face) << c.name;
 }
 
 TEST(ScatterTally, ClassesPhotonsByTheirScatterings) {

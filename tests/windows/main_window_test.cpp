@@ -1,11 +1,11 @@
 // The main window on real data: what Load leaves, what Start locks and Reset
 // opens, and the operations that run nested inside a running batch.
+#include <sys/resource.h>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "run_state/null_ports.h"
 #include "run_control/run_control.h"
+#include "run_state/null_ports.h"
 #include "tests/windows/window_test_support.h"
 #include "windows/form2.h"
 #include "windows/picture_box.h"
@@ -206,13 +206,17 @@ class MainWindowTest : public QObject {
     QTest::newRow("voltage below 5 kV") << 1 << "4" << QStringList{"「Ｘ線管電圧」", "「4」", "5 kV 以上"};
     QTest::newRow("voltage not a number")
         << 1 << "abc" << QStringList{"「Ｘ線管電圧」", "「abc」", "0 kV と読み取りました", "5 kV 以上"};
-    QTest::newRow("negative inherent filtration") << 2 << "-1" << QStringList{"「固有ろ過」", "「-1」", "負の厚さ", "0 mm 以上"};
-    QTest::newRow("negative aluminium filter") << 3 << "-1.01" << QStringList{"「Alフィルタ」", "「-1.01」", "0 mm 以上"};
+    QTest::newRow("negative inherent filtration")
+        << 2 << "-1" << QStringList{"「固有ろ過」", "「-1」", "負の厚さ", "0 mm 以上"};
+    QTest::newRow("negative aluminium filter")
+        << 3 << "-1.01" << QStringList{"「Alフィルタ」", "「-1.01」", "0 mm 以上"};
     QTest::newRow("negative copper filter, written otherwise")
         << 4 << "-0.50mm" << QStringList{"「Cuフィルタ」", "「-0.50mm」", "-0.5 mm と読み取りました", "0 mm 以上"};
     QTest::newRow("negative copper filter, the number and its unit")
         << 4 << " -0.5 mm" << QStringList{"「Cuフィルタ」", "「 -0.5 mm」は負の厚さ", "0 mm 以上"};
-    QTest::newRow("copper too thick") << 4 << "10000" << QStringList{"「Cuフィルタ」", "「10000」", "透過しません", "Cuフィルタをもっと薄く"};
+    QTest::newRow("copper too thick") << 4 << "10000"
+                                      << QStringList{"「Cuフィルタ」", "「10000」", "透過しません",
+                                                     "Cuフィルタをもっと薄く"};
   }
   void unusableSettingsAreRefusedByEntry() {
     QFETCH(int, entry);
@@ -255,8 +259,7 @@ class MainWindowTest : public QObject {
                      Click(Control("Command3"));
                      resetSeen = S().Counts.Counters.Incident == 0 && S().SpectrumReady == 0 && Text(1)->isEnabled() &&
                                  S().View.TraceSpeed == 3 &&
-                                 qobject_cast<QRadioButton*>(Control("Option3"))->isChecked() &&
-                                 Left() == sceneLeft_;
+                                 qobject_cast<QRadioButton*>(Control("Option3"))->isChecked() && Left() == sceneLeft_;
                      Click(Control("Option1"));  // back to fast, to keep the test short
                    });
     FastStart("3");
@@ -303,8 +306,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(keys.releases, quentra::kMaxBatchDepth + 1);
     QCOMPARE(S().Counts.Counters.Incident, qint64(quentra::kMaxBatchDepth));
 
-    const long perLevel = (keys.stackAtDepth.at(1) - keys.stackAtDepth.at(quentra::kMaxBatchDepth)) /
-                          (quentra::kMaxBatchDepth - 1);
+    const long perLevel =
+        (keys.stackAtDepth.at(1) - keys.stackAtDepth.at(quentra::kMaxBatchDepth)) / (quentra::kMaxBatchDepth - 1);
     rlimit stack{};
     QVERIFY(getrlimit(RLIMIT_STACK, &stack) == 0);
     const long limit = stack.rlim_cur == RLIM_INFINITY ? 8L << 20 : long(stack.rlim_cur);
@@ -376,10 +379,8 @@ class MainWindowTest : public QObject {
     QFETCH(bool, viaTitleBar);
     OnceWhen end([&] { return S().Counts.Counters.Incident == 1; },
                  [&] {
-                   if (viaTitleBar)
-                     form_->close();
-                   else
-                     Click(Control("Command2"));
+                   if (viaTitleBar) form_->close();
+                   else Click(Control("Command2"));
                  });
     FastStart("2");
     QVERIFY(end.fired());

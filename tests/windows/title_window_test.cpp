@@ -19,10 +19,10 @@
 #include "windows/picture_box.h"
 #include "windows/window_look.h"
 
+using quentra::desktop::CentreOnScreen;
 using quentra::desktop::Form1;
 using quentra::desktop::Form2;
 using quentra::desktop::Form3;
-using quentra::desktop::CentreOnScreen;
 using namespace quentra::desktop::testing;
 
 namespace {
@@ -215,10 +215,8 @@ class TitleWindowTest : public QObject {
     Form1 title(log.Hooks());
     title.show();
     Click(title.findChild<QPushButton*>("Command1"));  // with the geometry window open
-    if (viaTitleBar)
-      title.close();
-    else
-      Click(title.findChild<QPushButton*>("Command3"));
+    if (viaTitleBar) title.close();
+    else Click(title.findChild<QPushButton*>("Command3"));
     QCOMPARE(log.endStatuses, std::vector<int>{0});
   }
 

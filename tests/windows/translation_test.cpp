@@ -2,19 +2,19 @@
 // layout's sizes with the fonts in use, a control grown for its caption runs
 // into nothing, the English windows keep no Japanese text, and the command
 // line chooses the language.
-#include <QFontMetrics>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -314,9 +314,9 @@ class TranslationTest : public QObject {
     if (workingDirectory) QVERIFY(QDir::setCurrent(folder));
     const QString message = OkFailure({workingDirectory ? std::string() : folder.toStdString()});
     QVERIFY(QDir::setCurrent(before));
-    QVERIFY2(message.contains(folder) && message.contains("Copper.dat") &&
-                 message.contains("line 1, column 1 (number 1)"),
-             qPrintable(message));
+    QVERIFY2(
+        message.contains(folder) && message.contains("Copper.dat") && message.contains("line 1, column 1 (number 1)"),
+        qPrintable(message));
     const QString workingWords = language == "ja" ? "作業フォルダ" : "working directory";
     QVERIFY2(message.contains(workingWords) == workingDirectory, qPrintable(message));
   }
@@ -351,7 +351,8 @@ class TranslationTest : public QObject {
     const Case cases[] = {
         {"a letter in a number", "ICRU.dat", icru, "ICRU.dat の 3 行目 8 文字目が数として読めません",
          "ICRU.dat cannot be read at line 3, column 8", "line 3, column 8 (number 8): the byte 'a'"},
-        {"a value that cannot be used", "Aluminum.dat", aluminum, "Aluminum.dat の 1 行目 6 文字目の値は計算に使えません",
+        {"a value that cannot be used", "Aluminum.dat", aluminum,
+         "Aluminum.dat の 1 行目 6 文字目の値は計算に使えません",
          "Aluminum.dat holds a value that cannot be used at line 1, column 6", "line 1, column 6 (number 2)"},
         {"the file ends early", "Copper.dat", cut, "Copper.dat が途中で終わっていて、数が足りません",
          "Copper.dat ends before all its numbers", "the file ends after"},
@@ -453,14 +454,15 @@ class TranslationTest : public QObject {
     const double inf = std::numeric_limits<double>::infinity();
     using F = quentra::TubeFault;
     using E = quentra::TubeEntry;
-    QTest::newRow("negative beyond range") << int(F::NegativeFiltration) << int(E::InherentFiltration) << "-1e999"
-                                           << -inf << "“-1e999” in “Inherent filtration” (a negative number too large to use) is";
+    QTest::newRow("negative beyond range")
+        << int(F::NegativeFiltration) << int(E::InherentFiltration) << "-1e999" << -inf
+        << "“-1e999” in “Inherent filtration” (a negative number too large to use) is";
     QTest::newRow("positive beyond range") << int(F::FilteredOut) << int(E::CopperFilter) << "1e400" << inf
                                            << "With “1e400” in “Cu filter” (a number too large to use), no";
     QTest::newRow("number and unit") << int(F::VoltageTooLow) << int(E::Voltage) << "-5 kV" << -5.0
                                      << "With “-5 kV” in “Tube voltage”, the tube";
-    QTest::newRow("number and unit, blanks around") << int(F::NegativeFiltration) << int(E::AluminumFilter)
-                                                    << " -2 mm " << -2.0 << "“ -2 mm ” in “Al filter” is";
+    QTest::newRow("number and unit, blanks around")
+        << int(F::NegativeFiltration) << int(E::AluminumFilter) << " -2 mm " << -2.0 << "“ -2 mm ” in “Al filter” is";
     QTest::newRow("the number alone") << int(F::VoltageTooLow) << int(E::Voltage) << "3" << 3.0
                                       << "With “3” in “Tube voltage”, the tube";
     QTest::newRow("unit without a blank") << int(F::VoltageTooLow) << int(E::Voltage) << "4kV" << 4.0
@@ -542,21 +544,66 @@ class TranslationTest : public QObject {
     QTest::addColumn<QString>("lcMessages");
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("language");
-    QTest::newRow("no locale") << "" << "" << "" << "ja";
-    QTest::newRow("C") << "" << "" << "C" << "ja";
-    QTest::newRow("POSIX") << "POSIX" << "" << "" << "ja";
-    QTest::newRow("C.UTF-8") << "" << "" << "C.UTF-8" << "ja";
-    QTest::newRow("Japanese") << "" << "" << "ja_JP.UTF-8" << "ja";
-    QTest::newRow("Japanese, EUC") << "" << "" << "ja_JP.eucJP" << "ja";
-    QTest::newRow("Japanese, the alias") << "" << "" << "japanese" << "ja";
-    QTest::newRow("English") << "" << "" << "en_US.UTF-8" << "en";
-    QTest::newRow("English, language only") << "" << "" << "en" << "en";
-    QTest::newRow("German") << "" << "" << "de_DE.UTF-8" << "en";
-    QTest::newRow("French with a modifier") << "" << "" << "fr_FR@euro" << "en";
-    QTest::newRow("LC_MESSAGES before LANG") << "" << "en_GB.UTF-8" << "ja_JP.UTF-8" << "en";
-    QTest::newRow("LC_ALL before both") << "ja_JP.UTF-8" << "en_US.UTF-8" << "en_US.UTF-8" << "ja";
-    QTest::newRow("LC_ALL=C before an English LANG") << "C" << "" << "en_US.UTF-8" << "ja";
-    QTest::newRow("an English LC_ALL before a Japanese LANG") << "en_US.UTF-8" << "" << "ja_JP.UTF-8" << "en";
+    QTest::newRow("no locale") << ""
+                               << ""
+                               << ""
+                               << "ja";
+    QTest::newRow("C") << ""
+                       << ""
+                       << "C"
+                       << "ja";
+    QTest::newRow("POSIX") << "POSIX"
+                           << ""
+                           << ""
+                           << "ja";
+    QTest::newRow("C.UTF-8") << ""
+                             << ""
+                             << "C.UTF-8"
+                             << "ja";
+    QTest::newRow("Japanese") << ""
+                              << ""
+                              << "ja_JP.UTF-8"
+                              << "ja";
+    QTest::newRow("Japanese, EUC") << ""
+                                   << ""
+                                   << "ja_JP.eucJP"
+                                   << "ja";
+    QTest::newRow("Japanese, the alias") << ""
+                                         << ""
+                                         << "japanese"
+                                         << "ja";
+    QTest::newRow("English") << ""
+                             << ""
+                             << "en_US.UTF-8"
+                             << "en";
+    QTest::newRow("English, language only") << ""
+                                            << ""
+                                            << "en"
+                                            << "en";
+    QTest::newRow("German") << ""
+                            << ""
+                            << "de_DE.UTF-8"
+                            << "en";
+    QTest::newRow("French with a modifier") << ""
+                                            << ""
+                                            << "fr_FR@euro"
+                                            << "en";
+    QTest::newRow("LC_MESSAGES before LANG") << ""
+                                             << "en_GB.UTF-8"
+                                             << "ja_JP.UTF-8"
+                                             << "en";
+    QTest::newRow("LC_ALL before both") << "ja_JP.UTF-8"
+                                        << "en_US.UTF-8"
+                                        << "en_US.UTF-8"
+                                        << "ja";
+    QTest::newRow("LC_ALL=C before an English LANG") << "C"
+                                                     << ""
+                                                     << "en_US.UTF-8"
+                                                     << "ja";
+    QTest::newRow("an English LC_ALL before a Japanese LANG") << "en_US.UTF-8"
+                                                              << ""
+                                                              << "ja_JP.UTF-8"
+                                                              << "en";
   }
   void languageOfLocale() {
     QFETCH(QString, lcAll);
@@ -570,22 +617,37 @@ class TranslationTest : public QObject {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("locale");    // the locale's language
     QTest::addColumn<QString>("language");  // empty: refused
-    QTest::newRow("nothing: Japanese") << QStringList{} << "ja" << "ja";
-    QTest::newRow("nothing: the locale's English") << QStringList{} << "en" << "en";
-    QTest::newRow("--lang en") << QStringList{"--lang", "en"} << "ja" << "en";
-    QTest::newRow("--lang ja before the locale") << QStringList{"--lang", "ja"} << "en" << "ja";
-    QTest::newRow("--lang=ja") << QStringList{"--lang=ja"} << "en" << "ja";
-    QTest::newRow("the last one counts") << QStringList{"--lang", "en", "--lang", "ja"} << "ja" << "ja";
+    QTest::newRow("nothing: Japanese") << QStringList{} << "ja"
+                                       << "ja";
+    QTest::newRow("nothing: the locale's English") << QStringList{} << "en"
+                                                   << "en";
+    QTest::newRow("--lang en") << QStringList{"--lang", "en"} << "ja"
+                               << "en";
+    QTest::newRow("--lang ja before the locale") << QStringList{"--lang", "ja"} << "en"
+                                                 << "ja";
+    QTest::newRow("--lang=ja") << QStringList{"--lang=ja"} << "en"
+                               << "ja";
+    QTest::newRow("the last one counts") << QStringList{"--lang", "en", "--lang", "ja"} << "ja"
+                                         << "ja";
     QTest::newRow("the toolkit's options passed over")
-        << QStringList{"-platform", "offscreen", "--lang", "en", "--style=fusion", "-reverse"} << "ja" << "en";
-    QTest::newRow("a toolkit option with two dashes") << QStringList{"--platform", "xcb"} << "en" << "en";
-    QTest::newRow("unknown language") << QStringList{"--lang", "de"} << "ja" << "";
-    QTest::newRow("language missing") << QStringList{"--lang"} << "ja" << "";
-    QTest::newRow("empty language") << QStringList{"--lang="} << "ja" << "";
-    QTest::newRow("unknown option") << QStringList{"--fast"} << "ja" << "";
-    QTest::newRow("stray word") << QStringList{"en"} << "ja" << "";
-    QTest::newRow("a toolkit option without its value") << QStringList{"-platform"} << "ja" << "";
-    QTest::newRow("control bytes quoted") << QStringList{"--\x1b[2J\n\a"} << "ja" << "";
+        << QStringList{"-platform", "offscreen", "--lang", "en", "--style=fusion", "-reverse"} << "ja"
+        << "en";
+    QTest::newRow("a toolkit option with two dashes") << QStringList{"--platform", "xcb"} << "en"
+                                                      << "en";
+    QTest::newRow("unknown language") << QStringList{"--lang", "de"} << "ja"
+                                      << "";
+    QTest::newRow("language missing") << QStringList{"--lang"} << "ja"
+                                      << "";
+    QTest::newRow("empty language") << QStringList{"--lang="} << "ja"
+                                    << "";
+    QTest::newRow("unknown option") << QStringList{"--fast"} << "ja"
+                                    << "";
+    QTest::newRow("stray word") << QStringList{"en"} << "ja"
+                                << "";
+    QTest::newRow("a toolkit option without its value") << QStringList{"-platform"} << "ja"
+                                                        << "";
+    QTest::newRow("control bytes quoted") << QStringList{"--\x1b[2J\n\a"} << "ja"
+                                          << "";
   }
   void commandLine() {
     QFETCH(QStringList, arguments);

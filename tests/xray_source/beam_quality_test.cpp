@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include <unistd.h>
@@ -136,8 +136,7 @@ class AirFile : public ::testing::Test {
  protected:
   void SetUp() override {
     static std::atomic<int> counter{0};
-    dir_ = fs::temp_directory_path() /
-           ("quentra_air_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    dir_ = fs::temp_directory_path() / ("quentra_air_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     fs::create_directories(dir_);
   }
   void TearDown() override {
@@ -167,8 +166,10 @@ TEST_F(AirFile, RefusesWithTheFileAndThePosition) {
     const char* message;  // after the path
   } cases[] = {
       {"3\n0.001, 1, 1\n0.002, 1, 1\n", ": the file ends after 7 numbers, before the energy of row 3"},
-      {"2\n0.001, 1, x\n0.002, 1, 1\n", ": line 2, column 11 (number 4): the byte 'x' cannot stand in a number (mu_en/rho of row 1)"},
-      {"2\n0.001, nan, 1\n0.002, 1, 1\n", ": line 2, column 8 (number 3): the byte 'n' cannot stand in a number (mu/rho of row 1)"},
+      {"2\n0.001, 1, x\n0.002, 1, 1\n",
+       ": line 2, column 11 (number 4): the byte 'x' cannot stand in a number (mu_en/rho of row 1)"},
+      {"2\n0.001, nan, 1\n0.002, 1, 1\n",
+       ": line 2, column 8 (number 3): the byte 'n' cannot stand in a number (mu/rho of row 1)"},
       {"2.5\n", ": line 1, column 1 (number 1): the number of rows, 2.5, is not a whole number"},
       {"1\n0.001, 1, 1\n", ": line 1, column 1 (number 1): the number of rows, 1, is below 2"},
       {"201\n", ": line 1, column 1 (number 1): the number of rows, 201, is above 200"},

@@ -40,8 +40,7 @@ struct ReferencePercentage {
 };
 #include "spectrum_reference.inc"
 
-void ExpectSameBins(const std::array<double, 301>& actual, const std::array<double, 301>& expected, int from,
-                    int to) {
+void ExpectSameBins(const std::array<double, 301>& actual, const std::array<double, 301>& expected, int from, int to) {
   for (int i = from; i <= to; ++i) {
     EXPECT_NEAR(actual[i], expected[i], 1e-12 * std::abs(expected[i])) << "bin " << i;
   }
@@ -51,8 +50,8 @@ TEST(SpectrumTopBin, LargestWholeNumberNotAboveTwiceTheVoltage) {
   const struct {
     double V;
     int n;
-  } cases[] = {{149.5, 299}, {149.9, 299}, {100, 200}, {80.3, 160}, {80.25, 160}, {6, 12}, {5, 10}, {4.9, 9},
-               {0, 0}, {-5, 0}};
+  } cases[] = {{149.5, 299}, {149.9, 299}, {100, 200}, {80.3, 160}, {80.25, 160},
+               {6, 12},      {5, 10},      {4.9, 9},   {0, 0},      {-5, 0}};
   for (const auto& c : cases) EXPECT_EQ(SpectrumTopBin(c.V), c.n) << c.V;
 }
 
@@ -127,7 +126,7 @@ TEST(ComputeSpectrumArrays, WritesOnlyBinsTwoToN) {
 }
 
 TEST(ComputeSpectrumArrays, NormalisedCdfAndPlot) {
-  const TubeSettings cases[] = {Tube(100, 0.25, 0.1, 0), Tube(149.5, 0, 0, 0), Tube(70.5, 0, 0, 0),
+  const TubeSettings cases[] = {Tube(100, 0.25, 0.1, 0),     Tube(149.5, 0, 0, 0),  Tube(70.5, 0, 0, 0),
                                 Tube(80.3, 0.25, 0.1, 0.05), Tube(6, 0.25, 0.1, 0), Tube(30, 0, 0.2, 0.01)};
   for (const TubeSettings& tube : cases) {
     SCOPED_TRACE(testing::Message() << tube.Voltage << " kV, Cu " << tube.CopperFilter);
