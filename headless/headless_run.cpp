@@ -143,8 +143,7 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
     return outcome;
   }
   ScatterTally tally;
-  HeadlessTracer record(sinks.tracks, sinks.progress, &tally, StopFlags{sinks.cancel});
-  try {
+  auto runWith = [&](auto& record) {
     if (drawing_) {
       // The headless run state has no pauses and an event pass that does
       // nothing, so the drawing's Yield and Pause cost nothing.
@@ -154,8 +153,19 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
     } else {
       RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photons_, record);
     }
-  } catch (const BatchStopped&) {
-    throw RunCancelled();
+  };
+  if (sinks.cancel) {
+    StoppableTracer record(sinks.tracks, sinks.progress, &tally, StopFlags{sinks.cancel});
+    try {
+      runWith(record);
+    } catch (const BatchStopped&) {
+      throw RunCancelled();
+    }
+  } else {
+    // Nothing can call this run off: its batch never unwinds at a photon's
+    // start.
+    HeadlessTracer record(sinks.tracks, sinks.progress, &tally);
+    runWith(record);
   }
   outcome.Add(s.Counts, tally);
   return outcome;

@@ -86,7 +86,7 @@ void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, d
       ScatterTally tally;
       st.Generator.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, streams.first + t));
       WarmUp(st.Generator, warmUp);
-      HeadlessTracer tracer(nullptr, t == 0 ? progress : nullptr, &tally, StopFlags{&stop, cancel});
+      StoppableTracer tracer(nullptr, t == 0 ? progress : nullptr, &tally, StopFlags{&stop, cancel});
       RunPhotonBatchWith(st.SetUp, st.Counts, st.Generator.Rng, st.Generator.RandomDraws,
                          StreamPhotons(photons, threads, t), tracer);
       outcomes[t].Add(st.Counts, tally);

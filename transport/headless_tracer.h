@@ -4,6 +4,7 @@
 // every 65536 photons, and gives up when another thread calls it off.
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "run_state/ports.h"
 #include "run_state/scene_geometry.h"
@@ -44,18 +45,27 @@ struct StopFlags {
   }
 };
 
-class HeadlessTracer {
+// Never calls a batch off: nothing can end it early, so no photon's start
+// may unwind it and the batch's own copy of the generator stays in registers.
+struct NoStop {
+  static constexpr bool Raised() { return false; }
+};
+
+template <class Stop>
+class BasicHeadlessTracer {
  public:
   // Never lets anything else run while a batch is under way, so the batch may
   // step a copy of the generator of its own, even when it is called off.
   static constexpr bool kNeverYields = true;
-  explicit HeadlessTracer(TrackSink* tracks = nullptr, ProgressSink* progress = nullptr, ScatterTally* tally = nullptr,
-                          StopFlags stop = {})
+  explicit BasicHeadlessTracer(TrackSink* tracks = nullptr, ProgressSink* progress = nullptr,
+                               ScatterTally* tally = nullptr, Stop stop = {})
       : tracks_(tracks), progress_(progress), tally_(tally), stop_(stop) {}
 
   void BatchSetUp() {}
   void StartPhoton(std::int64_t photon) {
-    if (stop_.Raised()) throw BatchStopped{};
+    if constexpr (!std::is_same_v<Stop, NoStop>) {
+      if (stop_.Raised()) throw BatchStopped{};
+    }
     photon_ = photon;
     if (progress_ && (photon & 0xFFFF) == 0) progress_->Progress(photon);
   }
@@ -88,9 +98,15 @@ class HeadlessTracer {
   TrackSink* tracks_;
   ProgressSink* progress_;
   ScatterTally* tally_;
-  StopFlags stop_;
+  [[no_unique_address]] Stop stop_;
   std::int64_t photon_ = 0;
 };
+
+// The tracer of a run that nothing calls off, and of one that another thread
+// may call off through its stop flags.
+using HeadlessTracer = BasicHeadlessTracer<NoStop>;
+using StoppableTracer = BasicHeadlessTracer<StopFlags>;
 static_assert(Tracer<HeadlessTracer>);
+static_assert(Tracer<StoppableTracer>);
 
 }  // namespace quentra

@@ -45,9 +45,9 @@ TEST(HeadlessTracer, NumbersPointsAndProgressByTheStartedPhoton) {
 
 // A batch that is called off stops when its next photon starts, whichever
 // flag was raised and whatever the read-outs show meanwhile.
-TEST(HeadlessTracer, StopsAtTheNextPhotonOnceAFlagIsRaised) {
+TEST(StoppableTracer, StopsAtTheNextPhotonOnceAFlagIsRaised) {
   std::atomic<bool> stop{false}, alsoStop{false};
-  HeadlessTracer tracer(nullptr, nullptr, nullptr, StopFlags{&stop, &alsoStop});
+  StoppableTracer tracer(nullptr, nullptr, nullptr, StopFlags{&stop, &alsoStop});
   tracer.StartPhoton(1);
   for (std::atomic<bool>* which : {&stop, &alsoStop}) {
     *which = true;
@@ -57,7 +57,7 @@ TEST(HeadlessTracer, StopsAtTheNextPhotonOnceAFlagIsRaised) {
     *which = false;
   }
   tracer.StartPhoton(2);
-  HeadlessTracer unstoppable(nullptr, nullptr, nullptr, StopFlags{nullptr, &alsoStop});
+  StoppableTracer unstoppable(nullptr, nullptr, nullptr, StopFlags{nullptr, &alsoStop});
   unstoppable.StartPhoton(3);
 }
 
@@ -124,7 +124,7 @@ TEST(TracerPair, ForwardsEachCallToBothInOrder) {
 
   // A first tracer that throws stops the call before the second hears of it.
   std::atomic<bool> stop{true};
-  HeadlessTracer stopped(nullptr, nullptr, nullptr, StopFlags{&stop});
+  StoppableTracer stopped(nullptr, nullptr, nullptr, StopFlags{&stop});
   CallLog after;
   TracerPair stopFirst(stopped, after);
   EXPECT_THROW(stopFirst.StartPhoton(1), BatchStopped);
