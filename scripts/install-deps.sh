@@ -19,6 +19,7 @@ packages=(
   debootstrap                           # packaging/test-debootstrap.sh (by hand, not in ctest)
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools  # the windows' translations (lupdate, lrelease)
   nlohmann-json3-dev                    # quentra-sim's JSON results (--json, merge)
+  librandom123-dev                      # the counter-based generator of physics-grade seeded runs
   python3-dev pybind11-dev python3-pybind11 python3-numpy  # the Python module
   python3-pytest python3-matplotlib     # its tests and docs/examples/beam_quality.py
   clang-format                          # scripts/format.sh

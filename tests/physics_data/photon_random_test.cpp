@@ -1,0 +1,92 @@
+// The fine generator: Random123's Philox4x32-10 as its authors publish it,
+// each photon's numbers its own, 53 bits, never 0 where a logarithm needs it.
+#include "physics_data/photon_random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace quentra {
+namespace {
+
+// Known answers of Philox4x32-10 from the library's own test vectors.
+TEST(PhotonRandom, BlocksAreTheLibrarysKnownAnswers) {
+  struct Case {
+    PhotonRandom::Philox::ctr_type counter;
+    PhotonRandom::Philox::key_type key;
+    PhotonRandom::Philox::ctr_type expected;
+  };
+  const Case cases[] = {
+      {{{0, 0, 0, 0}}, {{0, 0}}, {{0x6627e8d5, 0xe169c58d, 0xbc57ac4c, 0x9b00dbd8}}},
+      {{{0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff}},
+       {{0xffffffff, 0xffffffff}},
+       {{0x408f276d, 0x41c83b0e, 0xa20bc7c6, 0x6d5451fd}}},
+      {{{0x243f6a88, 0x85a308d3, 0x13198a2e, 0x03707344}},
+       {{0xa4093822, 0x299f31d0}},
+       {{0xd16cfe09, 0x94fdcceb, 0x5001e420, 0x24126ea1}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PhotonRandom::Block(c.counter, c.key), c.expected);
+}
+
+// The first numbers are the first block's words, high word first, at 53 bits.
+TEST(PhotonRandom, NumbersAreTheBlocksOfTheSeedAndPhoton) {
+  const std::uint64_t seed = 0x299f31d0a4093822, photon = 0x85a308d3243f6a88;
+  PhotonRandom g(seed, photon);
+  const auto block = PhotonRandom::Block({{0x243f6a88, 0x85a308d3, 0, 0}}, {{0xa4093822, 0x299f31d0}});
+  const std::uint64_t first = (std::uint64_t{block[0]} << 32) | block[1];
+  const std::uint64_t second = (std::uint64_t{block[2]} << 32) | block[3];
+  EXPECT_EQ(g.NextRandom(), std::ldexp(static_cast<double>(first >> 11), -53));
+  EXPECT_EQ(g.NextRandom(), std::ldexp(static_cast<double>(second >> 11), -53));
+  const auto next = PhotonRandom::Block({{0x243f6a88, 0x85a308d3, 1, 0}}, {{0xa4093822, 0x299f31d0}});
+  EXPECT_EQ(g.NextRandom(), std::ldexp(static_cast<double>(((std::uint64_t{next[0]} << 32) | next[1]) >> 11), -53));
+}
+
+// A photon's numbers depend on the seed and its index alone: drawn again, or
+// after other photons, they are the same; another photon's or seed's differ.
+TEST(PhotonRandom, EachPhotonHasItsOwnNumbers) {
+  auto draws = [](std::uint64_t seed, std::uint64_t photon) {
+    PhotonRandom g(seed, photon);
+    std::vector<double> v(7);
+    for (double& x : v) x = g.NextRandom();
+    return v;
+  };
+  EXPECT_EQ(draws(1, 5), draws(1, 5));
+  EXPECT_NE(draws(1, 5), draws(1, 6));
+  EXPECT_NE(draws(1, 5), draws(2, 5));
+  // Photon indices beyond 32 bits and the largest seed are their own.
+  EXPECT_NE(draws(1, 5), draws(1, 5 + (std::uint64_t{1} << 32)));
+  EXPECT_NE(draws(UINT64_MAX, 0), draws(UINT64_MAX >> 1, 0));
+}
+
+// Over many numbers: every one in [0, 1) on the 2^-53 grid, the positive
+// ones in (0, 1], the low bits used, and the mean and the spread of a
+// uniform number within five standard errors (fixed seed: no flake).
+TEST(PhotonRandom, NumbersAreFineUniformAndThePositiveOnesNeverZero) {
+  PhotonRandom g(12345, 0), h(12345, 0);
+  constexpr int kDraws = 1 << 20;
+  double sum = 0, sumSquares = 0;
+  bool lowBitSeen = false;
+  for (int i = 0; i < kDraws; ++i) {
+    const double u = g.NextRandom();
+    ASSERT_GE(u, 0.0);
+    ASSERT_LT(u, 1.0);
+    const double scaled = std::ldexp(u, 53);
+    ASSERT_EQ(scaled, std::floor(scaled));
+    lowBitSeen = lowBitSeen || std::fmod(scaled, 2.0) == 1.0;
+    const double p = h.NextPositive();
+    ASSERT_GT(p, 0.0);
+    ASSERT_LE(p, 1.0);
+    ASSERT_EQ(p, 1.0 - u);
+    sum += u;
+    sumSquares += u * u;
+  }
+  EXPECT_TRUE(lowBitSeen);
+  const double mean = sum / kDraws;
+  EXPECT_NEAR(mean, 0.5, 5 * std::sqrt(1.0 / 12 / kDraws));
+  EXPECT_NEAR(sumSquares / kDraws - mean * mean, 1.0 / 12, 5 * std::sqrt(1.0 / 180 / kDraws));
+}
+
+}  // namespace
+}  // namespace quentra
