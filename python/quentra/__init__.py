@@ -379,6 +379,12 @@ class Tables:
         done worked out from the first stream's count, and at the end with
         done = total; an exception from it ends the run. The
         run lets other Python threads go on, and Ctrl+C stops it.
+
+        The generator is the program's own: every uniform number is one of
+        16384 values, so no free path exceeds 9.70 mean free paths and no
+        primary photon crosses the 20 cm of tissue where its attenuation
+        coefficient exceeds 0.485 per cm; low-kV transmission falls short
+        of Beer-Lambert accordingly.
         """
         if seed is not None:
             seed = _whole("seed", seed, 0, _MAX_SEED)
