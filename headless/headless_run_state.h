@@ -1,7 +1,8 @@
 #pragma once
-// A run state wired to in-memory stand-ins for the window, with a fixed
-// clock and no pauses: what the headless entry (headless_run.h) sets its
-// runs up on, and what the samplers of sample and validate draw from.
+// A run state wired to the stand-ins for the window that keep nothing
+// (run_state/null_ports.h), with a fixed clock and no pauses: what the
+// headless entry (headless_run.h) sets its runs up on, and what the samplers
+// of sample and validate draw from.
 #include <string>
 
 #include "run_state/null_ports.h"
