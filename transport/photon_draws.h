@@ -7,8 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <stdexcept>
-#include <string>
 
 #include "physics_data/photon_random.h"
 #include "run_state/run_state.h"
@@ -42,6 +40,10 @@ class PhotonDraws {
   std::array<double, 4> slots_{};
 };
 
+// Throws the std::invalid_argument of a batch whose photons' indices would
+// pass 2^64 - 1.
+[[noreturn]] void ThrowFinePhotonIndicesWrap(std::uint64_t firstPhoton, std::uint64_t photons);
+
 // `photons` photons on the set-up, counted into `counts`, photon j of the
 // batch (from 0) taking index firstPhoton + j. A run split into batches at
 // any points, each given its first photon's index, follows the same
@@ -51,9 +53,7 @@ template <Tracer T>
 void RunFinePhotonBatch(const PhysicsSetUp& setup, RunCounts& counts, std::uint64_t seed, std::uint64_t firstPhoton,
                         std::uint64_t photons, T& tracer) {
   if (photons != 0 && photons - 1 > std::numeric_limits<std::uint64_t>::max() - firstPhoton)
-    throw std::invalid_argument("fine photon batch: " + std::to_string(photons) +
-                                " photons from the first photon's index " + std::to_string(firstPhoton) +
-                                " pass the last index, 2^64 - 1");
+    ThrowFinePhotonIndicesWrap(firstPhoton, photons);
   tracer.BatchSetUp();
   PhotonDraws draw(seed, firstPhoton);
   for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer);

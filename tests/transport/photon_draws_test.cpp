@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -56,7 +58,8 @@ const PhysicsSetUp& FlatSetUp() {
 // The tracks of photons first .. first + photons - 1, run as batches of the
 // given sizes into one set of counts.
 std::vector<std::vector<TrackLog::Entry>> Tracks(std::uint64_t seed, std::uint64_t first,
-                                                 const std::vector<std::uint64_t>& batches, RunCounts* countsOut = nullptr) {
+                                                 const std::vector<std::uint64_t>& batches,
+                                                 RunCounts* countsOut = nullptr) {
   TrackLog log;
   HeadlessTracer tracer(&log);
   RunCounts counts;
@@ -78,8 +81,7 @@ TEST(FinePhotonBatch, EachPhotonsTrackDependsOnItsIndexOnly) {
   for (const std::uint64_t i : {0, 7, 39}) EXPECT_EQ(Tracks(seed, 100 + i, {1}).at(0), all[i]) << "photon " << i;
   const auto tail = Tracks(seed, 125, {15});
   EXPECT_EQ(tail, std::vector(all.begin() + 25, all.end()));
-  for (const std::vector<std::uint64_t>& split :
-       {std::vector<std::uint64_t>{1, 39}, {13, 0, 27}, {20, 20}, {39, 1}}) {
+  for (const std::vector<std::uint64_t>& split : {std::vector<std::uint64_t>{1, 39}, {13, 0, 27}, {20, 20}, {39, 1}}) {
     RunCounts counts;
     EXPECT_EQ(Tracks(seed, 100, split, &counts), all) << "split at " << split[0];
     EXPECT_EQ(counts.Counters.Incident, whole.Counters.Incident);
