@@ -49,13 +49,14 @@ TubeReadings Tube(const char* kv, const char* inherent, const char* al, const ch
   return {EntryReading::Of(kv), EntryReading::Of(inherent), EntryReading::Of(al), EntryReading::Of(cu)};
 }
 
+}  // namespace
+
 // ---- a) transmitted primaries against Beer-Lambert ----
 
-// The expected primary fraction. An unscattered photon always leaves through
-// the bottom face after kPhantomDepth / cos(theta) cm of tissue: by z = 20
-// its x and y offsets have grown by 100/80, to at most 12.5 cm, inside the
-// 15 cm sides.
-double BeerLambertTransmission(const RunState& s) {
+// An unscattered photon always leaves through the bottom face after
+// kPhantomDepth / cos(theta) cm of tissue: by z = 20 its x and y offsets
+// have grown by 100/80, to at most 12.5 cm, inside the 15 cm sides.
+double BeerLambertTransmission(const PhysicsSetUp& setup) {
   std::vector<double> path(kFieldGrid * kFieldGrid);
   const double step = kFieldSize / kFieldGrid;
   for (int a = 0; a < kFieldGrid; ++a)
@@ -68,10 +69,10 @@ double BeerLambertTransmission(const RunState& s) {
     }
   double weighted = 0, weight = 0;
   // Bins below 5 keV are drawn again, so the spectrum counts from bin 10.
-  for (int k = 10; k <= s.SetUp.SpectrumTopBin; ++k) {
-    const double p = s.SetUp.SpectrumBins[k];
+  for (int k = 10; k <= setup.SpectrumTopBin; ++k) {
+    const double p = setup.SpectrumBins[k];
     if (!(p > 0)) continue;
-    const double mu = TissueCoefficients(s.SetUp.Tables, 0.5 * k).total;
+    const double mu = TissueCoefficients(setup.Tables, 0.5 * k).total;
     double field = 0;
     for (double l : path) field += std::exp(-mu * l);
     weighted += p * field / static_cast<double>(path.size());
@@ -79,6 +80,8 @@ double BeerLambertTransmission(const RunState& s) {
   }
   return weighted / weight;
 }
+
+namespace {
 
 Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const char* inherent, const char* al,
                         const char* cu) {
@@ -98,7 +101,7 @@ Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const 
   const Counts c = run->Run().counts;
   const double n = static_cast<double>(c.Incident);
   const double observed = c.Transmitted / n;
-  const double expected = BeerLambertTransmission(run->State());
+  const double expected = BeerLambertTransmission(run->State().SetUp);
   const double tolerance = 4 * std::sqrt(n * expected * (1 - expected)) / n;
   return {name, Format("Beer–Lambert, program's μ over spectrum and field: %.6f", expected),
           Format("%.6f (%lld of %lld)", observed, static_cast<long long>(c.Transmitted),

@@ -10,6 +10,10 @@
 #include "physics_data/physics_tables.h"
 #include "physics_data/random_generator.h"
 
+namespace quentra {
+struct PhysicsSetUp;
+}
+
 namespace quentra::cli {
 
 // Runs every check with the data files of `dataDirectory` (empty: the
@@ -18,6 +22,11 @@ namespace quentra::cli {
 // check passes, 1 otherwise. A missing or broken data file throws
 // DataFileError before any check runs.
 int RunValidation(const std::string& dataDirectory, std::FILE* out);
+
+// The primary fraction Beer-Lambert expects through the phantom: the
+// program's attenuation over the set-up's spectrum (from 5 keV) and a grid of
+// the field's entry points. Open to tests of other batches.
+double BeerLambertTransmission(const PhysicsSetUp& setup);
 
 // ---- the scattering-angle rows, open to tests ----
 

@@ -68,6 +68,14 @@ FreePath SampleFreePath(Draws& draw, double mu) {
     } while (v1 == 0);  // r1 = 0
     return {draw.Values().NegLog[v1] / mu, r2};
   }
+  if constexpr (requires { draw.DrawPositive(1); }) {
+    // A generator with a positive form never gives 0, so nothing is drawn
+    // again and no path is capped; 1 gives a path of 0.
+    const double r1 = draw.DrawPositive(1);
+    const double r2 = draw.Draw(2);
+    QUENTRA_EXPECT(r1 > 0 && r1 <= 1 && IsUniform(r2));
+    return {(-math::Log(r1)) / mu, r2};
+  }
   double r1, r2;
   do {
     r1 = draw.Draw(1);

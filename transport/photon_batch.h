@@ -88,6 +88,8 @@ inline void EnterField(PhotonState& p, double r1, double r2) {
 // and shown, and its entry point and direction drawn.
 template <class Draws, Tracer T>
 PhotonState StartPhoton(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer) {
+  // Draws keyed per photon (transport/photon_draws.h) move to its numbers.
+  if constexpr (requires { draw.StartPhoton(); }) draw.StartPhoton();
   ++counts.Counters.Incident;
   tracer.StartPhoton(counts.Counters.Incident);
   tracer.ShowCount(Counter::Incident, counts.Counters.Incident);

@@ -1,0 +1,178 @@
+// The batch on the fine generator: each photon's draws depend on the seed and
+// its index alone, in the program's order of draws, with an uncapped free path.
+#include "transport/photon_draws.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "numerics/portable_math.h"
+#include "tests/support/shipped_data.h"
+#include "transport/headless_tracer.h"
+
+namespace quentra {
+namespace {
+
+// Every point of every photon's track, in order, by the photon number the
+// tracer is told.
+struct TrackLog : TrackSink {
+  using Entry = std::tuple<int, double, double, double, int>;
+  void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
+    if (kind == TrackPointKind::Focus) order.push_back(photon);
+    tracks[photon].emplace_back(static_cast<int>(kind), x, y, z, colour);
+  }
+  void Exit(std::int64_t photon, const PhotonState& p, const ScenePoint& out) override {
+    tracks[photon].emplace_back(static_cast<int>(TrackPointKind::Exit), p.x, p.y, p.z, p.colour);
+    tracks[photon].emplace_back(-1, out.x, out.y, out.z, p.colour);
+  }
+  // The tracks in the order the photons started.
+  std::vector<std::vector<Entry>> InOrder() const {
+    std::vector<std::vector<Entry>> all;
+    for (const std::int64_t photon : order) all.push_back(tracks.at(photon));
+    return all;
+  }
+  std::vector<std::int64_t> order;
+  std::map<std::int64_t, std::vector<Entry>> tracks;
+};
+
+// The shipped tables with a flat spectrum from 5 to 100 keV.
+const PhysicsSetUp& FlatSetUp() {
+  static const PhysicsSetUp setup = [] {
+    PhysicsSetUp s;
+    s.Tables = test::ShippedTables();
+    s.SpectrumTopBin = 200;
+    for (int k = 10; k <= 300; ++k) s.SpectrumCdf[k] = k >= 200 ? 1.0 : (k - 9) / 191.0;
+    return s;
+  }();
+  return setup;
+}
+
+// The tracks of photons first .. first + photons - 1, run as batches of the
+// given sizes into one set of counts.
+std::vector<std::vector<TrackLog::Entry>> Tracks(std::uint64_t seed, std::uint64_t first,
+                                                 const std::vector<std::uint64_t>& batches,
+                                                 RunCounts* countsOut = nullptr) {
+  TrackLog log;
+  HeadlessTracer tracer(&log);
+  RunCounts counts;
+  for (const std::uint64_t n : batches) {
+    RunFinePhotonBatch(FlatSetUp(), counts, seed, first, n, tracer);
+    first += n;
+  }
+  if (countsOut) *countsOut = counts;
+  return log.InOrder();
+}
+
+// Photon i's track is the same alone, after other photons, in a batch that
+// starts at another index, and in a run split anywhere.
+TEST(FinePhotonBatch, EachPhotonsTrackDependsOnItsIndexOnly) {
+  constexpr std::uint64_t seed = 20240611;
+  RunCounts whole;
+  const auto all = Tracks(seed, 100, {40}, &whole);
+  ASSERT_EQ(all.size(), 40u);
+  for (const std::uint64_t i : {0, 7, 39}) EXPECT_EQ(Tracks(seed, 100 + i, {1}).at(0), all[i]) << "photon " << i;
+  const auto tail = Tracks(seed, 125, {15});
+  EXPECT_EQ(tail, std::vector(all.begin() + 25, all.end()));
+  for (const std::vector<std::uint64_t>& split : {std::vector<std::uint64_t>{1, 39}, {13, 0, 27}, {20, 20}, {39, 1}}) {
+    RunCounts counts;
+    EXPECT_EQ(Tracks(seed, 100, split, &counts), all) << "split at " << split[0];
+    EXPECT_EQ(counts.Counters.Incident, whole.Counters.Incident);
+    EXPECT_EQ(counts.Counters.Transmitted, whole.Counters.Transmitted);
+    EXPECT_EQ(counts.Counters.Photoelectric, whole.Counters.Photoelectric);
+    EXPECT_EQ(counts.Counters.Incoherent, whole.Counters.Incoherent);
+    EXPECT_EQ(counts.Counters.Coherent, whole.Counters.Coherent);
+    EXPECT_EQ(counts.EnergyHistogram, whole.EnergyHistogram);
+  }
+  // Another seed: other tracks, photon by photon.
+  const auto other = Tracks(seed + 1, 100, {40});
+  ASSERT_EQ(other.size(), 40u);
+  int same = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) same += other[i] == all[i];
+  EXPECT_EQ(same, 0);
+}
+
+TEST(FinePhotonBatch, RefusesIndicesThatWouldWrapAround) {
+  RunCounts counts;
+  HeadlessTracer tracer;
+  constexpr std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
+  RunFinePhotonBatch(FlatSetUp(), counts, 1, last, 1, tracer);  // the last index itself
+  EXPECT_EQ(counts.Counters.Incident, 1);
+  try {
+    RunFinePhotonBatch(FlatSetUp(), counts, 1, last, 2, tracer);
+    FAIL() << "no error";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("first photon's index"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(counts.Counters.Incident, 1);  // nothing run
+}
+
+// The draws are the photon's own generator's numbers in order, slot by slot;
+// the free path's logarithm takes the positive form.
+TEST(PhotonDraws, TakeThePhotonsOwnNumbersInOrder) {
+  for (const auto& [seed, index] : {std::pair<std::uint64_t, std::uint64_t>{0, 0}, {1, 5}, {~0ull, 1ull << 40}}) {
+    PhotonDraws draw(seed, index);
+    draw.StartPhoton();
+    EXPECT_EQ(draw.NextPhoton(), index + 1);
+    PhotonRandom expected(seed, index);
+    for (int slot = 1; slot <= 3; ++slot) {
+      const double r = expected.NextRandom();
+      EXPECT_EQ(draw.Draw(slot), r);
+      EXPECT_EQ(draw.Slots()[slot], r);
+    }
+    const double mu = 0.25;
+    const double r1 = expected.NextPositive();
+    const double r2 = expected.NextRandom();
+    const FreePath path = SampleFreePath(draw, mu);
+    EXPECT_EQ(path.length, (-math::Log(r1)) / mu);
+    EXPECT_EQ(path.r2, r2);
+    EXPECT_EQ(draw.Slots()[1], r1);
+    EXPECT_EQ(draw.Slots()[2], r2);
+  }
+}
+
+// Scripted numbers for the free path: a positive form, as the fine draws have.
+struct PositiveScript {
+  double positive, uniform;
+  int positives = 0;
+  double DrawPositive(int) { return ++positives, positive; }
+  double Draw(int) { return uniform; }
+};
+
+// The positive form's ends: 1 gives a path of 0, the least number a path far
+// beyond the program's generator's 9.70 mean free paths; drawn once each.
+TEST(SampleFreePath, PositiveFormIsNeverDrawnAgainNorCapped) {
+  const double least = std::ldexp(1.0, -53);
+  for (const auto& [r1, mfp] : {std::pair{1.0, 0.0}, {0.5, std::log(2.0)}, {least, 53 * std::log(2.0)}}) {
+    PositiveScript script{r1, 0.75};
+    const FreePath path = SampleFreePath(script, 2.0);
+    EXPECT_NEAR(path.length * 2.0, mfp, 1e-12) << "r1 " << r1;
+    EXPECT_EQ(path.r2, 0.75);
+    EXPECT_EQ(script.positives, 1);
+  }
+}
+
+// At a fixed seed, enough photons' first free paths pass the program's
+// generator's cap of 9.70 mean free paths (e^-9.7 of them, 12 expected here).
+TEST(PhotonDraws, FreePathsPassTheProgramGeneratorsCap) {
+  PhotonDraws draw(1, 0);
+  int beyond = 0;
+  double longest = 0;
+  for (int i = 0; i < 200000; ++i) {
+    draw.StartPhoton();
+    const double length = SampleFreePath(draw, 1.0).length;
+    longest = std::max(longest, length);
+    beyond += length > 9.70;
+  }
+  EXPECT_GE(beyond, 3) << "longest " << longest;
+}
+
+}  // namespace
+}  // namespace quentra

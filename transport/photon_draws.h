@@ -1,0 +1,63 @@
+#pragma once
+// The batch on the fine generator: each photon's history draws from a
+// PhotonRandom of its own, keyed by the seed and the photon's index, so that
+// photon i's track is the same whichever thread runs it, after whichever
+// photons, in a batch that starts wherever. The draws keep the order and the
+// slots of the program's generator; only the numbers differ.
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "physics_data/photon_random.h"
+#include "run_state/run_state.h"
+#include "transport/photon_batch.h"
+#include "transport/tracer.h"
+
+namespace quentra {
+
+// Draws for photons firstPhoton, firstPhoton + 1, ...: the batch calls
+// StartPhoton() as each history starts, which moves to the next index.
+// No value tables: they cover the program's 16 384 values only.
+class PhotonDraws {
+ public:
+  PhotonDraws(std::uint64_t seed, std::uint64_t firstPhoton) : seed_(seed), next_(firstPhoton), random_(seed, 0) {}
+
+  void StartPhoton() { random_ = PhotonRandom(seed_, next_++); }
+  double Draw(int slot) { return slots_[slot] = random_.NextRandom(); }
+  // In (0, 1], for the free path's logarithm: never 0, so no path is capped.
+  double DrawPositive(int slot) { return slots_[slot] = random_.NextPositive(); }
+  void Store(int slot, double value) { slots_[slot] = value; }
+
+  // The index the next photon to start will take.
+  std::uint64_t NextPhoton() const { return next_; }
+  // The latest numbers, slots 1..3, as the program's batch keeps them.
+  const std::array<double, 4>& Slots() const { return slots_; }
+
+ private:
+  std::uint64_t seed_;
+  std::uint64_t next_;
+  PhotonRandom random_;
+  std::array<double, 4> slots_{};
+};
+
+// Throws the std::invalid_argument of a batch whose photons' indices would
+// pass 2^64 - 1.
+[[noreturn]] void ThrowFinePhotonIndicesWrap(std::uint64_t firstPhoton, std::uint64_t photons);
+
+// `photons` photons on the set-up, counted into `counts`, photon j of the
+// batch (from 0) taking index firstPhoton + j. A run split into batches at
+// any points, each given its first photon's index, follows the same
+// histories as one batch. The indices must not wrap around 2^64, where
+// histories would repeat.
+template <Tracer T>
+void RunFinePhotonBatch(const PhysicsSetUp& setup, RunCounts& counts, std::uint64_t seed, std::uint64_t firstPhoton,
+                        std::uint64_t photons, T& tracer) {
+  if (photons != 0 && photons - 1 > std::numeric_limits<std::uint64_t>::max() - firstPhoton)
+    ThrowFinePhotonIndicesWrap(firstPhoton, photons);
+  tracer.BatchSetUp();
+  PhotonDraws draw(seed, firstPhoton);
+  for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer);
+  tracer.BatchEnd();
+}
+
+}  // namespace quentra
