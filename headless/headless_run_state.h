@@ -16,12 +16,7 @@ struct HeadlessRunState {
   // warmed up from, so that it can be run again with it.
   HeadlessRunState(const std::string& dataDirectory, const std::string& time)
       : clock(time.empty() ? SystemClock().TimeOfDay() : time) {
-    s.View.panel = &panel;
-    s.View.host = &host;
-    s.View.clock = &clock;
-    s.View.LeftPicture = &p1;
-    s.View.RightPicture = &p2;
-    s.View.ChartPicture = &p3;
+    ConnectView(s.View, panel, host, clock, p1, p2, p3);
     s.View.PacingEnabled = false;
     s.SetUp.DataDirectory = dataDirectory;
   }

@@ -95,6 +95,17 @@ struct RunView {
   DrawingSurface* ChartPicture = nullptr;  // spectrum chart
 };
 
+// Wires a view to the window's ports, or to stand-ins for them.
+inline void ConnectView(RunView& v, Panel& panel, Host& host, Clock& clock, DrawingSurface& left, DrawingSurface& right,
+                        DrawingSurface& chart) {
+  v.panel = &panel;
+  v.host = &host;
+  v.clock = &clock;
+  v.LeftPicture = &left;
+  v.RightPicture = &right;
+  v.ChartPicture = &chart;
+}
+
 // The state of a whole run, alive as long as the program: the three parts,
 // the generator, and where the controls stand.
 struct RunState {

@@ -162,12 +162,7 @@ Form2::Form2(ProgramHooks hooks, QWidget* parent)
   ReturnPressesButtons(*this);
 
   state_.View.Words = TranslatedDisplayWords();
-  state_.View.panel = this;
-  state_.View.host = this;
-  state_.View.clock = &clock_;
-  state_.View.LeftPicture = pictures_[1];
-  state_.View.RightPicture = pictures_[2];
-  state_.View.ChartPicture = pictures_[3];
+  ConnectView(state_.View, *this, *this, clock_, *pictures_[1], *pictures_[2], *pictures_[3]);
 }
 
 void Form2::BuildDrawingSurfaces() {

@@ -36,12 +36,7 @@ class ScriptedHost : public Host {
 // Pauses run as in the desktop program unless a test turns them off.
 struct Rig {
   explicit Rig(const std::string& time = "12:34:56") : clock(time) {
-    s.View.panel = &panel;
-    s.View.host = &host;
-    s.View.clock = &clock;
-    s.View.LeftPicture = &p1;
-    s.View.RightPicture = &p2;
-    s.View.ChartPicture = &p3;
+    ConnectView(s.View, panel, host, clock, p1, p2, p3);
     s.View.PacingEnabled = true;
     s.SetUp.DataDirectory = ShippedDataDirectory();
   }
