@@ -46,15 +46,22 @@ class InputError : public std::runtime_error {
 
 class CsvTrackSink : public ExitLineSink {
  public:
-  explicit CsvTrackSink(std::FILE* out) : out_(out) { std::fputs("photon,kind,x,y,z,colour\n", out_); }
+  // The batch numbers its photons from 1; a run that starts at photon index
+  // `first` numbers them first + 1 on, so that split runs name each photon
+  // as the whole run does.
+  CsvTrackSink(std::FILE* out, std::uint64_t first) : out_(out), first_(first) {
+    std::fputs("photon,kind,x,y,z,colour\n", out_);
+  }
   void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
     static const char* const kNames[] = {"focus", "step", "exit"};
-    std::fprintf(out_, "%lld,%s,%.17g,%.17g,%.17g,%d\n", static_cast<long long>(photon), kNames[static_cast<int>(kind)],
-                 x, y, z, colour);
+    std::fprintf(out_, "%llu,%s,%.17g,%.17g,%.17g,%d\n",
+                 static_cast<unsigned long long>(first_ + static_cast<std::uint64_t>(photon)),
+                 kNames[static_cast<int>(kind)], x, y, z, colour);
   }
 
  private:
   std::FILE* out_;
+  std::uint64_t first_;
 };
 
 class TerminalProgress : public ProgressSink {
@@ -80,7 +87,7 @@ class TerminalProgress : public ProgressSink {
 };
 
 // The tool's names of the arguments, for the messages of the rules.
-constexpr ArgumentNames kOptionNames{"--seed",          "--threads",      "--first-stream",
+constexpr ArgumentNames kOptionNames{"--seed",          "--threads",      "--first-photon",
                                      "--clock",         "--photons",      {"--kv", "--inherent", "--al", "--cu"},
                                      "--tracks writes", "--picture draws"};
 
@@ -173,16 +180,27 @@ std::vector<NamedOutput> NamedOutputs(const Arguments& args) {
 
 int Run(const std::vector<std::string>& argv) {
   HandleInterrupts();
+  // --verbose is a flag without a value.
+  std::vector<std::string> words;
+  bool verbose = false;
+  for (const std::string& w : argv) {
+    if (w == "--verbose") verbose = true;
+    else if (w == "--first-stream")
+      throw UsageError(
+          "--first-stream is no more: seeded runs split into photon ranges, --first-photon K with "
+          "--photons N running photons K to K+N-1");
+    else words.push_back(w);
+  }
   const Arguments args =
-      ParseArguments(argv, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
-                            "exit-spectrum", "seed", "threads", "first-stream", "picture", "json"});
+      ParseArguments(words, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
+                             "exit-spectrum", "seed", "threads", "first-photon", "picture", "json"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
   HeadlessRunRequest request;
   request.names = &kOptionNames;
   request.clock = args.Get("clock");
   if (const auto text = args.Get("seed")) request.seed = WholeArgument::FromText(*text);
   if (const auto text = args.Get("threads")) request.threads = WholeArgument::FromText(*text);
-  if (const auto text = args.Get("first-stream")) request.firstStream = WholeArgument::FromText(*text);
+  if (const auto text = args.Get("first-photon")) request.firstPhoton = WholeArgument::FromText(*text);
   request.photons = args.Get("photons").value_or("1");
   request.tube = TubeOptions(args);
   request.tracks = args.Get("tracks").has_value();
@@ -225,12 +243,13 @@ int Run(const std::vector<std::string>& argv) {
   PendingOutput* pictureFile = outputs[3].get();
   PendingOutput* jsonFile = outputs[4].get();
   std::unique_ptr<CsvTrackSink> trackSink;
-  if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get());
+  if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get(), run.Photons().first);
+  if (verbose && run.Seed())
+    std::fprintf(stderr, "quentra-sim: seed %llu%s\n", static_cast<unsigned long long>(*run.Seed()),
+                 run.SeedFromEntropy() ? " (from the system's entropy; --seed repeats the run)" : "");
 
-  const StreamRange streams = run.Streams();
   std::unique_ptr<TerminalProgress> progress;
-  if (isatty(STDERR_FILENO))
-    progress = std::make_unique<TerminalProgress>(std::floor(run.PhotonCount()) / streams.count);
+  if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(static_cast<double>(run.Photons().count));
   RunOutcome outcome;
   try {
     outcome = run.Run({trackSink.get(), progress.get()});
@@ -267,10 +286,10 @@ int Run(const std::vector<std::string>& argv) {
     record.al = entry(TubeEntry::AluminumFilter);
     record.cu = entry(TubeEntry::CopperFilter);
     record.photons = EntryValue{run.PhotonText(), run.PhotonCount()};
+    record.generator = run.Generator();
     record.clock = run.Clock();
     record.seed = run.Seed();
-    record.streams = {StreamSpan{streams.first, streams.count}};
-    record.photonsPerStream = run.PhotonsPerStream();
+    record.photonRanges = {run.Photons()};
     record.data = dataDigests;
     record.outcome = outcome;
     std::fputs(RecordToJson(record).c_str(), jsonFile->get());
@@ -291,8 +310,8 @@ int Run(const std::vector<std::string>& argv) {
   return 0;
 }
 
-// Adds up the --json results of runs that took other streams of one seed and
-// prints them as the run of all those streams would.
+// Adds up the --json results of runs that took other photons of one seed and
+// prints them as the run of all those photons would.
 int Merge(const std::vector<std::string>& argv) {
   HandleInterrupts();
   const Arguments args = ParseArguments(argv, {"json"});

@@ -21,7 +21,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::uint64_t kLastStream = 4294967295u;
 constexpr const char* kKindNames[ScatterTally::kKinds] = {"primary", "single_incoherent", "single_coherent",
                                                           "multiple"};
 
@@ -32,11 +31,9 @@ Json Entry(const EntryValue& e) { return Json{{"text", e.text}, {"value", Figure
 
 Json Counts(const std::int64_t* begin, std::size_t n) { return Json(std::vector<std::int64_t>(begin, begin + n)); }
 
-Json Streams(const std::vector<StreamSpan>& spans) {
-  auto span = [](const StreamSpan& s) { return Json{{"first", s.first}, {"count", s.count}}; };
-  if (spans.size() == 1) return span(spans[0]);
+Json Ranges(const std::vector<PhotonRange>& ranges) {
   Json list = Json::array();
-  for (const StreamSpan& s : spans) list.push_back(span(s));
+  for (const PhotonRange& r : ranges) list.push_back(Json{{"first", r.first}, {"count", r.count}});
   return list;
 }
 
@@ -268,24 +265,26 @@ class Reader {
     return *sum;
   }
 
-  StreamSpan Span(const ReadJson& v, const std::string& where) const {
-    StreamSpan s;
-    s.first = Whole(Member(v, where, "first"), where + ".first", kLastStream);
-    s.count = Whole(Member(v, where, "count"), where + ".count", kLastStream + 1);
-    if (s.count == 0) Fail(where + ".count", "wants at least 1 stream, not 0");
-    if (s.first + s.count - 1 > kLastStream)
-      Fail(where, "streams " + std::to_string(s.first) + " to " + std::to_string(s.first + s.count - 1) +
-                      " run past the last stream, 4294967295");
-    return s;
+  PhotonRange Range(const ReadJson& v, const std::string& where) const {
+    PhotonRange r;
+    r.first = Whole(Member(v, where, "first"), where + ".first", std::numeric_limits<std::uint64_t>::max());
+    r.count = Whole(Member(v, where, "count"), where + ".count", kMostFinePhotons);
+    if (r.count != 0 && r.count - 1 > std::numeric_limits<std::uint64_t>::max() - r.first)
+      Fail(where, "photons from " + std::to_string(r.first) + " on, " + std::to_string(r.count) +
+                      " of them, run past the last photon index, 18446744073709551615");
+    return r;
   }
 
  private:
   std::string file_;
 };
 
-std::uint64_t StreamCount(const RunRecord& r) {
-  std::uint64_t n = 0;
-  for (const StreamSpan& s : r.streams) n += s.count;
+// The photons of all the ranges; never more than kMostFinePhotons each, so
+// a record's few ranges add up without overflow in 128 bits.
+__extension__ typedef unsigned __int128 WidePhotons;
+WidePhotons RangePhotons(const RunRecord& r) {
+  WidePhotons n = 0;
+  for (const PhotonRange& p : r.photonRanges) n += p.count;
   return n;
 }
 
@@ -313,47 +312,31 @@ bool InteractionsOverflow(const RunOutcome& o) {
 // What every result of a run satisfies, however its streams were split and
 // added up; a record that breaks it was not written by a run.
 void CheckRecord(const RunRecord& r, const Reader& in) {
-  // Ranges of streams ascend and do not overlap, and an unseeded run has the
-  // one stream of the desktop program.
-  for (std::size_t i = 1; i < r.streams.size(); ++i)
-    if (r.streams[i].first < r.streams[i - 1].first + r.streams[i - 1].count)
-      in.Fail("streams[" + std::to_string(i) + "]",
-              "stream " + std::to_string(r.streams[i].first) + " does not come after the range before it");
-  if (!r.seed && (r.streams.size() != 1 || r.streams[0].first != 0 || r.streams[0].count != 1))
-    in.Fail("streams", "an unseeded run takes stream 0 only");
-
-  // The photon budget: the photons of the settings shared out over the
-  // streams as a run shares them (whole photons, the first streams taking one
-  // more), or, for results added up, the same photons in every stream, as
-  // many in all as the settings say.
-  const std::uint64_t streams = StreamCount(r);
-  const double asked = r.photons.value;
-  auto given = [&](std::uint64_t t) { return static_cast<std::int64_t>(StreamPhotons(asked, streams, t)); };
-  auto streamNumber = [&](std::uint64_t t) {
-    for (const StreamSpan& span : r.streams) {
-      if (t < span.count) return span.first + t;
-      t -= span.count;
-    }
-    return std::uint64_t{0};
-  };
-  auto refuseBudget = [&](const std::string& where, std::int64_t ran, std::uint64_t t) {
-    in.Fail(where, CountText(ran) + " differs from the " + CountText(given(t)) +
-                       " photons that settings.photons gives stream " + std::to_string(streamNumber(t)));
-  };
-  Wide sent = 0;
-  if (r.photonsPerStream.size() == 1) {
-    const std::int64_t each = r.photonsPerStream[0];
-    sent = Wide{each} * static_cast<Wide>(streams);
-    const bool shared = given(0) == each && given(streams - 1) == each;
-    const bool added = static_cast<double>(sent) == asked;
-    if (!shared && !added) refuseBudget("photons_per_stream", each, given(0) != each ? 0 : streams - 1);
-  } else {
-    for (std::uint64_t t = 0; t < r.photonsPerStream.size(); ++t) {
-      if (r.photonsPerStream[t] != given(t))
-        refuseBudget("photons_per_stream[" + std::to_string(t) + "]", r.photonsPerStream[t], t);
-      sent += r.photonsPerStream[t];
-    }
+  // Ranges ascend, apart; a run of the program's generator runs from photon
+  // 0, with its clock, and a run of the fine one has its seed and no clock.
+  for (std::size_t i = 1; i < r.photonRanges.size(); ++i) {
+    const PhotonRange& before = r.photonRanges[i - 1];
+    if (before.count == 0 || r.photonRanges[i].first <= before.first + (before.count - 1))
+      in.Fail("photon_ranges[" + std::to_string(i) + "]",
+              "photon " + std::to_string(r.photonRanges[i].first) + " does not come after the range before it");
   }
+  if (r.generator == RunGenerator::Program) {
+    if (r.photonRanges.size() != 1 || r.photonRanges[0].first != 0)
+      in.Fail("photon_ranges", "a run of the program's generator runs photons from 0, in one range");
+    if (!r.clock) in.Fail("settings.clock", "is missing: a run of the program's generator has its clock");
+    if (r.seed) in.Fail("seed", "a run of the program's generator has no seed, only its clock");
+  } else {
+    if (!r.seed) in.Fail("seed", "is missing: a run of the fine generator has its seed");
+    if (r.clock) in.Fail("settings.clock", "a run of the fine generator has no clock");
+  }
+
+  // The photons: as many as the settings ask for, in all the ranges.
+  const WidePhotons sent = RangePhotons(r);
+  const double asked = r.photons.value;
+  const std::uint64_t wanted = !(asked >= 1) ? 0 : asked >= 0x1p62 ? std::uint64_t{1} << 62 : std::uint64_t(asked);
+  if (sent != wanted)
+    in.Fail("photon_ranges", "hold " + WideText(static_cast<Wide>(sent)) + " photons, not the " +
+                                 std::to_string(wanted) + " of settings.photons");
 
   // Every photon sent is counted once as incident, by the counters, the
   // tally and the histogram.
@@ -362,8 +345,9 @@ void CheckRecord(const RunRecord& r, const Reader& in) {
   const std::int64_t incident = o.counts.Incident;
   if (incident != t.incident)
     in.Fail("counters.incident", CountText(incident) + " differs from tally.incident, " + CountText(t.incident));
-  if (Wide{t.incident} != sent)
-    in.Fail("tally.incident", CountText(t.incident) + " differs from the photons its streams ran, " + WideText(sent));
+  if (Wide{t.incident} != static_cast<Wide>(sent))
+    in.Fail("tally.incident",
+            CountText(t.incident) + " differs from the photons of photon_ranges, " + WideText(static_cast<Wide>(sent)));
   Wide histogram = 0, binEnergies = 0;
   for (int k = 0; k <= 300; ++k) {
     histogram += o.histogram[k];
@@ -439,15 +423,16 @@ std::string RecordToJson(const RunRecord& r) {
   Json j;
   j["program"] = "quentra-sim";
   j["version"] = r.version;
+  j["format"] = kRecordFormat;
   j["settings"] = Json{{"kv", Entry(r.kv)},
                        {"inherent", Entry(r.inherent)},
                        {"al", Entry(r.al)},
                        {"cu", Entry(r.cu)},
                        {"clock", r.clock ? Json(*r.clock) : Json(nullptr)},
                        {"photons", Entry(r.photons)}};
+  j["generator"] = r.generator == RunGenerator::Fine ? kFineGeneratorName : kProgramGeneratorName;
   j["seed"] = r.seed ? Json(*r.seed) : Json(nullptr);
-  j["streams"] = Streams(r.streams);
-  j["photons_per_stream"] = r.photonsPerStream.size() == 1 ? Json(r.photonsPerStream[0]) : Json(r.photonsPerStream);
+  j["photon_ranges"] = Ranges(r.photonRanges);
   Json data = Json::object();
   for (const auto& [name, digest] : r.data) data[name] = Json{{"sha256", digest}};
   j["data"] = data;
@@ -489,6 +474,17 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
     throw RecordError(shown + ": not a result of quentra-sim run (no \"program\": \"quentra-sim\")");
   RunRecord r;
   r.version = in.Text(in.Member(j, "", "version"), "version");
+  // Before photon ranges, seeded runs took streams of the program's own
+  // generator: such a result is other photons than any run now makes.
+  const auto format = j.find("format");
+  if (format == j.end() || !format->is_number_integer() || *format != kRecordFormat) {
+    if (format == j.end() && j.contains("streams"))
+      throw RecordError(shown + ": a result of quentra-sim " + ShowForMessage(r.version) +
+                        ", whose seeded runs took streams of the program's own generator; runs now take photon "
+                        "ranges of the fine generator, and the two do not add up: run it again");
+    in.Fail("format", "wants " + std::to_string(kRecordFormat) + ", the form of result this quentra-sim reads, not " +
+                          (format == j.end() ? std::string("nothing") : Reader::Shown(*format)));
+  }
   const ReadJson& settings = in.Member(j, "", "settings");
   r.kv = in.Entry(settings, "settings", "kv");
   r.inherent = in.Entry(settings, "settings", "inherent");
@@ -502,24 +498,17 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   if (const ReadJson& seed = in.Member(j, "", "seed"); !seed.is_null())
     r.seed = in.Whole(seed, "seed", std::numeric_limits<std::uint64_t>::max());
 
-  const ReadJson& streams = in.Member(j, "", "streams");
-  if (streams.is_array()) {
-    if (streams.empty()) in.Fail("streams", "wants at least one range of streams");
-    for (std::size_t i = 0; i < streams.size(); ++i)
-      r.streams.push_back(in.Span(streams[i], "streams[" + std::to_string(i) + "]"));
-  } else {
-    r.streams.push_back(in.Span(streams, "streams"));
-  }
-  const ReadJson& photons = in.Member(j, "", "photons_per_stream");
-  if (photons.is_array()) {
-    if (photons.size() != StreamCount(r))
-      in.Fail("photons_per_stream", "wants one count per stream (" + std::to_string(StreamCount(r)) + "), not " +
-                                        std::to_string(photons.size()));
-    for (std::size_t i = 0; i < photons.size(); ++i)
-      r.photonsPerStream.push_back(in.Count(photons[i], "photons_per_stream[" + std::to_string(i) + "]"));
-  } else {
-    r.photonsPerStream.push_back(in.Count(photons, "photons_per_stream"));
-  }
+  const ReadJson& generator = in.Member(j, "", "generator");
+  const std::string generatorName = in.Text(generator, "generator");
+  if (generatorName == kFineGeneratorName) r.generator = RunGenerator::Fine;
+  else if (generatorName == kProgramGeneratorName) r.generator = RunGenerator::Program;
+  else
+    in.Fail("generator", std::string("wants \"") + kFineGeneratorName + "\" or \"" + kProgramGeneratorName +
+                             "\", not " + Reader::Shown(generator));
+  const ReadJson& ranges = in.Member(j, "", "photon_ranges");
+  if (!ranges.is_array() || ranges.empty()) in.Fail("photon_ranges", "wants an array of at least one photon range");
+  for (std::size_t i = 0; i < ranges.size(); ++i)
+    r.photonRanges.push_back(in.Range(ranges[i], "photon_ranges[" + std::to_string(i) + "]"));
 
   const ReadJson& data = in.Member(j, "", "data");
   for (const char* name : kDataFiles) {
@@ -601,14 +590,11 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
   const RunRecord& a = records.at(0);
   const std::string& aFile = files.at(0);
   auto refuse = [&](const std::string& file, const std::string& what) { throw RecordError(file + ": " + what); };
-  auto uneven = [&](const RunRecord& r, const std::string& file) {
-    if (r.photonsPerStream.size() == 1) return;
-    const auto [least, most] = std::minmax_element(r.photonsPerStream.begin(), r.photonsPerStream.end());
-    if (*least != *most)
-      refuse(file, "its streams ran different photons (" + std::to_string(*most) + " and " + std::to_string(*least) +
-                       "); only results whose streams each ran the same photons add up to one run");
-  };
-  uneven(a, aFile);
+  for (std::size_t i = 0; i < records.size() && records.size() > 1; ++i)
+    if (records[i].generator == RunGenerator::Program)
+      refuse(files[i],
+             "a run of the program's own generator (--clock), whose photons follow one another in one sequence "
+             "and so add up with no other run; only runs of the fine generator add up");
   for (std::size_t i = 1; i < records.size(); ++i) {
     const RunRecord& b = records[i];
     const std::string& file = files[i];
@@ -618,55 +604,52 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
              "written by quentra-sim " + ShowForMessage(b.version) + ", " + aFile + " by " + ShowForMessage(a.version));
     for (std::size_t d = 0; d < a.data.size(); ++d)
       if (b.data[d] != a.data[d]) refuse(file, "its data file " + b.data[d].first + " " + theirs + "(other SHA-256)");
-    const auto seedText = [](const std::optional<std::uint64_t>& s) { return s ? std::to_string(*s) : "none"; };
-    if (b.seed != a.seed) refuse(file, "seed " + seedText(b.seed) + " " + theirs + seedText(a.seed));
+    if (b.seed != a.seed) refuse(file, "seed " + std::to_string(*b.seed) + " " + theirs + std::to_string(*a.seed));
     const std::pair<const char*, const EntryValue RunRecord::*> entries[] = {
         {"kv", &RunRecord::kv}, {"inherent", &RunRecord::inherent}, {"al", &RunRecord::al}, {"cu", &RunRecord::cu}};
     for (const auto& [name, entry] : entries)
       if (!SameEntry(b.*entry, a.*entry))
         refuse(file, std::string("--") + name + " " + QuoteForMessage((b.*entry).text) + " " + theirs +
                          QuoteForMessage((a.*entry).text));
-    const auto clockText = [](const std::optional<std::string>& c) {
-      return c ? ShowForMessage(*c) : std::string("the local time");
-    };
-    if (b.clock != a.clock) refuse(file, "clock " + clockText(b.clock) + " " + theirs + clockText(a.clock));
-    uneven(b, file);
-    if (b.photonsPerStream[0] != a.photonsPerStream[0])
-      refuse(file, "its streams ran " + std::to_string(b.photonsPerStream[0]) + " photons each, " + aFile + "'s " +
-                       std::to_string(a.photonsPerStream[0]));
   }
 
-  // No stream twice: every range, in order of its first stream.
+  // No photon twice: every range, in order of its first photon.
   struct Held {
-    StreamSpan span;
+    PhotonRange range;
     std::size_t file;
   };
   std::vector<Held> held;
   for (std::size_t i = 0; i < records.size(); ++i)
-    for (const StreamSpan& s : records[i].streams) held.push_back({s, i});
-  std::stable_sort(held.begin(), held.end(), [](const Held& x, const Held& y) { return x.span.first < y.span.first; });
+    for (const PhotonRange& p : records[i].photonRanges)
+      if (p.count > 0) held.push_back({p, i});
+  std::stable_sort(held.begin(), held.end(),
+                   [](const Held& x, const Held& y) { return x.range.first < y.range.first; });
   RunRecord sum = a;
-  sum.streams.clear();
+  sum.photonRanges.clear();
   for (std::size_t i = 0; i < held.size(); ++i) {
-    const StreamSpan& s = held[i].span;
-    if (!sum.streams.empty()) {
-      StreamSpan& last = sum.streams.back();
-      const std::uint64_t end = last.first + last.count;  // one past the last stream so far
-      if (s.first < end) {
+    const PhotonRange& p = held[i].range;
+    if (!sum.photonRanges.empty()) {
+      PhotonRange& last = sum.photonRanges.back();
+      const std::uint64_t lastPhoton = last.first + (last.count - 1);
+      if (p.first <= lastPhoton) {
         const Held& before = *std::find_if(held.begin(), held.begin() + i, [&](const Held& h) {
-          return h.span.first <= s.first && s.first < h.span.first + h.span.count;
+          return h.range.first <= p.first && p.first - h.range.first < h.range.count;
         });
-        const std::string stream = "stream " + std::to_string(s.first);
-        if (before.file == held[i].file) refuse(files[held[i].file], "holds " + stream + " twice");
-        throw RecordError(files[before.file] + " and " + files[held[i].file] + " both hold " + stream);
+        throw RecordError(files[before.file] + " and " + files[held[i].file] + " both hold photon " +
+                          std::to_string(p.first));
       }
-      if (s.first == end) {
-        last.count += s.count;
+      if (p.first - lastPhoton == 1) {
+        if (last.count > kMostFinePhotons - p.count)
+          throw RecordError(files[held[i].file] + ": adding it up makes a range of more than " +
+                            std::to_string(kMostFinePhotons) + " photons, the most one record holds");
+        last.count += p.count;
         continue;
       }
     }
-    sum.streams.push_back(s);
+    sum.photonRanges.push_back(p);
   }
+  // Runs of no photons hold no range; their sum still has one.
+  if (sum.photonRanges.empty()) sum.photonRanges.push_back(a.photonRanges[0]);
 
   // Added up in the order given: the sums are exact, so any order gives them.
   RunOutcome& o = sum.outcome;
@@ -690,15 +673,12 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
       throw RecordError(file + ": adding it up overflows photoelectric + coherent + incoherent");
   }
 
-  // The photons of the merged run: every stream's, as one invocation of all
-  // of them would have been asked for.
-  std::uint64_t streams = 0;
-  for (const StreamSpan& s : sum.streams) streams += s.count;
-  sum.photonsPerStream.assign(1, a.photonsPerStream[0]);
-  std::int64_t total = 0;
-  if (__builtin_mul_overflow(a.photonsPerStream[0], static_cast<std::int64_t>(streams), &total))
-    throw RecordError("the photons of all streams together overflow a 64-bit count");
-  sum.photons = EntryValue{NumberToText(total), static_cast<double>(total)};
+  // The photons of the merged run: every range's, as one run of them all
+  // would have been asked for.
+  const WidePhotons total = RangePhotons(sum);
+  if (total > static_cast<WidePhotons>(INT64_MAX))
+    throw RecordError("the photons of all the ranges together overflow a 64-bit count");
+  sum.photons = EntryValue{NumberToText(static_cast<std::int64_t>(total)), static_cast<double>(total)};
   return sum;
 }
 

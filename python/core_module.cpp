@@ -298,25 +298,22 @@ py::int_ WholeNumber(double count) { return py::int_(py::float_(count)); }
 // package, as the texts the tool would read.
 py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts& tube,
              std::optional<std::string> clock, std::optional<std::uint64_t> seed, unsigned threads,
-             unsigned firstStream, bool tracks, py::object progress) {
+             std::uint64_t firstPhoton, bool tracks, py::object progress) {
   HeadlessRunRequest request;
   request.data = DataSource{data.dataDir, &data.tables};
   request.clock = clock;
   if (seed) request.seed = WholeArgument::FromNumber(*seed);
   request.threads = WholeArgument::FromNumber(threads);
-  // The keyword's default, 0, is no request for a stream.
-  if (firstStream > 0) request.firstStream = WholeArgument::FromNumber(firstStream);
+  // The keyword's default, 0, is no request for a photon range: it goes
+  // with a clock too.
+  if (firstPhoton > 0) request.firstPhoton = WholeArgument::FromNumber(firstPhoton);
   request.photons = photons;
   request.tube = Readings(tube);
   request.tracks = tracks;
   const std::unique_ptr<HeadlessRun> run = Checked([&] { return std::make_unique<HeadlessRun>(request); });
 
-  // Progress counts the first stream's photons; it is passed on scaled to
-  // the whole run.
-  const StreamRange streams = run->Streams();
-  double total = 0;
-  for (unsigned t = 0; t < streams.count; ++t) total += StreamPhotons(run->PhotonCount(), streams.count, t);
-  const double firstTotal = StreamPhotons(run->PhotonCount(), streams.count, 0);
+  // Progress counts the photons done of the run's.
+  const double total = static_cast<double>(run->Photons().count);
 
   LatestProgress latest;
   CollectingTrackSink trackSink;
@@ -365,9 +362,8 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
     const std::int64_t done = latest.done.load(std::memory_order_relaxed);
     if (!progress.is_none() && done != shown) {
       shown = done;
-      const double scaled = firstTotal > 0 ? std::min(total, static_cast<double>(done) / firstTotal * total) : 0;
       try {
-        progress(WholeNumber(scaled), WholeNumber(total));
+        progress(WholeNumber(std::min(total, static_cast<double>(done))), WholeNumber(total));
       } catch (...) {
         callOff();
         throw;
@@ -389,7 +385,10 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
 
   py::dict d = OutcomeDict(outcome);
   d["settings"] = Settings(run->Settings());
-  d["clock"] = run->Clock();
+  d["clock"] = run->Clock() ? py::object(py::str(*run->Clock())) : py::object(py::none());
+  d["seed"] = run->Seed() ? py::object(py::int_(*run->Seed())) : py::object(py::none());
+  d["generator"] = run->Generator() == RunGenerator::Fine ? "fine" : "program";
+  d["first_photon"] = py::int_(run->Photons().first);
   if (tracks) {
     const auto& p = trackSink.points;
     py::dict t;
@@ -453,5 +452,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("spectrum", &Spectrum, py::arg("data"), py::arg("tube"));
   m.def("quality", &Quality, py::arg("data"), py::arg("tube"));
   m.def("run", &Run, py::arg("data"), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),
-        py::arg("threads"), py::arg("first_stream"), py::arg("tracks"), py::arg("progress"));
+        py::arg("threads"), py::arg("first_photon"), py::arg("tracks"), py::arg("progress"));
 }
