@@ -96,30 +96,30 @@ check "soft beam: scatter but no primary is inf" grep -qx 'exit_scatter_to_prima
 "$sim" run --photons 0 --clock 12:34:56 >"$work/out"
 check "no photon: the ratio is undefined" grep -qx 'exit_scatter_to_primary: undefined' "$work/out"
 
-# Seeded streams: reproducible, independent of one another, summed over threads.
+# Seeded runs: reproducible, the same on any number of threads.
 "$sim" run --photons 4000 --seed 7 --threads 3 >"$work/s1"
-"$sim" run --photons 4000 --seed 7 --threads 3 >"$work/s2"
+"$sim" run --photons 4000 --seed 7 --threads 7 >"$work/s2"
 "$sim" run --photons 4000 --seed 8 --threads 3 >"$work/s3"
-check "same seed and threads, same run" cmp -s "$work/s1" "$work/s2"
+check "same seed, same run on other threads" cmp -s "$work/s1" "$work/s2"
 check "another seed, another run" bash -c "! cmp -s '$work/s1' '$work/s3'"
-check "threads share out every photon" grep -qx 'incident: 4000' "$work/s1"
-"$sim" run --photons 500 --seed 7 >"$work/s4"
-"$sim" run --photons 500 --seed 7 --clock 00:00:00 >"$work/s5"
-check "a seeded run warms up as at 00:00:00" cmp -s "$work/s4" "$work/s5"
+check "threads share out every photon" grep -q '^incident: 4000\b' "$work/s1"
 check "seed text is a usage error" status_is 2 "$sim" run --seed abc
 check "negative seed is a usage error" status_is 2 "$sim" run --seed -1
 check "zero threads is a usage error" status_is 2 "$sim" run --seed 1 --threads 0
-check "threads without seed" status_is 2 "$sim" run --threads 2
+check "threads with a clock" status_is 2 "$sim" run --threads 2 --clock 00:00:00
 check "tracks with threads" status_is 2 "$sim" run --seed 1 --threads 2 --tracks "$work/t2.csv"
+check "more photons than one run takes" status_is 1 "$sim" run --seed 1 --photons 1e19
+check "more photons than one run takes: said" grep -qF -- '--photons: at most 4611686018427387904 photons in one run, not "1e19"' "$work/err"
 
-# Photon counts beyond what the batch can count: the batch counts in a double,
-# which stops advancing at 2^53, so one stream never ends; split over
-# threads, each stream gets such a count and never ends either. Each run is
-# interrupted after a while and must still be running then.
-cases=("2e19" "2e19 --threads 2" "1e20 --threads 3" "1e400 --threads 2" "9007199254740992 --threads 2")
+# Photon counts beyond what the program's batch can count: it counts in a
+# double, which stops advancing at 2^53, so the run never ends; nor does a
+# run of the fine generator of 2^62 photons. Each run is interrupted after a
+# while and must still be running then.
+cases=("2e19 --clock 00:00:00" "1e400 --clock 00:00:00" "9007199254740992 --clock 00:00:00"
+       "4611686018427387904 --seed 1 --threads 2")
 for i in "${!cases[@]}"; do
   # shellcheck disable=SC2086
-  (timeout --preserve-status -s INT 2 "$sim" run --seed 1 --photons ${cases[$i]} >"$work/big$i" 2>"$work/bigerr$i"
+  (timeout --preserve-status -s INT 2 "$sim" run --photons ${cases[$i]} >"$work/big$i" 2>"$work/bigerr$i"
    echo $? >"$work/bigstatus$i") &
 done
 wait
@@ -180,7 +180,7 @@ check "option without value" status_is 2 "$sim" run --photons
 esc=$'\e]0;x\a\r'
 typed=(
   "run --bogus$esc 1" "run --photons 1 --photons$esc" "run --clock 1$esc" "run --seed 1$esc"
-  "run --seed 1 --threads 2$esc" "run --seed 1 --first-stream 1$esc" "run extra$esc"
+  "run --seed 1 --threads 2$esc" "run --seed 1 --first-photon 1$esc" "run extra$esc"
   "sample coherent --energy 5$esc" "sample coherent --energy 50 --count 1$esc" "bogus$esc"
 )
 for t in "${typed[@]}"; do
