@@ -311,6 +311,12 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   request.tube = Readings(tube);
   request.tracks = tracks;
   const std::unique_ptr<HeadlessRun> run = Checked([&] { return std::make_unique<HeadlessRun>(request); });
+  // Track rows number photons from first_photon + 1 in a 64-bit signed
+  // column, as far as it goes.
+  const PhotonRange range = run->Photons();
+  if (tracks && range.count > static_cast<std::uint64_t>(INT64_MAX) - range.first)
+    throw InputError("first_photon " + std::to_string(range.first) +
+                     ": tracks number their photons first_photon + 1 on, up to 9223372036854775807 only");
 
   // Progress counts the photons done of the run's.
   const double total = static_cast<double>(run->Photons().count);
@@ -392,7 +398,10 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   if (tracks) {
     const auto& p = trackSink.points;
     py::dict t;
-    t["photon"] = Column(p, &TrackPoint::photon);
+    py::array_t<std::int64_t> photon = Column(p, &TrackPoint::photon);
+    auto numbers = photon.mutable_unchecked<1>();
+    for (py::ssize_t i = 0; i < numbers.shape(0); ++i) numbers(i) += static_cast<std::int64_t>(range.first);
+    t["photon"] = photon;
     t["kind"] = Column(p, &TrackPoint::kind);
     t["x"] = Column(p, &TrackPoint::x);
     t["y"] = Column(p, &TrackPoint::y);

@@ -60,7 +60,8 @@ RUNS = [
     (2000, TUBES[0], None, 7, 1, True),
     (3001, TUBES[1], None, 7, 3, False),
     (500, TUBES[2], "12:34:56", None, 1, True),
-    (1500, TUBES[3], "01:02:03", 2**64 - 1, 2, False),
+    (1500, TUBES[3], None, 2**64 - 1, 2, False),
+    (700, TUBES[3], "01:02:03", None, 1, False),
     (0, TUBES[0], None, 3, 1, False),
 ]
 
