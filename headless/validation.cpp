@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
-#include <exception>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -236,8 +236,8 @@ std::string ProgramShortfall(const PhysicsTables& tables, const std::string& dat
   const std::uint64_t photons = TransmissionRowPhotons(expected);
   if (photons == 0) return SettingName(s) + ": too few primaries expected through to say";
   RunOutcome outcome;
-  RunStreams(run->State(), kProgramGeneratorSeed, {0, kProgramGeneratorStreams}, static_cast<double>(photons),
-             nullptr, outcome);
+  RunStreams(run->State(), kProgramGeneratorSeed, {0, kProgramGeneratorStreams}, static_cast<double>(photons), nullptr,
+             outcome);
   const FractionAgreement a = TransmissionAgreement(outcome.counts, expected);
   return Format("%s: %s against Beer–Lambert %.4g, z = %+.1f (%.2f of it)", SettingName(s).c_str(),
                 ObservedText(a, outcome.counts).c_str(), expected, a.z, a.observed / expected);

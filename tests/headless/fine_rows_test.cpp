@@ -104,9 +104,9 @@ TEST(TransmissionAgreement, JudgesByTheObservedFraction) {
     bool agrees;
     double z;
   } kCases[] = {
-      {counts(10000, 100), 0.0100, true, 0},                             // σ = 0.000995
-      {counts(10000, 100), 0.0100 + 3.9 * 0.000995, true, -3.9},         // inside 4σ
-      {counts(10000, 100), 0.0100 - 4.1 * 0.000995, false, 4.1},         // outside, above
+      {counts(10000, 100), 0.0100, true, 0},                      // σ = 0.000995
+      {counts(10000, 100), 0.0100 + 3.9 * 0.000995, true, -3.9},  // inside 4σ
+      {counts(10000, 100), 0.0100 - 4.1 * 0.000995, false, 4.1},  // outside, above
       {counts(10000, 0), 1e-6, false, -std::numeric_limits<double>::infinity()},
       {counts(10000, 0), 0, true, 0},
       {counts(10000, 10000), 1, true, 0},
@@ -132,8 +132,14 @@ TEST(TransmissionRowPhotons, ExpectAtLeast400Primaries) {
     double expected;
     std::uint64_t photons;
   } kCases[] = {
-      {0.012155, 400000}, {2.533e-3, 400000}, {9.158e-5, 4400000}, {6.862e-6, 58300000},
-      {2.1e-6, 190500000}, {1.99e-6, 0},       {0, 0},              {std::nan(""), 0},
+      {0.012155, 400000},
+      {2.533e-3, 400000},
+      {9.158e-5, 4400000},
+      {6.862e-6, 58300000},
+      {2.1e-6, 190500000},
+      {1.99e-6, 0},
+      {0, 0},
+      {std::nan(""), 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expected);
