@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,10 +33,10 @@ constexpr const char* kValidationClock = "12:34:56";
 // same table every time (and on any number of threads).
 constexpr std::uint64_t kFineTransmissionSeed = 20240;
 constexpr std::uint64_t kFineAngleSeed = 20241;
-// The program's own generator at the low voltages: a seeded run on fixed
-// streams, so that its figures do not depend on the machine either.
-constexpr std::uint64_t kProgramGeneratorSeed = 20242;
-constexpr unsigned kProgramGeneratorStreams = 8;
+// The program's own generator at the low voltages: one run warmed up by
+// the validation's clock, of at most this many photons (it runs on one
+// thread), so that its figures do not depend on the machine either.
+constexpr std::uint64_t kProgramGeneratorPhotons = 4000000;
 constexpr int kTransmissionPhotons = 400000;
 constexpr int kFieldGrid = 200;          // midpoints per side of the field
 constexpr double kMinExpectedCount = 5;  // chi-square bins are merged up to this
@@ -96,39 +95,10 @@ double BeerLambertTransmission(const PhysicsSetUp& setup) {
 unsigned FineBatchThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
 
 Counts FineBatchCounts(const PhysicsSetUp& setup, std::uint64_t seed, std::uint64_t photons, unsigned threads) {
-  threads = std::max(threads, 1u);
-  std::vector<RunCounts> counts(threads);
-  std::vector<std::exception_ptr> errors(threads);
-  // Range t: the first photons % threads ranges take one photon more.
-  const std::uint64_t share = photons / threads, more = photons % threads;
-  const auto work = [&](unsigned t) {
-    try {
-      HeadlessTracer tracer;
-      RunFinePhotonBatch(setup, counts[t], seed, t * share + std::min<std::uint64_t>(t, more),
-                         share + (t < more ? 1 : 0), tracer);
-    } catch (...) {
-      errors[t] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(threads);
-  unsigned started = 1;
-  try {
-    for (; started < threads; ++started) pool.emplace_back(work, started);
-  } catch (const std::system_error&) {
-    // The ranges of threads that did not start run here, after range 0.
-  }
-  work(0);
-  for (unsigned t = started; t < threads; ++t) work(t);
-  for (std::thread& thread : pool) thread.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
-  Counts total;
-  for (const RunCounts& c : counts)
-    for (Counter k : kCounters) total[k] += c.Counters[k];
-  return total;
+  RunOutcome outcome;
+  RunPhotonRange(setup, seed, {0, photons}, std::max(threads, 1u), nullptr, outcome);
+  return outcome.counts;
 }
-
 FractionAgreement TransmissionAgreement(const Counts& c, double expected) {
   const double n = static_cast<double>(c.Incident);
   const double observed = n > 0 ? c.Transmitted / n : 0;
@@ -233,11 +203,14 @@ std::string ProgramShortfall(const PhysicsTables& tables, const std::string& dat
   const std::unique_ptr<HeadlessRun> run = SetUpOf(tables, dataDirectory, s);
   if (!run) return SettingName(s) + ": no usable spectrum";
   const double expected = BeerLambertTransmission(run->State().SetUp);
-  const std::uint64_t photons = TransmissionRowPhotons(expected);
+  const std::uint64_t photons = std::min(TransmissionRowPhotons(expected), kProgramGeneratorPhotons);
   if (photons == 0) return SettingName(s) + ": too few primaries expected through to say";
-  RunOutcome outcome;
-  RunStreams(run->State(), kProgramGeneratorSeed, {0, kProgramGeneratorStreams}, static_cast<double>(photons), nullptr,
-             outcome);
+  HeadlessRunRequest request;
+  request.data = DataSource{dataDirectory, &tables};
+  request.clock = kValidationClock;
+  request.tube = Tube(s.kv, s.inherent, s.al, s.cu);
+  request.photons = std::to_string(photons);
+  const RunOutcome outcome = HeadlessRun(request).Run();
   const FractionAgreement a = TransmissionAgreement(outcome.counts, expected);
   return Format("%s: %s against Beer–Lambert %.4g, z = %+.1f (%.2f of it)", SettingName(s).c_str(),
                 ObservedText(a, outcome.counts).c_str(), expected, a.z, a.observed / expected);
@@ -614,9 +587,9 @@ int RunValidation(const std::string& dataDirectory, std::FILE* out) {
       "is drawn again, so no free path is "
       "longer than ln 16384.1 = 9.70 mean free paths. A primary crosses the 20 cm in one flight: where μ exceeds "
       "9.70 / 20 cm = 0.485 cm⁻¹ none gets through, and somewhat above that energy too few. At low voltages its "
-      "primary fraction therefore falls short of Beer–Lambert, on the photons of the fine generator's rows above "
-      "(seed %llu, %u streams; information, not checked):\n",
-      static_cast<unsigned long long>(kProgramGeneratorSeed), kProgramGeneratorStreams);
+      "primary fraction therefore falls short of Beer–Lambert, on the photons of the fine generator's rows above, "
+      "at most %llu (clock %s; information, not checked):\n",
+      static_cast<unsigned long long>(kProgramGeneratorPhotons), kValidationClock);
   for (const TubeSetting& s : kProgramShortfallSettings)
     std::fprintf(out, "  - %s\n", ProgramShortfall(tables, dataDirectory, s).c_str());
 
