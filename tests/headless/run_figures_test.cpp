@@ -4,9 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "headless/headless_run.h"
+#include "headless/parallel_run.h"
+#include "headless/run_figures.h"
 #include "tests/support/shipped_data.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_draws.h"
@@ -54,6 +59,157 @@ TEST(ScatterTally, ImpartedAndLeavingMakeUpTheIncidentEnergy) {
     EXPECT_GT(KeV(imparted), 0.2 * KeV(in)) << kv;
     EXPECT_GT(KeV(out), 0.01 * KeV(in)) << kv;
   }
+}
+
+// One history as the tally sees it, and as the expected figures read it.
+struct History {
+  double incident;
+  int coherent, incoherent;
+  enum End { Absorbed, Exit, Entrance, Side } end;
+  double leaving;   // keV, when it leaves
+  double imparted;  // keV, by its interactions
+};
+
+std::map<std::string, Estimate> FiguresOf(const std::vector<History>& photons) {
+  RunOutcome o;
+  for (const History& h : photons) {
+    ScatterTally& t = o.tally;
+    t.StartPhoton(h.incident);
+    ++o.counts.Incident;
+    for (int i = 0; i < h.coherent; ++i) t.Interacted(Interaction::Coherent);
+    for (int i = 0; i < h.incoherent; ++i) t.Interacted(Interaction::Incoherent);
+    o.counts.Coherent += h.coherent;
+    o.counts.Incoherent += h.incoherent;
+    t.Imparted(h.imparted);
+    const double z1 = h.end == History::Exit ? 30 : h.end == History::Entrance ? -5 : 10;
+    const double x1 = h.end == History::Side ? 40 : 0;
+    if (h.end == History::Absorbed) {
+      t.EndInside();
+      ++o.counts.Photoelectric;
+    } else {
+      t.Leave(0, 0, 10, x1, 0, z1, h.leaving, 20);
+      if (h.end == History::Exit && h.coherent + h.incoherent == 0) ++o.counts.Transmitted;
+    }
+  }
+  std::map<std::string, Estimate> named;
+  for (const RunFigure& f : RunFigures(o)) named[f.name] = f.estimate;
+  return named;
+}
+
+// The mean per photon of x and its standard error, with the sample
+// variance, straight from the photons.
+Estimate MeanOf(const std::vector<double>& x) {
+  const double n = static_cast<double>(x.size());
+  double sum = 0, squares = 0;
+  for (double v : x) sum += v;
+  const double mean = sum / n;
+  for (double v : x) squares += (v - mean) * (v - mean);
+  return {mean, std::sqrt(squares / (n - 1) / n)};
+}
+
+// Each figure against the direct formula over the photons' own numbers: a
+// count is N times a mean per photon; a ratio a / b has the delta method's
+// error sqrt(sum (a_i - r b_i)^2 / ((n - 1) n)) / mean(b).
+TEST(RunFigures, AreTheStatisticsOfThePhotonsOwnNumbers) {
+  const std::vector<History> photons = {
+      {60, 0, 0, History::Exit, 60, 0},       {60, 0, 1, History::Exit, 55.2, 4.8},
+      {60, 1, 0, History::Exit, 60, 0},       {60, 1, 1, History::Exit, 50, 10},
+      {80, 0, 1, History::Entrance, 40, 40},  {60, 0, 0, History::Absorbed, 0, 60},
+      {70, 0, 0, History::Exit, 70, 0},       {90, 0, 2, History::Side, 45, 45},
+      {100, 0, 3, History::Absorbed, 0, 100}, {75, 2, 4, History::Exit, 31.5, 43.5},
+  };
+  const auto per = [&](const std::function<double(const History&)>& f) {
+    std::vector<double> x;
+    for (const History& h : photons) x.push_back(f(h));
+    return x;
+  };
+  const double n = static_cast<double>(photons.size());
+  const auto count = [&](const std::function<double(const History&)>& f) {
+    const Estimate m = MeanOf(per(f));
+    return Estimate{m.value * n, m.standardError * n};
+  };
+  const auto exitKind = [](const History& h, int kind) {
+    if (h.end != History::Exit) return false;
+    const int s = h.coherent + h.incoherent;
+    const int k = s == 0 ? 0 : s > 1 ? 3 : h.incoherent == 1 ? 1 : 2;
+    return k == kind;
+  };
+  const auto ratio = [&](const std::function<double(const History&)>& a,
+                         const std::function<double(const History&)>& b) {
+    double sa = 0, sb = 0;
+    for (const History& h : photons) sa += a(h), sb += b(h);
+    const double r = sa / sb;
+    double squares = 0;
+    for (const History& h : photons) squares += (a(h) - r * b(h)) * (a(h) - r * b(h));
+    return Estimate{r, std::sqrt(squares / ((n - 1) * n)) / (sb / n)};
+  };
+  const auto primary = [&](const History& h) { return exitKind(h, 0) ? 1.0 : 0.0; };
+  const auto scattered = [&](const History& h) { return h.end == History::Exit && !exitKind(h, 0) ? 1.0 : 0.0; };
+  const std::map<std::string, Estimate> expected = {
+      {"incident", {n, 0}},
+      {"transmitted", count(primary)},
+      {"photoelectric", count([](const History& h) { return h.end == History::Absorbed ? 1.0 : 0.0; })},
+      {"coherent", count([](const History& h) { return double(h.coherent); })},
+      {"incoherent", count([](const History& h) { return double(h.incoherent); })},
+      {"interactions_per_photon",
+       MeanOf(per([](const History& h) { return double(h.coherent + h.incoherent + (h.end == History::Absorbed)); }))},
+      {"exit_primary", count(primary)},
+      {"exit_single_incoherent", count([&](const History& h) { return exitKind(h, 1) ? 1.0 : 0.0; })},
+      {"exit_single_coherent", count([&](const History& h) { return exitKind(h, 2) ? 1.0 : 0.0; })},
+      {"exit_multiple", count([&](const History& h) { return exitKind(h, 3) ? 1.0 : 0.0; })},
+      {"exit_scatter_to_primary", ratio(scattered, primary)},
+      {"exit_energy_scatter_to_primary", ratio([&](const History& h) { return scattered(h) * h.leaving; },
+                                               [&](const History& h) { return primary(h) * h.leaving; })},
+      {"left_entrance_face", count([](const History& h) { return h.end == History::Entrance ? 1.0 : 0.0; })},
+      {"left_sides", count([](const History& h) { return h.end == History::Side ? 1.0 : 0.0; })},
+      {"energy_imparted_per_photon_keV", MeanOf(per([](const History& h) { return h.imparted; }))},
+      {"energy_leaving_exit_face_per_photon_keV",
+       MeanOf(per([](const History& h) { return h.end == History::Exit ? h.leaving : 0.0; }))},
+      {"energy_leaving_entrance_face_per_photon_keV",
+       MeanOf(per([](const History& h) { return h.end == History::Entrance ? h.leaving : 0.0; }))},
+      {"energy_leaving_sides_per_photon_keV",
+       MeanOf(per([](const History& h) { return h.end == History::Side ? h.leaving : 0.0; }))},
+  };
+  const std::map<std::string, Estimate> figures = FiguresOf(photons);
+  ASSERT_EQ(figures.size(), expected.size());
+  for (const auto& [name, e] : expected) {
+    ASSERT_TRUE(figures.count(name)) << name;
+    const Estimate& f = figures.at(name);
+    // The energies' squares are summed on a grid of 2^-24 keV.
+    EXPECT_NEAR(f.value, e.value, 1e-9 * std::fabs(e.value)) << name;
+    EXPECT_NEAR(f.standardError, e.standardError, 1e-6 * e.standardError + 1e-12) << name;
+    if (name != "incident") EXPECT_GT(f.standardError, 0) << name << " has a trivial error here: it tests nothing";
+  }
+}
+
+// Where the sums give no value or no error.
+TEST(RunFigures, NoValueOrNoErrorWhereTheSumsGiveNone) {
+  const auto isNaN = [](double x) { return std::isnan(x); };
+  // No photon: counts 0 with no error, means 0/0.
+  std::map<std::string, Estimate> f = FiguresOf({});
+  EXPECT_EQ(f["incident"].value, 0);
+  EXPECT_EQ(f["incident"].standardError, 0);
+  EXPECT_TRUE(isNaN(f["transmitted"].standardError));
+  EXPECT_TRUE(isNaN(f["interactions_per_photon"].value));
+  EXPECT_TRUE(isNaN(f["energy_imparted_per_photon_keV"].value));
+  EXPECT_TRUE(isNaN(f["exit_scatter_to_primary"].value));
+  // One photon: a value, but no variance to estimate.
+  f = FiguresOf({{60, 0, 1, History::Exit, 55, 5}});
+  EXPECT_EQ(f["exit_single_incoherent"].value, 1);
+  EXPECT_TRUE(isNaN(f["exit_single_incoherent"].standardError));
+  EXPECT_DOUBLE_EQ(f["energy_imparted_per_photon_keV"].value, 5);
+  EXPECT_TRUE(isNaN(f["energy_imparted_per_photon_keV"].standardError));
+  // Scatter but no primary at the exit face: inf with no error, by number
+  // and by energy.
+  f = FiguresOf({{60, 0, 1, History::Exit, 55, 5}, {60, 0, 0, History::Absorbed, 0, 60}});
+  for (const char* name : {"exit_scatter_to_primary", "exit_energy_scatter_to_primary"}) {
+    EXPECT_TRUE(std::isinf(f[name].value)) << name;
+    EXPECT_TRUE(isNaN(f[name].standardError)) << name;
+  }
+  // Every photon alike: no spread, an error of 0.
+  f = FiguresOf({{60, 0, 1, History::Exit, 55, 5}, {60, 0, 1, History::Exit, 55, 5}});
+  EXPECT_EQ(f["incoherent"].standardError, 0);
+  EXPECT_EQ(f["energy_leaving_exit_face_per_photon_keV"].standardError, 0);
 }
 
 }  // namespace
