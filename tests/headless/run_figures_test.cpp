@@ -178,7 +178,9 @@ TEST(RunFigures, AreTheStatisticsOfThePhotonsOwnNumbers) {
     // The energies' squares are summed on a grid of 2^-24 keV.
     EXPECT_NEAR(f.value, e.value, 1e-9 * std::fabs(e.value)) << name;
     EXPECT_NEAR(f.standardError, e.standardError, 1e-6 * e.standardError + 1e-12) << name;
-    if (name != "incident") EXPECT_GT(f.standardError, 0) << name << " has a trivial error here: it tests nothing";
+    if (name != "incident") {
+      EXPECT_GT(f.standardError, 0) << name << " has a trivial error here: it tests nothing";
+    }
   }
 }
 
@@ -210,6 +212,70 @@ TEST(RunFigures, NoValueOrNoErrorWhereTheSumsGiveNone) {
   f = FiguresOf({{60, 0, 1, History::Exit, 55, 5}, {60, 0, 1, History::Exit, 55, 5}});
   EXPECT_EQ(f["incoherent"].standardError, 0);
   EXPECT_EQ(f["energy_leaving_exit_face_per_photon_keV"].standardError, 0);
+}
+
+// The spread of the figures over independent runs is the one their
+// standard errors give: over 60 seeds of 5000 photons at 100 kV, for each
+// figure, the sum of the squared z-values (x_seed - mean) / se_seed lies
+// within the chi-squared bounds of 59 degrees of freedom at 10^-4 (25.5 to
+// 112.5, by Wilson and Hilferty). The seeds are fixed, so the test cannot
+// flake; errors planted twice or half too large, and the interactions'
+// squares summed kind by kind, must fail it.
+TEST(RunFigures, SpreadOverSeedsMatchesTheStandardErrors) {
+  const HeadlessRun run = RunAt("100");
+  constexpr int kSeeds = 60;
+  constexpr std::uint64_t kPhotons = 5000;
+  std::vector<RunOutcome> outcomes;
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    RunCounts counts;
+    ScatterTally tally;
+    HeadlessTracer tracer(nullptr, nullptr, &tally);
+    RunFinePhotonBatch(run.State().SetUp, counts, 1000 + seed, 0, kPhotons, tracer);
+    RunOutcome o;
+    o.Add(counts, tally);
+    outcomes.push_back(o);
+  }
+  constexpr double kLeast = 25.5, kMost = 112.5;
+  // The sum of squared z-values of each figure, its errors scaled by `scale`.
+  const auto spread = [&](const std::vector<RunOutcome>& runs, double scale) {
+    std::vector<std::vector<RunFigure>> figures;
+    for (const RunOutcome& o : runs) figures.push_back(RunFigures(o));
+    std::map<std::string, double> chi2;
+    for (std::size_t i = 0; i < figures[0].size(); ++i) {
+      const std::string name = figures[0][i].name;
+      if (name == "incident") continue;  // exact
+      double mean = 0;
+      for (const auto& f : figures) mean += f[i].estimate.value / kSeeds;
+      double sum = 0;
+      for (const auto& f : figures) {
+        const Estimate& e = f[i].estimate;
+        if (scale == 1 && &runs == &outcomes) {
+          EXPECT_TRUE(std::isfinite(e.value) && e.standardError > 0) << name << ": the fixture needs an error";
+        }
+        const double z = (e.value - mean) / (scale * e.standardError);
+        sum += z * z;
+      }
+      chi2[name] = sum;
+    }
+    return chi2;
+  };
+  const std::map<std::string, double> chi2 = spread(outcomes, 1);
+  EXPECT_EQ(chi2.size(), 17u);
+  for (const auto& [name, sum] : chi2) {
+    EXPECT_GE(sum, kLeast) << name;
+    EXPECT_LE(sum, kMost) << name;
+  }
+  // Planted faults.
+  for (const double scale : {2.0, 0.5})
+    for (const auto& [name, sum] : spread(outcomes, scale))
+      EXPECT_TRUE(sum < kLeast || sum > kMost) << name << ": errors scaled by " << scale << " pass, " << sum;
+  // Each kind's squares added up, instead of the square of each photon's
+  // interactions: no cross terms.
+  std::vector<RunOutcome> kindsSquared = outcomes;
+  for (RunOutcome& o : kindsSquared)
+    o.tally.interactionSquares = o.counts.Photoelectric + o.tally.coherentSquares + o.tally.incoherentSquares;
+  const double planted = spread(kindsSquared, 1).at("interactions_per_photon");
+  EXPECT_TRUE(planted < kLeast || planted > kMost) << "interactions squared kind by kind pass, " << planted;
 }
 
 }  // namespace
