@@ -24,6 +24,7 @@
 #include "headless/headless_run.h"
 #include "headless/headless_run_state.h"
 #include "headless/parallel_run.h"
+#include "headless/run_figures.h"
 #include "headless/run_record.h"
 #include "headless/validation.h"
 #include "physics_data/data_files.h"
@@ -141,30 +142,25 @@ int Spectrum(const std::vector<std::string>& argv) {
   return 0;
 }
 
-// A ratio that may have no value: "inf" for x/0, "undefined" for 0/0, so
-// that it is never read as a plain figure.
-std::string RatioText(double ratio) {
-  if (std::isnan(ratio)) return "undefined";
-  if (std::isinf(ratio)) return "inf";
+// A figure that may have no value: "inf" for x/0, "undefined" for 0/0 (and
+// for an error the sums cannot give), so that it is never read as a plain
+// figure.
+std::string FigureText(double x, int decimals) {
+  if (std::isnan(x)) return "undefined";
+  if (std::isinf(x)) return "inf";
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.6f", ratio);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, x);
   return buffer;
 }
 
+// Every figure as "name: value ± standard error": counts whole with the
+// error to one decimal, means and ratios with the error to their decimals.
 void PrintOutcome(const RunOutcome& o) {
-  for (Counter c : kCounters)
-    std::printf("%s: %lld\n", std::string(CounterName(c)).c_str(), static_cast<long long>(o.counts[c]));
-  if (const std::optional<double> interactions = o.InteractionsPerPhoton())
-    std::printf("interactions_per_photon: %.4f\n", *interactions);
-  const ScatterTally& t = o.tally;
-  std::printf("exit_primary: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kPrimary]));
-  std::printf("exit_single_incoherent: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kSingleIncoherent]));
-  std::printf("exit_single_coherent: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kSingleCoherent]));
-  std::printf("exit_multiple: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kMultiple]));
-  std::printf("exit_scatter_to_primary: %s\n", RatioText(t.ScatterToPrimary()).c_str());
-  std::printf("left_entrance_face: %lld\n", static_cast<long long>(t.entranceFace));
-  std::printf("left_sides: %lld\n", static_cast<long long>(t.sides));
-  std::printf("energy_imparted_per_photon_keV: %.6f\n", t.ImpartedPerPhoton());
+  for (const RunFigure& f : RunFigures(o)) {
+    const bool count = f.decimals == 0;
+    std::printf("%s: %s \u00b1 %s\n", f.name, FigureText(f.estimate.value, f.decimals).c_str(),
+                FigureText(f.estimate.standardError, count ? 1 : f.decimals).c_str());
+  }
 }
 
 // The output options of a run, in the order of the usage.
@@ -258,20 +254,28 @@ int Run(const std::vector<std::string>& argv) {
   }
   progress.reset();
 
+  // Each bin's error is binomial, out of every photon sent.
+  const std::int64_t incident = outcome.counts.Incident;
   if (histogramFile) {
     std::FILE* out = histogramFile->get();
-    std::fputs("bin,energy_keV,count\n", out);
+    std::fputs("bin,energy_keV,count,standard_error\n", out);
     for (int k = 1; k <= 300; ++k)
       if (outcome.histogram[k] > 0)
-        std::fprintf(out, "%d,%.1f,%lld\n", k, 0.5 * k, static_cast<long long>(outcome.histogram[k]));
+        std::fprintf(out, "%d,%.1f,%lld,%s\n", k, 0.5 * k, static_cast<long long>(outcome.histogram[k]),
+                     FigureText(PhotonCountError(outcome.histogram[k], incident), 1).c_str());
   }
   if (exitFile) {
     std::FILE* out = exitFile->get();
-    std::fputs("bin,energy_keV,primary,single_incoherent,single_coherent,multiple\n", out);
+    std::fputs(
+        "bin,energy_keV,primary,primary_standard_error,single_incoherent,single_incoherent_standard_error,"
+        "single_coherent,single_coherent_standard_error,multiple,multiple_standard_error\n",
+        out);
     for (int k = 1; k <= 300; ++k) {
-      const auto& row = outcome.tally.exitSpectrum[k];
-      std::fprintf(out, "%d,%.1f,%lld,%lld,%lld,%lld\n", k, 0.5 * k, static_cast<long long>(row[0]),
-                   static_cast<long long>(row[1]), static_cast<long long>(row[2]), static_cast<long long>(row[3]));
+      std::fprintf(out, "%d,%.1f", k, 0.5 * k);
+      for (const std::int64_t count : outcome.tally.exitSpectrum[k])
+        std::fprintf(out, ",%lld,%s", static_cast<long long>(count),
+                     FigureText(PhotonCountError(count, incident), 1).c_str());
+      std::fputc('\n', out);
     }
   }
   if (jsonFile) {

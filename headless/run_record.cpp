@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "headless/cli_options.h"
+#include "headless/run_figures.h"
 #include "headless/sha256.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
@@ -265,6 +266,13 @@ class Reader {
     return *sum;
   }
 
+  EnergySum::Units WideNumber(const ReadJson& v, const std::string& where) const {
+    const std::string digits = Text(v, where);
+    const auto n = WideFromDecimal(digits);
+    if (!n) Fail(where, "wants decimal digits of a whole number below 2^128, not " + Shown(v));
+    return *n;
+  }
+
   PhotonRange Range(const ReadJson& v, const std::string& where) const {
     PhotonRange r;
     r.first = Whole(Member(v, where, "first"), where + ".first", std::numeric_limits<std::uint64_t>::max());
@@ -307,6 +315,79 @@ std::string CountText(std::int64_t n) { return std::to_string(n); }
 bool InteractionsOverflow(const RunOutcome& o) {
   return Wide{o.counts.Photoelectric} + o.counts.Coherent + o.counts.Incoherent >
          std::numeric_limits<std::int64_t>::max();
+}
+
+using Units = EnergySum::Units;
+
+std::string UnitsText(Units n) { return WideDecimal(n); }
+
+// The sums of each photon's squares against the sums they square. For whole
+// numbers per photon, n_i <= n_i^2, the squares are no more than the square
+// of the sum, and (Cauchy-Schwarz) photons times the squares are at least
+// the square of the sum.
+void CheckSquares(const Reader& in, const std::string& where, std::int64_t photons, std::int64_t sum,
+                  std::int64_t squares, const std::string& sumName) {
+  const Units s = static_cast<Units>(sum), q = static_cast<Units>(squares);
+  if (q < s || q > s * s || static_cast<Units>(photons) * q < s * s)
+    in.Fail(where, CountText(squares) + " cannot be the sum of the squares of " + CountText(photons) +
+                       " photons' whole numbers that add up to " + sumName + ", " + CountText(sum));
+}
+
+void CheckPerPhotonSums(const RunOutcome& o, const Reader& in) {
+  const ScatterTally& t = o.tally;
+  const std::int64_t n = o.counts.Incident;
+  CheckSquares(in, "per_photon_sums.coherent_squares", n, o.counts.Coherent, t.coherentSquares, "counters.coherent");
+  CheckSquares(in, "per_photon_sums.incoherent_squares", n, o.counts.Incoherent, t.incoherentSquares,
+               "counters.incoherent");
+  const std::int64_t interactions = o.counts.Photoelectric + o.counts.Coherent + o.counts.Incoherent;
+  CheckSquares(in, "per_photon_sums.interactions_squares", n, interactions, t.interactionSquares,
+               "photoelectric + coherent + incoherent");
+  // A photon's interactions squared are at least its absorption and the
+  // squares of its scatterings.
+  if (Units{static_cast<std::uint64_t>(t.interactionSquares)} <
+      Units{static_cast<std::uint64_t>(o.counts.Photoelectric)} + static_cast<std::uint64_t>(t.coherentSquares) +
+          static_cast<std::uint64_t>(t.incoherentSquares))
+    in.Fail("per_photon_sums.interactions_squares",
+            "less than counters.photoelectric + coherent_squares + incoherent_squares: each photon's interactions "
+            "are its absorption and its scatterings");
+
+  // Each face's energy and squares against its photons: every photon leaves
+  // with 5 to 150 keV, on the coarse grid 5 * 2^24 to 150 * 2^24 units.
+  Units faces = 0;
+  const auto face = [&](const std::string& name, std::int64_t count, const EnergySum& energy, Units squares) {
+    const std::string where = "tally." + name + "_energy_units";
+    if (faces > ~Units{0} - energy.units) in.Fail(where, "the faces' energies overflow 2^128 units");
+    faces += energy.units;
+    const Units photons = static_cast<Units>(count);
+    const Units least = Units{5} << 60, most = Units{150} << 60;
+    if (energy.units / least < photons || energy.units / most + (energy.units % most != 0) > photons)
+      in.Fail(where, "is not the energy of " + CountText(count) + " photons (tally." + name + ") of 5 to 150 keV each");
+    const Units leastSquare = Units{5 << 24} * (5 << 24), mostSquare = Units{150ull << 24} * (150ull << 24);
+    if (squares < leastSquare * photons || squares > mostSquare * photons)
+      in.Fail("per_photon_sums." + name + "_energy_squares", "is not the sum of the squares of " + CountText(count) +
+                                                                 " photons' energies (tally." + name +
+                                                                 ") of 5 to 150 keV each");
+  };
+  for (int k = 0; k < ScatterTally::kKinds; ++k)
+    face(std::string("exit_") + kKindNames[k], t.exitFace[k], t.exitEnergy[k], t.exitEnergySquares[k]);
+  face("left_entrance_face", t.entranceFace, t.entranceEnergy, t.entranceEnergySquares);
+  face("left_sides", t.sides, t.sidesEnergy, t.sidesEnergySquares);
+  if (faces != t.leavingEnergy.units)
+    in.Fail("tally.leaving_energy_units",
+            "is not the faces' energies added up (tally.*_energy_units), " + UnitsText(faces));
+
+  // What the interactions imparted, rounded to a coarse unit per photon,
+  // makes up what came in and did not leave.
+  const Units kept = t.incidentEnergy.units - t.leavingEnergy.units;  // not negative: checked before
+  const Units keptCoarse = kept >> 36, slack = static_cast<Units>(n) + 1;
+  if (t.impartedUnits > keptCoarse + slack || t.impartedUnits + slack < keptCoarse)
+    in.Fail("per_photon_sums.imparted_energy_units", "differs from the incident energy less the leaving energy, " +
+                                                         UnitsText(keptCoarse) +
+                                                         " coarse units, by more than a unit a photon");
+  if (t.impartedSquares < t.impartedUnits || t.impartedSquares / ScatterTally::kMostCoarseUnits > t.impartedUnits)
+    in.Fail("per_photon_sums.imparted_energy_squares",
+            "cannot be the sum of the squares of per-photon energies of at most 150 keV that add up to "
+            "per_photon_sums.imparted_energy_units");
 }
 
 // What every result of a run satisfies, however its streams were split and
@@ -391,6 +472,7 @@ void CheckRecord(const RunRecord& r, const Reader& in) {
               "adds up to " + WideText(bins) + ", not tally.exit_" + kKindNames[k] + ", " + CountText(t.exitFace[k]));
   }
   if (InteractionsOverflow(o)) in.Fail("counters", "photoelectric + coherent + incoherent overflows a 64-bit count");
+  CheckPerPhotonSums(o, in);
 }
 
 // Whether two entries read as the same number (texts that read as infinity
@@ -407,6 +489,21 @@ void AddCount(std::int64_t& sum, std::int64_t term, const std::string& file, con
 void AddEnergy(EnergySum& sum, const EnergySum& term, const std::string& file, const std::string& what) {
   if (sum.units > ~EnergySum::Units{0} - term.units) throw RecordError(file + ": adding it up overflows " + what);
   sum.Add(term);
+}
+
+void AddWide(Units& sum, Units term, const std::string& file, const std::string& what) {
+  if (sum > ~Units{0} - term) throw RecordError(file + ": adding it up overflows " + what);
+  sum += term;
+}
+
+// Every figure with its error, in print order; null where there is none.
+Json FiguresJson(const RunOutcome& o) {
+  Json figures = Json::object();
+  for (const RunFigure& f : RunFigures(o)) {
+    const Json value = f.decimals == 0 ? Json(static_cast<std::int64_t>(f.estimate.value)) : Figure(f.estimate.value);
+    figures[f.name] = Json{{"value", value}, {"standard_error", Figure(f.estimate.standardError)}};
+  }
+  return figures;
 }
 
 }  // namespace
@@ -438,8 +535,6 @@ std::string RecordToJson(const RunRecord& r) {
   j["data"] = data;
   Json counters = Json::object();
   for (Counter c : kCounters) counters[std::string(CounterName(c))] = o.counts[c];
-  const std::optional<double> interactions = o.InteractionsPerPhoton();
-  counters["interactions_per_photon"] = interactions ? Figure(*interactions) : Json(nullptr);
   j["counters"] = counters;
   j["histogram"] = Counts(o.histogram.data(), o.histogram.size());
   Json tally = Json::object();
@@ -450,9 +545,24 @@ std::string RecordToJson(const RunRecord& r) {
   tally["energy_unit_keV"] = 1 / EnergySum::kUnitsPerKeV;
   tally["incident_energy_units"] = t.incidentEnergy.Decimal();
   tally["leaving_energy_units"] = t.leavingEnergy.Decimal();
-  tally["exit_scatter_to_primary"] = Figure(t.ScatterToPrimary());
-  tally["energy_imparted_per_photon_keV"] = t.ImpartedPerPhoton();
+  for (int k = 0; k < ScatterTally::kKinds; ++k)
+    tally[std::string("exit_") + kKindNames[k] + "_energy_units"] = t.exitEnergy[k].Decimal();
+  tally["left_entrance_face_energy_units"] = t.entranceEnergy.Decimal();
+  tally["left_sides_energy_units"] = t.sidesEnergy.Decimal();
   j["tally"] = tally;
+  // The sums over photons of each photon's squares, for the errors.
+  Json squares = Json::object();
+  squares["coherent_squares"] = t.coherentSquares;
+  squares["incoherent_squares"] = t.incoherentSquares;
+  squares["interactions_squares"] = t.interactionSquares;
+  squares["energy_unit_keV"] = 1 / ScatterTally::kCoarseUnitsPerKeV;
+  for (int k = 0; k < ScatterTally::kKinds; ++k)
+    squares[std::string("exit_") + kKindNames[k] + "_energy_squares"] = UnitsText(t.exitEnergySquares[k]);
+  squares["left_entrance_face_energy_squares"] = UnitsText(t.entranceEnergySquares);
+  squares["left_sides_energy_squares"] = UnitsText(t.sidesEnergySquares);
+  squares["imparted_energy_units"] = UnitsText(t.impartedUnits);
+  squares["imparted_energy_squares"] = UnitsText(t.impartedSquares);
+  j["per_photon_sums"] = squares;
   Json spectrum = Json::object();
   for (int k = 0; k < ScatterTally::kKinds; ++k) {
     std::vector<std::int64_t> bins(301);
@@ -460,6 +570,7 @@ std::string RecordToJson(const RunRecord& r) {
     spectrum[kKindNames[k]] = bins;
   }
   j["exit_spectrum"] = spectrum;
+  j["figures"] = FiguresJson(o);
   return j.dump(1) + "\n";
 }
 
@@ -538,23 +649,50 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   t.incident = count("incident");
   t.incidentEnergy = in.Energy(in.Member(tally, "tally", "incident_energy_units"), "tally.incident_energy_units");
   t.leavingEnergy = in.Energy(in.Member(tally, "tally", "leaving_energy_units"), "tally.leaving_energy_units");
+  auto energy = [&](const std::string& name) {
+    return in.Energy(in.Member(tally, "tally", name.c_str()), "tally." + name);
+  };
+  for (int k = 0; k < ScatterTally::kKinds; ++k)
+    t.exitEnergy[k] = energy(std::string("exit_") + kKindNames[k] + "_energy_units");
+  t.entranceEnergy = energy("left_entrance_face_energy_units");
+  t.sidesEnergy = energy("left_sides_energy_units");
+  const ReadJson& squares = in.Member(j, "", "per_photon_sums");
+  auto square = [&](const char* name) {
+    return in.Count(in.Member(squares, "per_photon_sums", name), std::string("per_photon_sums.") + name);
+  };
+  auto wide = [&](const std::string& name) {
+    return in.WideNumber(in.Member(squares, "per_photon_sums", name.c_str()), "per_photon_sums." + name);
+  };
+  t.coherentSquares = square("coherent_squares");
+  t.incoherentSquares = square("incoherent_squares");
+  t.interactionSquares = square("interactions_squares");
+  for (int k = 0; k < ScatterTally::kKinds; ++k)
+    t.exitEnergySquares[k] = wide(std::string("exit_") + kKindNames[k] + "_energy_squares");
+  t.entranceEnergySquares = wide("left_entrance_face_energy_squares");
+  t.sidesEnergySquares = wide("left_sides_energy_squares");
+  t.impartedUnits = wide("imparted_energy_units");
+  t.impartedSquares = wide("imparted_energy_squares");
   const ReadJson& spectrum = in.Member(j, "", "exit_spectrum");
   for (int k = 0; k < ScatterTally::kKinds; ++k)
     in.Bins(in.Member(spectrum, "exit_spectrum", kKindNames[k]), std::string("exit_spectrum.") + kKindNames[k],
             &t.exitSpectrum[0][k], ScatterTally::kKinds);
   CheckRecord(r, in);
-  // The figures worked out from the counts are what the counts give: a
-  // record that says otherwise was changed after it was written.
+  // The units, and the figures worked out from the sums, are what the sums
+  // give: a record that says otherwise was changed after it was written.
   const Json written = Json::parse(RecordToJson(r));
-  for (const auto& [part, name] : {std::pair{"counters", "interactions_per_photon"},
-                                   {"tally", "energy_unit_keV"},
-                                   {"tally", "exit_scatter_to_primary"},
-                                   {"tally", "energy_imparted_per_photon_keV"}}) {
-    const std::string path = std::string(part) + "." + name;
-    const ReadJson& found = in.Member(in.Member(j, "", part), part, name);
-    const Json& expected = written[part][name];
+  const auto same = [&](const ReadJson& found, const Json& expected, const std::string& path) {
     if (found.dump() != expected.dump())
-      in.Fail(path, Reader::Shown(found) + " is not what the counts give, " + expected.dump());
+      in.Fail(path, Reader::Shown(found) + " is not what the sums give, " + expected.dump());
+  };
+  for (const char* part : {"tally", "per_photon_sums"})
+    same(in.Member(in.Member(j, "", part), part, "energy_unit_keV"), written[part]["energy_unit_keV"],
+         std::string(part) + ".energy_unit_keV");
+  const ReadJson& figures = in.Member(j, "", "figures");
+  for (const auto& [name, expected] : written["figures"].items()) {
+    const std::string path = "figures." + name;
+    const ReadJson& found = in.Member(figures, "figures", name.c_str());
+    for (const char* part : {"value", "standard_error"})
+      same(in.Member(found, path, part), expected[part], path + "." + part);
   }
   return r;
 }
@@ -666,6 +804,21 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
     AddCount(t.incident, u.incident, file, "tally.incident");
     AddEnergy(t.incidentEnergy, u.incidentEnergy, file, "tally.incident_energy_units");
     AddEnergy(t.leavingEnergy, u.leavingEnergy, file, "tally.leaving_energy_units");
+    for (int k = 0; k < ScatterTally::kKinds; ++k) {
+      const std::string kind = kKindNames[k];
+      AddEnergy(t.exitEnergy[k], u.exitEnergy[k], file, "tally.exit_" + kind + "_energy_units");
+      AddWide(t.exitEnergySquares[k], u.exitEnergySquares[k], file, "per_photon_sums.exit_" + kind + "_energy_squares");
+    }
+    AddEnergy(t.entranceEnergy, u.entranceEnergy, file, "tally.left_entrance_face_energy_units");
+    AddEnergy(t.sidesEnergy, u.sidesEnergy, file, "tally.left_sides_energy_units");
+    AddWide(t.entranceEnergySquares, u.entranceEnergySquares, file,
+            "per_photon_sums.left_entrance_face_energy_squares");
+    AddWide(t.sidesEnergySquares, u.sidesEnergySquares, file, "per_photon_sums.left_sides_energy_squares");
+    AddCount(t.coherentSquares, u.coherentSquares, file, "per_photon_sums.coherent_squares");
+    AddCount(t.incoherentSquares, u.incoherentSquares, file, "per_photon_sums.incoherent_squares");
+    AddCount(t.interactionSquares, u.interactionSquares, file, "per_photon_sums.interactions_squares");
+    AddWide(t.impartedUnits, u.impartedUnits, file, "per_photon_sums.imparted_energy_units");
+    AddWide(t.impartedSquares, u.impartedSquares, file, "per_photon_sums.imparted_energy_squares");
     for (int e = 0; e <= 300; ++e)
       for (int k = 0; k < ScatterTally::kKinds; ++k)
         AddCount(t.exitSpectrum[e][k], u.exitSpectrum[e][k], file, "the exit spectrum");

@@ -29,6 +29,7 @@
 #include "display/track_drawing.h"
 #include "headless/headless_run.h"
 #include "headless/parallel_run.h"
+#include "headless/run_figures.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "physics_data/random_generator.h"
@@ -288,6 +289,24 @@ py::dict OutcomeDict(const RunOutcome& o) {
     for (py::ssize_t j = 0; j < ScatterTally::kKinds; ++j)
       e(k, j) = t.exitSpectrum[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)];
   d["exit_spectrum"] = exitSpectrum;
+  // Every figure with its error, in the tool's order: counts as ints.
+  py::list figures;
+  for (const RunFigure& f : RunFigures(o)) {
+    const py::object value = f.decimals == 0 ? py::object(py::int_(static_cast<std::int64_t>(f.estimate.value)))
+                                             : py::object(py::float_(f.estimate.value));
+    figures.append(py::make_tuple(f.name, value, f.estimate.standardError));
+  }
+  d["figures"] = figures;
+  const std::int64_t incident = o.counts.Incident;
+  py::array_t<double> histogramError(301);
+  for (std::size_t k = 0; k <= 300; ++k) histogramError.mutable_data()[k] = PhotonCountError(o.histogram[k], incident);
+  d["histogram_standard_error"] = histogramError;
+  py::array_t<double> exitError({py::ssize_t{301}, py::ssize_t{ScatterTally::kKinds}});
+  auto ee = exitError.mutable_unchecked<2>();
+  for (py::ssize_t k = 0; k <= 300; ++k)
+    for (py::ssize_t j = 0; j < ScatterTally::kKinds; ++j)
+      ee(k, j) = PhotonCountError(t.exitSpectrum[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)], incident);
+  d["exit_spectrum_standard_error"] = exitError;
   return d;
 }
 

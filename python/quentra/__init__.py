@@ -19,14 +19,15 @@ import math
 import numbers
 import os
 from dataclasses import dataclass
-from typing import Callable, Optional
+from typing import Callable, NamedTuple, Optional
 
 import numpy as np
 
 from . import _core
 
-__all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "TubeSettings", "InputError", "DataFileError",
-           "TRACK_DTYPE", "EXIT_SPECTRUM_DTYPE", "BIN_ENERGIES_KEV", "__version__"]
+__all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "Estimate", "TubeSettings", "InputError",
+           "DataFileError", "TRACK_DTYPE", "EXIT_SPECTRUM_DTYPE", "EXIT_SPECTRUM_ERROR_DTYPE", "BIN_ENERGIES_KEV",
+           "__version__"]
 
 __version__ = _core.version
 
@@ -49,6 +50,24 @@ _TRACK_KINDS = np.array(["focus", "step", "exit"])
 # what happened to them on the way, as the columns of run --exit-spectrum.
 EXIT_SPECTRUM_DTYPE = np.dtype([("primary", np.int64), ("single_incoherent", np.int64),
                                 ("single_coherent", np.int64), ("multiple", np.int64)])
+
+# The standard error of each bin of the exit spectrum, by the same names.
+EXIT_SPECTRUM_ERROR_DTYPE = np.dtype([(name, np.float64) for name in EXIT_SPECTRUM_DTYPE.names])
+
+
+class Estimate(NamedTuple):
+    """A figure of a run and its standard error.
+
+    value: an int for a count, else a float; inf for a ratio with nothing
+        below the line, nan for 0/0 (the tool prints "inf", "undefined").
+    standard_error: from the run's per-photon sums, with the sample
+        variance: for a count, the number of photons times the error of its
+        mean per photon; for a ratio, by the delta method. nan where the sums
+        give none (fewer than two photons, a ratio with no value).
+    """
+    value: float
+    standard_error: float
+
 
 _MAX_SEED = 18446744073709551615
 
@@ -168,6 +187,21 @@ class RunResult:
             ``["single_incoherent"]``, ``["single_coherent"]``,
             ``["multiple"]``, each int64 (``numpy.lib.recfunctions.
             structured_to_unstructured`` gives the 301 x 4 table).
+        figures: every figure ``quentra-sim run`` prints, by name and in its
+            order, each an Estimate (value, standard_error): the five
+            counters, interactions_per_photon, exit_primary ... exit_multiple,
+            exit_scatter_to_primary (by number), exit_energy_scatter_to_primary
+            (by energy at the exit face), left_entrance_face, left_sides,
+            energy_imparted_per_photon_keV and the energy leaving the exit
+            face, the entrance face and the sides per incident photon, keV
+            (``energy_leaving_exit_face_per_photon_keV``, ...). The same
+            numbers as the tool's --json "figures".
+        histogram_standard_error: the standard error of each histogram bin,
+            float64 array of 301: binomial out of the incident photons,
+            sqrt(n (N - n) / (N - 1)); nan for fewer than two photons.
+        exit_spectrum_standard_error: the same for each exit-spectrum bin, a
+            structured array of EXIT_SPECTRUM_ERROR_DTYPE with the names of
+            exit_spectrum.
         tracks: when the run was asked for tracks, every track point as a
             TRACK_DTYPE row (else None): photon number (first_photon + 1 on:
             the photon's index + 1, so that split runs number their photons
@@ -206,6 +240,9 @@ class RunResult:
     energy_imparted_per_photon_keV: float
     histogram: np.ndarray
     exit_spectrum: np.ndarray
+    figures: dict
+    histogram_standard_error: np.ndarray
+    exit_spectrum_standard_error: np.ndarray
     tracks: Optional[np.ndarray]
     generator: str
     seed: Optional[int]
@@ -410,6 +447,11 @@ class Tables:
         settings = _settings(raw.pop("settings"))
         table = raw.pop("exit_spectrum")
         exit_spectrum = np.empty(len(table), dtype=EXIT_SPECTRUM_DTYPE)
+        errors = raw.pop("exit_spectrum_standard_error")
+        exit_errors = np.empty(len(errors), dtype=EXIT_SPECTRUM_ERROR_DTYPE)
         for j, name in enumerate(EXIT_SPECTRUM_DTYPE.names):
             exit_spectrum[name] = table[:, j]
-        return RunResult(**raw, exit_spectrum=exit_spectrum, tracks=track_rows, settings=settings)
+            exit_errors[name] = errors[:, j]
+        figures = {name: Estimate(value, error) for name, value, error in raw.pop("figures")}
+        return RunResult(**raw, exit_spectrum=exit_spectrum, exit_spectrum_standard_error=exit_errors,
+                         figures=figures, tracks=track_rows, settings=settings)

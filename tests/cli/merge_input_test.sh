@@ -78,10 +78,21 @@ edit exit_spectrum.json 'j["exit_spectrum"]["multiple"][60] += 1'
 edit energy.json 'j["tally"]["incident_energy_units"] = str(int(j["tally"]["incident_energy_units"]) + 1)'
 edit leaving.json 'j["tally"]["leaving_energy_units"] = str(int(j["tally"]["incident_energy_units"]) + 1)'
 edit near_max.json 'j["counters"]["coherent"] = 2**63 - 1; j["counters"]["incoherent"] = 2**63 - 1'
-edit figure_interactions.json 'j["counters"]["interactions_per_photon"] = "garbage"'
-edit figure_ratio.json 'j["tally"]["exit_scatter_to_primary"] *= 2'
+edit figure_interactions.json 'j["figures"]["interactions_per_photon"]["value"] = "garbage"'
+edit figure_ratio.json 'j["figures"]["exit_scatter_to_primary"]["standard_error"] *= 2'
 edit figure_unit.json 'j["tally"]["energy_unit_keV"] = 1'
-edit figure_imparted.json 'j["tally"]["energy_imparted_per_photon_keV"] = None'
+edit figure_coarse_unit.json 'j["per_photon_sums"]["energy_unit_keV"] = 2**-60'
+edit figure_imparted.json 'j["figures"]["energy_imparted_per_photon_keV"]["value"] = None'
+edit figure_missing.json 'del j["figures"]["left_sides"]'
+# Sums of squares that no photons give, and energies that do not add up.
+edit squares_low.json 'j["per_photon_sums"]["coherent_squares"] = j["counters"]["coherent"] - 1'
+edit squares_spread.json 'j["per_photon_sums"]["incoherent_squares"] = j["counters"]["incoherent"] ** 2 // 2000'
+edit squares_parts.json 'q = j["per_photon_sums"]; q["interactions_squares"] = q["coherent_squares"] + q["incoherent_squares"]'
+edit faces.json 'j["tally"]["left_sides_energy_units"] = str(int(j["tally"]["left_sides_energy_units"]) + 1)'
+edit face_range.json 'j["tally"]["exit_multiple_energy_units"] = str(int(j["tally"]["exit_multiple_energy_units"]) // 100)'
+edit face_squares.json 'j["per_photon_sums"]["left_sides_energy_squares"] = "1"'
+edit imparted.json 'j["per_photon_sums"]["imparted_energy_units"] = str(int(j["per_photon_sums"]["imparted_energy_units"]) + 2000)'
+edit imparted_squares.json 'j["per_photon_sums"]["imparted_energy_squares"] = "0"'
 edit digest.json 'j["data"]["Copper.dat"]["sha256"] = "abc"'
 edit digest_upper.json 'j["data"]["Copper.dat"]["sha256"] = j["data"]["Copper.dat"]["sha256"].upper()'
 edit fine_clock.json 'j["settings"]["clock"] = "01:02:03"'
@@ -94,14 +105,23 @@ sed 's/"seed": 2026,/"seed": 2026, "seed": 7,/' one0.json >duplicate.json
 sed 's/"kv": {/"kv": {"text": "80", /' one0.json >duplicate_inner.json
 sed 's/"left_sides": [0-9]*/"left_sides": 1e400/' one0.json >huge_number.json
 sed "s/\"left_sides\": [0-9]*/\"left_sides\": $(printf '9%.0s' {1..400})/" one0.json >huge_integer.json
-# Parts that are each sound but overflow when added up.
+# Parts that are each sound but overflow when added up: 3e9 coherent
+# scatterings among 1000 photons, some with many, and the figures they give.
 python3 - <<'EOF'
-import json
-for name, key in (("one0.json", "coherent"), ("one1.json", "incoherent")):
+import json, math
+for name in ("one0.json", "one1.json"):
     j = json.load(open(name))
-    j["counters"][key] = 3 * 2**61
-    c = j["counters"]
-    c["interactions_per_photon"] = float(c["photoelectric"] + c["coherent"] + c["incoherent"]) / float(c["incident"])
+    c, q, f = j["counters"], j["per_photon_sums"], j["figures"]
+    n = c["incident"]
+    c["coherent"] = 3 * 10**9
+    q["coherent_squares"] = 4 * 10**18
+    q["interactions_squares"] = 47 * 10**17
+    def error(s, squares):
+        return math.sqrt(float(n * squares - s * s) / float(n - 1))
+    f["coherent"] = {"value": c["coherent"], "standard_error": error(c["coherent"], q["coherent_squares"])}
+    s = c["photoelectric"] + c["coherent"] + c["incoherent"]
+    f["interactions_per_photon"] = {"value": float(s) / float(n),
+                                    "standard_error": error(s, q["interactions_squares"]) / float(n)}
     json.dump(j, open("big_" + name, "w"), indent=1)
 EOF
 mkdir folder.json
@@ -138,11 +158,21 @@ refusals=(
   "energy.json: tally.incident_energy_units: differs from the energies of the histogram|energy.json"
   "leaving.json: tally.leaving_energy_units: more than tally.incident_energy_units|leaving.json"
   "near_max.json: counters: photoelectric + coherent + incoherent overflows a 64-bit count|near_max.json"
-  "big_one1.json: adding it up overflows photoelectric + coherent + incoherent|big_one0.json big_one1.json"
-  "figure_interactions.json: counters.interactions_per_photon: \"garbage\" is not what the counts give|figure_interactions.json"
-  "figure_ratio.json: tally.exit_scatter_to_primary: |figure_ratio.json"
-  "figure_unit.json: tally.energy_unit_keV: 1 is not what the counts give|figure_unit.json"
-  "figure_imparted.json: tally.energy_imparted_per_photon_keV: null is not what the counts give|figure_imparted.json"
+  "big_one1.json: adding it up overflows per_photon_sums.interactions_squares|big_one0.json big_one1.json"
+  "figure_interactions.json: figures.interactions_per_photon.value: \"garbage\" is not what the sums give|figure_interactions.json"
+  "figure_ratio.json: figures.exit_scatter_to_primary.standard_error: |figure_ratio.json"
+  "figure_unit.json: tally.energy_unit_keV: 1 is not what the sums give|figure_unit.json"
+  "figure_coarse_unit.json: per_photon_sums.energy_unit_keV: 8.673617379884035e-19 is not what the sums give|figure_coarse_unit.json"
+  "figure_imparted.json: figures.energy_imparted_per_photon_keV.value: null is not what the sums give|figure_imparted.json"
+  "figure_missing.json: figures.left_sides: is missing|figure_missing.json"
+  "squares_low.json: per_photon_sums.coherent_squares: |squares_low.json"
+  "squares_spread.json: per_photon_sums.incoherent_squares: |squares_spread.json"
+  "squares_parts.json: per_photon_sums.interactions_squares: less than counters.photoelectric + coherent_squares|squares_parts.json"
+  "faces.json: tally.leaving_energy_units: is not the faces' energies added up|faces.json"
+  "face_range.json: tally.exit_multiple_energy_units: is not the energy of|face_range.json"
+  "face_squares.json: per_photon_sums.left_sides_energy_squares: is not the sum of the squares of|face_squares.json"
+  "imparted.json: per_photon_sums.imparted_energy_units: differs from the incident energy less the leaving energy|imparted.json"
+  "imparted_squares.json: per_photon_sums.imparted_energy_squares: cannot be the sum of the squares|imparted_squares.json"
   "digest.json: data.Copper.dat.sha256: wants 64 lower-case hexadecimal digits, not \"abc\"|digest.json"
   "digest_upper.json: data.Copper.dat.sha256: wants 64 lower-case hexadecimal digits|digest_upper.json"
   "fine_clock.json: settings.clock: a run of the fine generator has no clock|fine_clock.json"

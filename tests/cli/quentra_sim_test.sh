@@ -10,7 +10,7 @@ cd "$work"  # the shipped data must be found from any working directory
 "$sim" run --photons 500 --clock 12:34:56 >"$work/run1" 2>"$work/err1"
 check "run exits 0" [ $? -eq 0 ]
 check "five counter lines first" bash -c "head -5 '$work/run1' | cut -d: -f1 | tr '\n' ' ' | grep -qx 'incident transmitted photoelectric coherent incoherent '"
-check "incident is the photon count" grep -qx 'incident: 500' "$work/run1"
+check "incident is the photon count" grep -qx 'incident: 500 ± 0.0' "$work/run1"
 "$sim" run --photons 500 --clock 12:34:56 >"$work/run2"
 check "same clock, same counters" cmp -s "$work/run1" "$work/run2"
 "$sim" run --photons 500 --clock 12:35:56 >"$work/run3"
@@ -18,16 +18,18 @@ check "another minute, other counters" bash -c "! cmp -s '$work/run1' '$work/run
 
 # Entries read as the main window reads them.
 "$sim" run --photons "2.7 photons" --clock 01:02:03 >"$work/out"
-check "photons 2.7 sends two" grep -qx 'incident: 2' "$work/out"
+check "photons 2.7 sends two" grep -qx 'incident: 2 ± 0.0' "$work/out"
 "$sim" run --photons abc --clock 01:02:03 >"$work/out"
-check "photons abc sends none" grep -qx 'incident: 0' "$work/out"
+check "photons abc sends none" grep -qx 'incident: 0 ± 0.0' "$work/out"
 
 # Tracks and histogram files.
 "$sim" run --photons 50 --clock 12:34:56 --tracks "$work/t.csv" --histogram "$work/h.csv" >/dev/null
 check "tracks header" bash -c "head -1 '$work/t.csv' | grep -qx 'photon,kind,x,y,z,colour'"
 check "one focus per photon" bash -c "[ \$(grep -c ',focus,0,0,-80,12\$' '$work/t.csv') -eq 50 ]"
 check "kinds are focus, step, exit" bash -c "tail -n +2 '$work/t.csv' | cut -d, -f2 | sort -u | grep -vqxE 'focus|step|exit' && exit 1 || exit 0"
-check "histogram header" bash -c "head -1 '$work/h.csv' | grep -qx 'bin,energy_keV,count'"
+check "histogram header" bash -c "head -1 '$work/h.csv' | grep -qx 'bin,energy_keV,count,standard_error'"
+# Each bin's error is binomial out of the photons sent: sqrt(n (N - n) / (N - 1)).
+check "histogram errors are binomial" bash -c "tail -n +2 '$work/h.csv' | awk -F, '{ if (\$4 != sprintf(\"%.1f\", sqrt(\$3 * (50 - \$3) / 49))) exit 1 }'"
 check "histogram counts add up" bash -c "[ \$(tail -n +2 '$work/h.csv' | awk -F, '{s+=\$3} END {print s}') -eq 50 ]"
 check "histogram bins at or above 5 keV" bash -c "tail -n +2 '$work/h.csv' | awk -F, '\$1 < 10 {exit 1}'"
 
@@ -83,18 +85,19 @@ check "rows: one short of the count is refused" fails sample_rows "$work/rows_ok
 value() { grep "^$1: " "$work/out" | cut -d' ' -f2; }
 check "exit primaries are the transmitted photons" [ "$(value exit_primary)" = "$(value transmitted)" ]
 check "every photon ends once" bash -c "[ \$(( $(value photoelectric) + $(value exit_primary) + $(value exit_single_incoherent) + $(value exit_single_coherent) + $(value exit_multiple) + $(value left_entrance_face) + $(value left_sides) )) -eq 3000 ]"
-check "exit spectrum header" bash -c "head -1 '$work/x.csv' | grep -qx 'bin,energy_keV,primary,single_incoherent,single_coherent,multiple'"
-check "exit spectrum adds up" bash -c "[ \$(tail -n +2 '$work/x.csv' | awk -F, '{s+=\$3+\$4+\$5+\$6} END {print s}') -eq $(( $(value exit_primary) + $(value exit_single_incoherent) + $(value exit_single_coherent) + $(value exit_multiple) )) ]"
+check "exit spectrum header" bash -c "head -1 '$work/x.csv' | grep -qx 'bin,energy_keV,primary,primary_standard_error,single_incoherent,single_incoherent_standard_error,single_coherent,single_coherent_standard_error,multiple,multiple_standard_error'"
+check "exit spectrum errors are binomial" bash -c "tail -n +2 '$work/x.csv' | awk -F, '{ for (k = 3; k <= 9; k += 2) if (\$(k + 1) != sprintf(\"%.1f\", sqrt(\$k * (3000 - \$k) / 2999))) exit 1 }'"
+check "exit spectrum adds up" bash -c "[ \$(tail -n +2 '$work/x.csv' | awk -F, '{s+=\$3+\$5+\$7+\$9} END {print s}') -eq $(( $(value exit_primary) + $(value exit_single_incoherent) + $(value exit_single_coherent) + $(value exit_multiple) )) ]"
 "$sim" run --photons 3000 --clock 12:34:56 >"$work/out2"
 check "tallies change no counter" bash -c "head -5 '$work/out' | cmp -s - <(head -5 '$work/out2')"
 # The ratio needs primaries at the exit face: with scatter but no primary it
 # is inf, with nothing there at all undefined; never a number that reads as
 # "no scatter".
 "$sim" run --photons 400 --kv 40 --inherent 2.5 --al 0 --seed 1 >"$work/out"
-check "soft beam: no primary at the exit face" grep -qx 'exit_primary: 0' "$work/out"
-check "soft beam: scatter but no primary is inf" grep -qx 'exit_scatter_to_primary: inf' "$work/out"
+check "soft beam: no primary at the exit face" grep -qx 'exit_primary: 0 ± 0.0' "$work/out"
+check "soft beam: scatter but no primary is inf" grep -qx 'exit_scatter_to_primary: inf ± undefined' "$work/out"
 "$sim" run --photons 0 --clock 12:34:56 >"$work/out"
-check "no photon: the ratio is undefined" grep -qx 'exit_scatter_to_primary: undefined' "$work/out"
+check "no photon: the ratio is undefined" grep -qx 'exit_scatter_to_primary: undefined ± undefined' "$work/out"
 
 # Seeded runs: reproducible, the same on any number of threads.
 "$sim" run --photons 4000 --seed 7 --threads 3 >"$work/s1"
@@ -102,7 +105,7 @@ check "no photon: the ratio is undefined" grep -qx 'exit_scatter_to_primary: und
 "$sim" run --photons 4000 --seed 8 --threads 3 >"$work/s3"
 check "same seed, same run on other threads" cmp -s "$work/s1" "$work/s2"
 check "another seed, another run" bash -c "! cmp -s '$work/s1' '$work/s3'"
-check "threads share out every photon" grep -q '^incident: 4000\b' "$work/s1"
+check "threads share out every photon" grep -qx 'incident: 4000 ± 0.0' "$work/s1"
 check "seed text is a usage error" status_is 2 "$sim" run --seed abc
 check "negative seed is a usage error" status_is 2 "$sim" run --seed -1
 check "zero threads is a usage error" status_is 2 "$sim" run --seed 1 --threads 0
@@ -228,7 +231,7 @@ for value in -5 -0.5 "-1e3 photons"; do
   check "--photons $value wrote nothing" [ ! -e "$work/neg.json" ]
 done
 for value in 0 -0 -0.0; do
-  check "--photons $value is an empty run" bash -c "'$sim' run --photons '$value' | grep -qx 'incident: 0'"
+  check "--photons $value is an empty run" bash -c "'$sim' run --photons '$value' | grep -qx 'incident: 0 ± 0.0'"
 done
 check "missing data folder" status_is 1 "$sim" run --data "$work/nowhere"
 check "missing data names the file" grep -q "nowhere/ICRU.dat" "$work/err"

@@ -32,6 +32,20 @@ check "two halves: the JSON of the whole run" cmp -s halves.json whole.json
 "$sim" merge one7.json one3.json one0.json one5.json one1.json one6.json one2.json one4.json --json ones.json >ones.txt
 check "eight ranges: printed as the whole run" cmp -s ones.txt whole.txt
 check "eight ranges: the JSON of the whole run" cmp -s ones.json whole.json
+check "the stored figures are those printed" python3 - whole.json whole.txt <<'PY'
+import json, sys
+figures = json.load(open(sys.argv[1]))["figures"]
+lines = open(sys.argv[2], encoding="utf-8").read().splitlines()
+assert [line.split(": ")[0] for line in lines] == list(figures), "names or order differ"
+def text(x, decimals):
+    return "undefined" if x is None else f"{x:.{decimals}f}"
+for line, (name, f) in zip(lines, figures.items()):
+    value, error = line.split(": ")[1].split(" \u00b1 ")
+    count = isinstance(f["value"], int)
+    decimals = 0 if count else len(value.split(".")[1])
+    expected = (str(f["value"]) if count else text(f["value"], decimals), text(f["standard_error"], decimals or 1))
+    assert (value, error) == expected, (line, f)
+PY
 check "one range: merge prints what run printed" bash -c "'$sim' merge one3.json | cmp -s - one3.txt"
 check "other photons are other histories" bash -c "! cmp -s one0.txt one1.txt"
 
@@ -67,7 +81,7 @@ cp -r "$data" otherdata
 echo >>otherdata/Copper.dat  # the same numbers, other bytes
 "$sim" run --photons 1000 "${seed[@]}" --first-photon 9000 --data otherdata --json otherdata.json >/dev/null
 edit version.json 's/"version": "[^"]*"/"version": "0.0.1"/'
-edit negative.json 's/"left_sides": [0-9]*/"left_sides": -3/'
+edit negative.json 's/"left_sides": [0-9][0-9]*/"left_sides": -3/'
 edit units.json 's/"incident_energy_units": "[0-9]*"/"incident_energy_units": "12.5"/'
 edit short.json '/"histogram": \[/{n;d}'
 edit noranges.json '/"photon_ranges": \[/,/\]/d'
