@@ -89,7 +89,7 @@ class TerminalProgress : public ProgressSink {
 
 // The tool's names of the arguments, for the messages of the rules.
 constexpr ArgumentNames kOptionNames{"--seed",          "--threads",      "--first-photon",
-                                     "--clock",         "--photons",      {"--kv", "--inherent", "--al", "--cu"},
+                                     "--clock",         "--photons",      "--until", {"--kv", "--inherent", "--al", "--cu"},
                                      "--tracks writes", "--picture draws"};
 
 // The data folder: --data, else the installed data, else the build tree's
@@ -189,7 +189,7 @@ int Run(const std::vector<std::string>& argv) {
   }
   const Arguments args =
       ParseArguments(words, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
-                             "exit-spectrum", "seed", "threads", "first-photon", "picture", "json"});
+                             "exit-spectrum", "seed", "threads", "first-photon", "until", "picture", "json"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
   HeadlessRunRequest request;
   request.names = &kOptionNames;
@@ -197,7 +197,9 @@ int Run(const std::vector<std::string>& argv) {
   if (const auto text = args.Get("seed")) request.seed = WholeArgument::FromText(*text);
   if (const auto text = args.Get("threads")) request.threads = WholeArgument::FromText(*text);
   if (const auto text = args.Get("first-photon")) request.firstPhoton = WholeArgument::FromText(*text);
-  request.photons = args.Get("photons").value_or("1");
+  request.until = args.Get("until");
+  // Run until precise: at most a billion photons unless --photons says.
+  request.photons = args.Get("photons").value_or(request.until ? "1000000000" : "1");
   request.tube = TubeOptions(args);
   request.tracks = args.Get("tracks").has_value();
   request.picture = args.Get("picture").has_value();
@@ -294,6 +296,7 @@ int Run(const std::vector<std::string>& argv) {
     record.clock = run.Clock();
     record.seed = run.Seed();
     record.photonRanges = {run.Photons()};
+    if (run.Until()) record.until = UntilRecord{run.Until()->figure, run.Until()->relative, run.UntilMet()};
     record.data = dataDigests;
     record.outcome = outcome;
     std::fputs(RecordToJson(record).c_str(), jsonFile->get());
@@ -311,6 +314,15 @@ int Run(const std::vector<std::string>& argv) {
   for (auto& o : outputs)
     if (o) o->Commit();
   PrintOutcome(outcome);
+  // A rule not met is no success, though every output holds the run made.
+  if (run.Until() && !run.UntilMet()) {
+    std::fprintf(stderr,
+                 "quentra-sim: --until %s not met: its relative standard error is %.3g after %llu photons, the most "
+                 "--photons allows\n",
+                 ShowForMessage(*args.Get("until")).c_str(), RelativeError(outcome, run.Until()->figure),
+                 static_cast<unsigned long long>(run.Photons().count));
+    return 1;
+  }
   return 0;
 }
 

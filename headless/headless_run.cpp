@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
 #include "display/track_drawing.h"
 #include "headless/cli_options.h"
+#include "headless/run_figures.h"
 #include "physics_data/message_text.h"
+#include "physics_data/plain_decimal.h"
 #include "run_state/text_number.h"
 #include "transport/photon_batch.h"
 #include "transport/photon_draws.h"
@@ -34,6 +37,7 @@ struct CheckedArguments {
   std::optional<std::uint64_t> seed;
   unsigned threads = 1;
   std::uint64_t firstPhoton = 0;
+  std::optional<UntilRule> until;
   std::optional<std::string> clock;
 };
 
@@ -68,6 +72,13 @@ CheckedArguments Check(const HeadlessRunRequest& r) {
       throw ArgumentError(Named(n.firstPhoton) + " " + ShowForMessage(r.firstPhoton->text) + " with " +
                           Named(n.photons) + " " + ShowForMessage(r.photons) +
                           " runs past the last photon index, 18446744073709551615");
+  }
+  if (r.until) {
+    if (r.clock) throw ArgumentError(Named(n.until) + " needs the fine generator" + programGenerator);
+    c.until = ParseUntil(*r.until, n.until);
+    if (r.tracks || r.picture)
+      throw ArgumentError(Named(r.tracks ? n.tracksOneThread : n.pictureOneThread) +
+                          " a run of a given size; leave out " + Named(n.until));
   }
   const std::string leaveOut = "; leave out " + Named(n.threads);
   if (c.threads > 1 && r.tracks) throw ArgumentError(Named(n.tracksOneThread) + " one thread" + leaveOut);
@@ -113,6 +124,37 @@ WholeArgument WholeArgument::FromNumber(std::uint64_t value) { return {value, st
 
 void CheckRunArguments(const HeadlessRunRequest& request) { Check(request); }
 
+UntilRule ParseUntil(const std::string& text, std::string_view name) {
+  const std::size_t equals = text.find('=');
+  const std::optional<double> relative =
+      equals == std::string::npos ? std::nullopt : ParsePlainDecimal(std::string_view(text).substr(equals + 1));
+  if (!relative || !(*relative > 0) || !std::isfinite(*relative))
+    throw ArgumentError(Named(name) + " wants FIGURE=REL, a figure and the relative standard error to reach (above " +
+                        "0, such as exit_scatter_to_primary=0.01), not " + QuoteForMessage(text));
+  UntilRule rule{text.substr(0, equals), *relative};
+  // A figure with an error that shrinks as photons run: not the incident
+  // photons, which are what the run counts.
+  std::string names;
+  for (const RunFigure& f : RunFigures(RunOutcome{})) {
+    if (std::string_view(f.name) == CounterName(Counter::Incident)) continue;
+    if (rule.figure == f.name) return rule;
+    names += names.empty() ? "" : ", ";
+    names += f.name;
+  }
+  throw ArgumentError(Named(name) + ": no figure " + QuoteForMessage(rule.figure) + " to run until; the figures are " +
+                      names);
+}
+
+double RelativeError(const RunOutcome& outcome, std::string_view figure) {
+  for (const RunFigure& f : RunFigures(outcome))
+    if (figure == f.name) {
+      const Estimate& e = f.estimate;
+      const double relative = e.standardError / std::fabs(e.value);
+      return std::isfinite(relative) ? relative : std::numeric_limits<double>::infinity();
+    }
+  return std::numeric_limits<double>::infinity();
+}
+
 std::string CheckedClock(const std::optional<std::string>& text, std::string_view name, const std::string& fallback) {
   if (!text) return fallback;
   if (!cli::IsClockText(*text)) throw ArgumentError(Named(name) + " wants hh:mm:ss, not " + QuoteForMessage(*text));
@@ -124,6 +166,7 @@ HeadlessRun::HeadlessRun(const HeadlessRunRequest& request) {
   generator_ = checked.generator;
   clock_ = checked.clock;
   threads_ = checked.threads;
+  until_ = checked.until;
   photonText_ = request.photons;
   photons_ = TextToNumber(photonText_);
   // The batch sends nothing for a negative count; asked for, it is a
@@ -168,7 +211,18 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
   RunState& s = state_->s;
   const bool fine = generator_ == RunGenerator::Fine;
   if (fine && !drawing_ && !sinks.tracks) {
-    RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.progress, outcome, sinks.cancel);
+    if (until_) {
+      const UntilRule rule = *until_;
+      const RoundRule rounds{kUntilRound,
+                             [&](const RunOutcome& o) { return RelativeError(o, rule.figure) <= rule.relative; }};
+      RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.progress, outcome, sinks.cancel, &rounds);
+      untilMet_ = RelativeError(outcome, rule.figure) <= rule.relative;
+      range_.count = static_cast<std::uint64_t>(outcome.counts.Incident);
+      photons_ = static_cast<double>(range_.count);
+      photonText_ = NumberToText(outcome.counts.Incident);
+    } else {
+      RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.progress, outcome, sinks.cancel);
+    }
     return outcome;
   }
   ScatterTally tally;

@@ -37,7 +37,7 @@ enum class RunGenerator { Fine, Program };
 // What a caller calls each argument in its messages: the tool's options
 // ("--threads") or the module's keywords ("threads").
 struct ArgumentNames {
-  std::string_view seed, threads, firstPhoton, clock, photons;
+  std::string_view seed, threads, firstPhoton, clock, photons, until;
   std::array<std::string_view, 4> tube;  // by TubeEntry
   // The subject of the refusal of tracks or a picture with several threads.
   std::string_view tracksOneThread, pictureOneThread;
@@ -50,6 +50,7 @@ inline constexpr ArgumentNames kKeywordNames{"seed",
                                              "first_photon",
                                              "clock",
                                              "photons",
+                                             "until",
                                              {"kv", "inherent", "al", "cu"},
                                              "tracks are recorded for",
                                              "a picture is drawn of"};
@@ -69,6 +70,22 @@ class RunInputError : public std::runtime_error {
       : std::runtime_error(message), refusal(std::move(why)) {}
   std::optional<TubeRefusal> refusal;
 };
+
+// Run until precise: whole rounds of kUntilRound photons (counted from the
+// first photon) until the figure's relative standard error is at most
+// `relative`, or the photons asked for run out.
+struct UntilRule {
+  std::string figure;
+  double relative = 0;
+};
+inline constexpr std::uint64_t kUntilRound = 262144;
+
+// The rule of "FIGURE=REL" text, or ArgumentError (named `name`).
+UntilRule ParseUntil(const std::string& text, std::string_view name);
+
+// The relative standard error of the named figure of `outcome`: +inf where
+// it has none yet (no value, a value of 0, too few photons).
+double RelativeError(const RunOutcome& outcome, std::string_view figure);
 
 // A whole-number argument as the caller got it: text that the tool read
 // (quoted in messages), or a number that the module was passed.
@@ -96,6 +113,7 @@ struct HeadlessRunRequest {
   std::optional<WholeArgument> seed;         // nothing: one from the system's entropy
   std::optional<WholeArgument> threads;      // nothing: 1
   std::optional<WholeArgument> firstPhoton;  // nothing: 0
+  std::optional<std::string> until;          // FIGURE=REL; then photons is the most to run
   std::string photons = "1";                 // read as the photon entry reads its text
   TubeReadings tube = DefaultTubeReadings();
   bool tracks = false;  // the sink comes with Run; one thread only
@@ -115,9 +133,10 @@ struct HeadlessRunSinks {
 
 // Checks the rules of a run alone, in the order the tool reports them: the
 // seed, the clock (not with a seed: it belongs to the program's generator),
-// the threads and the first photon (neither with a clock: the program's
-// generator runs its photons in one sequence), the clock's form, tracks and
-// a picture (one thread only). Throws ArgumentError.
+// the threads, the first photon and a rule to run until (none with a clock:
+// the program's generator runs its photons in one sequence), tracks and a
+// picture (one thread only, and not until a rule is met), the clock's form.
+// Throws ArgumentError.
 void CheckRunArguments(const HeadlessRunRequest& request);
 
 // The clock rule: the text when it is hh:mm:ss, else ArgumentError; no text
@@ -151,6 +170,9 @@ class HeadlessRun {
   // The photons run: first .. first + count - 1 (from 0 for the program's
   // generator, whose count is the batch's and may be endless).
   PhotonRange Photons() const { return range_; }
+  // The rule of a run until precise, and after the run whether it was met.
+  const std::optional<UntilRule>& Until() const { return until_; }
+  bool UntilMet() const { return untilMet_; }
   unsigned Threads() const { return threads_; }
   const std::string& PhotonText() const { return photonText_; }
   double PhotonCount() const { return photons_; }
@@ -168,6 +190,8 @@ class HeadlessRun {
   bool seedFromEntropy_ = false;
   PhotonRange range_;
   unsigned threads_ = 1;
+  std::optional<UntilRule> until_;
+  bool untilMet_ = false;
   std::string photonText_;
   double photons_ = 0;
   TubeReadings settings_;

@@ -530,6 +530,10 @@ std::string RecordToJson(const RunRecord& r) {
   j["generator"] = r.generator == RunGenerator::Fine ? kFineGeneratorName : kProgramGeneratorName;
   j["seed"] = r.seed ? Json(*r.seed) : Json(nullptr);
   j["photon_ranges"] = Ranges(r.photonRanges);
+  j["until"] = r.until ? Json{{"figure", r.until->figure},
+                              {"relative_standard_error", r.until->relative},
+                              {"met", r.until->met}}
+                       : Json(nullptr);
   Json data = Json::object();
   for (const auto& [name, digest] : r.data) data[name] = Json{{"sha256", digest}};
   j["data"] = data;
@@ -621,6 +625,19 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   for (std::size_t i = 0; i < ranges.size(); ++i)
     r.photonRanges.push_back(in.Range(ranges[i], "photon_ranges[" + std::to_string(i) + "]"));
 
+  if (const ReadJson& until = in.Member(j, "", "until"); !until.is_null()) {
+    UntilRecord u;
+    u.figure = in.Text(in.Member(until, "until", "figure"), "until.figure");
+    const ReadJson& relative = in.Member(until, "until", "relative_standard_error");
+    if (!relative.is_number() || !(relative.get<double>() > 0))
+      in.Fail("until.relative_standard_error", "wants a number above 0, not " + Reader::Shown(relative));
+    u.relative = relative.get<double>();
+    const ReadJson& met = in.Member(until, "until", "met");
+    if (!met.is_boolean()) in.Fail("until.met", "wants true or false, not " + Reader::Shown(met));
+    u.met = met.get<bool>();
+    r.until = u;
+  }
+
   const ReadJson& data = in.Member(j, "", "data");
   for (const char* name : kDataFiles) {
     const std::string where = std::string("data.") + name;
@@ -694,6 +711,15 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
     for (const char* part : {"value", "standard_error"})
       same(in.Member(found, path, part), expected[part], path + "." + part);
   }
+  // A run until precise met its rule when its figure's error says so.
+  if (r.until) {
+    if (!written["figures"].contains(r.until->figure) || r.until->figure == CounterName(Counter::Incident))
+      in.Fail("until.figure", QuoteForMessage(r.until->figure) + " is no figure a run runs until");
+    const bool met = RelativeError(r.outcome, r.until->figure) <= r.until->relative;
+    if (met != r.until->met)
+      in.Fail("until.met", std::string(r.until->met ? "true" : "false") + " is not what the figures give, " +
+                               (met ? "true" : "false"));
+  }
   return r;
 }
 
@@ -764,6 +790,7 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
                    [](const Held& x, const Held& y) { return x.range.first < y.range.first; });
   RunRecord sum = a;
   sum.photonRanges.clear();
+  if (records.size() > 1) sum.until.reset();
   for (std::size_t i = 0; i < held.size(); ++i) {
     const PhotonRange& p = held[i].range;
     if (!sum.photonRanges.empty()) {

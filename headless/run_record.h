@@ -39,6 +39,14 @@ inline constexpr int kRecordFormat = 2;
 inline constexpr const char* kFineGeneratorName = "philox4x32-10";
 inline constexpr const char* kProgramGeneratorName = "program";
 
+// The rule of a run until precise, and whether the run met it.
+struct UntilRecord {
+  std::string figure;
+  double relative = 0;
+  bool met = false;
+  bool operator==(const UntilRecord&) const = default;
+};
+
 struct RunRecord {
   std::string version;
   EntryValue kv, inherent, al, cu;
@@ -48,6 +56,9 @@ struct RunRecord {
   std::optional<std::uint64_t> seed;  // the fine generator's
   // Ascending and apart; the program's generator runs photons from 0 only.
   std::vector<PhotonRange> photonRanges;
+  // A run until precise; none for a sum of several results, which was run
+  // until nothing.
+  std::optional<UntilRecord> until;
   std::vector<std::pair<std::string, std::string>> data;  // data file, SHA-256 of its bytes
   RunOutcome outcome;
 };

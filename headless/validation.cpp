@@ -529,8 +529,9 @@ const char* const kKnownDifferences[] = {
     "enters only through S(x) in the angle.",
     "No fluorescence and no electron transport: photoelectric energy stays where it was absorbed.",
     "Photons below 5 keV are not followed and are counted as absorbed.",
-    "The generator gives only 16384 distinct values (multiples of 1/16384.1): every draw is coarse, and spectrum "
-    "bins holding less than about 1/16384 of the photons are drawn with the wrong weight or not at all.",
+    "The program's own generator (the window's, and runs with --clock) gives only 16384 distinct values "
+    "(multiples of 1/16384.1): every draw is coarse, and spectrum bins holding less than about 1/16384 of the "
+    "photons are drawn with the wrong weight or not at all. Other runs draw from the fine generator.",
 };
 
 void PrintTable(std::FILE* out, const std::vector<Check>& checks) {

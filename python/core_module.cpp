@@ -317,7 +317,7 @@ py::int_ WholeNumber(double count) { return py::int_(py::float_(count)); }
 // package, as the texts the tool would read.
 py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts& tube,
              std::optional<std::string> clock, std::optional<std::uint64_t> seed, unsigned threads,
-             std::uint64_t firstPhoton, bool tracks, py::object progress) {
+             std::uint64_t firstPhoton, std::optional<std::string> until, bool tracks, py::object progress) {
   HeadlessRunRequest request;
   request.data = DataSource{data.dataDir, &data.tables};
   request.clock = clock;
@@ -327,6 +327,7 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   // with a clock too.
   if (firstPhoton > 0) request.firstPhoton = WholeArgument::FromNumber(firstPhoton);
   request.photons = photons;
+  request.until = until;
   request.tube = Readings(tube);
   request.tracks = tracks;
   const std::unique_ptr<HeadlessRun> run = Checked([&] { return std::make_unique<HeadlessRun>(request); });
@@ -414,6 +415,7 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   d["seed"] = run->Seed() ? py::object(py::int_(*run->Seed())) : py::object(py::none());
   d["generator"] = run->Generator() == RunGenerator::Fine ? "fine" : "program";
   d["first_photon"] = py::int_(run->Photons().first);
+  d["until_met"] = run->Until() ? py::object(py::bool_(run->UntilMet())) : py::object(py::none());
   if (tracks) {
     const auto& p = trackSink.points;
     py::dict t;
@@ -480,5 +482,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("spectrum", &Spectrum, py::arg("data"), py::arg("tube"));
   m.def("quality", &Quality, py::arg("data"), py::arg("tube"));
   m.def("run", &Run, py::arg("data"), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),
-        py::arg("threads"), py::arg("first_photon"), py::arg("tracks"), py::arg("progress"));
+        py::arg("threads"), py::arg("first_photon"), py::arg("until"), py::arg("tracks"), py::arg("progress"));
 }

@@ -223,6 +223,8 @@ class RunResult:
             for the fine generator.
         first_photon: the index of the first photon run; the run took
             photons first_photon ... first_photon + incident - 1.
+        until_met: for a run with until, whether the figure reached its
+            relative standard error before the photons ran out; else None.
         settings: the TubeSettings used (kv after the cap at 149.5 kV).
     """
     incident: int
@@ -248,6 +250,7 @@ class RunResult:
     seed: Optional[int]
     clock: Optional[str]
     first_photon: int
+    until_met: Optional[bool]
     settings: TubeSettings
 
     @property
@@ -399,7 +402,8 @@ class Tables:
         return BeamQuality(**{**figures, "settings": _settings(figures["settings"])})
 
     def run(self, photons, kv=100, inherent=2.5, al=1, cu=0, clock: Optional[str] = None,
-            seed: Optional[int] = None, threads: int = 1, first_photon: int = 0, tracks: bool = False,
+            seed: Optional[int] = None, threads: int = 1, first_photon: int = 0, until: Optional[str] = None,
+            tracks: bool = False,
             progress: Optional[Callable[[int, int], object]] = None) -> RunResult:
         """Sends photons through the phantom, as ``quentra-sim run``.
 
@@ -412,7 +416,12 @@ class Tables:
         photons first_photon ... first_photon + photons - 1 of one seed add
         up to the run of them all. seed=None takes a seed from the system's
         entropy; the result's seed records it. threads shares the photons
-        out over that many threads. tracks records every track point (one
+        out over that many threads. until="FIGURE=REL" (such as
+        "exit_scatter_to_primary=0.01") runs whole rounds of 262144 photons
+        until that figure's relative standard error is at most REL, with
+        photons the most to run; the stopping point is the same on any
+        number of threads, and the result's until_met says whether it was
+        reached. tracks records every track point (one
         thread only). progress(done, total) is called now and then from this
         thread with the photons done and the run's, and at the end with
         done = total; an exception from it ends the run. The run lets other
@@ -434,10 +443,14 @@ class Tables:
             if not isinstance(clock, str):
                 raise TypeError(f"clock wants a text hh:mm:ss, not {_type_name(clock)}")
             clock = _text("clock", clock)
+        if until is not None:
+            if not isinstance(until, str):
+                raise TypeError(f"until wants a text FIGURE=REL, not {_type_name(until)}")
+            until = _text("until", until)
         if progress is not None and not callable(progress):
             raise TypeError("progress wants a function of (done, total)")
         raw = _core.run(self._data, _entry_text("photons", photons), _tube(kv, inherent, al, cu), clock, seed,
-                        threads, first_photon, bool(tracks), progress)
+                        threads, first_photon, until, bool(tracks), progress)
         track_rows = None
         if tracks:
             columns = raw.pop("tracks")

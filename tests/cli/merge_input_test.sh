@@ -99,6 +99,8 @@ edit fine_clock.json 'j["settings"]["clock"] = "01:02:03"'
 edit program_seed.json 'j["generator"] = "program"'
 edit program_first.json 'j["generator"] = "program"; j["seed"] = None; j["settings"]["clock"] = "01:02:03"; j["photon_ranges"][0]["first"] = 3'
 edit ranges_overlap.json 'j["photon_ranges"] = [{"first": 0, "count": 600}, {"first": 599, "count": 400}]'
+edit until_met.json 'j["until"] = {"figure": "transmitted", "relative_standard_error": 1e-9, "met": True}'
+edit until_figure.json 'j["until"] = {"figure": "incident", "relative_standard_error": 0.1, "met": True}'
 edit ranges_empty.json 'j["photon_ranges"] = []'
 edit range_past.json 'j["photon_ranges"][0]["first"] = 2**64 - 999'
 sed 's/"seed": 2026,/"seed": 2026, "seed": 7,/' one0.json >duplicate.json
@@ -179,6 +181,8 @@ refusals=(
   "program_seed.json: settings.clock: is missing: a run of the program's generator has its clock|program_seed.json"
   "program_first.json: photon_ranges: a run of the program's generator runs photons from 0, in one range|program_first.json"
   "ranges_overlap.json: photon_ranges[1]: photon 599 does not come after the range before it|ranges_overlap.json"
+  "until_met.json: until.met: true is not what the figures give, false|until_met.json"
+  "until_figure.json: until.figure: \"incident\" is no figure a run runs until|until_figure.json"
   "ranges_empty.json: photon_ranges: wants an array of at least one photon range|ranges_empty.json"
   "range_past.json: photon_ranges[0]: photons from 18446744073709550617 on, 1000 of them, run past the last photon index|range_past.json"
   "duplicate.json: seed: stands twice in its object|duplicate.json"

@@ -111,6 +111,18 @@ check "negative seed is a usage error" status_is 2 "$sim" run --seed -1
 check "zero threads is a usage error" status_is 2 "$sim" run --seed 1 --threads 0
 check "threads with a clock" status_is 2 "$sim" run --threads 2 --clock 00:00:00
 check "tracks with threads" status_is 2 "$sim" run --seed 1 --threads 2 --tracks "$work/t2.csv"
+# Until precise: whole rounds of 262144 photons, the same on any threads;
+# a rule the photons run out before is a failure, with every output written.
+"$sim" run --seed 5 --until transmitted=0.015 --threads 3 --json "$work/u1.json" >"$work/u1"
+check "until: met after two rounds" grep -q '^incident: 524288\b' "$work/u1"
+"$sim" run --seed 5 --until transmitted=0.015 --json "$work/u2.json" >"$work/u2"
+check "until: the same on one thread" cmp -s "$work/u1.json" "$work/u2.json"
+check "until: recorded" grep -q '"met": true' "$work/u1.json"
+check "until: unmet is status 1" status_is 1 "$sim" run --seed 5 --until transmitted=0.015 --photons 300000 --json "$work/u3.json"
+check "until: unmet is said" grep -q "^quentra-sim: --until transmitted=0.015 not met: its relative standard error is .* after 300000 photons, the most --photons allows$" "$work/err"
+check "until: unmet still writes its result" grep -q '"met": false' "$work/u3.json"
+check "until: an unknown figure" status_is 2 "$sim" run --until nosuch=0.1
+check "until: an unknown figure is named" grep -q '^quentra-sim: --until: no figure "nosuch" to run until; the figures are transmitted, ' "$work/err"
 check "more photons than one run takes" status_is 1 "$sim" run --seed 1 --photons 1e19
 check "more photons than one run takes: said" grep -qF -- '--photons: at most 4611686018427387904 photons in one run, not "1e19"' "$work/err"
 

@@ -18,7 +18,7 @@ namespace {
 
 // Names in the form of command-line options, to tell them from the keywords.
 constexpr ArgumentNames kOptions{"--seed",          "--threads",      "--first-photon",
-                                 "--clock",         "--photons",      {"--kv", "--inherent", "--al", "--cu"},
+                                 "--clock",         "--photons",      "--until", {"--kv", "--inherent", "--al", "--cu"},
                                  "--tracks writes", "--picture draws"};
 
 HeadlessRunRequest Request(const ArgumentNames& names = kKeywordNames) {
@@ -91,6 +91,30 @@ TEST(CheckRunArguments, EachRuleIsWordedInTheCallersNames) {
        "--first-photon 18446744073709551600 with --photons 17 runs past the last photon index, "
        "18446744073709551615",
        "first_photon 18446744073709551600 with photons 17 runs past the last photon index, 18446744073709551615"},
+      {[](auto& r) { r.until = "transmitted"; },
+       R"(--until wants FIGURE=REL, a figure and the relative standard error to reach (above 0, such as )"
+       R"(exit_scatter_to_primary=0.01), not "transmitted")",
+       R"(until wants FIGURE=REL, a figure and the relative standard error to reach (above 0, such as )"
+       R"(exit_scatter_to_primary=0.01), not "transmitted")"},
+      {[](auto& r) { r.until = "transmitted=0"; }, nullptr, nullptr},
+      {[](auto& r) { r.until = "transmitted=-0.1"; }, nullptr, nullptr},
+      {[](auto& r) { r.until = "transmitted=1e400"; }, nullptr, nullptr},
+      {[](auto& r) { r.until = "incident=0.1"; }, nullptr, nullptr},
+      {[](auto& r) { r.until = "transmitted=0.1"; }, "accepted", "accepted"},
+      {[](auto& r) {
+         r.until = "transmitted=0.1";
+         r.clock = "01:02:03";
+       },
+       "--until needs the fine generator: --clock runs the program's own generator, whose photons follow one "
+       "another in one sequence",
+       "until needs the fine generator: clock runs the program's own generator, whose photons follow one "
+       "another in one sequence"},
+      {[](auto& r) {
+         r.until = "transmitted=0.1";
+         r.tracks = true;
+       },
+       "--tracks writes a run of a given size; leave out --until",
+       "tracks are recorded for a run of a given size; leave out until"},
       {[](auto& r) {
          r.threads = Number(2);
          r.tracks = true;
@@ -125,6 +149,13 @@ TEST(CheckRunArguments, EachRuleIsWordedInTheCallersNames) {
     HeadlessRunRequest withOptions = Request(kOptions), withKeywords = Request();
     row.set(withOptions);
     row.set(withKeywords);
+    // No message given: refused, by the rule's own first words.
+    if (!row.withOptions) {
+      EXPECT_EQ(RefusalOf(withOptions).rfind("--until", 0), 0u) << *withOptions.until;
+      const std::string& until = *withOptions.until;
+      EXPECT_NE(RefusalOf(withOptions).find(until.substr(0, until.find('='))), std::string::npos) << until;
+      continue;
+    }
     EXPECT_EQ(RefusalOf(withOptions), row.withOptions);
     EXPECT_EQ(RefusalOf(withKeywords), row.withKeywords);
   }
@@ -214,6 +245,36 @@ TEST(HeadlessRun, ReportsTheSettingsUsed) {
   // The fine generator takes at most 2^62 photons in one run.
   r.photons = "5e18";
   EXPECT_THROW(HeadlessRun{r}, RunInputError);
+}
+
+// Whole rounds until the relative error is met: the primaries at 100 kV
+// (about 1.2 %) reach 1.5 % after 363000 photons or so, in the second round.
+TEST(HeadlessRun, RunsWholeRoundsUntilTheFigureIsPrecise) {
+  HeadlessRunRequest r = Request();
+  r.seed = Number(5);
+  r.until = "transmitted=0.015";
+  r.photons = "1e9";
+  std::vector<RunOutcome> outcomes;
+  for (unsigned threads : {1u, 4u}) {
+    r.threads = Number(threads);
+    HeadlessRun run(r);
+    outcomes.push_back(run.Run());
+    EXPECT_TRUE(run.UntilMet());
+    EXPECT_EQ(run.Photons(), (PhotonRange{0, 2 * kUntilRound})) << threads << " threads";
+    EXPECT_EQ(run.PhotonText(), "524288");
+  }
+  ExpectSameOutcome(outcomes[0], outcomes[1]);
+  EXPECT_LE(RelativeError(outcomes[0], "transmitted"), 0.015);
+  // One round was not enough.
+  r.until.reset();
+  r.photons = std::to_string(kUntilRound);
+  EXPECT_GT(RelativeError(HeadlessRun(r).Run(), "transmitted"), 0.015);
+  // The photons asked for run out first: the run stops there, unmet.
+  r.until = "transmitted=0.015";
+  r.photons = "300000";
+  HeadlessRun shorter(r);
+  EXPECT_EQ(shorter.Run().counts.Incident, 300000);
+  EXPECT_FALSE(shorter.UntilMet());
 }
 
 TEST(HeadlessRun, ACancelledRunStopsAndRunsNoFurther) {
