@@ -88,9 +88,15 @@ class TerminalProgress : public ProgressSink {
 };
 
 // The tool's names of the arguments, for the messages of the rules.
-constexpr ArgumentNames kOptionNames{"--seed",          "--threads",      "--first-photon",
-                                     "--clock",         "--photons",      "--until", {"--kv", "--inherent", "--al", "--cu"},
-                                     "--tracks writes", "--picture draws"};
+constexpr ArgumentNames kOptionNames{"--seed",
+                                     "--threads",
+                                     "--first-photon",
+                                     "--clock",
+                                     "--photons",
+                                     "--until",
+                                     {"--kv", "--inherent", "--al", "--cu"},
+                                     "--tracks writes",
+                                     "--picture draws"};
 
 // The data folder: --data, else the installed data, else the build tree's
 // copy, both found from where the executable lies.
@@ -157,6 +163,13 @@ std::string FigureText(double x, int decimals) {
 // error to one decimal, means and ratios with the error to their decimals.
 void PrintOutcome(const RunOutcome& o) {
   for (const RunFigure& f : RunFigures(o)) {
+    // The five counters come first, exactly as the window counts them, so
+    // that what compares counters line by line (the C yardstick's timing
+    // script among them) still can; their errors stand in --json's figures.
+    if (std::find(kCounterNames.begin(), kCounterNames.end(), f.name) != kCounterNames.end()) {
+      std::printf("%s: %s\n", f.name, FigureText(f.estimate.value, 0).c_str());
+      continue;
+    }
     const bool count = f.decimals == 0;
     std::printf("%s: %s \u00b1 %s\n", f.name, FigureText(f.estimate.value, f.decimals).c_str(),
                 FigureText(f.estimate.standardError, count ? 1 : f.decimals).c_str());

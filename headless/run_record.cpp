@@ -530,10 +530,9 @@ std::string RecordToJson(const RunRecord& r) {
   j["generator"] = r.generator == RunGenerator::Fine ? kFineGeneratorName : kProgramGeneratorName;
   j["seed"] = r.seed ? Json(*r.seed) : Json(nullptr);
   j["photon_ranges"] = Ranges(r.photonRanges);
-  j["until"] = r.until ? Json{{"figure", r.until->figure},
-                              {"relative_standard_error", r.until->relative},
-                              {"met", r.until->met}}
-                       : Json(nullptr);
+  j["until"] =
+      r.until ? Json{{"figure", r.until->figure}, {"relative_standard_error", r.until->relative}, {"met", r.until->met}}
+              : Json(nullptr);
   Json data = Json::object();
   for (const auto& [name, digest] : r.data) data[name] = Json{{"sha256", digest}};
   j["data"] = data;

@@ -7,6 +7,8 @@ import math
 import numpy as np
 import pytest
 
+import quentra
+
 TUBES = [
     dict(kv=100, inherent=2.5, al=1, cu=0),
     dict(kv=60, inherent=2.5, al=0, cu=0),
@@ -90,7 +92,9 @@ def test_run(tables, sim, tmp_path, photons, tube, clock, seed, threads, tracks)
     assert list(result.figures) == list(expected)
     ours = {}
     for name, (value, error) in result.figures.items():
-        if isinstance(value, int):
+        if name in quentra._core.counter_names:  # the window's counters, exact as it shows them
+            ours[name] = f"{value}"
+        elif isinstance(value, int):
             ours[name] = f"{value} \u00b1 {figure_text(error, 1)}"
         else:
             decimals = len(expected[name].split(" ")[0].split(".")[1]) if "." in expected[name] else 6

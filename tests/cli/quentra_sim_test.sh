@@ -10,7 +10,7 @@ cd "$work"  # the shipped data must be found from any working directory
 "$sim" run --photons 500 --clock 12:34:56 >"$work/run1" 2>"$work/err1"
 check "run exits 0" [ $? -eq 0 ]
 check "five counter lines first" bash -c "head -5 '$work/run1' | cut -d: -f1 | tr '\n' ' ' | grep -qx 'incident transmitted photoelectric coherent incoherent '"
-check "incident is the photon count" grep -qx 'incident: 500 ± 0.0' "$work/run1"
+check "incident is the photon count" grep -qx 'incident: 500' "$work/run1"
 "$sim" run --photons 500 --clock 12:34:56 >"$work/run2"
 check "same clock, same counters" cmp -s "$work/run1" "$work/run2"
 "$sim" run --photons 500 --clock 12:35:56 >"$work/run3"
@@ -18,9 +18,9 @@ check "another minute, other counters" bash -c "! cmp -s '$work/run1' '$work/run
 
 # Entries read as the main window reads them.
 "$sim" run --photons "2.7 photons" --clock 01:02:03 >"$work/out"
-check "photons 2.7 sends two" grep -qx 'incident: 2 ± 0.0' "$work/out"
+check "photons 2.7 sends two" grep -qx 'incident: 2' "$work/out"
 "$sim" run --photons abc --clock 01:02:03 >"$work/out"
-check "photons abc sends none" grep -qx 'incident: 0 ± 0.0' "$work/out"
+check "photons abc sends none" grep -qx 'incident: 0' "$work/out"
 
 # Tracks and histogram files.
 "$sim" run --photons 50 --clock 12:34:56 --tracks "$work/t.csv" --histogram "$work/h.csv" >/dev/null
@@ -105,7 +105,7 @@ check "no photon: the ratio is undefined" grep -qx 'exit_scatter_to_primary: und
 "$sim" run --photons 4000 --seed 8 --threads 3 >"$work/s3"
 check "same seed, same run on other threads" cmp -s "$work/s1" "$work/s2"
 check "another seed, another run" bash -c "! cmp -s '$work/s1' '$work/s3'"
-check "threads share out every photon" grep -qx 'incident: 4000 ± 0.0' "$work/s1"
+check "threads share out every photon" grep -qx 'incident: 4000' "$work/s1"
 check "seed text is a usage error" status_is 2 "$sim" run --seed abc
 check "negative seed is a usage error" status_is 2 "$sim" run --seed -1
 check "zero threads is a usage error" status_is 2 "$sim" run --seed 1 --threads 0
@@ -243,7 +243,7 @@ for value in -5 -0.5 "-1e3 photons"; do
   check "--photons $value wrote nothing" [ ! -e "$work/neg.json" ]
 done
 for value in 0 -0 -0.0; do
-  check "--photons $value is an empty run" bash -c "'$sim' run --photons '$value' | grep -qx 'incident: 0 ± 0.0'"
+  check "--photons $value is an empty run" bash -c "'$sim' run --photons '$value' | grep -qx 'incident: 0'"
 done
 check "missing data folder" status_is 1 "$sim" run --data "$work/nowhere"
 check "missing data names the file" grep -q "nowhere/ICRU.dat" "$work/err"

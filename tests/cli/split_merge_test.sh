@@ -39,7 +39,11 @@ lines = open(sys.argv[2], encoding="utf-8").read().splitlines()
 assert [line.split(": ")[0] for line in lines] == list(figures), "names or order differ"
 def text(x, decimals):
     return "undefined" if x is None else f"{x:.{decimals}f}"
+counters = ("incident", "transmitted", "photoelectric", "coherent", "incoherent")
 for line, (name, f) in zip(lines, figures.items()):
+    if name in counters:  # exact, as the window counts them; their errors are in the JSON
+        assert line == f"{name}: {f['value']}", (line, f)
+        continue
     value, error = line.split(": ")[1].split(" \u00b1 ")
     count = isinstance(f["value"], int)
     decimals = 0 if count else len(value.split(".")[1])

@@ -17,9 +17,15 @@ namespace quentra {
 namespace {
 
 // Names in the form of command-line options, to tell them from the keywords.
-constexpr ArgumentNames kOptions{"--seed",          "--threads",      "--first-photon",
-                                 "--clock",         "--photons",      "--until", {"--kv", "--inherent", "--al", "--cu"},
-                                 "--tracks writes", "--picture draws"};
+constexpr ArgumentNames kOptions{"--seed",
+                                 "--threads",
+                                 "--first-photon",
+                                 "--clock",
+                                 "--photons",
+                                 "--until",
+                                 {"--kv", "--inherent", "--al", "--cu"},
+                                 "--tracks writes",
+                                 "--picture draws"};
 
 HeadlessRunRequest Request(const ArgumentNames& names = kKeywordNames) {
   HeadlessRunRequest r;
