@@ -61,6 +61,7 @@ class PauseCounter {
     if (ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir)) ++pauses;
   }
   void Interacted(Interaction) {}
+  void Imparted(double) {}
   void Leave(const PhotonState&, const ScenePoint&, double) {}
   void BatchEnd() {}
   long pauses = 0;

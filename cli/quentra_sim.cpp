@@ -24,6 +24,7 @@
 #include "headless/headless_run.h"
 #include "headless/headless_run_state.h"
 #include "headless/parallel_run.h"
+#include "headless/run_figures.h"
 #include "headless/run_record.h"
 #include "headless/validation.h"
 #include "physics_data/data_files.h"
@@ -46,15 +47,22 @@ class InputError : public std::runtime_error {
 
 class CsvTrackSink : public ExitLineSink {
  public:
-  explicit CsvTrackSink(std::FILE* out) : out_(out) { std::fputs("photon,kind,x,y,z,colour\n", out_); }
+  // The batch numbers its photons from 1; a run that starts at photon index
+  // `first` numbers them first + 1 on, so that split runs name each photon
+  // as the whole run does.
+  CsvTrackSink(std::FILE* out, std::uint64_t first) : out_(out), first_(first) {
+    std::fputs("photon,kind,x,y,z,colour\n", out_);
+  }
   void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
     static const char* const kNames[] = {"focus", "step", "exit"};
-    std::fprintf(out_, "%lld,%s,%.17g,%.17g,%.17g,%d\n", static_cast<long long>(photon), kNames[static_cast<int>(kind)],
-                 x, y, z, colour);
+    std::fprintf(out_, "%llu,%s,%.17g,%.17g,%.17g,%d\n",
+                 static_cast<unsigned long long>(first_ + static_cast<std::uint64_t>(photon)),
+                 kNames[static_cast<int>(kind)], x, y, z, colour);
   }
 
  private:
   std::FILE* out_;
+  std::uint64_t first_;
 };
 
 class TerminalProgress : public ProgressSink {
@@ -80,9 +88,15 @@ class TerminalProgress : public ProgressSink {
 };
 
 // The tool's names of the arguments, for the messages of the rules.
-constexpr ArgumentNames kOptionNames{"--seed",          "--threads",      "--first-stream",
-                                     "--clock",         "--photons",      {"--kv", "--inherent", "--al", "--cu"},
-                                     "--tracks writes", "--picture draws"};
+constexpr ArgumentNames kOptionNames{"--seed",
+                                     "--threads",
+                                     "--first-photon",
+                                     "--clock",
+                                     "--photons",
+                                     "--until",
+                                     {"--kv", "--inherent", "--al", "--cu"},
+                                     "--tracks writes",
+                                     "--picture draws"};
 
 // The data folder: --data, else the installed data, else the build tree's
 // copy, both found from where the executable lies.
@@ -134,30 +148,32 @@ int Spectrum(const std::vector<std::string>& argv) {
   return 0;
 }
 
-// A ratio that may have no value: "inf" for x/0, "undefined" for 0/0, so
-// that it is never read as a plain figure.
-std::string RatioText(double ratio) {
-  if (std::isnan(ratio)) return "undefined";
-  if (std::isinf(ratio)) return "inf";
+// A figure that may have no value: "inf" for x/0, "undefined" for 0/0 (and
+// for an error the sums cannot give), so that it is never read as a plain
+// figure.
+std::string FigureText(double x, int decimals) {
+  if (std::isnan(x)) return "undefined";
+  if (std::isinf(x)) return "inf";
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.6f", ratio);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, x);
   return buffer;
 }
 
+// Every figure as "name: value ± standard error": counts whole with the
+// error to one decimal, means and ratios with the error to their decimals.
 void PrintOutcome(const RunOutcome& o) {
-  for (Counter c : kCounters)
-    std::printf("%s: %lld\n", std::string(CounterName(c)).c_str(), static_cast<long long>(o.counts[c]));
-  if (const std::optional<double> interactions = o.InteractionsPerPhoton())
-    std::printf("interactions_per_photon: %.4f\n", *interactions);
-  const ScatterTally& t = o.tally;
-  std::printf("exit_primary: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kPrimary]));
-  std::printf("exit_single_incoherent: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kSingleIncoherent]));
-  std::printf("exit_single_coherent: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kSingleCoherent]));
-  std::printf("exit_multiple: %lld\n", static_cast<long long>(t.exitFace[ScatterTally::kMultiple]));
-  std::printf("exit_scatter_to_primary: %s\n", RatioText(t.ScatterToPrimary()).c_str());
-  std::printf("left_entrance_face: %lld\n", static_cast<long long>(t.entranceFace));
-  std::printf("left_sides: %lld\n", static_cast<long long>(t.sides));
-  std::printf("energy_imparted_per_photon_keV: %.6f\n", t.ImpartedPerPhoton());
+  for (const RunFigure& f : RunFigures(o)) {
+    // The five counters come first, exactly as the window counts them, so
+    // that what compares counters line by line (the C yardstick's timing
+    // script among them) still can; their errors stand in --json's figures.
+    if (std::find(kCounterNames.begin(), kCounterNames.end(), f.name) != kCounterNames.end()) {
+      std::printf("%s: %s\n", f.name, FigureText(f.estimate.value, 0).c_str());
+      continue;
+    }
+    const bool count = f.decimals == 0;
+    std::printf("%s: %s \u00b1 %s\n", f.name, FigureText(f.estimate.value, f.decimals).c_str(),
+                FigureText(f.estimate.standardError, count ? 1 : f.decimals).c_str());
+  }
 }
 
 // The output options of a run, in the order of the usage.
@@ -173,17 +189,30 @@ std::vector<NamedOutput> NamedOutputs(const Arguments& args) {
 
 int Run(const std::vector<std::string>& argv) {
   HandleInterrupts();
+  // --verbose is a flag without a value.
+  std::vector<std::string> words;
+  bool verbose = false;
+  for (const std::string& w : argv) {
+    if (w == "--verbose") verbose = true;
+    else if (w == "--first-stream")
+      throw UsageError(
+          "--first-stream is no more: seeded runs split into photon ranges, --first-photon K with "
+          "--photons N running photons K to K+N-1");
+    else words.push_back(w);
+  }
   const Arguments args =
-      ParseArguments(argv, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
-                            "exit-spectrum", "seed", "threads", "first-stream", "picture", "json"});
+      ParseArguments(words, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
+                             "exit-spectrum", "seed", "threads", "first-photon", "until", "picture", "json"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
   HeadlessRunRequest request;
   request.names = &kOptionNames;
   request.clock = args.Get("clock");
   if (const auto text = args.Get("seed")) request.seed = WholeArgument::FromText(*text);
   if (const auto text = args.Get("threads")) request.threads = WholeArgument::FromText(*text);
-  if (const auto text = args.Get("first-stream")) request.firstStream = WholeArgument::FromText(*text);
-  request.photons = args.Get("photons").value_or("1");
+  if (const auto text = args.Get("first-photon")) request.firstPhoton = WholeArgument::FromText(*text);
+  request.until = args.Get("until");
+  // Run until precise: at most a billion photons unless --photons says.
+  request.photons = args.Get("photons").value_or(request.until ? "1000000000" : "1");
   request.tube = TubeOptions(args);
   request.tracks = args.Get("tracks").has_value();
   request.picture = args.Get("picture").has_value();
@@ -225,12 +254,13 @@ int Run(const std::vector<std::string>& argv) {
   PendingOutput* pictureFile = outputs[3].get();
   PendingOutput* jsonFile = outputs[4].get();
   std::unique_ptr<CsvTrackSink> trackSink;
-  if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get());
+  if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get(), run.Photons().first);
+  if (verbose && run.Seed())
+    std::fprintf(stderr, "quentra-sim: seed %llu%s\n", static_cast<unsigned long long>(*run.Seed()),
+                 run.SeedFromEntropy() ? " (from the system's entropy; --seed repeats the run)" : "");
 
-  const StreamRange streams = run.Streams();
   std::unique_ptr<TerminalProgress> progress;
-  if (isatty(STDERR_FILENO))
-    progress = std::make_unique<TerminalProgress>(std::floor(run.PhotonCount()) / streams.count);
+  if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(static_cast<double>(run.Photons().count));
   RunOutcome outcome;
   try {
     outcome = run.Run({trackSink.get(), progress.get()});
@@ -239,20 +269,28 @@ int Run(const std::vector<std::string>& argv) {
   }
   progress.reset();
 
+  // Each bin's error is binomial, out of every photon sent.
+  const std::int64_t incident = outcome.counts.Incident;
   if (histogramFile) {
     std::FILE* out = histogramFile->get();
-    std::fputs("bin,energy_keV,count\n", out);
+    std::fputs("bin,energy_keV,count,standard_error\n", out);
     for (int k = 1; k <= 300; ++k)
       if (outcome.histogram[k] > 0)
-        std::fprintf(out, "%d,%.1f,%lld\n", k, 0.5 * k, static_cast<long long>(outcome.histogram[k]));
+        std::fprintf(out, "%d,%.1f,%lld,%s\n", k, 0.5 * k, static_cast<long long>(outcome.histogram[k]),
+                     FigureText(PhotonCountError(outcome.histogram[k], incident), 1).c_str());
   }
   if (exitFile) {
     std::FILE* out = exitFile->get();
-    std::fputs("bin,energy_keV,primary,single_incoherent,single_coherent,multiple\n", out);
+    std::fputs(
+        "bin,energy_keV,primary,primary_standard_error,single_incoherent,single_incoherent_standard_error,"
+        "single_coherent,single_coherent_standard_error,multiple,multiple_standard_error\n",
+        out);
     for (int k = 1; k <= 300; ++k) {
-      const auto& row = outcome.tally.exitSpectrum[k];
-      std::fprintf(out, "%d,%.1f,%lld,%lld,%lld,%lld\n", k, 0.5 * k, static_cast<long long>(row[0]),
-                   static_cast<long long>(row[1]), static_cast<long long>(row[2]), static_cast<long long>(row[3]));
+      std::fprintf(out, "%d,%.1f", k, 0.5 * k);
+      for (const std::int64_t count : outcome.tally.exitSpectrum[k])
+        std::fprintf(out, ",%lld,%s", static_cast<long long>(count),
+                     FigureText(PhotonCountError(count, incident), 1).c_str());
+      std::fputc('\n', out);
     }
   }
   if (jsonFile) {
@@ -267,10 +305,11 @@ int Run(const std::vector<std::string>& argv) {
     record.al = entry(TubeEntry::AluminumFilter);
     record.cu = entry(TubeEntry::CopperFilter);
     record.photons = EntryValue{run.PhotonText(), run.PhotonCount()};
+    record.generator = run.Generator();
     record.clock = run.Clock();
     record.seed = run.Seed();
-    record.streams = {StreamSpan{streams.first, streams.count}};
-    record.photonsPerStream = run.PhotonsPerStream();
+    record.photonRanges = {run.Photons()};
+    if (run.Until()) record.until = UntilRecord{run.Until()->figure, run.Until()->relative, run.UntilMet()};
     record.data = dataDigests;
     record.outcome = outcome;
     std::fputs(RecordToJson(record).c_str(), jsonFile->get());
@@ -288,11 +327,20 @@ int Run(const std::vector<std::string>& argv) {
   for (auto& o : outputs)
     if (o) o->Commit();
   PrintOutcome(outcome);
+  // A rule not met is no success, though every output holds the run made.
+  if (run.Until() && !run.UntilMet()) {
+    std::fprintf(stderr,
+                 "quentra-sim: --until %s not met: its relative standard error is %.3g after %llu photons, the most "
+                 "--photons allows\n",
+                 ShowForMessage(*args.Get("until")).c_str(), RelativeError(outcome, run.Until()->figure),
+                 static_cast<unsigned long long>(run.Photons().count));
+    return 1;
+  }
   return 0;
 }
 
-// Adds up the --json results of runs that took other streams of one seed and
-// prints them as the run of all those streams would.
+// Adds up the --json results of runs that took other photons of one seed and
+// prints them as the run of all those photons would.
 int Merge(const std::vector<std::string>& argv) {
   HandleInterrupts();
   const Arguments args = ParseArguments(argv, {"json"});

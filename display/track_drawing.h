@@ -37,6 +37,7 @@ class InteractiveTracer {
   void TrackStep(double x, double y, double z, int colour);
   void ExitLine(const PhotonState& p, const ScenePoint& outside);
   void Interacted(Interaction) {}
+  void Imparted(double) {}
   void Leave(const PhotonState&, const ScenePoint&, double) {}
   void BatchEnd();
 

@@ -11,15 +11,17 @@ const char* const kUsage =
     "usage:\n"
     "  quentra-sim spectrum [--kv T] [--inherent T] [--al T] [--cu T] [--data DIR] [--quality | --quality-only]\n"
     "  quentra-sim run [--photons T] [--kv T] [--inherent T] [--al T] [--cu T]\n"
+    "                  [--seed N] [--threads T] [--first-photon K] [--until FIGURE=REL]\n"
     "                  [--clock HH:MM:SS] [--data DIR] [--tracks FILE] [--histogram FILE]\n"
-    "                  [--exit-spectrum FILE] [--seed N [--threads T] [--first-stream K]]\n"
-    "                  [--picture FILE.png] [--json FILE]\n"
+    "                  [--exit-spectrum FILE] [--picture FILE.png] [--json FILE] [--verbose]\n"
     "  quentra-sim merge RESULT.json... [--json FILE]\n"
     "  quentra-sim sample incoherent|coherent --energy KEV [--count N] [--clock HH:MM:SS] [--data DIR]\n"
     "  quentra-sim validate [--data DIR]\n"
     "  quentra-sim --help | --version\n"
     "T is read as the main window's entries read their text (defaults: --kv 100, --inherent 2.5,\n"
-    "--al 1, --cu 0, --photons 1; filtration in mm).\n";
+    "--al 1, --cu 0, --photons 1; filtration in mm). A run draws from the fine generator, seeded\n"
+    "by --seed or else from the system's entropy (--verbose shows the seed); --clock runs the\n"
+    "program's own generator instead, warmed up by the clock, on one thread.\n";
 
 std::optional<std::string> Arguments::Get(const std::string& name) const {
   const auto it = values.find(name);

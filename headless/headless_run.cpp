@@ -1,14 +1,19 @@
 #include "headless/headless_run.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "display/track_drawing.h"
 #include "headless/cli_options.h"
+#include "headless/run_figures.h"
 #include "physics_data/message_text.h"
-#include "physics_data/random_generator.h"
+#include "physics_data/plain_decimal.h"
 #include "run_state/text_number.h"
 #include "transport/photon_batch.h"
+#include "transport/photon_draws.h"
 #include "transport/tracer_pair.h"
 
 namespace quentra {
@@ -28,37 +33,72 @@ std::uint64_t CheckedWhole(const WholeArgument& a, std::string_view name, std::u
 
 // What the rules leave of the arguments.
 struct CheckedArguments {
+  RunGenerator generator = RunGenerator::Fine;
   std::optional<std::uint64_t> seed;
-  StreamRange streams;
-  std::string clock;
+  unsigned threads = 1;
+  std::uint64_t firstPhoton = 0;
+  std::optional<UntilRule> until;
+  std::optional<std::string> clock;
 };
+
+// The photons the fine generator runs for a count: the whole photons of it
+// (2.7 sends two, anything below 1 none, as the batch counts them).
+std::uint64_t WholePhotons(double photons) {
+  if (!(photons >= 1)) return 0;
+  if (photons >= static_cast<double>(kMostFinePhotons)) return kMostFinePhotons;
+  return static_cast<std::uint64_t>(photons);
+}
 
 CheckedArguments Check(const HeadlessRunRequest& r) {
   const ArgumentNames& n = *r.names;
   CheckedArguments c;
   if (r.seed) c.seed = CheckedWhole(*r.seed, n.seed, 0, UINT64_MAX);
-  const std::uint64_t threads = r.threads ? CheckedWhole(*r.threads, n.threads, 1, kMostThreads) : 1;
-  if (threads > 1 && !c.seed)
-    throw ArgumentError(Named(n.threads) + " needs " + Named(n.seed) + ": each thread runs its own seeded stream");
-  std::uint64_t first = 0;
-  if (r.firstStream) {
-    if (!c.seed)
-      throw ArgumentError(Named(n.firstStream) + " needs " + Named(n.seed) + ": streams are streams of a seed");
-    first = CheckedWhole(*r.firstStream, n.firstStream, 0, kLastStream);
-    if (first + threads - 1 > kLastStream)
-      throw ArgumentError(Named(n.firstStream) + " " + ShowForMessage(r.firstStream->text) + " with " +
-                          Named(n.threads) + " " + std::to_string(threads) + " runs past the last stream, " +
-                          std::to_string(kLastStream));
+  // The clock belongs to the program's generator, which a seed never picks:
+  // a seeded run's numbers come from the fine generator alone.
+  if (r.clock && c.seed)
+    throw ArgumentError(Named(n.clock) + " and " + Named(n.seed) + " do not go together: " + Named(n.clock) +
+                        " runs the program's own generator, warmed up by the clock, and " + Named(n.seed) +
+                        " the fine generator, which has none");
+  if (r.clock) c.generator = RunGenerator::Program;
+  const std::string programGenerator =
+      ": " + Named(n.clock) + " runs the program's own generator, whose photons follow one another in one sequence";
+  if (r.threads) c.threads = static_cast<unsigned>(CheckedWhole(*r.threads, n.threads, 1, kMostThreads));
+  if (c.threads > 1 && r.clock) throw ArgumentError(Named(n.threads) + " needs the fine generator" + programGenerator);
+  if (r.firstPhoton) {
+    if (r.clock) throw ArgumentError(Named(n.firstPhoton) + " needs the fine generator" + programGenerator);
+    c.firstPhoton = CheckedWhole(*r.firstPhoton, n.firstPhoton, 0, UINT64_MAX);
+    const std::uint64_t photons = WholePhotons(TextToNumber(r.photons));
+    if (photons != 0 && photons - 1 > UINT64_MAX - c.firstPhoton)
+      throw ArgumentError(Named(n.firstPhoton) + " " + ShowForMessage(r.firstPhoton->text) + " with " +
+                          Named(n.photons) + " " + ShowForMessage(r.photons) +
+                          " runs past the last photon index, 18446744073709551615");
+  }
+  if (r.until) {
+    if (r.clock) throw ArgumentError(Named(n.until) + " needs the fine generator" + programGenerator);
+    c.until = ParseUntil(*r.until, n.until);
+    if (r.tracks || r.picture)
+      throw ArgumentError(Named(r.tracks ? n.tracksOneThread : n.pictureOneThread) +
+                          " a run of a given size; leave out " + Named(n.until));
   }
   const std::string leaveOut = "; leave out " + Named(n.threads);
-  if (threads > 1 && r.tracks) throw ArgumentError(Named(n.tracksOneStream) + " one stream" + leaveOut);
-  if (threads > 1 && r.picture) throw ArgumentError(Named(n.pictureOneStream) + " one stream" + leaveOut);
-  c.streams = StreamRange{static_cast<unsigned>(first), static_cast<unsigned>(threads)};
-  // A seeded run is reproducible: without a clock its warm-up is the fixed
-  // 1000 steps of 00:00:00. An unseeded one reads the local time once (an
-  // empty clock here) and records it, so that the run can be repeated.
-  c.clock = CheckedClock(r.clock, n.clock, c.seed ? "00:00:00" : "");
+  if (c.threads > 1 && r.tracks) throw ArgumentError(Named(n.tracksOneThread) + " one thread" + leaveOut);
+  if (c.threads > 1 && r.picture) throw ArgumentError(Named(n.pictureOneThread) + " one thread" + leaveOut);
+  // The program's generator warms up by the clock given; the fine one has
+  // none. An empty clock is malformed like any other: it must not stand for
+  // the local time, which would make the run irreproducible.
+  if (r.clock) c.clock = CheckedClock(r.clock, n.clock, "");
   return c;
+}
+
+// A seed from the system's entropy, for a run that asked for none.
+std::uint64_t EntropySeed() {
+  try {
+    std::random_device device;
+    static_assert(sizeof(std::random_device::result_type) == 4);
+    return (std::uint64_t{device()} << 32) | device();
+  } catch (const std::exception& e) {
+    throw RunInputError(std::string("no seed could be taken from the system's entropy (") + e.what() + "); give one");
+  }
 }
 
 // The spectrum of the entries, taken over by the state, and the entries as
@@ -84,6 +124,37 @@ WholeArgument WholeArgument::FromNumber(std::uint64_t value) { return {value, st
 
 void CheckRunArguments(const HeadlessRunRequest& request) { Check(request); }
 
+UntilRule ParseUntil(const std::string& text, std::string_view name) {
+  const std::size_t equals = text.find('=');
+  const std::optional<double> relative =
+      equals == std::string::npos ? std::nullopt : ParsePlainDecimal(std::string_view(text).substr(equals + 1));
+  if (!relative || !(*relative > 0) || !std::isfinite(*relative))
+    throw ArgumentError(Named(name) + " wants FIGURE=REL, a figure and the relative standard error to reach (above " +
+                        "0, such as exit_scatter_to_primary=0.01), not " + QuoteForMessage(text));
+  UntilRule rule{text.substr(0, equals), *relative};
+  // A figure with an error that shrinks as photons run: not the incident
+  // photons, which are what the run counts.
+  std::string names;
+  for (const RunFigure& f : RunFigures(RunOutcome{})) {
+    if (std::string_view(f.name) == CounterName(Counter::Incident)) continue;
+    if (rule.figure == f.name) return rule;
+    names += names.empty() ? "" : ", ";
+    names += f.name;
+  }
+  throw ArgumentError(Named(name) + ": no figure " + QuoteForMessage(rule.figure) + " to run until; the figures are " +
+                      names);
+}
+
+double RelativeError(const RunOutcome& outcome, std::string_view figure) {
+  for (const RunFigure& f : RunFigures(outcome))
+    if (figure == f.name) {
+      const Estimate& e = f.estimate;
+      const double relative = e.standardError / std::fabs(e.value);
+      return std::isfinite(relative) ? relative : std::numeric_limits<double>::infinity();
+    }
+  return std::numeric_limits<double>::infinity();
+}
+
 std::string CheckedClock(const std::optional<std::string>& text, std::string_view name, const std::string& fallback) {
   if (!text) return fallback;
   if (!cli::IsClockText(*text)) throw ArgumentError(Named(name) + " wants hh:mm:ss, not " + QuoteForMessage(*text));
@@ -92,10 +163,34 @@ std::string CheckedClock(const std::optional<std::string>& text, std::string_vie
 
 HeadlessRun::HeadlessRun(const HeadlessRunRequest& request) {
   const CheckedArguments checked = Check(request);
-  seed_ = checked.seed;
-  streams_ = checked.streams;
-  state_ = std::make_unique<HeadlessRunState>(request.data.directory, checked.clock);
-  clock_ = state_->clock.TimeOfDay();
+  generator_ = checked.generator;
+  clock_ = checked.clock;
+  threads_ = checked.threads;
+  until_ = checked.until;
+  photonText_ = request.photons;
+  photons_ = TextToNumber(photonText_);
+  // The batch sends nothing for a negative count; asked for, it is a
+  // mistake, not an empty run.
+  if (photons_ < 0)
+    throw RunInputError(Named(request.names->photons) + ": the count must not be negative, not " +
+                        QuoteForMessage(photonText_));
+  if (generator_ == RunGenerator::Fine) {
+    if (photons_ > static_cast<double>(kMostFinePhotons))
+      throw RunInputError(Named(request.names->photons) + ": at most " + std::to_string(kMostFinePhotons) +
+                          " photons in one run, not " + QuoteForMessage(photonText_));
+    seed_ = checked.seed;
+    if (!seed_) {
+      seed_ = EntropySeed();
+      seedFromEntropy_ = true;
+    }
+    range_ = PhotonRange{checked.firstPhoton, WholePhotons(photons_)};
+  } else {
+    // The program's batch counts in doubles: from 2^53 on it never ends.
+    range_ = PhotonRange{0, static_cast<std::uint64_t>(std::min(std::floor(std::max(photons_, 0.0)), 0x1p53))};
+  }
+  // The program's generator warms up by the clock; the fine generator's
+  // numbers do not depend on the warm-up, which runs at 00:00:00.
+  state_ = std::make_unique<HeadlessRunState>(request.data.directory, clock_.value_or("00:00:00"));
   RunState& s = state_->s;
   if (request.picture) {
     if (std::find(request.pictures.begin(), request.pictures.end(), nullptr) != request.pictures.end())
@@ -105,32 +200,8 @@ HeadlessRun::HeadlessRun(const HeadlessRunRequest& request) {
     s.View.RightPicture = request.pictures[1];
     s.View.ChartPicture = request.pictures[2];
   }
-  // The seeding rule: a seeded run's state is seeded as stream `first` of
-  // the seed. One stream runs on that state; several run on copies of it,
-  // each seeded again as its own stream (RunStreams), so that a stream runs
-  // the same photons alone as among others.
-  if (seed_) {
-    s.Generator.UseSeed = true;
-    s.Generator.Seed = LaggedFibonacciGenerator::StreamSeed(*seed_, streams_.first);
-  }
   Load(s, request.data.tables);
-  photonText_ = request.photons;
-  photons_ = TextToNumber(photonText_);
-  // The batch sends nothing for a negative count; asked for, it is a
-  // mistake, not an empty run.
-  if (photons_ < 0)
-    throw RunInputError(Named(request.names->photons) + ": the count must not be negative, not " +
-                        QuoteForMessage(photonText_));
   settings_ = SetUpTube(s, request.tube, *request.names);
-}
-
-std::vector<std::int64_t> HeadlessRun::PhotonsPerStream() const {
-  std::vector<std::int64_t> perStream;
-  for (unsigned t = 0; t < streams_.count; ++t)
-    perStream.push_back(static_cast<std::int64_t>(StreamPhotons(photons_, streams_.count, t)));
-  if (std::all_of(perStream.begin(), perStream.end(), [&](std::int64_t n) { return n == perStream[0]; }))
-    perStream.resize(1);
-  return perStream;
 }
 
 RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
@@ -138,20 +209,36 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
   ran_ = true;
   RunOutcome outcome;
   RunState& s = state_->s;
-  if (streams_.count > 1) {
-    RunStreams(s, *seed_, streams_, photons_, sinks.progress, outcome, sinks.cancel);
+  const bool fine = generator_ == RunGenerator::Fine;
+  if (fine && !drawing_ && !sinks.tracks) {
+    if (until_) {
+      const UntilRule rule = *until_;
+      const RoundRule rounds{kUntilRound,
+                             [&](const RunOutcome& o) { return RelativeError(o, rule.figure) <= rule.relative; }};
+      RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.progress, outcome, sinks.cancel, &rounds);
+      untilMet_ = RelativeError(outcome, rule.figure) <= rule.relative;
+      range_.count = static_cast<std::uint64_t>(outcome.counts.Incident);
+      photons_ = static_cast<double>(range_.count);
+      photonText_ = NumberToText(outcome.counts.Incident);
+    } else {
+      RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.progress, outcome, sinks.cancel);
+    }
     return outcome;
   }
   ScatterTally tally;
   auto runWith = [&](auto& record) {
+    auto batch = [&](auto& tracer) {
+      if (fine) RunFinePhotonBatch(s.SetUp, s.Counts, *seed_, range_.first, range_.count, tracer);
+      else RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photons_, tracer);
+    };
     if (drawing_) {
       // The headless run state has no pauses and an event pass that does
       // nothing, so the drawing's Yield and Pause cost nothing.
       InteractiveTracer drawing(s.View, s.Counts);
       TracerPair tracer(drawing, record);
-      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photons_, tracer);
+      batch(tracer);
     } else {
-      RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photons_, record);
+      batch(record);
     }
   };
   if (sinks.cancel) {

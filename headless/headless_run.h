@@ -23,26 +23,34 @@
 
 namespace quentra {
 
-// The last stream of a seed.
-inline constexpr std::uint64_t kLastStream = 4294967295u;
 inline constexpr std::uint64_t kMostThreads = 1024;
+// The most photons one run of the fine generator takes: far beyond any run,
+// and its counters never near their end.
+inline constexpr std::uint64_t kMostFinePhotons = std::uint64_t{1} << 62;
+
+// Which generator a run draws from: the fine one, each photon keyed by the
+// seed and its index (every seeded run, and an unseeded one without a
+// clock, seeded from the system's entropy), or the program's own, warmed up
+// by a clock, exactly as the window draws.
+enum class RunGenerator { Fine, Program };
 
 // What a caller calls each argument in its messages: the tool's options
 // ("--threads") or the module's keywords ("threads").
 struct ArgumentNames {
-  std::string_view seed, threads, firstStream, clock, photons;
+  std::string_view seed, threads, firstPhoton, clock, photons, until;
   std::array<std::string_view, 4> tube;  // by TubeEntry
   // The subject of the refusal of tracks or a picture with several threads.
-  std::string_view tracksOneStream, pictureOneStream;
+  std::string_view tracksOneThread, pictureOneThread;
 };
 
 // The arguments by their keywords, as the Python module names them; also
 // the names of the requests that come from no user (benchmarks, tests).
 inline constexpr ArgumentNames kKeywordNames{"seed",
                                              "threads",
-                                             "first_stream",
+                                             "first_photon",
                                              "clock",
                                              "photons",
+                                             "until",
                                              {"kv", "inherent", "al", "cu"},
                                              "tracks are recorded for",
                                              "a picture is drawn of"};
@@ -62,6 +70,22 @@ class RunInputError : public std::runtime_error {
       : std::runtime_error(message), refusal(std::move(why)) {}
   std::optional<TubeRefusal> refusal;
 };
+
+// Run until precise: whole rounds of kUntilRound photons (counted from the
+// first photon) until the figure's relative standard error is at most
+// `relative`, or the photons asked for run out.
+struct UntilRule {
+  std::string figure;
+  double relative = 0;
+};
+inline constexpr std::uint64_t kUntilRound = 262144;
+
+// The rule of "FIGURE=REL" text, or ArgumentError (named `name`).
+UntilRule ParseUntil(const std::string& text, std::string_view name);
+
+// The relative standard error of the named figure of `outcome`: +inf where
+// it has none yet (no value, a value of 0, too few photons).
+double RelativeError(const RunOutcome& outcome, std::string_view figure);
 
 // A whole-number argument as the caller got it: text that the tool read
 // (quoted in messages), or a number that the module was passed.
@@ -83,14 +107,17 @@ struct DataSource {
 struct HeadlessRunRequest {
   DataSource data;
   const ArgumentNames* names = &kKeywordNames;
-  std::optional<std::string> clock;  // hh:mm:ss; else see HeadlessRun::Clock
-  std::optional<WholeArgument> seed;
+  // hh:mm:ss: the program's own generator, warmed up by it; with no clock,
+  // the fine generator.
+  std::optional<std::string> clock;
+  std::optional<WholeArgument> seed;         // nothing: one from the system's entropy
   std::optional<WholeArgument> threads;      // nothing: 1
-  std::optional<WholeArgument> firstStream;  // nothing: 0; given, it needs a seed
+  std::optional<WholeArgument> firstPhoton;  // nothing: 0
+  std::optional<std::string> until;          // FIGURE=REL; then photons is the most to run
   std::string photons = "1";                 // read as the photon entry reads its text
   TubeReadings tube = DefaultTubeReadings();
-  bool tracks = false;  // the sink comes with Run; one stream only
-  // A picture of the run: one stream only, drawn into the left and right
+  bool tracks = false;  // the sink comes with Run; one thread only
+  // A picture of the run: one thread only, drawn into the left and right
   // stereo pictures and the chart of `pictures`, which Load and the
   // spectrum draw into too (they may come after the rules are checked).
   bool picture = false;
@@ -100,14 +127,16 @@ struct HeadlessRunRequest {
 // Where a run reports while it runs.
 struct HeadlessRunSinks {
   TrackSink* tracks = nullptr;                // when the request asked for tracks
-  ProgressSink* progress = nullptr;           // the first stream's incident photons
-  const std::atomic<bool>* cancel = nullptr;  // set: every stream stops at its next photon
+  ProgressSink* progress = nullptr;           // the photons done so far
+  const std::atomic<bool>* cancel = nullptr;  // set: every thread stops at its next photon
 };
 
-// Checks the rules of a run alone, in the order the tool has always
-// reported them: the seed, the threads (more than one needs a seed), the
-// first stream (needs a seed; the streams must end by kLastStream), tracks
-// and a picture (one stream only), the clock. Throws ArgumentError.
+// Checks the rules of a run alone, in the order the tool reports them: the
+// seed, the clock (not with a seed: it belongs to the program's generator),
+// the threads, the first photon and a rule to run until (none with a clock:
+// the program's generator runs its photons in one sequence), tracks and a
+// picture (one thread only, and not until a rule is met), the clock's form.
+// Throws ArgumentError.
 void CheckRunArguments(const HeadlessRunRequest& request);
 
 // The clock rule: the text when it is hh:mm:ss, else ArgumentError; no text
@@ -115,8 +144,8 @@ void CheckRunArguments(const HeadlessRunRequest& request);
 // stand for the local time, which would make a seeded run irreproducible.
 std::string CheckedClock(const std::optional<std::string>& text, std::string_view name, const std::string& fallback);
 
-// A run set up and ready: the rules kept, the generator seeded and warmed
-// up, the tables loaded and the spectrum of the tube entries taken over.
+// A run set up and ready: the rules kept, the seed taken, the tables loaded
+// and the spectrum of the tube entries taken over.
 class HeadlessRun {
  public:
   // Throws ArgumentError, RunInputError or DataFileError; nothing has run.
@@ -124,21 +153,29 @@ class HeadlessRun {
   HeadlessRun(const HeadlessRun&) = delete;
   HeadlessRun& operator=(const HeadlessRun&) = delete;
 
-  // Runs the photons, once: on the state itself when there is one stream
-  // (as the concrete headless tracer, or paired with the drawing when there
-  // are pictures), else as the streams of RunStreams. A cancelled run throws
-  // RunCancelled; a thread that cannot start, ThreadStartError.
+  // Runs the photons, once: on the program's generator, or on the fine one
+  // with tracks or a picture, on the state itself (as the concrete headless
+  // tracer, or paired with the drawing when there are pictures); else as
+  // RunPhotonRange's threads. A cancelled run throws RunCancelled; a thread
+  // that cannot start, ThreadStartError.
   RunOutcome Run(const HeadlessRunSinks& sinks = {});
 
-  // The warm-up's clock: the one asked for, else 00:00:00 for a seeded run,
-  // else the local time, read once as the run was set up.
-  const std::string& Clock() const { return clock_; }
+  RunGenerator Generator() const { return generator_; }
+  // The program's generator's warm-up clock; none for the fine generator.
+  const std::optional<std::string>& Clock() const { return clock_; }
+  // The fine generator's seed: the one asked for, else the one taken from
+  // the system's entropy, which repeats the run when asked for.
   std::optional<std::uint64_t> Seed() const { return seed_; }
-  StreamRange Streams() const { return streams_; }
+  bool SeedFromEntropy() const { return seedFromEntropy_; }
+  // The photons run: first .. first + count - 1 (from 0 for the program's
+  // generator, whose count is the batch's and may be endless).
+  PhotonRange Photons() const { return range_; }
+  // The rule of a run until precise, and after the run whether it was met.
+  const std::optional<UntilRule>& Until() const { return until_; }
+  bool UntilMet() const { return untilMet_; }
+  unsigned Threads() const { return threads_; }
   const std::string& PhotonText() const { return photonText_; }
   double PhotonCount() const { return photons_; }
-  // The photons of each stream, one entry when all streams run the same.
-  std::vector<std::int64_t> PhotonsPerStream() const;
   // The tube entries used: the voltage after the clamp reads "149.5".
   const TubeReadings& Settings() const { return settings_; }
   // The bytes the tables were read from; none with tables read before.
@@ -147,9 +184,14 @@ class HeadlessRun {
 
  private:
   std::unique_ptr<HeadlessRunState> state_;
-  std::string clock_;
+  RunGenerator generator_ = RunGenerator::Fine;
+  std::optional<std::string> clock_;
   std::optional<std::uint64_t> seed_;
-  StreamRange streams_;
+  bool seedFromEntropy_ = false;
+  PhotonRange range_;
+  unsigned threads_ = 1;
+  std::optional<UntilRule> until_;
+  bool untilMet_ = false;
   std::string photonText_;
   double photons_ = 0;
   TubeReadings settings_;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -12,17 +14,23 @@
 #include <thread>
 #include <vector>
 
-#include "run_state/clock_reading.h"
-#include "run_state/null_ports.h"
-#include "transport/photon_batch.h"
+#include "transport/photon_draws.h"
 
 namespace quentra {
 namespace {
 
-// The first count at which the batch's counter, a double stepped by 1, no
-// longer advances: a batch of this many photons or more never ends.
-constexpr double kEndlessCount = 9007199254740992.0;  // 2^53
-static_assert(kEndlessCount + 1 == kEndlessCount);
+// How often, in photons done, the calling thread reports progress.
+constexpr std::uint64_t kProgressStep = 65536;
+
+// No run comes near this many photons; below it the indices handed out
+// never wrap however far the threads overshoot the end of a round.
+constexpr std::uint64_t kMostRangePhotons = std::uint64_t{1} << 62;
+
+// What one thread adds up in a round, on cache lines of its own.
+struct alignas(64) Partial {
+  RunCounts counts;
+  ScatterTally tally;
+};
 
 }  // namespace
 
@@ -38,29 +46,59 @@ void RunOutcome::Merge(const RunOutcome& o) {
   tally.Add(o.tally);
 }
 
-double StreamPhotons(double photons, std::uint64_t threads, std::uint64_t t) {
-  if (!(photons >= 1)) return 0;
-  if (photons >= kEndlessCount) return kEndlessCount;
-  // Below 2^53 every whole count is exact in both types.
-  const auto whole = static_cast<std::uint64_t>(photons);
-  return static_cast<double>(whole / threads + (t < whole % threads ? 1 : 0));
-}
+void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange range, unsigned threads,
+                    ProgressSink* progress, RunOutcome& outcome, const std::atomic<bool>* cancel,
+                    const RoundRule* rule) {
+  if (threads == 0) throw std::invalid_argument("a run needs at least one thread");
+  if (range.count != 0 && range.count - 1 > std::numeric_limits<std::uint64_t>::max() - range.first)
+    ThrowFinePhotonIndicesWrap(range.first, range.count);
+  if (range.count > kMostRangePhotons)
+    throw std::invalid_argument("a run of " + std::to_string(range.count) + " photons is more than " +
+                                std::to_string(kMostRangePhotons) + ", the most one run takes");
+  if (range.count == 0) return;
+  const std::uint64_t round = rule && rule->round > 0 ? std::min(rule->round, range.count) : range.count;
 
-void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, double photons, ProgressSink* progress,
-                RunOutcome& outcome, const std::atomic<bool>* cancel) {
-  const unsigned threads = streams.count;
-  if (threads == 0 || streams.first > 4294967295u - (threads - 1))
-    throw std::invalid_argument("streams " + std::to_string(streams.first) + " to " +
-                                std::to_string(static_cast<std::uint64_t>(streams.first) + threads - 1) +
-                                " run past the last stream, 4294967295");
-  FixedClock clock(base.View.clock ? base.View.clock->TimeOfDay() : "00:00:00");
-  const int warmUp = WarmUpCount(clock);
-  std::vector<RunOutcome> outcomes(threads);
+  std::vector<Partial> partials(threads);
   std::vector<std::exception_ptr> errors(threads);
+  std::exception_ptr ruleError;
   std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> next{0};       // the next photon to hand out, from range.first
+  std::atomic<std::uint64_t> completed{0};  // photons done, for progress
+  std::uint64_t roundEnd = round;           // changed only while every thread waits
+  bool finished = false;
+  RunOutcome total;
 
-  // No stream starts before every thread is up, so that a thread that
-  // cannot be started leaves nothing half run.
+  // Between rounds, while every thread waits: the round's partial sums are
+  // added in thread order (exact sums: any order gives the same), and the
+  // rule decides whether another round runs.
+  auto betweenRounds = [&]() noexcept {
+    for (Partial& p : partials) {
+      total.Add(p.counts, p.tally);
+      p = Partial{};
+    }
+    if (stop.load() || (cancel && cancel->load()) || roundEnd == range.count) {
+      finished = true;
+      return;
+    }
+    if (rule && rule->done) {
+      try {
+        if (rule->done(total)) {
+          finished = true;
+          return;
+        }
+      } catch (...) {
+        ruleError = std::current_exception();
+        finished = true;
+        return;
+      }
+    }
+    next.store(roundEnd);
+    roundEnd = range.count - roundEnd > round ? roundEnd + round : range.count;
+  };
+  std::barrier roundDone(static_cast<std::ptrdiff_t>(threads), betweenRounds);
+
+  // No photon runs before every thread is up, so that a thread that cannot
+  // be started leaves nothing half run.
   enum class Gate { Closed, Open, CalledOff };
   Gate gate = Gate::Closed;
   std::mutex gateMutex;
@@ -73,32 +111,41 @@ void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, d
     gateChanged.notify_all();
   };
 
-  // Each thread makes its own copy of the state, so that what it writes
-  // lives in its own memory and shares no cache line with another thread.
   auto work = [&](unsigned t) {
     {
       std::unique_lock<std::mutex> lock(gateMutex);
       gateChanged.wait(lock, [&] { return gate != Gate::Closed; });
       if (gate == Gate::CalledOff) return;
     }
-    try {
-      RunState st = base;
-      ScatterTally tally;
-      st.Generator.Rng.SeedFrom(LaggedFibonacciGenerator::StreamSeed(seed, streams.first + t));
-      WarmUp(st.Generator, warmUp);
-      StoppableTracer tracer(nullptr, t == 0 ? progress : nullptr, &tally, StopFlags{&stop, cancel});
-      RunPhotonBatchWith(st.SetUp, st.Counts, st.Generator.Rng, st.Generator.RandomDraws,
-                         StreamPhotons(photons, threads, t), tracer);
-      outcomes[t].Add(st.Counts, tally);
-    } catch (const BatchStopped&) {
-    } catch (...) {
-      errors[t] = std::current_exception();
-      stop.store(true, std::memory_order_relaxed);
+    std::uint64_t reported = 0;
+    for (;;) {
+      try {
+        Partial& mine = partials[t];
+        StoppableTracer tracer(nullptr, nullptr, &mine.tally, StopFlags{&stop, cancel});
+        // Each thread takes the next chunk of the round, until none is left.
+        while (!stop.load(std::memory_order_relaxed)) {
+          const std::uint64_t begin = next.fetch_add(kPhotonChunk, std::memory_order_relaxed);
+          if (begin >= roundEnd) break;
+          const std::uint64_t n = std::min(kPhotonChunk, roundEnd - begin);
+          RunFinePhotonBatch(setup, mine.counts, seed, range.first + begin, n, tracer);
+          const std::uint64_t done = completed.fetch_add(n, std::memory_order_relaxed) + n;
+          if (t == 0 && progress && done / kProgressStep != reported / kProgressStep) {
+            reported = done;
+            progress->Progress(static_cast<std::int64_t>(done));
+          }
+        }
+      } catch (const BatchStopped&) {
+      } catch (...) {
+        errors[t] = std::current_exception();
+        stop.store(true);
+      }
+      roundDone.arrive_and_wait();
+      if (finished) return;
     }
   };
 
   std::vector<std::thread> pool;
-  pool.reserve(threads);
+  pool.reserve(threads - 1);
   try {
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
   } catch (...) {
@@ -119,8 +166,9 @@ void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, d
   for (std::thread& th : pool) th.join();
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);
+  if (ruleError) std::rethrow_exception(ruleError);
   if (cancel && cancel->load()) throw RunCancelled();
-  for (const RunOutcome& o : outcomes) outcome.Merge(o);
+  outcome.Merge(total);
 }
 
 }  // namespace quentra

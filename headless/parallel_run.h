@@ -1,9 +1,12 @@
 #pragma once
-// One headless run split into independent seeded streams, one thread each,
-// and what the streams add up to.
+// A seeded run on the fine generator, its photons shared out over threads,
+// and what a run adds up to. Photon i's history is keyed by the seed and i
+// alone, and every sum is exact, so the outcome is the same on any number of
+// threads and over any split of the photons into ranges.
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -13,7 +16,7 @@
 
 namespace quentra {
 
-// What a run adds up to, over one stream or several.
+// What a run adds up to, over one thread or several.
 struct RunOutcome {
   Counts counts;
   std::array<std::int64_t, 301> histogram{};
@@ -30,46 +33,50 @@ struct RunOutcome {
   }
 };
 
-// A stream's thread could not be started (too many threads for the memory
-// or the system's limits). No stream has run when this is thrown.
+// A thread could not be started (too many threads for the memory or the
+// system's limits). No photon has run when this is thrown.
 class ThreadStartError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// The photons that stream t of `threads` runs out of a run of `photons`:
-// the whole photons that one stream would send, shared out as evenly as
-// whole numbers allow, the first streams taking one more. One stream never
-// ends at 2^53 photons or more (its double counter stops advancing there),
-// so each stream then gets 2^53 and never ends either.
-double StreamPhotons(double photons, std::uint64_t threads, std::uint64_t t);
-
-// Which of a seed's streams a run takes: first, first + 1, ...,
-// first + count - 1 (stream 0 is seeded with the seed itself). Runs that
-// take different streams of one seed add up to the run that takes them all.
-struct StreamRange {
-  unsigned first = 0;
-  unsigned count = 1;
-};
-
-// A run called off from outside (see RunStreams' `cancel`).
+// A run called off from outside (see RunPhotonRange's `cancel`).
 class RunCancelled : public std::runtime_error {
  public:
   RunCancelled() : std::runtime_error("the run was called off") {}
 };
 
-// Runs `photons` photons as the streams of `streams`, one thread each, from
-// the state that Load and the spectrum left in `base`. Stream first + t is
-// seeded with StreamSeed(seed, first + t), then warmed up as usual, and runs
-// StreamPhotons(photons, count, t) photons. The same arguments always give
-// the same outcome. When a stream fails, the others stop at their next
-// photon and its exception is thrown here, with nothing added to `outcome`;
-// a thread that cannot be started throws ThreadStartError before any stream
-// runs. Progress reports the first stream's photons. When `cancel` is given
-// and becomes true, every stream stops at its next photon and RunCancelled is
-// thrown, with nothing added. A range that runs past the last stream
-// (first + count - 1 > 4294967295) is refused with std::invalid_argument.
-void RunStreams(const RunState& base, std::uint64_t seed, StreamRange streams, double photons, ProgressSink* progress,
-                RunOutcome& outcome, const std::atomic<bool>* cancel = nullptr);
+// Photons first .. first + count - 1 of a seed.
+struct PhotonRange {
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
+  bool operator==(const PhotonRange&) const = default;
+};
+
+// The photons a thread takes at a time: small enough that the threads end
+// a round together, large enough that taking them costs nothing.
+inline constexpr std::uint64_t kPhotonChunk = 512;
+
+// When a run stops: after every whole round of `round` photons (counted
+// from the range's first photon), `done` is asked whether the outcome so
+// far is enough. Rounds are fixed in photon indices, so the stopping point
+// is the same on any number of threads.
+struct RoundRule {
+  std::uint64_t round = 0;
+  std::function<bool(const RunOutcome&)> done;
+};
+
+// Runs the photons of `range` of `seed` on the set-up, on `threads` threads
+// (the calling one among them), and adds what they give to `outcome`; with a
+// rule, only the rounds up to the one after which the rule is done. The same
+// arguments give the same outcome on any number of threads. When a photon
+// fails, the others stop and its exception is thrown here, with nothing
+// added; a thread that cannot be started throws ThreadStartError before any
+// photon runs; when `cancel` becomes true, RunCancelled, with nothing added.
+// Progress reports the photons done so far, from the calling thread. A range
+// past photon 2^64 - 1 is refused with std::invalid_argument.
+void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange range, unsigned threads,
+                    ProgressSink* progress, RunOutcome& outcome, const std::atomic<bool>* cancel = nullptr,
+                    const RoundRule* rule = nullptr);
 
 }  // namespace quentra

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "headless/cli_options.h"
+#include "headless/run_figures.h"
 #include "headless/sha256.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
@@ -21,7 +22,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::uint64_t kLastStream = 4294967295u;
 constexpr const char* kKindNames[ScatterTally::kKinds] = {"primary", "single_incoherent", "single_coherent",
                                                           "multiple"};
 
@@ -32,11 +32,9 @@ Json Entry(const EntryValue& e) { return Json{{"text", e.text}, {"value", Figure
 
 Json Counts(const std::int64_t* begin, std::size_t n) { return Json(std::vector<std::int64_t>(begin, begin + n)); }
 
-Json Streams(const std::vector<StreamSpan>& spans) {
-  auto span = [](const StreamSpan& s) { return Json{{"first", s.first}, {"count", s.count}}; };
-  if (spans.size() == 1) return span(spans[0]);
+Json Ranges(const std::vector<PhotonRange>& ranges) {
   Json list = Json::array();
-  for (const StreamSpan& s : spans) list.push_back(span(s));
+  for (const PhotonRange& r : ranges) list.push_back(Json{{"first", r.first}, {"count", r.count}});
   return list;
 }
 
@@ -268,24 +266,33 @@ class Reader {
     return *sum;
   }
 
-  StreamSpan Span(const ReadJson& v, const std::string& where) const {
-    StreamSpan s;
-    s.first = Whole(Member(v, where, "first"), where + ".first", kLastStream);
-    s.count = Whole(Member(v, where, "count"), where + ".count", kLastStream + 1);
-    if (s.count == 0) Fail(where + ".count", "wants at least 1 stream, not 0");
-    if (s.first + s.count - 1 > kLastStream)
-      Fail(where, "streams " + std::to_string(s.first) + " to " + std::to_string(s.first + s.count - 1) +
-                      " run past the last stream, 4294967295");
-    return s;
+  EnergySum::Units WideNumber(const ReadJson& v, const std::string& where) const {
+    const std::string digits = Text(v, where);
+    const auto n = WideFromDecimal(digits);
+    if (!n) Fail(where, "wants decimal digits of a whole number below 2^128, not " + Shown(v));
+    return *n;
+  }
+
+  PhotonRange Range(const ReadJson& v, const std::string& where) const {
+    PhotonRange r;
+    r.first = Whole(Member(v, where, "first"), where + ".first", std::numeric_limits<std::uint64_t>::max());
+    r.count = Whole(Member(v, where, "count"), where + ".count", kMostFinePhotons);
+    if (r.count != 0 && r.count - 1 > std::numeric_limits<std::uint64_t>::max() - r.first)
+      Fail(where, "photons from " + std::to_string(r.first) + " on, " + std::to_string(r.count) +
+                      " of them, run past the last photon index, 18446744073709551615");
+    return r;
   }
 
  private:
   std::string file_;
 };
 
-std::uint64_t StreamCount(const RunRecord& r) {
-  std::uint64_t n = 0;
-  for (const StreamSpan& s : r.streams) n += s.count;
+// The photons of all the ranges; never more than kMostFinePhotons each, so
+// a record's few ranges add up without overflow in 128 bits.
+__extension__ typedef unsigned __int128 WidePhotons;
+WidePhotons RangePhotons(const RunRecord& r) {
+  WidePhotons n = 0;
+  for (const PhotonRange& p : r.photonRanges) n += p.count;
   return n;
 }
 
@@ -310,50 +317,107 @@ bool InteractionsOverflow(const RunOutcome& o) {
          std::numeric_limits<std::int64_t>::max();
 }
 
+using Units = EnergySum::Units;
+
+std::string UnitsText(Units n) { return WideDecimal(n); }
+
+// The sums of each photon's squares against the sums they square. For whole
+// numbers per photon, n_i <= n_i^2, the squares are no more than the square
+// of the sum, and (Cauchy-Schwarz) photons times the squares are at least
+// the square of the sum.
+void CheckSquares(const Reader& in, const std::string& where, std::int64_t photons, std::int64_t sum,
+                  std::int64_t squares, const std::string& sumName) {
+  const Units s = static_cast<Units>(sum), q = static_cast<Units>(squares);
+  if (q < s || q > s * s || static_cast<Units>(photons) * q < s * s)
+    in.Fail(where, CountText(squares) + " cannot be the sum of the squares of " + CountText(photons) +
+                       " photons' whole numbers that add up to " + sumName + ", " + CountText(sum));
+}
+
+void CheckPerPhotonSums(const RunOutcome& o, const Reader& in) {
+  const ScatterTally& t = o.tally;
+  const std::int64_t n = o.counts.Incident;
+  CheckSquares(in, "per_photon_sums.coherent_squares", n, o.counts.Coherent, t.coherentSquares, "counters.coherent");
+  CheckSquares(in, "per_photon_sums.incoherent_squares", n, o.counts.Incoherent, t.incoherentSquares,
+               "counters.incoherent");
+  const std::int64_t interactions = o.counts.Photoelectric + o.counts.Coherent + o.counts.Incoherent;
+  CheckSquares(in, "per_photon_sums.interactions_squares", n, interactions, t.interactionSquares,
+               "photoelectric + coherent + incoherent");
+  // A photon's interactions squared are at least its absorption and the
+  // squares of its scatterings.
+  if (Units{static_cast<std::uint64_t>(t.interactionSquares)} <
+      Units{static_cast<std::uint64_t>(o.counts.Photoelectric)} + static_cast<std::uint64_t>(t.coherentSquares) +
+          static_cast<std::uint64_t>(t.incoherentSquares))
+    in.Fail("per_photon_sums.interactions_squares",
+            "less than counters.photoelectric + coherent_squares + incoherent_squares: each photon's interactions "
+            "are its absorption and its scatterings");
+
+  // Each face's energy and squares against its photons: every photon leaves
+  // with 5 to 150 keV, on the coarse grid 5 * 2^24 to 150 * 2^24 units.
+  Units faces = 0;
+  const auto face = [&](const std::string& name, std::int64_t count, const EnergySum& energy, Units squares) {
+    const std::string where = "tally." + name + "_energy_units";
+    if (faces > ~Units{0} - energy.units) in.Fail(where, "the faces' energies overflow 2^128 units");
+    faces += energy.units;
+    const Units photons = static_cast<Units>(count);
+    const Units least = Units{5} << 60, most = Units{150} << 60;
+    if (energy.units / least < photons || energy.units / most + (energy.units % most != 0) > photons)
+      in.Fail(where, "is not the energy of " + CountText(count) + " photons (tally." + name + ") of 5 to 150 keV each");
+    const Units leastSquare = Units{5 << 24} * (5 << 24), mostSquare = Units{150ull << 24} * (150ull << 24);
+    if (squares < leastSquare * photons || squares > mostSquare * photons)
+      in.Fail("per_photon_sums." + name + "_energy_squares", "is not the sum of the squares of " + CountText(count) +
+                                                                 " photons' energies (tally." + name +
+                                                                 ") of 5 to 150 keV each");
+  };
+  for (int k = 0; k < ScatterTally::kKinds; ++k)
+    face(std::string("exit_") + kKindNames[k], t.exitFace[k], t.exitEnergy[k], t.exitEnergySquares[k]);
+  face("left_entrance_face", t.entranceFace, t.entranceEnergy, t.entranceEnergySquares);
+  face("left_sides", t.sides, t.sidesEnergy, t.sidesEnergySquares);
+  if (faces != t.leavingEnergy.units)
+    in.Fail("tally.leaving_energy_units",
+            "is not the faces' energies added up (tally.*_energy_units), " + UnitsText(faces));
+
+  // What the interactions imparted, rounded to a coarse unit per photon,
+  // makes up what came in and did not leave.
+  const Units kept = t.incidentEnergy.units - t.leavingEnergy.units;  // not negative: checked before
+  const Units keptCoarse = kept >> 36, slack = static_cast<Units>(n) + 1;
+  if (t.impartedUnits > keptCoarse + slack || t.impartedUnits + slack < keptCoarse)
+    in.Fail("per_photon_sums.imparted_energy_units", "differs from the incident energy less the leaving energy, " +
+                                                         UnitsText(keptCoarse) +
+                                                         " coarse units, by more than a unit a photon");
+  if (t.impartedSquares < t.impartedUnits || t.impartedSquares / ScatterTally::kMostCoarseUnits > t.impartedUnits)
+    in.Fail("per_photon_sums.imparted_energy_squares",
+            "cannot be the sum of the squares of per-photon energies of at most 150 keV that add up to "
+            "per_photon_sums.imparted_energy_units");
+}
+
 // What every result of a run satisfies, however its streams were split and
 // added up; a record that breaks it was not written by a run.
 void CheckRecord(const RunRecord& r, const Reader& in) {
-  // Ranges of streams ascend and do not overlap, and an unseeded run has the
-  // one stream of the desktop program.
-  for (std::size_t i = 1; i < r.streams.size(); ++i)
-    if (r.streams[i].first < r.streams[i - 1].first + r.streams[i - 1].count)
-      in.Fail("streams[" + std::to_string(i) + "]",
-              "stream " + std::to_string(r.streams[i].first) + " does not come after the range before it");
-  if (!r.seed && (r.streams.size() != 1 || r.streams[0].first != 0 || r.streams[0].count != 1))
-    in.Fail("streams", "an unseeded run takes stream 0 only");
-
-  // The photon budget: the photons of the settings shared out over the
-  // streams as a run shares them (whole photons, the first streams taking one
-  // more), or, for results added up, the same photons in every stream, as
-  // many in all as the settings say.
-  const std::uint64_t streams = StreamCount(r);
-  const double asked = r.photons.value;
-  auto given = [&](std::uint64_t t) { return static_cast<std::int64_t>(StreamPhotons(asked, streams, t)); };
-  auto streamNumber = [&](std::uint64_t t) {
-    for (const StreamSpan& span : r.streams) {
-      if (t < span.count) return span.first + t;
-      t -= span.count;
-    }
-    return std::uint64_t{0};
-  };
-  auto refuseBudget = [&](const std::string& where, std::int64_t ran, std::uint64_t t) {
-    in.Fail(where, CountText(ran) + " differs from the " + CountText(given(t)) +
-                       " photons that settings.photons gives stream " + std::to_string(streamNumber(t)));
-  };
-  Wide sent = 0;
-  if (r.photonsPerStream.size() == 1) {
-    const std::int64_t each = r.photonsPerStream[0];
-    sent = Wide{each} * static_cast<Wide>(streams);
-    const bool shared = given(0) == each && given(streams - 1) == each;
-    const bool added = static_cast<double>(sent) == asked;
-    if (!shared && !added) refuseBudget("photons_per_stream", each, given(0) != each ? 0 : streams - 1);
-  } else {
-    for (std::uint64_t t = 0; t < r.photonsPerStream.size(); ++t) {
-      if (r.photonsPerStream[t] != given(t))
-        refuseBudget("photons_per_stream[" + std::to_string(t) + "]", r.photonsPerStream[t], t);
-      sent += r.photonsPerStream[t];
-    }
+  // Ranges ascend, apart; a run of the program's generator runs from photon
+  // 0, with its clock, and a run of the fine one has its seed and no clock.
+  for (std::size_t i = 1; i < r.photonRanges.size(); ++i) {
+    const PhotonRange& before = r.photonRanges[i - 1];
+    if (before.count == 0 || r.photonRanges[i].first <= before.first + (before.count - 1))
+      in.Fail("photon_ranges[" + std::to_string(i) + "]",
+              "photon " + std::to_string(r.photonRanges[i].first) + " does not come after the range before it");
   }
+  if (r.generator == RunGenerator::Program) {
+    if (r.photonRanges.size() != 1 || r.photonRanges[0].first != 0)
+      in.Fail("photon_ranges", "a run of the program's generator runs photons from 0, in one range");
+    if (!r.clock) in.Fail("settings.clock", "is missing: a run of the program's generator has its clock");
+    if (r.seed) in.Fail("seed", "a run of the program's generator has no seed, only its clock");
+  } else {
+    if (!r.seed) in.Fail("seed", "is missing: a run of the fine generator has its seed");
+    if (r.clock) in.Fail("settings.clock", "a run of the fine generator has no clock");
+  }
+
+  // The photons: as many as the settings ask for, in all the ranges.
+  const WidePhotons sent = RangePhotons(r);
+  const double asked = r.photons.value;
+  const std::uint64_t wanted = !(asked >= 1) ? 0 : asked >= 0x1p62 ? std::uint64_t{1} << 62 : std::uint64_t(asked);
+  if (sent != wanted)
+    in.Fail("photon_ranges", "hold " + WideText(static_cast<Wide>(sent)) + " photons, not the " +
+                                 std::to_string(wanted) + " of settings.photons");
 
   // Every photon sent is counted once as incident, by the counters, the
   // tally and the histogram.
@@ -362,8 +426,9 @@ void CheckRecord(const RunRecord& r, const Reader& in) {
   const std::int64_t incident = o.counts.Incident;
   if (incident != t.incident)
     in.Fail("counters.incident", CountText(incident) + " differs from tally.incident, " + CountText(t.incident));
-  if (Wide{t.incident} != sent)
-    in.Fail("tally.incident", CountText(t.incident) + " differs from the photons its streams ran, " + WideText(sent));
+  if (Wide{t.incident} != static_cast<Wide>(sent))
+    in.Fail("tally.incident",
+            CountText(t.incident) + " differs from the photons of photon_ranges, " + WideText(static_cast<Wide>(sent)));
   Wide histogram = 0, binEnergies = 0;
   for (int k = 0; k <= 300; ++k) {
     histogram += o.histogram[k];
@@ -407,6 +472,7 @@ void CheckRecord(const RunRecord& r, const Reader& in) {
               "adds up to " + WideText(bins) + ", not tally.exit_" + kKindNames[k] + ", " + CountText(t.exitFace[k]));
   }
   if (InteractionsOverflow(o)) in.Fail("counters", "photoelectric + coherent + incoherent overflows a 64-bit count");
+  CheckPerPhotonSums(o, in);
 }
 
 // Whether two entries read as the same number (texts that read as infinity
@@ -425,6 +491,21 @@ void AddEnergy(EnergySum& sum, const EnergySum& term, const std::string& file, c
   sum.Add(term);
 }
 
+void AddWide(Units& sum, Units term, const std::string& file, const std::string& what) {
+  if (sum > ~Units{0} - term) throw RecordError(file + ": adding it up overflows " + what);
+  sum += term;
+}
+
+// Every figure with its error, in print order; null where there is none.
+Json FiguresJson(const RunOutcome& o) {
+  Json figures = Json::object();
+  for (const RunFigure& f : RunFigures(o)) {
+    const Json value = f.decimals == 0 ? Json(static_cast<std::int64_t>(f.estimate.value)) : Figure(f.estimate.value);
+    figures[f.name] = Json{{"value", value}, {"standard_error", Figure(f.estimate.standardError)}};
+  }
+  return figures;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> DataDigests(const LoadedDataFiles& files) {
@@ -439,22 +520,24 @@ std::string RecordToJson(const RunRecord& r) {
   Json j;
   j["program"] = "quentra-sim";
   j["version"] = r.version;
+  j["format"] = kRecordFormat;
   j["settings"] = Json{{"kv", Entry(r.kv)},
                        {"inherent", Entry(r.inherent)},
                        {"al", Entry(r.al)},
                        {"cu", Entry(r.cu)},
                        {"clock", r.clock ? Json(*r.clock) : Json(nullptr)},
                        {"photons", Entry(r.photons)}};
+  j["generator"] = r.generator == RunGenerator::Fine ? kFineGeneratorName : kProgramGeneratorName;
   j["seed"] = r.seed ? Json(*r.seed) : Json(nullptr);
-  j["streams"] = Streams(r.streams);
-  j["photons_per_stream"] = r.photonsPerStream.size() == 1 ? Json(r.photonsPerStream[0]) : Json(r.photonsPerStream);
+  j["photon_ranges"] = Ranges(r.photonRanges);
+  j["until"] =
+      r.until ? Json{{"figure", r.until->figure}, {"relative_standard_error", r.until->relative}, {"met", r.until->met}}
+              : Json(nullptr);
   Json data = Json::object();
   for (const auto& [name, digest] : r.data) data[name] = Json{{"sha256", digest}};
   j["data"] = data;
   Json counters = Json::object();
   for (Counter c : kCounters) counters[std::string(CounterName(c))] = o.counts[c];
-  const std::optional<double> interactions = o.InteractionsPerPhoton();
-  counters["interactions_per_photon"] = interactions ? Figure(*interactions) : Json(nullptr);
   j["counters"] = counters;
   j["histogram"] = Counts(o.histogram.data(), o.histogram.size());
   Json tally = Json::object();
@@ -465,9 +548,24 @@ std::string RecordToJson(const RunRecord& r) {
   tally["energy_unit_keV"] = 1 / EnergySum::kUnitsPerKeV;
   tally["incident_energy_units"] = t.incidentEnergy.Decimal();
   tally["leaving_energy_units"] = t.leavingEnergy.Decimal();
-  tally["exit_scatter_to_primary"] = Figure(t.ScatterToPrimary());
-  tally["energy_imparted_per_photon_keV"] = t.ImpartedPerPhoton();
+  for (int k = 0; k < ScatterTally::kKinds; ++k)
+    tally[std::string("exit_") + kKindNames[k] + "_energy_units"] = t.exitEnergy[k].Decimal();
+  tally["left_entrance_face_energy_units"] = t.entranceEnergy.Decimal();
+  tally["left_sides_energy_units"] = t.sidesEnergy.Decimal();
   j["tally"] = tally;
+  // The sums over photons of each photon's squares, for the errors.
+  Json squares = Json::object();
+  squares["coherent_squares"] = t.coherentSquares;
+  squares["incoherent_squares"] = t.incoherentSquares;
+  squares["interactions_squares"] = t.interactionSquares;
+  squares["energy_unit_keV"] = 1 / ScatterTally::kCoarseUnitsPerKeV;
+  for (int k = 0; k < ScatterTally::kKinds; ++k)
+    squares[std::string("exit_") + kKindNames[k] + "_energy_squares"] = UnitsText(t.exitEnergySquares[k]);
+  squares["left_entrance_face_energy_squares"] = UnitsText(t.entranceEnergySquares);
+  squares["left_sides_energy_squares"] = UnitsText(t.sidesEnergySquares);
+  squares["imparted_energy_units"] = UnitsText(t.impartedUnits);
+  squares["imparted_energy_squares"] = UnitsText(t.impartedSquares);
+  j["per_photon_sums"] = squares;
   Json spectrum = Json::object();
   for (int k = 0; k < ScatterTally::kKinds; ++k) {
     std::vector<std::int64_t> bins(301);
@@ -475,6 +573,7 @@ std::string RecordToJson(const RunRecord& r) {
     spectrum[kKindNames[k]] = bins;
   }
   j["exit_spectrum"] = spectrum;
+  j["figures"] = FiguresJson(o);
   return j.dump(1) + "\n";
 }
 
@@ -489,6 +588,17 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
     throw RecordError(shown + ": not a result of quentra-sim run (no \"program\": \"quentra-sim\")");
   RunRecord r;
   r.version = in.Text(in.Member(j, "", "version"), "version");
+  // Before photon ranges, seeded runs took streams of the program's own
+  // generator: such a result is other photons than any run now makes.
+  const auto format = j.find("format");
+  if (format == j.end() || !format->is_number_integer() || *format != kRecordFormat) {
+    if (format == j.end() && j.contains("streams"))
+      throw RecordError(shown + ": a result of quentra-sim " + ShowForMessage(r.version) +
+                        ", whose seeded runs took streams of the program's own generator; runs now take photon "
+                        "ranges of the fine generator, and the two do not add up: run it again");
+    in.Fail("format", "wants " + std::to_string(kRecordFormat) + ", the form of result this quentra-sim reads, not " +
+                          (format == j.end() ? std::string("nothing") : Reader::Shown(*format)));
+  }
   const ReadJson& settings = in.Member(j, "", "settings");
   r.kv = in.Entry(settings, "settings", "kv");
   r.inherent = in.Entry(settings, "settings", "inherent");
@@ -502,23 +612,29 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   if (const ReadJson& seed = in.Member(j, "", "seed"); !seed.is_null())
     r.seed = in.Whole(seed, "seed", std::numeric_limits<std::uint64_t>::max());
 
-  const ReadJson& streams = in.Member(j, "", "streams");
-  if (streams.is_array()) {
-    if (streams.empty()) in.Fail("streams", "wants at least one range of streams");
-    for (std::size_t i = 0; i < streams.size(); ++i)
-      r.streams.push_back(in.Span(streams[i], "streams[" + std::to_string(i) + "]"));
-  } else {
-    r.streams.push_back(in.Span(streams, "streams"));
-  }
-  const ReadJson& photons = in.Member(j, "", "photons_per_stream");
-  if (photons.is_array()) {
-    if (photons.size() != StreamCount(r))
-      in.Fail("photons_per_stream", "wants one count per stream (" + std::to_string(StreamCount(r)) + "), not " +
-                                        std::to_string(photons.size()));
-    for (std::size_t i = 0; i < photons.size(); ++i)
-      r.photonsPerStream.push_back(in.Count(photons[i], "photons_per_stream[" + std::to_string(i) + "]"));
-  } else {
-    r.photonsPerStream.push_back(in.Count(photons, "photons_per_stream"));
+  const ReadJson& generator = in.Member(j, "", "generator");
+  const std::string generatorName = in.Text(generator, "generator");
+  if (generatorName == kFineGeneratorName) r.generator = RunGenerator::Fine;
+  else if (generatorName == kProgramGeneratorName) r.generator = RunGenerator::Program;
+  else
+    in.Fail("generator", std::string("wants \"") + kFineGeneratorName + "\" or \"" + kProgramGeneratorName +
+                             "\", not " + Reader::Shown(generator));
+  const ReadJson& ranges = in.Member(j, "", "photon_ranges");
+  if (!ranges.is_array() || ranges.empty()) in.Fail("photon_ranges", "wants an array of at least one photon range");
+  for (std::size_t i = 0; i < ranges.size(); ++i)
+    r.photonRanges.push_back(in.Range(ranges[i], "photon_ranges[" + std::to_string(i) + "]"));
+
+  if (const ReadJson& until = in.Member(j, "", "until"); !until.is_null()) {
+    UntilRecord u;
+    u.figure = in.Text(in.Member(until, "until", "figure"), "until.figure");
+    const ReadJson& relative = in.Member(until, "until", "relative_standard_error");
+    if (!relative.is_number() || !(relative.get<double>() > 0))
+      in.Fail("until.relative_standard_error", "wants a number above 0, not " + Reader::Shown(relative));
+    u.relative = relative.get<double>();
+    const ReadJson& met = in.Member(until, "until", "met");
+    if (!met.is_boolean()) in.Fail("until.met", "wants true or false, not " + Reader::Shown(met));
+    u.met = met.get<bool>();
+    r.until = u;
   }
 
   const ReadJson& data = in.Member(j, "", "data");
@@ -549,23 +665,59 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   t.incident = count("incident");
   t.incidentEnergy = in.Energy(in.Member(tally, "tally", "incident_energy_units"), "tally.incident_energy_units");
   t.leavingEnergy = in.Energy(in.Member(tally, "tally", "leaving_energy_units"), "tally.leaving_energy_units");
+  auto energy = [&](const std::string& name) {
+    return in.Energy(in.Member(tally, "tally", name.c_str()), "tally." + name);
+  };
+  for (int k = 0; k < ScatterTally::kKinds; ++k)
+    t.exitEnergy[k] = energy(std::string("exit_") + kKindNames[k] + "_energy_units");
+  t.entranceEnergy = energy("left_entrance_face_energy_units");
+  t.sidesEnergy = energy("left_sides_energy_units");
+  const ReadJson& squares = in.Member(j, "", "per_photon_sums");
+  auto square = [&](const char* name) {
+    return in.Count(in.Member(squares, "per_photon_sums", name), std::string("per_photon_sums.") + name);
+  };
+  auto wide = [&](const std::string& name) {
+    return in.WideNumber(in.Member(squares, "per_photon_sums", name.c_str()), "per_photon_sums." + name);
+  };
+  t.coherentSquares = square("coherent_squares");
+  t.incoherentSquares = square("incoherent_squares");
+  t.interactionSquares = square("interactions_squares");
+  for (int k = 0; k < ScatterTally::kKinds; ++k)
+    t.exitEnergySquares[k] = wide(std::string("exit_") + kKindNames[k] + "_energy_squares");
+  t.entranceEnergySquares = wide("left_entrance_face_energy_squares");
+  t.sidesEnergySquares = wide("left_sides_energy_squares");
+  t.impartedUnits = wide("imparted_energy_units");
+  t.impartedSquares = wide("imparted_energy_squares");
   const ReadJson& spectrum = in.Member(j, "", "exit_spectrum");
   for (int k = 0; k < ScatterTally::kKinds; ++k)
     in.Bins(in.Member(spectrum, "exit_spectrum", kKindNames[k]), std::string("exit_spectrum.") + kKindNames[k],
             &t.exitSpectrum[0][k], ScatterTally::kKinds);
   CheckRecord(r, in);
-  // The figures worked out from the counts are what the counts give: a
-  // record that says otherwise was changed after it was written.
+  // The units, and the figures worked out from the sums, are what the sums
+  // give: a record that says otherwise was changed after it was written.
   const Json written = Json::parse(RecordToJson(r));
-  for (const auto& [part, name] : {std::pair{"counters", "interactions_per_photon"},
-                                   {"tally", "energy_unit_keV"},
-                                   {"tally", "exit_scatter_to_primary"},
-                                   {"tally", "energy_imparted_per_photon_keV"}}) {
-    const std::string path = std::string(part) + "." + name;
-    const ReadJson& found = in.Member(in.Member(j, "", part), part, name);
-    const Json& expected = written[part][name];
+  const auto same = [&](const ReadJson& found, const Json& expected, const std::string& path) {
     if (found.dump() != expected.dump())
-      in.Fail(path, Reader::Shown(found) + " is not what the counts give, " + expected.dump());
+      in.Fail(path, Reader::Shown(found) + " is not what the sums give, " + expected.dump());
+  };
+  for (const char* part : {"tally", "per_photon_sums"})
+    same(in.Member(in.Member(j, "", part), part, "energy_unit_keV"), written[part]["energy_unit_keV"],
+         std::string(part) + ".energy_unit_keV");
+  const ReadJson& figures = in.Member(j, "", "figures");
+  for (const auto& [name, expected] : written["figures"].items()) {
+    const std::string path = "figures." + name;
+    const ReadJson& found = in.Member(figures, "figures", name.c_str());
+    for (const char* part : {"value", "standard_error"})
+      same(in.Member(found, path, part), expected[part], path + "." + part);
+  }
+  // A run until precise met its rule when its figure's error says so.
+  if (r.until) {
+    if (!written["figures"].contains(r.until->figure) || r.until->figure == CounterName(Counter::Incident))
+      in.Fail("until.figure", QuoteForMessage(r.until->figure) + " is no figure a run runs until");
+    const bool met = RelativeError(r.outcome, r.until->figure) <= r.until->relative;
+    if (met != r.until->met)
+      in.Fail("until.met", std::string(r.until->met ? "true" : "false") + " is not what the figures give, " +
+                               (met ? "true" : "false"));
   }
   return r;
 }
@@ -601,14 +753,11 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
   const RunRecord& a = records.at(0);
   const std::string& aFile = files.at(0);
   auto refuse = [&](const std::string& file, const std::string& what) { throw RecordError(file + ": " + what); };
-  auto uneven = [&](const RunRecord& r, const std::string& file) {
-    if (r.photonsPerStream.size() == 1) return;
-    const auto [least, most] = std::minmax_element(r.photonsPerStream.begin(), r.photonsPerStream.end());
-    if (*least != *most)
-      refuse(file, "its streams ran different photons (" + std::to_string(*most) + " and " + std::to_string(*least) +
-                       "); only results whose streams each ran the same photons add up to one run");
-  };
-  uneven(a, aFile);
+  for (std::size_t i = 0; i < records.size() && records.size() > 1; ++i)
+    if (records[i].generator == RunGenerator::Program)
+      refuse(files[i],
+             "a run of the program's own generator (--clock), whose photons follow one another in one sequence "
+             "and so add up with no other run; only runs of the fine generator add up");
   for (std::size_t i = 1; i < records.size(); ++i) {
     const RunRecord& b = records[i];
     const std::string& file = files[i];
@@ -618,55 +767,53 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
              "written by quentra-sim " + ShowForMessage(b.version) + ", " + aFile + " by " + ShowForMessage(a.version));
     for (std::size_t d = 0; d < a.data.size(); ++d)
       if (b.data[d] != a.data[d]) refuse(file, "its data file " + b.data[d].first + " " + theirs + "(other SHA-256)");
-    const auto seedText = [](const std::optional<std::uint64_t>& s) { return s ? std::to_string(*s) : "none"; };
-    if (b.seed != a.seed) refuse(file, "seed " + seedText(b.seed) + " " + theirs + seedText(a.seed));
+    if (b.seed != a.seed) refuse(file, "seed " + std::to_string(*b.seed) + " " + theirs + std::to_string(*a.seed));
     const std::pair<const char*, const EntryValue RunRecord::*> entries[] = {
         {"kv", &RunRecord::kv}, {"inherent", &RunRecord::inherent}, {"al", &RunRecord::al}, {"cu", &RunRecord::cu}};
     for (const auto& [name, entry] : entries)
       if (!SameEntry(b.*entry, a.*entry))
         refuse(file, std::string("--") + name + " " + QuoteForMessage((b.*entry).text) + " " + theirs +
                          QuoteForMessage((a.*entry).text));
-    const auto clockText = [](const std::optional<std::string>& c) {
-      return c ? ShowForMessage(*c) : std::string("the local time");
-    };
-    if (b.clock != a.clock) refuse(file, "clock " + clockText(b.clock) + " " + theirs + clockText(a.clock));
-    uneven(b, file);
-    if (b.photonsPerStream[0] != a.photonsPerStream[0])
-      refuse(file, "its streams ran " + std::to_string(b.photonsPerStream[0]) + " photons each, " + aFile + "'s " +
-                       std::to_string(a.photonsPerStream[0]));
   }
 
-  // No stream twice: every range, in order of its first stream.
+  // No photon twice: every range, in order of its first photon.
   struct Held {
-    StreamSpan span;
+    PhotonRange range;
     std::size_t file;
   };
   std::vector<Held> held;
   for (std::size_t i = 0; i < records.size(); ++i)
-    for (const StreamSpan& s : records[i].streams) held.push_back({s, i});
-  std::stable_sort(held.begin(), held.end(), [](const Held& x, const Held& y) { return x.span.first < y.span.first; });
+    for (const PhotonRange& p : records[i].photonRanges)
+      if (p.count > 0) held.push_back({p, i});
+  std::stable_sort(held.begin(), held.end(),
+                   [](const Held& x, const Held& y) { return x.range.first < y.range.first; });
   RunRecord sum = a;
-  sum.streams.clear();
+  sum.photonRanges.clear();
+  if (records.size() > 1) sum.until.reset();
   for (std::size_t i = 0; i < held.size(); ++i) {
-    const StreamSpan& s = held[i].span;
-    if (!sum.streams.empty()) {
-      StreamSpan& last = sum.streams.back();
-      const std::uint64_t end = last.first + last.count;  // one past the last stream so far
-      if (s.first < end) {
+    const PhotonRange& p = held[i].range;
+    if (!sum.photonRanges.empty()) {
+      PhotonRange& last = sum.photonRanges.back();
+      const std::uint64_t lastPhoton = last.first + (last.count - 1);
+      if (p.first <= lastPhoton) {
         const Held& before = *std::find_if(held.begin(), held.begin() + i, [&](const Held& h) {
-          return h.span.first <= s.first && s.first < h.span.first + h.span.count;
+          return h.range.first <= p.first && p.first - h.range.first < h.range.count;
         });
-        const std::string stream = "stream " + std::to_string(s.first);
-        if (before.file == held[i].file) refuse(files[held[i].file], "holds " + stream + " twice");
-        throw RecordError(files[before.file] + " and " + files[held[i].file] + " both hold " + stream);
+        throw RecordError(files[before.file] + " and " + files[held[i].file] + " both hold photon " +
+                          std::to_string(p.first));
       }
-      if (s.first == end) {
-        last.count += s.count;
+      if (p.first - lastPhoton == 1) {
+        if (last.count > kMostFinePhotons - p.count)
+          throw RecordError(files[held[i].file] + ": adding it up makes a range of more than " +
+                            std::to_string(kMostFinePhotons) + " photons, the most one record holds");
+        last.count += p.count;
         continue;
       }
     }
-    sum.streams.push_back(s);
+    sum.photonRanges.push_back(p);
   }
+  // Runs of no photons hold no range; their sum still has one.
+  if (sum.photonRanges.empty()) sum.photonRanges.push_back(a.photonRanges[0]);
 
   // Added up in the order given: the sums are exact, so any order gives them.
   RunOutcome& o = sum.outcome;
@@ -683,6 +830,21 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
     AddCount(t.incident, u.incident, file, "tally.incident");
     AddEnergy(t.incidentEnergy, u.incidentEnergy, file, "tally.incident_energy_units");
     AddEnergy(t.leavingEnergy, u.leavingEnergy, file, "tally.leaving_energy_units");
+    for (int k = 0; k < ScatterTally::kKinds; ++k) {
+      const std::string kind = kKindNames[k];
+      AddEnergy(t.exitEnergy[k], u.exitEnergy[k], file, "tally.exit_" + kind + "_energy_units");
+      AddWide(t.exitEnergySquares[k], u.exitEnergySquares[k], file, "per_photon_sums.exit_" + kind + "_energy_squares");
+    }
+    AddEnergy(t.entranceEnergy, u.entranceEnergy, file, "tally.left_entrance_face_energy_units");
+    AddEnergy(t.sidesEnergy, u.sidesEnergy, file, "tally.left_sides_energy_units");
+    AddWide(t.entranceEnergySquares, u.entranceEnergySquares, file,
+            "per_photon_sums.left_entrance_face_energy_squares");
+    AddWide(t.sidesEnergySquares, u.sidesEnergySquares, file, "per_photon_sums.left_sides_energy_squares");
+    AddCount(t.coherentSquares, u.coherentSquares, file, "per_photon_sums.coherent_squares");
+    AddCount(t.incoherentSquares, u.incoherentSquares, file, "per_photon_sums.incoherent_squares");
+    AddCount(t.interactionSquares, u.interactionSquares, file, "per_photon_sums.interactions_squares");
+    AddWide(t.impartedUnits, u.impartedUnits, file, "per_photon_sums.imparted_energy_units");
+    AddWide(t.impartedSquares, u.impartedSquares, file, "per_photon_sums.imparted_energy_squares");
     for (int e = 0; e <= 300; ++e)
       for (int k = 0; k < ScatterTally::kKinds; ++k)
         AddCount(t.exitSpectrum[e][k], u.exitSpectrum[e][k], file, "the exit spectrum");
@@ -690,15 +852,12 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
       throw RecordError(file + ": adding it up overflows photoelectric + coherent + incoherent");
   }
 
-  // The photons of the merged run: every stream's, as one invocation of all
-  // of them would have been asked for.
-  std::uint64_t streams = 0;
-  for (const StreamSpan& s : sum.streams) streams += s.count;
-  sum.photonsPerStream.assign(1, a.photonsPerStream[0]);
-  std::int64_t total = 0;
-  if (__builtin_mul_overflow(a.photonsPerStream[0], static_cast<std::int64_t>(streams), &total))
-    throw RecordError("the photons of all streams together overflow a 64-bit count");
-  sum.photons = EntryValue{NumberToText(total), static_cast<double>(total)};
+  // The photons of the merged run: every range's, as one run of them all
+  // would have been asked for.
+  const WidePhotons total = RangePhotons(sum);
+  if (total > static_cast<WidePhotons>(INT64_MAX))
+    throw RecordError("the photons of all the ranges together overflow a 64-bit count");
+  sum.photons = EntryValue{NumberToText(static_cast<std::int64_t>(total)), static_cast<double>(total)};
   return sum;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The whole result of a run as JSON (settings, seed, streams, data, counters,
-// histogram, tallies, exit spectrum), read back and added up with others:
-// runs that took different streams of one seed, on other processes or
-// machines, add up to the run that takes them all.
+// The whole result of a run as JSON (settings, generator, seed, photon
+// ranges, data, counters, histogram, tallies, exit spectrum), read back and
+// added up with others: runs that took different photons of one seed, on
+// other processes or machines, add up to the run that takes them all.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "headless/headless_run.h"
 #include "headless/parallel_run.h"
 #include "physics_data/data_files.h"
 
@@ -29,22 +30,35 @@ struct EntryValue {
   double value = 0;
 };
 
-// Streams first .. first + count - 1 of a seed.
-struct StreamSpan {
-  std::uint64_t first = 0;
-  std::uint64_t count = 1;
+// The form of the record this version writes and reads. Form 1 held the
+// streams of the program's own generator that seeded runs took before they
+// drew from the fine generator; its results add up with no other.
+inline constexpr int kRecordFormat = 2;
+
+// The generators as the record names them.
+inline constexpr const char* kFineGeneratorName = "philox4x32-10";
+inline constexpr const char* kProgramGeneratorName = "program";
+
+// The rule of a run until precise, and whether the run met it.
+struct UntilRecord {
+  std::string figure;
+  double relative = 0;
+  bool met = false;
+  bool operator==(const UntilRecord&) const = default;
 };
 
 struct RunRecord {
   std::string version;
   EntryValue kv, inherent, al, cu;
-  EntryValue photons;                 // of the invocation, over all its streams
-  std::optional<std::string> clock;   // the warm-up's; none: a local time not recorded
-  std::optional<std::uint64_t> seed;  // none: the desktop program's one stream
-  std::vector<StreamSpan> streams;    // ascending, apart
-  // One entry when every stream ran the same photons, else one per stream in
-  // the order of `streams`.
-  std::vector<std::int64_t> photonsPerStream;
+  EntryValue photons;  // of the invocation; added up, all the ranges' photons
+  RunGenerator generator = RunGenerator::Fine;
+  std::optional<std::string> clock;   // the program's generator's warm-up
+  std::optional<std::uint64_t> seed;  // the fine generator's
+  // Ascending and apart; the program's generator runs photons from 0 only.
+  std::vector<PhotonRange> photonRanges;
+  // A run until precise; none for a sum of several results, which was run
+  // until nothing.
+  std::optional<UntilRecord> until;
   std::vector<std::pair<std::string, std::string>> data;  // data file, SHA-256 of its bytes
   RunOutcome outcome;
 };
@@ -71,8 +85,8 @@ inline constexpr std::size_t kMostRecordBytes = std::size_t{64} << 20;
 RunRecord ReadRecordFile(const std::string& file);
 
 // The records of `files` added up. Refuses, naming the file, records of other
-// settings, seeds, photons per stream, data or program versions, and two
-// records that hold one stream.
+// settings, seeds, data or program versions, runs of the program's
+// generator, and two records that hold one photon.
 RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<std::string>& files);
 
 }  // namespace quentra::cli

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "headless/headless_run.h"
@@ -20,12 +22,21 @@
 #include "transport/headless_tracer.h"
 #include "transport/interaction_physics.h"
 #include "transport/photon_batch.h"
+#include "transport/photon_draws.h"
 #include "xray_source/beam_quality.h"
 
 namespace quentra::cli {
 namespace {
 
 constexpr const char* kValidationClock = "12:34:56";
+// The fine generator's rows draw from fixed seeds, so that they give the
+// same table every time (and on any number of threads).
+constexpr std::uint64_t kFineTransmissionSeed = 20240;
+constexpr std::uint64_t kFineAngleSeed = 20241;
+// The program's own generator at the low voltages: one run warmed up by
+// the validation's clock, of at most this many photons (it runs on one
+// thread), so that its figures do not depend on the machine either.
+constexpr std::uint64_t kProgramGeneratorPhotons = 4000000;
 constexpr int kTransmissionPhotons = 400000;
 constexpr int kFieldGrid = 200;          // midpoints per side of the field
 constexpr double kMinExpectedCount = 5;  // chi-square bins are merged up to this
@@ -81,6 +92,29 @@ double BeerLambertTransmission(const PhysicsSetUp& setup) {
   return weighted / weight;
 }
 
+unsigned FineBatchThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+
+Counts FineBatchCounts(const PhysicsSetUp& setup, std::uint64_t seed, std::uint64_t photons, unsigned threads) {
+  RunOutcome outcome;
+  RunPhotonRange(setup, seed, {0, photons}, std::max(threads, 1u), nullptr, outcome);
+  return outcome.counts;
+}
+FractionAgreement TransmissionAgreement(const Counts& c, double expected) {
+  const double n = static_cast<double>(c.Incident);
+  const double observed = n > 0 ? c.Transmitted / n : 0;
+  const double se = n > 0 ? std::sqrt(observed * (1 - observed) / n) : 0;
+  const double d = observed - expected;
+  const double z = se > 0 ? d / se : (d == 0 ? 0 : std::copysign(HUGE_VAL, d));
+  return {observed, se, expected, z, n > 0 && std::fabs(d) <= 4 * se};
+}
+
+std::uint64_t TransmissionRowPhotons(double expected) {
+  if (!(expected > 0)) return 0;
+  const double wanted = std::ceil(kLeastExpectedPrimaries / expected / 100000) * 100000;
+  if (!(wanted <= static_cast<double>(kMostTransmissionRowPhotons))) return 0;
+  return std::max(kTransmissionRowPhotons, static_cast<std::uint64_t>(wanted));
+}
+
 namespace {
 
 Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const char* inherent, const char* al,
@@ -107,6 +141,79 @@ Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const 
           Format("%.6f (%lld of %lld)", observed, static_cast<long long>(c.Transmitted),
                  static_cast<long long>(c.Incident)),
           Format("±%.6f (4σ binomial)", tolerance), std::fabs(observed - expected) <= tolerance};
+}
+
+// The tube settings of a transmission row.
+struct TubeSetting {
+  const char *kv, *inherent, *al, *cu;
+};
+// From 100 down to 25 kV, where Beer-Lambert lets through some 1e-2 down to
+// 7e-6 of the primaries; no added aluminium below 100 kV.
+constexpr TubeSetting kFineTransmissionSettings[] = {
+    {"100", "2.5", "1", "0"}, {"50", "2.5", "0", "0"}, {"30", "2.5", "0", "0"}, {"25", "2.5", "0", "0"}};
+// Where the program's own generator falls short.
+constexpr TubeSetting kProgramShortfallSettings[] = {{"30", "2.5", "0", "0"}, {"25", "2.5", "0", "0"}};
+
+std::string SettingName(const TubeSetting& s) {
+  return Format("%s kV, %s + %s mm Al, %s mm Cu", s.kv, s.inherent, s.al, s.cu);
+}
+
+// The set-up of a setting, on tables read before; nothing when the tube
+// settings are refused.
+std::unique_ptr<HeadlessRun> SetUpOf(const PhysicsTables& tables, const std::string& dataDirectory,
+                                     const TubeSetting& s) {
+  HeadlessRunRequest request;
+  request.data = DataSource{dataDirectory, &tables};
+  request.clock = kValidationClock;
+  request.tube = Tube(s.kv, s.inherent, s.al, s.cu);
+  try {
+    return std::make_unique<HeadlessRun>(request);
+  } catch (const RunInputError&) {
+    return nullptr;
+  }
+}
+
+std::string ObservedText(const FractionAgreement& a, const Counts& c) {
+  return Format("%#.4g ± %.2g (%lld of %lld)", a.observed, a.standardError, static_cast<long long>(c.Transmitted),
+                static_cast<long long>(c.Incident));
+}
+
+Check FineTransmissionCheck(const PhysicsTables& tables, const std::string& dataDirectory, const TubeSetting& s) {
+  const std::string name = "transmitted primary fraction, fine generator, " + SettingName(s);
+  const std::unique_ptr<HeadlessRun> run = SetUpOf(tables, dataDirectory, s);
+  if (!run) return {name, "-", "no usable spectrum", "-", false};
+  const PhysicsSetUp& setup = run->State().SetUp;
+  const double expected = BeerLambertTransmission(setup);
+  const std::string reference = Format("Beer–Lambert, program's μ over spectrum and field: %#.5g", expected);
+  const std::string tolerance = "±4σ, σ binomial from the observed fraction";
+  const std::uint64_t photons = TransmissionRowPhotons(expected);
+  if (photons == 0)
+    return {name, reference,
+            Format("not run: fewer than %.0f primaries expected through in %llu photons", kLeastExpectedPrimaries,
+                   static_cast<unsigned long long>(kMostTransmissionRowPhotons)),
+            tolerance, false};
+  const Counts c = FineBatchCounts(setup, kFineTransmissionSeed, photons, FineBatchThreads());
+  const FractionAgreement a = TransmissionAgreement(c, expected);
+  return {name, reference, Format("%s, z = %+.2f", ObservedText(a, c).c_str(), a.z), tolerance, a.agrees};
+}
+
+// The program's own generator on the photons of the fine row, as a seeded
+// run on fixed streams: a line of the known differences.
+std::string ProgramShortfall(const PhysicsTables& tables, const std::string& dataDirectory, const TubeSetting& s) {
+  const std::unique_ptr<HeadlessRun> run = SetUpOf(tables, dataDirectory, s);
+  if (!run) return SettingName(s) + ": no usable spectrum";
+  const double expected = BeerLambertTransmission(run->State().SetUp);
+  const std::uint64_t photons = std::min(TransmissionRowPhotons(expected), kProgramGeneratorPhotons);
+  if (photons == 0) return SettingName(s) + ": too few primaries expected through to say";
+  HeadlessRunRequest request;
+  request.data = DataSource{dataDirectory, &tables};
+  request.clock = kValidationClock;
+  request.tube = Tube(s.kv, s.inherent, s.al, s.cu);
+  request.photons = std::to_string(photons);
+  const RunOutcome outcome = HeadlessRun(request).Run();
+  const FractionAgreement a = TransmissionAgreement(outcome.counts, expected);
+  return Format("%s: %s against Beer–Lambert %.4g, z = %+.1f (%.2f of it)", SettingName(s).c_str(),
+                ObservedText(a, outcome.counts).c_str(), expected, a.z, a.observed / expected);
 }
 
 // ---- b) scattering angles against the densities the tables imply ----
@@ -228,6 +335,42 @@ std::array<double, kAngleBins> CoherentBinProbabilities(const PhysicsTables& t, 
   return p;
 }
 
+// The sampler draws u = r F_max uniform on [0, F_max) and inverts the table
+// linearly: u in [F[k-1], F[k]) (from 0 in the first interval, which extends
+// below the first row) gives x in [x(F[k-1]), x[k]) with the constant density
+// (F[k] - F[k-1]) / (x[k] - x[k-1]) / F_max. The Thomson test keeps x with
+// chance (1 + c²) / 2, c = 1 - 2 (x / x_max)², and x beyond x_max starts the
+// attempt over; the bins take what is left, normalised.
+std::array<double, kAngleBins> CoherentDensityBinProbabilities(const PhysicsTables& t, double E) {
+  const auto& g = t.MomentumGrid;
+  const auto& F = t.FormFactorCdf;
+  const double xMax = E / kWavelengthConstant;
+  const auto thomson = [&](double x) {
+    const double h = x / xMax;
+    const double c = 1 - 2 * h * h;
+    return (1 + c * c) / 2;
+  };
+  // Three-point Gauss-Legendre: exact for the Thomson factor, quartic in x.
+  const auto thomsonIntegral = [&](double a, double b) {
+    const double m = (a + b) / 2, h = (b - a) / 2, d = h * std::sqrt(0.6);
+    return h * (5 * thomson(m - d) + 8 * thomson(m) + 5 * thomson(m + d)) / 9;
+  };
+  std::array<double, kAngleBins> p{};
+  const double width = 2.0 / kAngleBins;
+  for (int j = 0; j < kAngleBins; ++j) {
+    const double xLow = MomentumAt(E, -1 + (j + 1) * width), xHigh = MomentumAt(E, -1 + j * width);
+    for (int k = 2; k <= 45; ++k) {
+      if (!(F[k] > F[k - 1])) continue;  // no u maps here
+      const double slope = (F[k] - F[k - 1]) / (g[k] - g[k - 1]);
+      const double start = k == 2 ? g[1] - F[1] / slope : g[k - 1];
+      const double a = std::max(xLow, start), b = std::min(xHigh, g[k]);
+      if (b > a) p[j] += slope * thomsonIntegral(a, b);
+    }
+  }
+  Normalise(p);
+  return p;
+}
+
 namespace {
 
 // Upper tail of the chi-square distribution by the Wilson-Hilferty cube-root
@@ -295,6 +438,24 @@ ChiSquare ScatterAngleTest(const PhysicsTables& t, DrawSlots<LaggedFibonacciGene
   return PearsonTest(counts, p, samples);
 }
 
+std::array<std::int64_t, kAngleBins> SampleFineAngleHistogram(const PhysicsTables& t, std::uint64_t seed,
+                                                              bool incoherent, double E, int samples) {
+  PhotonDraws draw(seed, 0);
+  draw.StartPhoton();
+  std::array<std::int64_t, kAngleBins> counts{};
+  for (int i = 0; i < samples; ++i) {
+    const Scatter sc = incoherent ? SampleIncoherentScatter(t, draw, E) : SampleCoherentScatter(t, draw, E);
+    ++counts[AngleBin(sc.cosTheta)];
+  }
+  return counts;
+}
+
+ChiSquare FineScatterAngleTest(const PhysicsTables& t, std::uint64_t seed, bool incoherent, double E, int samples) {
+  const auto counts = SampleFineAngleHistogram(t, seed, incoherent, E, samples);
+  const auto p = incoherent ? IncoherentBinProbabilities(t, E) : CoherentDensityBinProbabilities(t, E);
+  return PearsonTest(counts, p, samples);
+}
+
 namespace {
 
 Check AngleCheck(RunState& s, bool incoherent, double E) {
@@ -305,6 +466,17 @@ Check AngleCheck(RunState& s, bool incoherent, double E) {
           incoherent ? "Klein–Nishina × S(x)/S_max, program's S table (linear)"
                      : "Thomson × F²(x) by the program's linear inversion of its form-factor table, over the "
                        "generator's 16384 values",
+          Format("χ² = %.1f, %d dof, p = %.3g", chi.value, chi.dof, chi.p), Format("p > %g", kMinPValue),
+          chi.p > kMinPValue};
+}
+
+Check FineAngleCheck(const PhysicsTables& t, bool incoherent, double E) {
+  const ChiSquare chi = FineScatterAngleTest(t, kFineAngleSeed, incoherent, E, kAngleSamples);
+  return {Format("%s scattering angle, fine generator, %g keV, %d samples in %d cos θ bins",
+                 incoherent ? "incoherent" : "coherent", E, kAngleSamples, kAngleBins),
+          incoherent ? "Klein–Nishina × S(x)/S_max, program's S table (linear)"
+                     : "Thomson × F²(x), the continuous density of the program's linear inversion of its "
+                       "form-factor table",
           Format("χ² = %.1f, %d dof, p = %.3g", chi.value, chi.dof, chi.p), Format("p > %g", kMinPValue),
           chi.p > kMinPValue};
 }
@@ -357,8 +529,9 @@ const char* const kKnownDifferences[] = {
     "enters only through S(x) in the angle.",
     "No fluorescence and no electron transport: photoelectric energy stays where it was absorbed.",
     "Photons below 5 keV are not followed and are counted as absorbed.",
-    "The generator gives only 16384 distinct values (multiples of 1/16384.1): every draw is coarse, and spectrum "
-    "bins holding less than about 1/16384 of the photons are drawn with the wrong weight or not at all.",
+    "The program's own generator (the window's, and runs with --clock) gives only 16384 distinct values "
+    "(multiples of 1/16384.1): every draw is coarse, and spectrum bins holding less than about 1/16384 of the "
+    "photons are drawn with the wrong weight or not at all. Other runs draw from the fine generator.",
 };
 
 void PrintTable(std::FILE* out, const std::vector<Check>& checks) {
@@ -381,8 +554,13 @@ int RunValidation(const std::string& dataDirectory, std::FILE* out) {
   checks.push_back(TransmissionCheck(dataDirectory, "100", "2.5", "1", "0"));
   checks.push_back(TransmissionCheck(dataDirectory, "60", "2.5", "0", "0"));
   checks.push_back(TransmissionCheck(dataDirectory, "149.5", "2.5", "1", "0.3"));
+  const PhysicsTables& tables = angles.s.SetUp.Tables;
+  for (const TubeSetting& s : kFineTransmissionSettings)
+    checks.push_back(FineTransmissionCheck(tables, dataDirectory, s));
   for (double E : {30.0, 100.0}) checks.push_back(AngleCheck(angles.s, true, E));
   for (double E : {30.0, 100.0}) checks.push_back(AngleCheck(angles.s, false, E));
+  for (bool incoherent : {true, false})
+    for (double E : {30.0, 100.0}) checks.push_back(FineAngleCheck(tables, incoherent, E));
   checks.push_back(TissueCheck(angles.s, 20, 0.7616));
   checks.push_back(TissueCheck(angles.s, 50, 0.2223));
   checks.push_back(TissueCheck(angles.s, 100, 0.1688));
@@ -404,6 +582,17 @@ int RunValidation(const std::string& dataDirectory, std::FILE* out) {
   }
   std::fputs("\nWhere the model is known to differ:\n\n", out);
   for (const char* line : kKnownDifferences) std::fprintf(out, "- %s\n", line);
+  std::fprintf(
+      out,
+      "- The program's own generator caps every free path: its numbers are multiples of 1/16384.1 and a drawn 0 "
+      "is drawn again, so no free path is "
+      "longer than ln 16384.1 = 9.70 mean free paths. A primary crosses the 20 cm in one flight: where μ exceeds "
+      "9.70 / 20 cm = 0.485 cm⁻¹ none gets through, and somewhat above that energy too few. At low voltages its "
+      "primary fraction therefore falls short of Beer–Lambert, on the photons of the fine generator's rows above, "
+      "at most %llu (clock %s; information, not checked):\n",
+      static_cast<unsigned long long>(kProgramGeneratorPhotons), kValidationClock);
+  for (const TubeSetting& s : kProgramShortfallSettings)
+    std::fprintf(out, "  - %s\n", ProgramShortfall(tables, dataDirectory, s).c_str());
 
   for (const Check& c : checks)
     if (!c.pass) return 1;

@@ -9,6 +9,7 @@
 
 #include "physics_data/physics_tables.h"
 #include "physics_data/random_generator.h"
+#include "run_state/counts.h"
 
 namespace quentra {
 struct PhysicsSetUp;
@@ -27,6 +28,38 @@ int RunValidation(const std::string& dataDirectory, std::FILE* out);
 // program's attenuation over the set-up's spectrum (from 5 keV) and a grid of
 // the field's entry points. Open to tests of other batches.
 double BeerLambertTransmission(const PhysicsSetUp& setup);
+
+// ---- the fine generator's transmission rows, open to tests ----
+
+// The threads the fine batches run on: the machine's, at most 8, at least 1.
+unsigned FineBatchThreads();
+
+// The counts of photons 0 .. photons - 1 of the fine generator at `seed` on
+// the set-up, split into `threads` ranges of consecutive photons, one thread
+// each. Photon i's history depends on the seed and i alone, so the counts
+// are the same on any number of threads. A thread that cannot be started
+// leaves its range to the calling thread; a failing history rethrows here.
+Counts FineBatchCounts(const PhysicsSetUp& setup, std::uint64_t seed, std::uint64_t photons, unsigned threads);
+
+// A run's primary fraction Transmitted / Incident against an expected one,
+// with the binomial standard error of the observed fraction from the run's
+// own counts. It agrees when the two lie within 4 standard errors; with no
+// photon through (or every one) the error is 0, and only an equal
+// expectation agrees.
+struct FractionAgreement {
+  double observed, standardError, expected, z;
+  bool agrees;
+};
+FractionAgreement TransmissionAgreement(const Counts& counts, double expected);
+
+// The photons a transmission row sends: enough that Beer-Lambert expects at
+// least kLeastExpectedPrimaries through, at least kTransmissionRowPhotons,
+// rounded up to a multiple of 100000; 0 when that would be more than
+// kMostTransmissionRowPhotons (the row then cannot mean anything).
+inline constexpr double kLeastExpectedPrimaries = 400;
+inline constexpr std::uint64_t kTransmissionRowPhotons = 400000;
+inline constexpr std::uint64_t kMostTransmissionRowPhotons = 200000000;
+std::uint64_t TransmissionRowPhotons(double expected);
 
 // ---- the scattering-angle rows, open to tests ----
 
@@ -50,6 +83,12 @@ int AngleBin(double cosTheta);
 std::array<double, kAngleBins> IncoherentBinProbabilities(const PhysicsTables& t, double E);
 std::array<double, kAngleBins> CoherentBinProbabilities(const PhysicsTables& t, double E);
 
+// The coherent bins as the sampler gives them when its numbers are
+// continuous (the fine generator's 53 bits): the Thomson factor times the
+// density in x that linear inversion of the cumulative form-factor table
+// gives, which is constant within each grid interval.
+std::array<double, kAngleBins> CoherentDensityBinProbabilities(const PhysicsTables& t, double E);
+
 // Pearson's chi-square of `counts` against `p` times `total`.
 ChiSquare PearsonTest(const std::array<std::int64_t, kAngleBins>& counts, const std::array<double, kAngleBins>& p,
                       double total);
@@ -63,5 +102,14 @@ std::array<std::int64_t, kAngleBins> SampleAngleHistogram(const PhysicsTables& t
 // probabilities above.
 ChiSquare ScatterAngleTest(const PhysicsTables& t, DrawSlots<LaggedFibonacciGenerator>& draw, bool incoherent, double E,
                            int samples);
+
+// The same on the fine generator: `samples` angles from the numbers of its
+// photon index 0 at `seed`.
+std::array<std::int64_t, kAngleBins> SampleFineAngleHistogram(const PhysicsTables& t, std::uint64_t seed,
+                                                              bool incoherent, double E, int samples);
+
+// The fine row's test: the histogram against the continuous densities
+// (IncoherentBinProbabilities, CoherentDensityBinProbabilities).
+ChiSquare FineScatterAngleTest(const PhysicsTables& t, std::uint64_t seed, bool incoherent, double E, int samples);
 
 }  // namespace quentra::cli

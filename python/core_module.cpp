@@ -29,6 +29,7 @@
 #include "display/track_drawing.h"
 #include "headless/headless_run.h"
 #include "headless/parallel_run.h"
+#include "headless/run_figures.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "physics_data/random_generator.h"
@@ -288,6 +289,24 @@ py::dict OutcomeDict(const RunOutcome& o) {
     for (py::ssize_t j = 0; j < ScatterTally::kKinds; ++j)
       e(k, j) = t.exitSpectrum[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)];
   d["exit_spectrum"] = exitSpectrum;
+  // Every figure with its error, in the tool's order: counts as ints.
+  py::list figures;
+  for (const RunFigure& f : RunFigures(o)) {
+    const py::object value = f.decimals == 0 ? py::object(py::int_(static_cast<std::int64_t>(f.estimate.value)))
+                                             : py::object(py::float_(f.estimate.value));
+    figures.append(py::make_tuple(f.name, value, f.estimate.standardError));
+  }
+  d["figures"] = figures;
+  const std::int64_t incident = o.counts.Incident;
+  py::array_t<double> histogramError(301);
+  for (std::size_t k = 0; k <= 300; ++k) histogramError.mutable_data()[k] = PhotonCountError(o.histogram[k], incident);
+  d["histogram_standard_error"] = histogramError;
+  py::array_t<double> exitError({py::ssize_t{301}, py::ssize_t{ScatterTally::kKinds}});
+  auto ee = exitError.mutable_unchecked<2>();
+  for (py::ssize_t k = 0; k <= 300; ++k)
+    for (py::ssize_t j = 0; j < ScatterTally::kKinds; ++j)
+      ee(k, j) = PhotonCountError(t.exitSpectrum[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)], incident);
+  d["exit_spectrum_standard_error"] = exitError;
   return d;
 }
 
@@ -298,25 +317,29 @@ py::int_ WholeNumber(double count) { return py::int_(py::float_(count)); }
 // package, as the texts the tool would read.
 py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts& tube,
              std::optional<std::string> clock, std::optional<std::uint64_t> seed, unsigned threads,
-             unsigned firstStream, bool tracks, py::object progress) {
+             std::uint64_t firstPhoton, std::optional<std::string> until, bool tracks, py::object progress) {
   HeadlessRunRequest request;
   request.data = DataSource{data.dataDir, &data.tables};
   request.clock = clock;
   if (seed) request.seed = WholeArgument::FromNumber(*seed);
   request.threads = WholeArgument::FromNumber(threads);
-  // The keyword's default, 0, is no request for a stream.
-  if (firstStream > 0) request.firstStream = WholeArgument::FromNumber(firstStream);
+  // The keyword's default, 0, is no request for a photon range: it goes
+  // with a clock too.
+  if (firstPhoton > 0) request.firstPhoton = WholeArgument::FromNumber(firstPhoton);
   request.photons = photons;
+  request.until = until;
   request.tube = Readings(tube);
   request.tracks = tracks;
   const std::unique_ptr<HeadlessRun> run = Checked([&] { return std::make_unique<HeadlessRun>(request); });
+  // Track rows number photons from first_photon + 1 in a 64-bit signed
+  // column, as far as it goes.
+  const PhotonRange range = run->Photons();
+  if (tracks && range.count > static_cast<std::uint64_t>(INT64_MAX) - range.first)
+    throw InputError("first_photon " + std::to_string(range.first) +
+                     ": tracks number their photons first_photon + 1 on, up to 9223372036854775807 only");
 
-  // Progress counts the first stream's photons; it is passed on scaled to
-  // the whole run.
-  const StreamRange streams = run->Streams();
-  double total = 0;
-  for (unsigned t = 0; t < streams.count; ++t) total += StreamPhotons(run->PhotonCount(), streams.count, t);
-  const double firstTotal = StreamPhotons(run->PhotonCount(), streams.count, 0);
+  // Progress counts the photons done of the run's.
+  const double total = static_cast<double>(run->Photons().count);
 
   LatestProgress latest;
   CollectingTrackSink trackSink;
@@ -365,9 +388,8 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
     const std::int64_t done = latest.done.load(std::memory_order_relaxed);
     if (!progress.is_none() && done != shown) {
       shown = done;
-      const double scaled = firstTotal > 0 ? std::min(total, static_cast<double>(done) / firstTotal * total) : 0;
       try {
-        progress(WholeNumber(scaled), WholeNumber(total));
+        progress(WholeNumber(std::min(total, static_cast<double>(done))), WholeNumber(total));
       } catch (...) {
         callOff();
         throw;
@@ -389,11 +411,18 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
 
   py::dict d = OutcomeDict(outcome);
   d["settings"] = Settings(run->Settings());
-  d["clock"] = run->Clock();
+  d["clock"] = run->Clock() ? py::object(py::str(*run->Clock())) : py::object(py::none());
+  d["seed"] = run->Seed() ? py::object(py::int_(*run->Seed())) : py::object(py::none());
+  d["generator"] = run->Generator() == RunGenerator::Fine ? "fine" : "program";
+  d["first_photon"] = py::int_(run->Photons().first);
+  d["until_met"] = run->Until() ? py::object(py::bool_(run->UntilMet())) : py::object(py::none());
   if (tracks) {
     const auto& p = trackSink.points;
     py::dict t;
-    t["photon"] = Column(p, &TrackPoint::photon);
+    py::array_t<std::int64_t> photon = Column(p, &TrackPoint::photon);
+    auto numbers = photon.mutable_unchecked<1>();
+    for (py::ssize_t i = 0; i < numbers.shape(0); ++i) numbers(i) += static_cast<std::int64_t>(range.first);
+    t["photon"] = photon;
     t["kind"] = Column(p, &TrackPoint::kind);
     t["x"] = Column(p, &TrackPoint::x);
     t["y"] = Column(p, &TrackPoint::y);
@@ -453,5 +482,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("spectrum", &Spectrum, py::arg("data"), py::arg("tube"));
   m.def("quality", &Quality, py::arg("data"), py::arg("tube"));
   m.def("run", &Run, py::arg("data"), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),
-        py::arg("threads"), py::arg("first_stream"), py::arg("tracks"), py::arg("progress"));
+        py::arg("threads"), py::arg("first_photon"), py::arg("until"), py::arg("tracks"), py::arg("progress"));
 }

@@ -79,7 +79,9 @@ class BasicHeadlessTracer {
     if (tally_) tally_->StartPhoton(E);
   }
   void HistogramBar(int) {}
-  void ChartBox() {}
+  void ChartBox() {
+    if (tally_) tally_->EndInside();
+  }
   void TrackStep(double x, double y, double z, int colour) {
     if (tracks_) tracks_->Point(photon_, TrackPointKind::Step, x, y, z, colour);
   }
@@ -88,6 +90,9 @@ class BasicHeadlessTracer {
   }
   void Interacted(Interaction kind) {
     if (tally_) tally_->Interacted(kind);
+  }
+  void Imparted(double keV) {
+    if (tally_) tally_->Imparted(keV);
   }
   void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
     if (tally_) tally_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, phantomDepth);

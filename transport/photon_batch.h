@@ -214,16 +214,20 @@ void Collide(const PhysicsSetUp& setup, RunCounts& counts, PhotonState& p, doubl
   tracer.Interacted(kind);
   if (kind == Interaction::Photoelectric) {
     CountAbsorbed(counts, tracer);
+    tracer.Imparted(p.E);
     p.E = 0;
     return;
   }
   const Scatter scatter = ScatterPhoton(setup, counts, p, kind, draw, tracer);
+  // The recoil electron's energy; a coherent scattering keeps the photon's.
+  if (kind == Interaction::Incoherent) tracer.Imparted(p.E - scatter.energy);
   p.E = scatter.energy;
   p.primary = false;
-  // Too little energy left to follow: counted as absorbed here, and no
-  // azimuth drawn.
+  // Too little energy left to follow: counted as absorbed here, with what it
+  // has left, and no azimuth drawn.
   if (p.E < kEnergyCutoff) {
     CountAbsorbed(counts, tracer);
+    tracer.Imparted(p.E);
     return;
   }
   p.dir = RotateDirection(draw, p.dir, scatter.cosTheta, scatter.sinTheta);

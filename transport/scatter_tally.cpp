@@ -7,9 +7,16 @@
 
 namespace quentra {
 
-std::string EnergySum::Decimal() const {
+std::string EnergySum::Decimal() const { return WideDecimal(units); }
+
+std::optional<EnergySum> EnergySum::FromDecimal(std::string_view digits) {
+  const std::optional<Units> units = WideFromDecimal(digits);
+  if (!units) return std::nullopt;
+  return EnergySum{*units};
+}
+
+std::string WideDecimal(EnergySum::Units u) {
   std::string digits;
-  Units u = units;
   do {
     digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
     u /= 10;
@@ -17,15 +24,16 @@ std::string EnergySum::Decimal() const {
   return digits;
 }
 
-std::optional<EnergySum> EnergySum::FromDecimal(std::string_view digits) {
+std::optional<EnergySum::Units> WideFromDecimal(std::string_view digits) {
+  using Units = EnergySum::Units;
   if (digits.empty()) return std::nullopt;
   const Units most = ~Units{0};
-  EnergySum sum;
+  Units sum = 0;
   for (const char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
     const auto d = static_cast<unsigned>(c - '0');
-    if (sum.units > (most - d) / 10) return std::nullopt;
-    sum.units = sum.units * 10 + d;
+    if (sum > (most - d) / 10) return std::nullopt;
+    sum = sum * 10 + d;
   }
   return sum;
 }
@@ -52,9 +60,20 @@ ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double 
 
 void ScatterTally::Leave(double x, double y, double z, double x1, double y1, double z1, double E, double depth) {
   leavingEnergy.Add(E);
+  EndHistory(0);
+  const std::uint64_t units = CoarseUnits(E);
+  const Units square = Units{units} * units;
   switch (FaceCrossed(x, y, z, x1, y1, z1, depth)) {
-    case ExitFace::Entrance: ++entranceFace; return;
-    case ExitFace::Side: ++sides; return;
+    case ExitFace::Entrance:
+      ++entranceFace;
+      entranceEnergy.Add(E);
+      entranceEnergySquares += square;
+      return;
+    case ExitFace::Side:
+      ++sides;
+      sidesEnergy.Add(E);
+      sidesEnergySquares += square;
+      return;
     case ExitFace::Exit: break;
   }
   const int scatterings = incoherent_ + coherent_;
@@ -63,12 +82,27 @@ void ScatterTally::Leave(double x, double y, double z, double x1, double y1, dou
                     : incoherent_ == 1 ? kSingleIncoherent
                                        : kSingleCoherent;
   ++exitFace[kind];
+  exitEnergy[kind].Add(E);
+  exitEnergySquares[kind] += square;
   const int bin = std::clamp(static_cast<int>(std::floor(E / 0.5 + 0.5)), 0, 300);
   ++exitSpectrum[bin][kind];
 }
 
 void ScatterTally::Add(const ScatterTally& o) {
-  for (int k = 0; k < kKinds; ++k) exitFace[k] += o.exitFace[k];
+  for (int k = 0; k < kKinds; ++k) {
+    exitFace[k] += o.exitFace[k];
+    exitEnergy[k].Add(o.exitEnergy[k]);
+    exitEnergySquares[k] += o.exitEnergySquares[k];
+  }
+  entranceEnergy.Add(o.entranceEnergy);
+  sidesEnergy.Add(o.sidesEnergy);
+  entranceEnergySquares += o.entranceEnergySquares;
+  sidesEnergySquares += o.sidesEnergySquares;
+  coherentSquares += o.coherentSquares;
+  incoherentSquares += o.incoherentSquares;
+  interactionSquares += o.interactionSquares;
+  impartedUnits += o.impartedUnits;
+  impartedSquares += o.impartedSquares;
   entranceFace += o.entranceFace;
   sides += o.sides;
   incident += o.incident;

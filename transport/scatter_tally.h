@@ -57,28 +57,68 @@ struct EnergySum {
   static std::optional<EnergySum> FromDecimal(std::string_view digits);
 };
 
+// A 128-bit whole number in decimal digits, and back (as EnergySum's units).
+std::string WideDecimal(EnergySum::Units u);
+std::optional<EnergySum::Units> WideFromDecimal(std::string_view digits);
+
 struct ScatterTally {
   enum Kind { kPrimary, kSingleIncoherent, kSingleCoherent, kMultiple, kKinds };
+  using Units = EnergySum::Units;
+
+  // Per-photon energies squared are summed on a coarser grid than the
+  // energies, 2^-24 keV, so that a square (150 keV is below 2^32 units) stays
+  // below 2^64 and 10^15 of them below 2^128. Each photon's energy is
+  // rounded to the grid on its own, so the sums are exact under any split.
+  static constexpr double kCoarseUnitsPerKeV = 0x1p24;
+  // The most a photon's energy rounds to: 150 keV, and one unit more for the
+  // rounding of the few terms an imparted energy adds up.
+  static constexpr std::uint64_t kMostCoarseUnits = 150 * (std::uint64_t{1} << 24) + 1;
 
   std::int64_t exitFace[kKinds] = {};
   std::int64_t entranceFace = 0;
   std::int64_t sides = 0;
   std::int64_t incident = 0;
   EnergySum incidentEnergy;
-  EnergySum leavingEnergy;  // over photons that left
+  EnergySum leavingEnergy;  // over photons that left: the faces' energies added up
+  EnergySum exitEnergy[kKinds];
+  EnergySum entranceEnergy, sidesEnergy;
+  // Sums over photons of the square of each photon's count of coherent and
+  // incoherent scatterings and of all its interactions (photoelectric,
+  // coherent, incoherent); the counts' own sums are the counters.
+  std::int64_t coherentSquares = 0, incoherentSquares = 0, interactionSquares = 0;
+  // Sums over photons of the square of the energy each leaves through a face
+  // (and at the exit face, of each kind), in coarse units squared.
+  Units exitEnergySquares[kKinds] = {};
+  Units entranceEnergySquares = 0, sidesEnergySquares = 0;
+  // The energy each photon imparts, from its interactions, rounded to coarse
+  // units once per photon: the sum and the sum of squares.
+  Units impartedUnits = 0, impartedSquares = 0;
   // Exit-face photons by kind in 0.5 keV bins (nearest bin energy).
   std::array<std::array<std::int64_t, kKinds>, 301> exitSpectrum{};
+
+  // A non-negative energy of at most 150 keV in coarse units, to the nearest
+  // (a tie upwards): below 2^32, so the addition of 0.5 is exact.
+  static std::uint64_t CoarseUnits(double keV) {
+    QUENTRA_EXPECT(keV >= 0 && keV * kCoarseUnitsPerKeV < 0x1p32);
+    return static_cast<std::uint64_t>(keV * kCoarseUnitsPerKeV + 0.5);
+  }
 
   void StartPhoton(double E) {
     ++incident;
     incidentEnergy.Add(E);
     incoherent_ = coherent_ = 0;
+    imparted_ = 0;
   }
   void Interacted(Interaction kind) {
     if (kind == Interaction::Incoherent) ++incoherent_;
     else if (kind == Interaction::Coherent) ++coherent_;
   }
+  // Energy left in the phantom by an interaction of the photon under way.
+  void Imparted(double keV) { imparted_ += keV; }
+  // The photon leaves; or it ends inside (absorbed, or cut off after a
+  // scattering, which the counters count as photoelectric).
   void Leave(double x, double y, double z, double x1, double y1, double z1, double E, double depth);
+  void EndInside() { EndHistory(1); }
   void Add(const ScatterTally& other);
 
   // Scattered over primary photons at the exit face: +infinity with scatter
@@ -97,7 +137,18 @@ struct ScatterTally {
   }
 
  private:
+  void EndHistory(int absorbed) {
+    const std::int64_t n = absorbed + incoherent_ + coherent_;
+    incoherentSquares += std::int64_t{incoherent_} * incoherent_;
+    coherentSquares += std::int64_t{coherent_} * coherent_;
+    interactionSquares += n * n;
+    const std::uint64_t units = CoarseUnits(imparted_);
+    impartedUnits += units;
+    impartedSquares += Units{units} * units;
+  }
+
   int incoherent_ = 0, coherent_ = 0;
+  double imparted_ = 0;
 };
 
 }  // namespace quentra

@@ -19,12 +19,17 @@
 //                                     its counter; where it ends is the
 //                                     drawing's business
 //   Interacted(kind)                  an interaction was chosen and counted
+//   Imparted(E)                       the interaction left E keV in the
+//                                     phantom: all of an absorbed photon's
+//                                     energy, an incoherent scattering's
+//                                     loss, what a photon cut off after a
+//                                     scattering has left
 //   Leave(photon, outside, depth)     the photon leaves from its position
 //                                     towards the outside point, out of the
 //                                     phantom of that depth
 //   BatchEnd()                        after the last photon
-// StartPhoton, Interacted and Leave observe only; the desktop program
-// ignores them.
+// StartPhoton, Interacted, Imparted and Leave observe only; the desktop
+// program ignores them.
 #include <concepts>
 #include <cstdint>
 
@@ -51,6 +56,7 @@ concept Tracer = requires(T& t, Counter counter, std::int64_t value, double E, i
   t.TrackStep(x, y, z, colour);
   t.ExitLine(photon, point);
   t.Interacted(kind);
+  t.Imparted(E);
   t.Leave(photon, point, depth);
   t.BatchEnd();
 };

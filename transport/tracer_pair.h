@@ -67,6 +67,9 @@ class TracerPair : public tracer_pair_detail::Yielding<NeverYieldingTracer<First
   void Interacted(Interaction kind) {
     Both([&](auto& t) { t.Interacted(kind); });
   }
+  void Imparted(double keV) {
+    Both([&](auto& t) { t.Imparted(keV); });
+  }
   void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
     Both([&](auto& t) { t.Leave(p, outside, phantomDepth); });
   }

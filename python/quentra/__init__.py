@@ -19,14 +19,15 @@ import math
 import numbers
 import os
 from dataclasses import dataclass
-from typing import Callable, Optional
+from typing import Callable, NamedTuple, Optional
 
 import numpy as np
 
 from . import _core
 
-__all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "TubeSettings", "InputError", "DataFileError",
-           "TRACK_DTYPE", "EXIT_SPECTRUM_DTYPE", "BIN_ENERGIES_KEV", "__version__"]
+__all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "Estimate", "TubeSettings", "InputError",
+           "DataFileError", "TRACK_DTYPE", "EXIT_SPECTRUM_DTYPE", "EXIT_SPECTRUM_ERROR_DTYPE", "BIN_ENERGIES_KEV",
+           "__version__"]
 
 __version__ = _core.version
 
@@ -50,7 +51,24 @@ _TRACK_KINDS = np.array(["focus", "step", "exit"])
 EXIT_SPECTRUM_DTYPE = np.dtype([("primary", np.int64), ("single_incoherent", np.int64),
                                 ("single_coherent", np.int64), ("multiple", np.int64)])
 
-_LAST_STREAM = 4294967295
+# The standard error of each bin of the exit spectrum, by the same names.
+EXIT_SPECTRUM_ERROR_DTYPE = np.dtype([(name, np.float64) for name in EXIT_SPECTRUM_DTYPE.names])
+
+
+class Estimate(NamedTuple):
+    """A figure of a run and its standard error.
+
+    value: an int for a count, else a float; inf for a ratio with nothing
+        below the line, nan for 0/0 (the tool prints "inf", "undefined").
+    standard_error: from the run's per-photon sums, with the sample
+        variance: for a count, the number of photons times the error of its
+        mean per photon; for a ratio, by the delta method. nan where the sums
+        give none (fewer than two photons, a ratio with no value).
+    """
+    value: float
+    standard_error: float
+
+
 _MAX_SEED = 18446744073709551615
 
 
@@ -169,8 +187,25 @@ class RunResult:
             ``["single_incoherent"]``, ``["single_coherent"]``,
             ``["multiple"]``, each int64 (``numpy.lib.recfunctions.
             structured_to_unstructured`` gives the 301 x 4 table).
+        figures: every figure ``quentra-sim run`` prints, by name and in its
+            order, each an Estimate (value, standard_error): the five
+            counters, interactions_per_photon, exit_primary ... exit_multiple,
+            exit_scatter_to_primary (by number), exit_energy_scatter_to_primary
+            (by energy at the exit face), left_entrance_face, left_sides,
+            energy_imparted_per_photon_keV and the energy leaving the exit
+            face, the entrance face and the sides per incident photon, keV
+            (``energy_leaving_exit_face_per_photon_keV``, ...). The same
+            numbers as the tool's --json "figures".
+        histogram_standard_error: the standard error of each histogram bin,
+            float64 array of 301: binomial out of the incident photons,
+            sqrt(n (N - n) / (N - 1)); nan for fewer than two photons.
+        exit_spectrum_standard_error: the same for each exit-spectrum bin, a
+            structured array of EXIT_SPECTRUM_ERROR_DTYPE with the names of
+            exit_spectrum.
         tracks: when the run was asked for tracks, every track point as a
-            TRACK_DTYPE row (else None): photon number (from 1), kind, x, y,
+            TRACK_DTYPE row (else None): photon number (first_photon + 1 on:
+            the photon's index + 1, so that split runs number their photons
+            as the whole run does), kind, x, y,
             z in scene cm and the drawing colour. ``focus`` is (0, 0, -80),
             each ``step`` an interaction point inside the phantom, and
             ``exit`` the end of a leaving photon's last line as drawn: the
@@ -179,14 +214,17 @@ class RunResult:
             +-25 cm), not to the face the photon crossed, exactly as
             ``run --tracks`` writes them. A photon leaving straight down or
             sideways at right angles to the beam has no exit row.
-        seed: the seed, or None for an unseeded run.
-        clock: the clock of the generator's warm-up, "hh:mm:ss": the one
-            asked for, else "00:00:00" for a seeded run, else the local time,
-            read once as the run starts (as quentra-sim's JSON records it).
-            The same call with ``clock=result.clock`` repeats the run, an
-            unseeded one too.
-        first_stream: the first stream of the seed that was run.
-        streams: the number of streams (threads) run.
+        generator: "fine" (the fine generator, photon by photon) or
+            "program" (the program's own generator, for a run with a clock).
+        seed: the fine generator's seed: the one asked for, else the one
+            taken from the system's entropy, so that ``seed=result.seed``
+            repeats the run exactly; None for a run with a clock.
+        clock: the program's generator's warm-up clock, "hh:mm:ss", or None
+            for the fine generator.
+        first_photon: the index of the first photon run; the run took
+            photons first_photon ... first_photon + incident - 1.
+        until_met: for a run with until, whether the figure reached its
+            relative standard error before the photons ran out; else None.
         settings: the TubeSettings used (kv after the cap at 149.5 kV).
     """
     incident: int
@@ -204,11 +242,15 @@ class RunResult:
     energy_imparted_per_photon_keV: float
     histogram: np.ndarray
     exit_spectrum: np.ndarray
+    figures: dict
+    histogram_standard_error: np.ndarray
+    exit_spectrum_standard_error: np.ndarray
     tracks: Optional[np.ndarray]
+    generator: str
     seed: Optional[int]
-    clock: str
-    first_stream: int
-    streams: int
+    clock: Optional[str]
+    first_photon: int
+    until_met: Optional[bool]
     settings: TubeSettings
 
     @property
@@ -223,11 +265,11 @@ class RunResult:
 
     def __repr__(self):
         if self.seed is None:
-            seed = "unseeded"
-        elif self.streams == 1:
-            seed = f"seed {self.seed}, stream {self.first_stream}"
+            seed = f"program's generator, clock {self.clock}"
+        elif self.incident == 0:
+            seed = f"seed {self.seed}, no photons"
         else:
-            seed = f"seed {self.seed}, streams {self.first_stream}..{self.first_stream + self.streams - 1}"
+            seed = f"seed {self.seed}, photons {self.first_photon}..{self.first_photon + self.incident - 1}"
         tracks = "" if self.tracks is None else f", {len(self.tracks)} track points"
         return (f"<quentra.RunResult {self.settings._text()}, {seed}: "
                 f"incident {self.incident}, transmitted {self.transmitted}, "
@@ -360,44 +402,55 @@ class Tables:
         return BeamQuality(**{**figures, "settings": _settings(figures["settings"])})
 
     def run(self, photons, kv=100, inherent=2.5, al=1, cu=0, clock: Optional[str] = None,
-            seed: Optional[int] = None, threads: int = 1, first_stream: int = 0, tracks: bool = False,
+            seed: Optional[int] = None, threads: int = 1, first_photon: int = 0, until: Optional[str] = None,
+            tracks: bool = False,
             progress: Optional[Callable[[int, int], object]] = None) -> RunResult:
         """Sends photons through the phantom, as ``quentra-sim run``.
 
         photons counts as the main window's batch does (2.7 sends two); a
         negative count raises InputError. The tube settings as for
         spectrum(), with the same cap at 149.5 kV and the same refusals.
-        clock is "hh:mm:ss" for the generator's warm-up; without it a seeded
-        run warms up as at 00:00:00 and an unseeded one at the local time,
-        read once; the result's clock records the one used, so that
-        ``clock=result.clock`` repeats an unseeded run.
-        threads > 1 runs streams first_stream ... first_stream + threads - 1
-        of the seed, one thread each (both need a seed); runs of different
-        streams of one seed add up to the run of them all. tracks records
-        every track point (one stream only). progress(done, total) is called
-        now and then from this thread, with total the photons of the run and
-        done worked out from the first stream's count, and at the end with
-        done = total; an exception from it ends the run. The
-        run lets other Python threads go on, and Ctrl+C stops it.
+        The run draws from the fine generator: photon i's numbers are keyed
+        by the seed and i alone (Philox4x32-10, 53-bit uniform numbers), so
+        the result is the same on any number of threads, and runs of
+        photons first_photon ... first_photon + photons - 1 of one seed add
+        up to the run of them all. seed=None takes a seed from the system's
+        entropy; the result's seed records it. threads shares the photons
+        out over that many threads. until="FIGURE=REL" (such as
+        "exit_scatter_to_primary=0.01") runs whole rounds of 262144 photons
+        until that figure's relative standard error is at most REL, with
+        photons the most to run; the stopping point is the same on any
+        number of threads, and the result's until_met says whether it was
+        reached. tracks records every track point (one
+        thread only). progress(done, total) is called now and then from this
+        thread with the photons done and the run's, and at the end with
+        done = total; an exception from it ends the run. The run lets other
+        Python threads go on, and Ctrl+C stops it.
 
-        The generator is the program's own: every uniform number is one of
-        16384 values, so no free path exceeds 9.70 mean free paths and no
-        primary photon crosses the 20 cm of tissue where its attenuation
-        coefficient exceeds 0.485 per cm; low-kV transmission falls short
-        of Beer-Lambert accordingly.
+        clock="hh:mm:ss" instead runs the program's own generator, warmed up
+        by that clock, exactly as the desktop program draws (one thread, no
+        seed, no first_photon). Its every uniform number is one of 16384
+        values, so no free path exceeds 9.70 mean free paths and no primary
+        photon crosses the 20 cm of tissue where its attenuation coefficient
+        exceeds 0.485 per cm; low-kV transmission falls short of
+        Beer-Lambert accordingly.
         """
         if seed is not None:
             seed = _whole("seed", seed, 0, _MAX_SEED)
         threads = _whole("threads", threads, 1, 1024)
-        first_stream = _whole("first_stream", first_stream, 0, _LAST_STREAM)
+        first_photon = _whole("first_photon", first_photon, 0, _MAX_SEED)
         if clock is not None:
             if not isinstance(clock, str):
                 raise TypeError(f"clock wants a text hh:mm:ss, not {_type_name(clock)}")
             clock = _text("clock", clock)
+        if until is not None:
+            if not isinstance(until, str):
+                raise TypeError(f"until wants a text FIGURE=REL, not {_type_name(until)}")
+            until = _text("until", until)
         if progress is not None and not callable(progress):
             raise TypeError("progress wants a function of (done, total)")
         raw = _core.run(self._data, _entry_text("photons", photons), _tube(kv, inherent, al, cu), clock, seed,
-                        threads, first_stream, bool(tracks), progress)
+                        threads, first_photon, until, bool(tracks), progress)
         track_rows = None
         if tracks:
             columns = raw.pop("tracks")
@@ -407,7 +460,11 @@ class Tables:
         settings = _settings(raw.pop("settings"))
         table = raw.pop("exit_spectrum")
         exit_spectrum = np.empty(len(table), dtype=EXIT_SPECTRUM_DTYPE)
+        errors = raw.pop("exit_spectrum_standard_error")
+        exit_errors = np.empty(len(errors), dtype=EXIT_SPECTRUM_ERROR_DTYPE)
         for j, name in enumerate(EXIT_SPECTRUM_DTYPE.names):
             exit_spectrum[name] = table[:, j]
-        return RunResult(**raw, exit_spectrum=exit_spectrum, tracks=track_rows, seed=seed,
-                         first_stream=first_stream, streams=threads, settings=settings)
+            exit_errors[name] = errors[:, j]
+        figures = {name: Estimate(value, error) for name, value, error in raw.pop("figures")}
+        return RunResult(**raw, exit_spectrum=exit_spectrum, exit_spectrum_standard_error=exit_errors,
+                         figures=figures, tracks=track_rows, settings=settings)

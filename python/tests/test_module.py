@@ -1,4 +1,4 @@
-"""The package's own rules: streams, arguments, data lookup, progress and stopping."""
+"""The package's own rules: photon ranges, seeds, arguments, data lookup, progress and stopping."""
 import os
 import signal
 import threading
@@ -34,36 +34,49 @@ def assert_same(a, b):
     assert np.array_equal(a[1], b[1]) and np.array_equal(a[2], b[2])
 
 
-def test_stream_ranges_add_up_to_the_whole_run(tables):
+def test_photon_ranges_add_up_to_the_whole_run_on_any_threads(tables):
     whole = tables.run(4000, kv=80, seed=11, threads=4)
-    halves = [tables.run(2000, kv=80, seed=11, threads=2, first_stream=k) for k in (0, 2)]
-    singles = [tables.run(1000, kv=80, seed=11, first_stream=k) for k in range(4)]
+    assert_same(figures(whole), figures(tables.run(4000, kv=80, seed=11)))
+    halves = [tables.run(2000, kv=80, seed=11, threads=k + 1, first_photon=k * 2000) for k in (0, 1)]
+    singles = [tables.run(1000, kv=80, seed=11, first_photon=k * 1000) for k in range(4)]
     assert_same(figures(whole), added_up(halves))
     assert_same(figures(whole), added_up(singles))
     # Another range of the same seed is another run.
-    assert figures(tables.run(1000, kv=80, seed=11, first_stream=4))[0] != figures(singles[0])[0]
+    assert figures(tables.run(1000, kv=80, seed=11, first_photon=4000))[0] != figures(singles[0])[0]
+    assert (whole.generator, whole.seed, whole.clock, halves[1].first_photon) == ("fine", 11, None, 2000)
 
 
-def test_one_stream_records_its_tracks_at_any_first_stream(tables):
-    plain = tables.run(50, seed=5, first_stream=9)
-    traced = tables.run(50, seed=5, first_stream=9, tracks=True)
+def test_tracks_number_the_photons_of_their_range(tables):
+    plain = tables.run(50, seed=5, first_photon=900)
+    traced = tables.run(50, seed=5, first_photon=900, tracks=True)
     assert_same(figures(plain), figures(traced))
-    assert set(np.unique(traced.tracks["photon"])) == set(range(1, 51))
+    assert set(np.unique(traced.tracks["photon"])) == set(range(901, 951))
     assert traced.tracks.dtype == quentra.TRACK_DTYPE
 
 
+def test_an_unseeded_run_takes_a_seed_that_repeats_it(tables):
+    first, second = tables.run(300), tables.run(300)
+    assert first.seed != second.seed and first.generator == "fine" and first.clock is None
+    assert not np.array_equal(first.histogram, second.histogram)
+    again = tables.run(300, seed=first.seed, threads=3)
+    assert_same(figures(again), figures(first))
+    assert again.energy_imparted_per_photon_keV == first.energy_imparted_per_photon_keV
+
+
 @pytest.mark.parametrize("kwargs, message", [
-    (dict(threads=2), "threads needs seed"),
-    (dict(first_stream=1), "first_stream needs seed: streams are streams of a seed"),
-    (dict(seed=1, threads=2, first_stream=4294967295),
-     "first_stream 4294967295 with threads 2 runs past the last stream, 4294967295"),
-    (dict(seed=1, first_stream=4294967296), "first_stream wants a whole number from 0 to 4294967295"),
+    (dict(threads=2, clock="01:02:03"), "threads needs the fine generator: clock runs the program's own generator"),
+    (dict(first_photon=1, clock="01:02:03"), "first_photon needs the fine generator"),
+    (dict(seed=1, clock="01:02:03"), "clock and seed do not go together"),
+    (dict(seed=1, first_photon=2**64 - 5),
+     "first_photon 18446744073709551611 with photons 10 runs past the last photon index, 18446744073709551615"),
+    (dict(seed=1, first_photon=2**64), "first_photon wants a whole number from 0 to 18446744073709551615"),
+    (dict(first_photon=2**63 - 5, tracks=True), "first_photon 9223372036854775803: tracks number their photons"),
     (dict(seed=1, threads=0), "threads wants a whole number from 1 to 1024"),
     (dict(seed=1, threads=1025), "threads wants a whole number from 1 to 1024"),
     (dict(seed=1, threads=2.0), "threads wants a whole number"),
     (dict(seed=-1), "seed wants a whole number from 0 to 18446744073709551615, not -1"),
     (dict(seed=2**64), "seed wants a whole number"),
-    (dict(seed=1, threads=2, tracks=True), "tracks are recorded for one stream; leave out threads"),
+    (dict(seed=1, threads=2, tracks=True), "tracks are recorded for one thread; leave out threads"),
     (dict(clock="24:00:00"), 'clock wants hh:mm:ss, not "24:00:00"'),
     (dict(clock=""), 'clock wants hh:mm:ss, not ""'),
     (dict(kv=float("nan")), "kv wants a finite number, not nan"),
@@ -167,8 +180,8 @@ def test_progress_of_the_largest_run_is_a_whole_number(tables):
         raise Stop
 
     with pytest.raises(Stop):
-        tables.run(2**60, seed=1, threads=1024, progress=progress)
-    assert seen == [1024 * 2**53]  # each stream stops counting at 2^53
+        tables.run(2**62, seed=1, threads=1024, progress=progress)
+    assert seen == [2**62] and type(seen[0]) is int
 
 
 @pytest.mark.parametrize("call, error, message", [

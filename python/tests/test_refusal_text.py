@@ -30,7 +30,7 @@ def assert_safe(message):
     (lambda t: t.run(1, kv="0" + HOSTILE), r'read from "0\x1b]0;x\x07\x00tail"'),
     (lambda t: t.run(1, seed="\x1b[2J"), r'seed wants a whole number from 0 to 18446744073709551615, not "\x1b[2J"'),
     (lambda t: t.run(1, seed=1, threads="\x07"), r'threads wants a whole number from 1 to 1024, not "\x07"'),
-    (lambda t: t.run(1, seed=1, first_stream=b"\x1b"), r"first_stream wants a whole number"),
+    (lambda t: t.run(1, seed=1, first_photon=b"\x1b"), r"first_photon wants a whole number"),
     (lambda t: t.run(1, clock="\x1b" * 100), r'"\x1b\x1b'),
 ])
 def test_refusals_quote_the_caller_s_text(tables, call, shown):
@@ -56,24 +56,13 @@ def test_the_package_quotes_as_the_core_does():
 
 
 @pytest.mark.parametrize("kwargs", [dict(), dict(kv=70, al=3)])
-def test_an_unseeded_run_records_its_clock_and_repeats_with_it(tables, kwargs):
-    first = tables.run(300, **kwargs)
-    assert len(first.clock) == 8 and first.clock[2] == first.clock[5] == ":"
+def test_a_run_with_a_clock_repeats_with_it(tables, kwargs):
+    first = tables.run(300, clock="12:34:56", **kwargs)
+    assert (first.clock, first.seed, first.generator) == ("12:34:56", None, "program")
     again = tables.run(300, clock=first.clock, **kwargs)
-    assert again.clock == first.clock
     assert again.counters == first.counters
     assert np.array_equal(again.histogram, first.histogram)
     assert again.energy_imparted_per_photon_keV == first.energy_imparted_per_photon_keV
-
-
-@pytest.mark.parametrize("kwargs, clock", [
-    (dict(seed=4), "00:00:00"),
-    (dict(seed=4, clock="12:34:56"), "12:34:56"),
-    (dict(clock="01:02:03"), "01:02:03"),
-    (dict(seed=4, threads=3), "00:00:00"),
-])
-def test_the_clock_used_is_recorded(tables, kwargs, clock):
-    assert tables.run(50, **kwargs).clock == clock
 
 
 def odd_folder(data, parent):

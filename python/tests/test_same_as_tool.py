@@ -1,10 +1,13 @@
 """The module gives what quentra-sim gives for the same inputs, bit for bit."""
 import csv
 import io
+import json
 import math
 
 import numpy as np
 import pytest
+
+import quentra
 
 TUBES = [
     dict(kv=100, inherent=2.5, al=1, cu=0),
@@ -28,12 +31,16 @@ def csv_rows(path):
         return list(csv.DictReader(f))
 
 
-def ratio_text(ratio):
-    if math.isnan(ratio):
+def figure_text(x, decimals):
+    if math.isnan(x):
         return "undefined"
-    if math.isinf(ratio):
+    if math.isinf(x):
         return "inf"
-    return f"{ratio:.6f}"
+    return f"{x:.{decimals}f}"
+
+
+def error_texts(errors):
+    return [figure_text(x, 1) for x in errors]
 
 
 @pytest.mark.parametrize("tube", TUBES)
@@ -60,7 +67,8 @@ RUNS = [
     (2000, TUBES[0], None, 7, 1, True),
     (3001, TUBES[1], None, 7, 3, False),
     (500, TUBES[2], "12:34:56", None, 1, True),
-    (1500, TUBES[3], "01:02:03", 2**64 - 1, 2, False),
+    (1500, TUBES[3], None, 2**64 - 1, 2, False),
+    (700, TUBES[3], "01:02:03", None, 1, False),
     (0, TUBES[0], None, 3, 1, False),
 ]
 
@@ -68,7 +76,7 @@ RUNS = [
 @pytest.mark.parametrize("photons, tube, clock, seed, threads, tracks", RUNS)
 def test_run(tables, sim, tmp_path, photons, tube, clock, seed, threads, tracks):
     args = ["run", "--data", tables.data_dir, "--photons", photons, *tube_args(tube),
-            "--histogram", tmp_path / "h.csv", "--exit-spectrum", tmp_path / "e.csv"]
+            "--histogram", tmp_path / "h.csv", "--exit-spectrum", tmp_path / "e.csv", "--json", tmp_path / "r.json"]
     if clock:
         args += ["--clock", clock]
     if seed is not None:
@@ -79,29 +87,52 @@ def test_run(tables, sim, tmp_path, photons, tube, clock, seed, threads, tracks)
     assert status == 0, err
     result = tables.run(photons, **tube, clock=clock, seed=seed, threads=threads, tracks=tracks)
 
+    # Every printed figure, in order, as the tool formats it.
     expected = printed(out)
-    ours = {name: str(getattr(result, name)) for name in expected}
-    if "interactions_per_photon" in expected:
-        ours["interactions_per_photon"] = f"{result.interactions_per_photon:.4f}"
-    else:
-        assert result.interactions_per_photon is None
-    ours["exit_scatter_to_primary"] = ratio_text(result.exit_scatter_to_primary)
-    ours["energy_imparted_per_photon_keV"] = f"{result.energy_imparted_per_photon_keV:.6f}"
+    assert list(result.figures) == list(expected)
+    ours = {}
+    for name, (value, error) in result.figures.items():
+        if name in quentra._core.counter_names:  # the window's counters, exact as it shows them
+            ours[name] = f"{value}"
+        elif isinstance(value, int):
+            ours[name] = f"{value} \u00b1 {figure_text(error, 1)}"
+        else:
+            decimals = len(expected[name].split(" ")[0].split(".")[1]) if "." in expected[name] else 6
+            ours[name] = f"{figure_text(value, decimals)} \u00b1 {figure_text(error, decimals)}"
     assert ours == expected
+    # The attributes of old are the figures' values.
+    for name in ("transmitted", "coherent", "left_sides", "exit_multiple", "incident"):
+        assert getattr(result, name) == result.figures[name].value
+    # And the tool's JSON holds the same figures, bit for bit (null where
+    # there is none).
+    written = json.load(open(tmp_path / "r.json"))["figures"]
+    assert list(written) == list(result.figures)
+    for name, f in written.items():
+        for part, ours in zip(("value", "standard_error"), result.figures[name]):
+            theirs = f[part]
+            assert (not math.isfinite(ours)) if theirs is None else ours == theirs and type(ours) is type(theirs), \
+                (name, part)
 
     histogram = np.zeros(301, dtype=np.int64)
-    for row in csv_rows(tmp_path / "h.csv"):
+    rows = csv_rows(tmp_path / "h.csv")
+    for row in rows:
         histogram[int(row["bin"])] = int(row["count"])
     assert np.array_equal(result.histogram, histogram)
+    shown = [int(row["bin"]) for row in rows]
+    assert error_texts(result.histogram_standard_error[shown]) == [row["standard_error"] for row in rows]
 
-    # The columns by the names the tool gives them.
+    # The columns by the names the tool gives them, each followed by its error.
     rows = csv_rows(tmp_path / "e.csv")
-    assert list(result.exit_spectrum.dtype.names) == list(rows[0])[2:]
-    for name in result.exit_spectrum.dtype.names:
+    names = result.exit_spectrum.dtype.names
+    assert [c for name in names for c in (name, f"{name}_standard_error")] == list(rows[0])[2:]
+    assert result.exit_spectrum_standard_error.dtype.names == names
+    for name in names:
         column = np.zeros(301, dtype=np.int64)
         for row in rows:
             column[int(row["bin"])] = int(row[name])
         assert np.array_equal(result.exit_spectrum[name], column), name
+        assert error_texts(result.exit_spectrum_standard_error[name][1:]) == \
+            [row[f"{name}_standard_error"] for row in rows], name
 
     if tracks:
         rows = csv_rows(tmp_path / "t.csv")

@@ -2,8 +2,8 @@
 # What `quentra-sim merge` reads: files of any size, depth and content are
 # refused at once by their place or the rule they break, in one printable
 # line; every real result, odd photon counts and unseeded runs included, is
-# accepted; the data digests are those of the bytes the run loaded; an
-# unseeded result records its clock.
+# accepted; the data digests are those of the bytes the run loaded; a result
+# of the program's generator records its clock, which repeats it.
 #
 # Usage: merge_input_test.sh SIM DATA
 set -uo pipefail
@@ -14,17 +14,18 @@ cd "$work"
 
 seed=(--seed 2026)
 "$sim" run --photons 1000 "${seed[@]}" --json one0.json >/dev/null
-"$sim" run --photons 1000 "${seed[@]}" --first-stream 1 --json one1.json >/dev/null
+"$sim" run --photons 1000 "${seed[@]}" --first-photon 1000 --json one1.json >/dev/null
 
 # Every result a run writes reads back and merges: odd and small photon
-# counts, streams that ran no photon, later streams, unseeded runs.
+# counts, threads that ran no photon, ranges up to the last photon index,
+# unseeded runs, runs of the program's generator.
 accepted=(
   "--photons 2.7"
   "--photons 0"
   "--photons 0.5 --seed 3"
-  "--photons 15.5 --seed 3 --threads 5 --first-stream 7"
+  "--photons 15.5 --seed 3 --threads 5 --first-photon 7"
   "--photons 0 --seed 3 --threads 4"
-  "--photons 1002 --seed 3 --threads 3 --first-stream 4294967293"
+  "--photons 1002 --seed 3 --threads 3 --first-photon 18446744073709550614"
   "--photons 700 --clock 23:59:59"
   "--photons 700"
   "--photons 500 --seed 18446744073709551615 --kv 80 --al 2.5 --cu 0.1 --inherent 1"
@@ -57,7 +58,7 @@ deep deep_key.json '{"program":"quentra-sim","version":"1","other":' 100000 '}'
 edit nested_version.json 'j["version"] = [[[[1]]]]'
 edit long_list.json 'j["version"] = list(range(200000))'
 head -c 70000000 /dev/zero | tr '\0' ' ' >spaces.json
-edit esc_kv.json 'j["settings"]["kv"] = {"text": "\x1b[2J\x07\r\n90", "value": 0}; j["streams"]["first"] = 5'
+edit esc_kv.json 'j["settings"]["kv"] = {"text": "\x1b[2J\x07\r\n90", "value": 0}; j["photon_ranges"][0]["first"] = 5'
 edit esc_version.json 'j["version"] = "\x1b]0;title\x07\r\n"'
 edit nul_version.json 'j["version"] = "1\x00 hidden"'
 edit long_version.json 'j["version"] = "v" * 10000000'
@@ -77,25 +78,52 @@ edit exit_spectrum.json 'j["exit_spectrum"]["multiple"][60] += 1'
 edit energy.json 'j["tally"]["incident_energy_units"] = str(int(j["tally"]["incident_energy_units"]) + 1)'
 edit leaving.json 'j["tally"]["leaving_energy_units"] = str(int(j["tally"]["incident_energy_units"]) + 1)'
 edit near_max.json 'j["counters"]["coherent"] = 2**63 - 1; j["counters"]["incoherent"] = 2**63 - 1'
-edit figure_interactions.json 'j["counters"]["interactions_per_photon"] = "garbage"'
-edit figure_ratio.json 'j["tally"]["exit_scatter_to_primary"] *= 2'
+edit figure_interactions.json 'j["figures"]["interactions_per_photon"]["value"] = "garbage"'
+edit figure_ratio.json 'j["figures"]["exit_scatter_to_primary"]["standard_error"] *= 2'
 edit figure_unit.json 'j["tally"]["energy_unit_keV"] = 1'
-edit figure_imparted.json 'j["tally"]["energy_imparted_per_photon_keV"] = None'
+edit figure_coarse_unit.json 'j["per_photon_sums"]["energy_unit_keV"] = 2**-60'
+edit figure_imparted.json 'j["figures"]["energy_imparted_per_photon_keV"]["value"] = None'
+edit figure_missing.json 'del j["figures"]["left_sides"]'
+# Sums of squares that no photons give, and energies that do not add up.
+edit squares_low.json 'j["per_photon_sums"]["coherent_squares"] = j["counters"]["coherent"] - 1'
+edit squares_spread.json 'j["per_photon_sums"]["incoherent_squares"] = j["counters"]["incoherent"] ** 2 // 2000'
+edit squares_parts.json 'q = j["per_photon_sums"]; q["interactions_squares"] = q["coherent_squares"] + q["incoherent_squares"]'
+edit faces.json 'j["tally"]["left_sides_energy_units"] = str(int(j["tally"]["left_sides_energy_units"]) + 1)'
+edit face_range.json 'j["tally"]["exit_multiple_energy_units"] = str(int(j["tally"]["exit_multiple_energy_units"]) // 100)'
+edit face_squares.json 'j["per_photon_sums"]["left_sides_energy_squares"] = "1"'
+edit imparted.json 'j["per_photon_sums"]["imparted_energy_units"] = str(int(j["per_photon_sums"]["imparted_energy_units"]) + 2000)'
+edit imparted_squares.json 'j["per_photon_sums"]["imparted_energy_squares"] = "0"'
 edit digest.json 'j["data"]["Copper.dat"]["sha256"] = "abc"'
 edit digest_upper.json 'j["data"]["Copper.dat"]["sha256"] = j["data"]["Copper.dat"]["sha256"].upper()'
-edit unseeded_streams.json 'j["seed"] = None; j["streams"] = {"first": 1, "count": 1}'
+edit fine_clock.json 'j["settings"]["clock"] = "01:02:03"'
+edit program_seed.json 'j["generator"] = "program"'
+edit program_first.json 'j["generator"] = "program"; j["seed"] = None; j["settings"]["clock"] = "01:02:03"; j["photon_ranges"][0]["first"] = 3'
+edit ranges_overlap.json 'j["photon_ranges"] = [{"first": 0, "count": 600}, {"first": 599, "count": 400}]'
+edit until_met.json 'j["until"] = {"figure": "transmitted", "relative_standard_error": 1e-9, "met": True}'
+edit until_figure.json 'j["until"] = {"figure": "incident", "relative_standard_error": 0.1, "met": True}'
+edit ranges_empty.json 'j["photon_ranges"] = []'
+edit range_past.json 'j["photon_ranges"][0]["first"] = 2**64 - 999'
 sed 's/"seed": 2026,/"seed": 2026, "seed": 7,/' one0.json >duplicate.json
 sed 's/"kv": {/"kv": {"text": "80", /' one0.json >duplicate_inner.json
 sed 's/"left_sides": [0-9]*/"left_sides": 1e400/' one0.json >huge_number.json
 sed "s/\"left_sides\": [0-9]*/\"left_sides\": $(printf '9%.0s' {1..400})/" one0.json >huge_integer.json
-# Parts that are each sound but overflow when added up.
+# Parts that are each sound but overflow when added up: 3e9 coherent
+# scatterings among 1000 photons, some with many, and the figures they give.
 python3 - <<'EOF'
-import json
-for name, key in (("one0.json", "coherent"), ("one1.json", "incoherent")):
+import json, math
+for name in ("one0.json", "one1.json"):
     j = json.load(open(name))
-    j["counters"][key] = 3 * 2**61
-    c = j["counters"]
-    c["interactions_per_photon"] = float(c["photoelectric"] + c["coherent"] + c["incoherent"]) / float(c["incident"])
+    c, q, f = j["counters"], j["per_photon_sums"], j["figures"]
+    n = c["incident"]
+    c["coherent"] = 3 * 10**9
+    q["coherent_squares"] = 4 * 10**18
+    q["interactions_squares"] = 47 * 10**17
+    def error(s, squares):
+        return math.sqrt(float(n * squares - s * s) / float(n - 1))
+    f["coherent"] = {"value": c["coherent"], "standard_error": error(c["coherent"], q["coherent_squares"])}
+    s = c["photoelectric"] + c["coherent"] + c["incoherent"]
+    f["interactions_per_photon"] = {"value": float(s) / float(n),
+                                    "standard_error": error(s, q["interactions_squares"]) / float(n)}
     json.dump(j, open("big_" + name, "w"), indent=1)
 EOF
 mkdir folder.json
@@ -125,21 +153,38 @@ refusals=(
   "kv_text.json: settings.kv: the value 100.0 is not what the text \"50\" reads as, 50.0|kv_text.json"
   "photons_value.json: settings.photons: the value 99 is not what the text \"1000\" reads as, 1000.0|photons_value.json"
   "al_null.json: settings.al: the value null is not what the text \"1\" reads as, 1.0|al_null.json"
-  "budget.json: photons_per_stream: 1000 differs from the 999 photons that settings.photons gives stream 0|budget.json"
+  "budget.json: photon_ranges: hold 1000 photons, not the 999 of settings.photons|budget.json"
   "balance.json: counters.photoelectric|balance.json"
   "transmitted.json: counters.transmitted:|transmitted.json"
   "exit_spectrum.json: exit_spectrum.multiple: adds up to|exit_spectrum.json"
   "energy.json: tally.incident_energy_units: differs from the energies of the histogram|energy.json"
   "leaving.json: tally.leaving_energy_units: more than tally.incident_energy_units|leaving.json"
   "near_max.json: counters: photoelectric + coherent + incoherent overflows a 64-bit count|near_max.json"
-  "big_one1.json: adding it up overflows photoelectric + coherent + incoherent|big_one0.json big_one1.json"
-  "figure_interactions.json: counters.interactions_per_photon: \"garbage\" is not what the counts give|figure_interactions.json"
-  "figure_ratio.json: tally.exit_scatter_to_primary: |figure_ratio.json"
-  "figure_unit.json: tally.energy_unit_keV: 1 is not what the counts give|figure_unit.json"
-  "figure_imparted.json: tally.energy_imparted_per_photon_keV: null is not what the counts give|figure_imparted.json"
+  "big_one1.json: adding it up overflows per_photon_sums.interactions_squares|big_one0.json big_one1.json"
+  "figure_interactions.json: figures.interactions_per_photon.value: \"garbage\" is not what the sums give|figure_interactions.json"
+  "figure_ratio.json: figures.exit_scatter_to_primary.standard_error: |figure_ratio.json"
+  "figure_unit.json: tally.energy_unit_keV: 1 is not what the sums give|figure_unit.json"
+  "figure_coarse_unit.json: per_photon_sums.energy_unit_keV: 8.673617379884035e-19 is not what the sums give|figure_coarse_unit.json"
+  "figure_imparted.json: figures.energy_imparted_per_photon_keV.value: null is not what the sums give|figure_imparted.json"
+  "figure_missing.json: figures.left_sides: is missing|figure_missing.json"
+  "squares_low.json: per_photon_sums.coherent_squares: |squares_low.json"
+  "squares_spread.json: per_photon_sums.incoherent_squares: |squares_spread.json"
+  "squares_parts.json: per_photon_sums.interactions_squares: less than counters.photoelectric + coherent_squares|squares_parts.json"
+  "faces.json: tally.leaving_energy_units: is not the faces' energies added up|faces.json"
+  "face_range.json: tally.exit_multiple_energy_units: is not the energy of|face_range.json"
+  "face_squares.json: per_photon_sums.left_sides_energy_squares: is not the sum of the squares of|face_squares.json"
+  "imparted.json: per_photon_sums.imparted_energy_units: differs from the incident energy less the leaving energy|imparted.json"
+  "imparted_squares.json: per_photon_sums.imparted_energy_squares: cannot be the sum of the squares|imparted_squares.json"
   "digest.json: data.Copper.dat.sha256: wants 64 lower-case hexadecimal digits, not \"abc\"|digest.json"
   "digest_upper.json: data.Copper.dat.sha256: wants 64 lower-case hexadecimal digits|digest_upper.json"
-  "unseeded_streams.json: streams: an unseeded run takes stream 0 only|unseeded_streams.json"
+  "fine_clock.json: settings.clock: a run of the fine generator has no clock|fine_clock.json"
+  "program_seed.json: settings.clock: is missing: a run of the program's generator has its clock|program_seed.json"
+  "program_first.json: photon_ranges: a run of the program's generator runs photons from 0, in one range|program_first.json"
+  "ranges_overlap.json: photon_ranges[1]: photon 599 does not come after the range before it|ranges_overlap.json"
+  "until_met.json: until.met: true is not what the figures give, false|until_met.json"
+  "until_figure.json: until.figure: \"incident\" is no figure a run runs until|until_figure.json"
+  "ranges_empty.json: photon_ranges: wants an array of at least one photon range|ranges_empty.json"
+  "range_past.json: photon_ranges[0]: photons from 18446744073709550617 on, 1000 of them, run past the last photon index|range_past.json"
   "duplicate.json: seed: stands twice in its object|duplicate.json"
   "duplicate_inner.json: settings.kv.text: stands twice in its object|duplicate_inner.json"
   "huge_number.json: not JSON: number out of range at line|huge_number.json"
@@ -197,12 +242,16 @@ done
 check "UTF-8 tube text is recorded as given" status_is 0 "$sim" run --photons 10 --al "1 mm ä" --json utf8.json
 check "UTF-8 tube text reads back" status_is 0 "$sim" merge utf8.json
 
-# An unseeded result records the clock it used, and that clock reproduces it.
+# A result of the program's generator records its clock, which repeats it;
+# one of the fine generator, the seed, taken from the system's entropy.
+"$sim" run --photons 2000 --clock 07:08:09 --json program.json >program.txt
+clock=$(python3 -c 'import json; j = json.load(open("program.json")); print(j["settings"]["clock"], j["generator"], j["seed"])')
+check "a result of the program's generator records its clock" [ "$clock" = "07:08:09 program None" ]
 "$sim" run --photons 2000 --json unseeded.json >unseeded.txt
-clock=$(python3 -c 'import json; print(json.load(open("unseeded.json"))["settings"]["clock"])')
-check "an unseeded result records its clock ($clock)" grep -qE '^[0-2][0-9]:[0-5][0-9]:[0-5][0-9]$' <<<"$clock"
-"$sim" run --photons 2000 --clock "$clock" >again.txt 2>/dev/null
-check "the recorded clock gives the same run" cmp -s unseeded.txt again.txt
+seed_taken=$(python3 -c 'import json; j = json.load(open("unseeded.json")); print(j["seed"], j["generator"], j["settings"]["clock"])')
+check "an unseeded result records its seed ($seed_taken)" grep -qE '^[0-9]+ philox4x32-10 None$' <<<"$seed_taken"
+"$sim" run --photons 2000 --seed "${seed_taken%% *}" >again.txt 2>/dev/null
+check "the recorded seed gives the same run" cmp -s unseeded.txt again.txt
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -52,7 +52,7 @@ wait
 "$sim" "${run[@]}" --json /dev/stdout 2>err | cat >piped
 check "--json /dev/stdout onto a pipe exits 0" [ "${PIPESTATUS[0]}" -eq 0 ]
 check "--json /dev/stdout onto a pipe: the output, then the counters" \
-  bash -c 'head -c "$(stat -c %s ref.json)" piped | cmp -s - ref.json && tail -1 piped | grep -q energy_imparted'
+  bash -c 'head -c "$(stat -c %s ref.json)" piped | cmp -s - ref.json && tail -1 piped | grep -q energy_leaving_sides'
 # A name of one of this process's descriptors is written through that
 # descriptor, in place: a file opened by `>>` keeps what it held, and what is
 # printed there after follows the output.
@@ -69,7 +69,7 @@ for name in /dev/stdout /dev/stderr /dev/fd/3 /proc/self/fd/3; do
     bash -c "{ echo keep; cat ref.json; } | cmp -s - <(head -c $((size + 5)) log)"
 done
 check "--json /dev/stdout onto a file opened by >>: the counters follow" \
-  bash -c "printf 'keep\n' >log && '$sim' ${run[*]} --json /dev/stdout >>log && tail -1 log | grep -q energy_imparted"
+  bash -c "printf 'keep\n' >log && '$sim' ${run[*]} --json /dev/stdout >>log && tail -1 log | grep -q energy_leaving_sides"
 check "--json onto a descriptor that is not open: exits 1" status_is 1 "$sim" "${run[@]}" --json /dev/fd/7 7>&-
 check "--json onto a descriptor that is not open: says why" \
   grep -qx "quentra-sim: /dev/fd/7: cannot be written (Bad file descriptor)" err

@@ -35,7 +35,20 @@ check "no filtration: homogeneity in Cu below 1" bash -c "awk '/^homogeneity_cu:
 "$sim" validate >"$work/v" 2>"$work/err"
 check "validate exits 0" [ $? -eq 0 ]
 check "table header" grep -qx '| check | reference (source) | program | tolerance | result |' "$work/v"
-check "at least twelve passing rows" bash -c "[ \$(grep -c '| pass |\$' '$work/v') -ge 12 ]"
+check "at least twenty passing rows" bash -c "[ \$(grep -c '| pass |\$' '$work/v') -ge 20 ]"
+for kv in 100 50 30 25; do
+  check "fine transmission row at $kv kV passes" \
+    grep -qE "^\| transmitted primary fraction, fine generator, $kv kV, .* z = [-+][0-9.]+ \| .* \| pass \|\$" "$work/v"
+done
+check "four fine angle rows pass" \
+  bash -c "[ \$(grep -cE '^\| (in)?coherent scattering angle, fine generator, .* \| pass \|\$' '$work/v') -eq 4 ]"
+# The program's own generator at 30 and 25 kV: information under the known
+# differences, its cap named, no row of the table.
+check "free-path cap named" grep -q '9\.70 mean free paths' "$work/v"
+for kv in 30 25; do
+  check "program's generator at $kv kV shown, not checked" \
+    bash -c "sed -n '/^Where the model is known to differ/,\$p' '$work/v' | grep -qE '^  - $kv kV, .* against Beer–Lambert .*, z = -[0-9.]+ '"
+done
 check "no failing row" bash -c "! grep -q '| fail |' '$work/v'"
 check "known differences listed" grep -q '^Where the model is known to differ' "$work/v"
 "$sim" validate --data "$data" >"$work/v2"

@@ -27,7 +27,9 @@ check "photons abc sends none" grep -qx 'incident: 0' "$work/out"
 check "tracks header" bash -c "head -1 '$work/t.csv' | grep -qx 'photon,kind,x,y,z,colour'"
 check "one focus per photon" bash -c "[ \$(grep -c ',focus,0,0,-80,12\$' '$work/t.csv') -eq 50 ]"
 check "kinds are focus, step, exit" bash -c "tail -n +2 '$work/t.csv' | cut -d, -f2 | sort -u | grep -vqxE 'focus|step|exit' && exit 1 || exit 0"
-check "histogram header" bash -c "head -1 '$work/h.csv' | grep -qx 'bin,energy_keV,count'"
+check "histogram header" bash -c "head -1 '$work/h.csv' | grep -qx 'bin,energy_keV,count,standard_error'"
+# Each bin's error is binomial out of the photons sent: sqrt(n (N - n) / (N - 1)).
+check "histogram errors are binomial" bash -c "tail -n +2 '$work/h.csv' | awk -F, '{ if (\$4 != sprintf(\"%.1f\", sqrt(\$3 * (50 - \$3) / 49))) exit 1 }'"
 check "histogram counts add up" bash -c "[ \$(tail -n +2 '$work/h.csv' | awk -F, '{s+=\$3} END {print s}') -eq 50 ]"
 check "histogram bins at or above 5 keV" bash -c "tail -n +2 '$work/h.csv' | awk -F, '\$1 < 10 {exit 1}'"
 
@@ -83,43 +85,56 @@ check "rows: one short of the count is refused" fails sample_rows "$work/rows_ok
 value() { grep "^$1: " "$work/out" | cut -d' ' -f2; }
 check "exit primaries are the transmitted photons" [ "$(value exit_primary)" = "$(value transmitted)" ]
 check "every photon ends once" bash -c "[ \$(( $(value photoelectric) + $(value exit_primary) + $(value exit_single_incoherent) + $(value exit_single_coherent) + $(value exit_multiple) + $(value left_entrance_face) + $(value left_sides) )) -eq 3000 ]"
-check "exit spectrum header" bash -c "head -1 '$work/x.csv' | grep -qx 'bin,energy_keV,primary,single_incoherent,single_coherent,multiple'"
-check "exit spectrum adds up" bash -c "[ \$(tail -n +2 '$work/x.csv' | awk -F, '{s+=\$3+\$4+\$5+\$6} END {print s}') -eq $(( $(value exit_primary) + $(value exit_single_incoherent) + $(value exit_single_coherent) + $(value exit_multiple) )) ]"
+check "exit spectrum header" bash -c "head -1 '$work/x.csv' | grep -qx 'bin,energy_keV,primary,primary_standard_error,single_incoherent,single_incoherent_standard_error,single_coherent,single_coherent_standard_error,multiple,multiple_standard_error'"
+check "exit spectrum errors are binomial" bash -c "tail -n +2 '$work/x.csv' | awk -F, '{ for (k = 3; k <= 9; k += 2) if (\$(k + 1) != sprintf(\"%.1f\", sqrt(\$k * (3000 - \$k) / 2999))) exit 1 }'"
+check "exit spectrum adds up" bash -c "[ \$(tail -n +2 '$work/x.csv' | awk -F, '{s+=\$3+\$5+\$7+\$9} END {print s}') -eq $(( $(value exit_primary) + $(value exit_single_incoherent) + $(value exit_single_coherent) + $(value exit_multiple) )) ]"
 "$sim" run --photons 3000 --clock 12:34:56 >"$work/out2"
 check "tallies change no counter" bash -c "head -5 '$work/out' | cmp -s - <(head -5 '$work/out2')"
 # The ratio needs primaries at the exit face: with scatter but no primary it
 # is inf, with nothing there at all undefined; never a number that reads as
 # "no scatter".
 "$sim" run --photons 400 --kv 40 --inherent 2.5 --al 0 --seed 1 >"$work/out"
-check "soft beam: no primary at the exit face" grep -qx 'exit_primary: 0' "$work/out"
-check "soft beam: scatter but no primary is inf" grep -qx 'exit_scatter_to_primary: inf' "$work/out"
+check "soft beam: no primary at the exit face" grep -qx 'exit_primary: 0 ± 0.0' "$work/out"
+check "soft beam: scatter but no primary is inf" grep -qx 'exit_scatter_to_primary: inf ± undefined' "$work/out"
 "$sim" run --photons 0 --clock 12:34:56 >"$work/out"
-check "no photon: the ratio is undefined" grep -qx 'exit_scatter_to_primary: undefined' "$work/out"
+check "no photon: the ratio is undefined" grep -qx 'exit_scatter_to_primary: undefined ± undefined' "$work/out"
 
-# Seeded streams: reproducible, independent of one another, summed over threads.
+# Seeded runs: reproducible, the same on any number of threads.
 "$sim" run --photons 4000 --seed 7 --threads 3 >"$work/s1"
-"$sim" run --photons 4000 --seed 7 --threads 3 >"$work/s2"
+"$sim" run --photons 4000 --seed 7 --threads 7 >"$work/s2"
 "$sim" run --photons 4000 --seed 8 --threads 3 >"$work/s3"
-check "same seed and threads, same run" cmp -s "$work/s1" "$work/s2"
+check "same seed, same run on other threads" cmp -s "$work/s1" "$work/s2"
 check "another seed, another run" bash -c "! cmp -s '$work/s1' '$work/s3'"
 check "threads share out every photon" grep -qx 'incident: 4000' "$work/s1"
-"$sim" run --photons 500 --seed 7 >"$work/s4"
-"$sim" run --photons 500 --seed 7 --clock 00:00:00 >"$work/s5"
-check "a seeded run warms up as at 00:00:00" cmp -s "$work/s4" "$work/s5"
 check "seed text is a usage error" status_is 2 "$sim" run --seed abc
 check "negative seed is a usage error" status_is 2 "$sim" run --seed -1
 check "zero threads is a usage error" status_is 2 "$sim" run --seed 1 --threads 0
-check "threads without seed" status_is 2 "$sim" run --threads 2
+check "threads with a clock" status_is 2 "$sim" run --threads 2 --clock 00:00:00
 check "tracks with threads" status_is 2 "$sim" run --seed 1 --threads 2 --tracks "$work/t2.csv"
+# Until precise: whole rounds of 262144 photons, the same on any threads;
+# a rule the photons run out before is a failure, with every output written.
+"$sim" run --seed 5 --until transmitted=0.015 --threads 3 --json "$work/u1.json" >"$work/u1"
+check "until: met after two rounds" grep -q '^incident: 524288\b' "$work/u1"
+"$sim" run --seed 5 --until transmitted=0.015 --json "$work/u2.json" >"$work/u2"
+check "until: the same on one thread" cmp -s "$work/u1.json" "$work/u2.json"
+check "until: recorded" grep -q '"met": true' "$work/u1.json"
+check "until: unmet is status 1" status_is 1 "$sim" run --seed 5 --until transmitted=0.015 --photons 300000 --json "$work/u3.json"
+check "until: unmet is said" grep -q "^quentra-sim: --until transmitted=0.015 not met: its relative standard error is .* after 300000 photons, the most --photons allows$" "$work/err"
+check "until: unmet still writes its result" grep -q '"met": false' "$work/u3.json"
+check "until: an unknown figure" status_is 2 "$sim" run --until nosuch=0.1
+check "until: an unknown figure is named" grep -q '^quentra-sim: --until: no figure "nosuch" to run until; the figures are transmitted, ' "$work/err"
+check "more photons than one run takes" status_is 1 "$sim" run --seed 1 --photons 1e19
+check "more photons than one run takes: said" grep -qF -- '--photons: at most 4611686018427387904 photons in one run, not "1e19"' "$work/err"
 
-# Photon counts beyond what the batch can count: the batch counts in a double,
-# which stops advancing at 2^53, so one stream never ends; split over
-# threads, each stream gets such a count and never ends either. Each run is
-# interrupted after a while and must still be running then.
-cases=("2e19" "2e19 --threads 2" "1e20 --threads 3" "1e400 --threads 2" "9007199254740992 --threads 2")
+# Photon counts beyond what the program's batch can count: it counts in a
+# double, which stops advancing at 2^53, so the run never ends; nor does a
+# run of the fine generator of 2^62 photons. Each run is interrupted after a
+# while and must still be running then.
+cases=("2e19 --clock 00:00:00" "1e400 --clock 00:00:00" "9007199254740992 --clock 00:00:00"
+       "4611686018427387904 --seed 1 --threads 2")
 for i in "${!cases[@]}"; do
   # shellcheck disable=SC2086
-  (timeout --preserve-status -s INT 2 "$sim" run --seed 1 --photons ${cases[$i]} >"$work/big$i" 2>"$work/bigerr$i"
+  (timeout --preserve-status -s INT 2 "$sim" run --photons ${cases[$i]} >"$work/big$i" 2>"$work/bigerr$i"
    echo $? >"$work/bigstatus$i") &
 done
 wait
@@ -180,7 +195,7 @@ check "option without value" status_is 2 "$sim" run --photons
 esc=$'\e]0;x\a\r'
 typed=(
   "run --bogus$esc 1" "run --photons 1 --photons$esc" "run --clock 1$esc" "run --seed 1$esc"
-  "run --seed 1 --threads 2$esc" "run --seed 1 --first-stream 1$esc" "run extra$esc"
+  "run --seed 1 --threads 2$esc" "run --seed 1 --first-photon 1$esc" "run extra$esc"
   "sample coherent --energy 5$esc" "sample coherent --energy 50 --count 1$esc" "bogus$esc"
 )
 for t in "${typed[@]}"; do

@@ -41,6 +41,7 @@ struct SketchTracer {
   void TrackStep(double, double, double, int) {}
   void ExitLine(const PhotonState&, const ScenePoint&) {}
   void Interacted(Interaction) {}
+  void Imparted(double) {}
   void Leave(const PhotonState&, const ScenePoint&, double) requires kPhotonLeave {}
   void Leave(double, double, double, double, double, double, double, bool) requires(!kPhotonLeave) {}
   void BatchEnd() requires kHasBatchEnd {}
@@ -211,6 +212,7 @@ TEST(PhotonBatch, PrimaryThatCrossesWithoutInteracting) {
   EXPECT_NEAR(e.y, -6.875, 1e-9);
   EXPECT_NEAR(e.z, 30, 1e-9);
   EXPECT_EQ(e.colour, kPrimaryColour);
+  EXPECT_TRUE(t.imparted.empty());
 }
 
 TEST(PhotonBatch, AbsorbedAtTheFirstInteraction) {
@@ -224,6 +226,7 @@ TEST(PhotonBatch, AbsorbedAtTheFirstInteraction) {
                                              "Yield",      "Pause",           "ShowCount photoelectric 1",
                                              "Yield",      "ChartBox",        "BatchEnd"};
   EXPECT_EQ(t.log, expected);
+  EXPECT_EQ(t.imparted, std::vector<double>{10.0});  // all of it
 
   // Entry (5, -5, 0) and the direction from the focus through it.
   const double s = std::log(2.0) / r.Mu(10).total;
@@ -270,6 +273,10 @@ TEST(PhotonBatch, ColourFollowsTheLastInteraction) {
   ASSERT_EQ(ph.exits.size(), 1u);
   EXPECT_EQ(ph.exits[0].colour, kCoherentColour);
   EXPECT_FALSE(ph.chartBox);
+  // The incoherent scattering's loss to its electron; the coherent one
+  // imparts nothing.
+  ASSERT_EQ(t.imparted.size(), 1u);
+  EXPECT_NEAR(t.imparted[0], 100 - after, 1e-9);
 }
 
 TEST(PhotonBatch, IncoherentScatteringBelowFiveKeVCountsAsAbsorbed) {
@@ -284,6 +291,11 @@ TEST(PhotonBatch, IncoherentScatteringBelowFiveKeVCountsAsAbsorbed) {
       "Yield",        "ChartBox", "BatchEnd"};
   ASSERT_GE(t.log.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(t.log.end() - tail.size(), t.log.end()), tail);
+  // The electron's share, then what the photon had left: all 5 keV.
+  ASSERT_EQ(t.imparted.size(), 2u);
+  EXPECT_GT(t.imparted[0], 0);
+  EXPECT_GT(t.imparted[1], 4.9);
+  EXPECT_DOUBLE_EQ(t.imparted[0] + t.imparted[1], 5.0);
 }
 
 TEST(PhotonBatch, BackscatterOutOfTheEntranceFaceIsNotTransmitted) {

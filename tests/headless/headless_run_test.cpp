@@ -17,9 +17,15 @@ namespace quentra {
 namespace {
 
 // Names in the form of command-line options, to tell them from the keywords.
-constexpr ArgumentNames kOptions{"--seed",          "--threads",      "--first-stream",
-                                 "--clock",         "--photons",      {"--kv", "--inherent", "--al", "--cu"},
-                                 "--tracks writes", "--picture draws"};
+constexpr ArgumentNames kOptions{"--seed",
+                                 "--threads",
+                                 "--first-photon",
+                                 "--clock",
+                                 "--photons",
+                                 "--until",
+                                 {"--kv", "--inherent", "--al", "--cu"},
+                                 "--tracks writes",
+                                 "--picture draws"};
 
 HeadlessRunRequest Request(const ArgumentNames& names = kKeywordNames) {
   HeadlessRunRequest r;
@@ -56,36 +62,75 @@ TEST(CheckRunArguments, EachRuleIsWordedInTheCallersNames) {
        R"(threads wants a whole number from 1 to 1024, not "0")"},
       {[](auto& r) { r.threads = Number(1025); }, "--threads wants a whole number from 1 to 1024, not 1025",
        "threads wants a whole number from 1 to 1024, not 1025"},
-      {[](auto& r) { r.threads = Text("2"); }, "--threads needs --seed: each thread runs its own seeded stream",
-       "threads needs seed: each thread runs its own seeded stream"},
-      // Given at all, a first stream needs a seed, before its value counts.
-      {[](auto& r) { r.firstStream = Text("x"); }, "--first-stream needs --seed: streams are streams of a seed",
-       "first_stream needs seed: streams are streams of a seed"},
+      // The clock is the program's generator's: no seed, one thread, no range.
       {[](auto& r) {
          r.seed = Number(1);
-         r.firstStream = Text("4294967296");
+         r.clock = "12:00:00";
        },
-       R"(--first-stream wants a whole number from 0 to 4294967295, not "4294967296")",
-       R"(first_stream wants a whole number from 0 to 4294967295, not "4294967296")"},
+       "--clock and --seed do not go together: --clock runs the program's own generator, warmed up by the clock, "
+       "and --seed the fine generator, which has none",
+       "clock and seed do not go together: clock runs the program's own generator, warmed up by the clock, and "
+       "seed the fine generator, which has none"},
       {[](auto& r) {
-         r.seed = Number(1);
-         r.threads = Number(7);
-         r.firstStream = Text("04294967290");
+         r.threads = Text("2");
+         r.clock = "12:00:00";
        },
-       "--first-stream 04294967290 with --threads 7 runs past the last stream, 4294967295",
-       "first_stream 04294967290 with threads 7 runs past the last stream, 4294967295"},
+       "--threads needs the fine generator: --clock runs the program's own generator, whose photons follow one "
+       "another in one sequence",
+       "threads needs the fine generator: clock runs the program's own generator, whose photons follow one "
+       "another in one sequence"},
       {[](auto& r) {
-         r.seed = Number(1);
+         r.firstPhoton = Text("x");
+         r.clock = "12:00:00";
+       },
+       "--first-photon needs the fine generator: --clock runs the program's own generator, whose photons follow "
+       "one another in one sequence",
+       "first_photon needs the fine generator: clock runs the program's own generator, whose photons follow one "
+       "another in one sequence"},
+      {[](auto& r) { r.firstPhoton = Text("-1"); },
+       R"(--first-photon wants a whole number from 0 to 18446744073709551615, not "-1")",
+       R"(first_photon wants a whole number from 0 to 18446744073709551615, not "-1")"},
+      {[](auto& r) {
+         r.firstPhoton = Text("18446744073709551600");
+         r.photons = "17";
+       },
+       "--first-photon 18446744073709551600 with --photons 17 runs past the last photon index, "
+       "18446744073709551615",
+       "first_photon 18446744073709551600 with photons 17 runs past the last photon index, 18446744073709551615"},
+      {[](auto& r) { r.until = "transmitted"; },
+       R"(--until wants FIGURE=REL, a figure and the relative standard error to reach (above 0, such as )"
+       R"(exit_scatter_to_primary=0.01), not "transmitted")",
+       R"(until wants FIGURE=REL, a figure and the relative standard error to reach (above 0, such as )"
+       R"(exit_scatter_to_primary=0.01), not "transmitted")"},
+      {[](auto& r) { r.until = "transmitted=0"; }, nullptr, nullptr},
+      {[](auto& r) { r.until = "transmitted=-0.1"; }, nullptr, nullptr},
+      {[](auto& r) { r.until = "transmitted=1e400"; }, nullptr, nullptr},
+      {[](auto& r) { r.until = "incident=0.1"; }, nullptr, nullptr},
+      {[](auto& r) { r.until = "transmitted=0.1"; }, "accepted", "accepted"},
+      {[](auto& r) {
+         r.until = "transmitted=0.1";
+         r.clock = "01:02:03";
+       },
+       "--until needs the fine generator: --clock runs the program's own generator, whose photons follow one "
+       "another in one sequence",
+       "until needs the fine generator: clock runs the program's own generator, whose photons follow one "
+       "another in one sequence"},
+      {[](auto& r) {
+         r.until = "transmitted=0.1";
+         r.tracks = true;
+       },
+       "--tracks writes a run of a given size; leave out --until",
+       "tracks are recorded for a run of a given size; leave out until"},
+      {[](auto& r) {
          r.threads = Number(2);
          r.tracks = true;
        },
-       "--tracks writes one stream; leave out --threads", "tracks are recorded for one stream; leave out threads"},
+       "--tracks writes one thread; leave out --threads", "tracks are recorded for one thread; leave out threads"},
       {[](auto& r) {
-         r.seed = Number(1);
          r.threads = Number(2);
          r.picture = true;
        },
-       "--picture draws one stream; leave out --threads", "a picture is drawn of one stream; leave out threads"},
+       "--picture draws one thread; leave out --threads", "a picture is drawn of one thread; leave out threads"},
       {[](auto& r) { r.clock = "24:00:00"; }, R"(--clock wants hh:mm:ss, not "24:00:00")",
        R"(clock wants hh:mm:ss, not "24:00:00")"},
       {[](auto& r) { r.clock = ""; }, R"(--clock wants hh:mm:ss, not "")", R"(clock wants hh:mm:ss, not "")"},
@@ -100,15 +145,23 @@ TEST(CheckRunArguments, EachRuleIsWordedInTheCallersNames) {
       {[](auto& r) {
          r.seed = Text("18446744073709551615");
          r.threads = Number(1024);
-         r.firstStream = Number(4294967295u - 1023);
-         r.clock = "23:59:60";
+         r.firstPhoton = Text("18446744073709551600");
+         r.photons = "16";
        },
        "accepted", "accepted"},
+      {[](auto& r) { r.clock = "23:59:60"; }, "accepted", "accepted"},
   };
   for (const Row& row : rows) {
     HeadlessRunRequest withOptions = Request(kOptions), withKeywords = Request();
     row.set(withOptions);
     row.set(withKeywords);
+    // No message given: refused, by the rule's own first words.
+    if (!row.withOptions) {
+      EXPECT_EQ(RefusalOf(withOptions).rfind("--until", 0), 0u) << *withOptions.until;
+      const std::string& until = *withOptions.until;
+      EXPECT_NE(RefusalOf(withOptions).find(until.substr(0, until.find('='))), std::string::npos) << until;
+      continue;
+    }
     EXPECT_EQ(RefusalOf(withOptions), row.withOptions);
     EXPECT_EQ(RefusalOf(withKeywords), row.withKeywords);
   }
@@ -136,47 +189,103 @@ TEST(HeadlessRun, RefusesANegativeCountAndRefusedTubeSettingsNamingTheArgument) 
   }
 }
 
-// The clock of the warm-up: the one asked for, 00:00:00 for a seeded run,
-// else the local time, read once and kept for the record.
-TEST(HeadlessRun, KeepsTheClockItWarmedUpFrom) {
+// A clock picks the program's generator; a seed, or neither, the fine one.
+TEST(HeadlessRun, TakesTheGeneratorSeedAndClockOfTheArguments) {
   HeadlessRunRequest r = Request();
   r.clock = "12:34:56";
-  EXPECT_EQ(HeadlessRun(r).Clock(), "12:34:56");
+  const HeadlessRun program(r);
+  EXPECT_EQ(program.Generator(), RunGenerator::Program);
+  EXPECT_EQ(program.Clock(), "12:34:56");
+  EXPECT_FALSE(program.Seed());
   r.clock.reset();
   r.seed = Number(3);
-  EXPECT_EQ(HeadlessRun(r).Clock(), "00:00:00");
-  r.seed.reset();
-  const HeadlessRun local(r);
-  EXPECT_EQ(CheckedClock(local.Clock(), "clock", ""), local.Clock());
-  EXPECT_EQ(local.Clock().size(), 8u);
+  const HeadlessRun seeded(r);
+  EXPECT_EQ(seeded.Generator(), RunGenerator::Fine);
+  EXPECT_FALSE(seeded.Clock());
+  EXPECT_EQ(seeded.Seed(), 3u);
+  EXPECT_FALSE(seeded.SeedFromEntropy());
+}
+
+void ExpectSameOutcome(const RunOutcome& a, const RunOutcome& b) {
+  EXPECT_EQ(a.counts, b.counts);
+  EXPECT_EQ(a.histogram, b.histogram);
+  EXPECT_EQ(a.tally.exitSpectrum, b.tally.exitSpectrum);
+  EXPECT_EQ(a.tally.leavingEnergy.Decimal(), b.tally.leavingEnergy.Decimal());
+}
+
+// Runs with no seed take one from the system's entropy: two differ, and the
+// seed recorded repeats either exactly.
+TEST(HeadlessRun, AnUnseededRunTakesAnEntropySeedThatRepeatsIt) {
+  HeadlessRunRequest r = Request();
+  r.photons = "400";
+  HeadlessRun first(r), second(r);
+  ASSERT_TRUE(first.Seed() && second.Seed());
+  EXPECT_TRUE(first.SeedFromEntropy());
+  EXPECT_NE(*first.Seed(), *second.Seed());
+  const RunOutcome a = first.Run(), b = second.Run();
+  EXPECT_NE(a.histogram, b.histogram);
+  r.seed = Number(*first.Seed());
+  ExpectSameOutcome(HeadlessRun(r).Run(), a);
 }
 
 // What a record keeps of the settings: the clamped voltage as the entry
-// shows it, the photons as given and per stream.
+// shows it, the photons as given and as run.
 TEST(HeadlessRun, ReportsTheSettingsUsed) {
   HeadlessRunRequest r = Request();
   r.tube[static_cast<int>(TubeEntry::Voltage)] = EntryReading::Of("150 kV");
   r.photons = "11.7";
   r.seed = Number(1);
   r.threads = Number(3);
+  r.firstPhoton = Number(40);
   const HeadlessRun run(r);
   EXPECT_EQ(run.Settings()[0].text, "149.5");
   EXPECT_EQ(run.Settings()[0].value, 149.5);
   EXPECT_EQ(run.Settings()[3].text, "0");
   EXPECT_EQ(run.PhotonText(), "11.7");
-  EXPECT_EQ(run.PhotonsPerStream(), (std::vector<std::int64_t>{4, 4, 3}));
-  r.photons = "12";
-  EXPECT_EQ(HeadlessRun(r).PhotonsPerStream(), (std::vector<std::int64_t>{4}));
+  EXPECT_EQ(run.Photons(), (PhotonRange{40, 11}));
+  EXPECT_EQ(run.Threads(), 3u);
   // Tables read before leave no bytes to digest; a folder read here does.
   EXPECT_EQ(run.DataFiles(), nullptr);
   r.data.tables = nullptr;
   EXPECT_NE(HeadlessRun(r).DataFiles(), nullptr);
+  // The fine generator takes at most 2^62 photons in one run.
+  r.photons = "5e18";
+  EXPECT_THROW(HeadlessRun{r}, RunInputError);
 }
 
-TEST(HeadlessRun, ACancelledStreamStopsAndRunsNoFurther) {
+// Whole rounds until the relative error is met: the primaries at 100 kV
+// (about 1.2 %) reach 1.5 % after 363000 photons or so, in the second round.
+TEST(HeadlessRun, RunsWholeRoundsUntilTheFigureIsPrecise) {
+  HeadlessRunRequest r = Request();
+  r.seed = Number(5);
+  r.until = "transmitted=0.015";
+  r.photons = "1e9";
+  std::vector<RunOutcome> outcomes;
+  for (unsigned threads : {1u, 4u}) {
+    r.threads = Number(threads);
+    HeadlessRun run(r);
+    outcomes.push_back(run.Run());
+    EXPECT_TRUE(run.UntilMet());
+    EXPECT_EQ(run.Photons(), (PhotonRange{0, 2 * kUntilRound})) << threads << " threads";
+    EXPECT_EQ(run.PhotonText(), "524288");
+  }
+  ExpectSameOutcome(outcomes[0], outcomes[1]);
+  EXPECT_LE(RelativeError(outcomes[0], "transmitted"), 0.015);
+  // One round was not enough.
+  r.until.reset();
+  r.photons = std::to_string(kUntilRound);
+  EXPECT_GT(RelativeError(HeadlessRun(r).Run(), "transmitted"), 0.015);
+  // The photons asked for run out first: the run stops there, unmet.
+  r.until = "transmitted=0.015";
+  r.photons = "300000";
+  HeadlessRun shorter(r);
+  EXPECT_EQ(shorter.Run().counts.Incident, 300000);
+  EXPECT_FALSE(shorter.UntilMet());
+}
+
+TEST(HeadlessRun, ACancelledRunStopsAndRunsNoFurther) {
   for (unsigned threads : {1u, 2u}) {
     HeadlessRunRequest r = Request();
-    r.seed = Number(1);
     r.threads = Number(threads);
     r.photons = "1e15";
     const std::atomic<bool> cancel{true};

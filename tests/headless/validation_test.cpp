@@ -93,43 +93,34 @@ TEST(CoherentReference, IsTheSamplersOwnDistribution) {
   }
 }
 
-// And it is the physics the tables imply: the Thomson factor times the
-// density that linear inversion of the cumulative form-factor table gives
-// (constant within each grid interval), up to the generator's resolution.
-TEST(CoherentReference, FollowsTheFormFactorDensity) {
+// The continuous form of the fine rows (the Thomson factor times the
+// piecewise constant density of the linear inversion) agrees with the
+// sampler's exact discrete distribution to the program generator's
+// resolution: one value of u more or less in a bin, and the rounding of the
+// Thomson test to the generator's values, after normalising by the accepted
+// share.
+TEST(CoherentReference, ContinuousFormAgreesWithTheDiscreteToTheGeneratorsResolution) {
   const PhysicsTables& t = test::ShippedTables();
-  const auto& g = t.MomentumGrid;
-  const auto& F = t.FormFactorCdf;
   for (double E : {10.0, 30.0, 100.0}) {
     SCOPED_TRACE(std::to_string(E) + " keV");
-    const double xMax = E / 12.4;
-    const auto thomson = [&](double x) {
-      const double c = 1 - 2 * (x / xMax) * (x / xMax);
-      return (1 + c * c) / 2;
-    };
-    // Three-point Gauss-Legendre: exact for the quartic Thomson factor in x.
-    const auto integral = [&](double a, double b) {
-      const double m = (a + b) / 2, h = (b - a) / 2, d = h * std::sqrt(0.6);
-      return h * (5 * thomson(m - d) + 8 * thomson(m) + 5 * thomson(m + d)) / 9;
-    };
-    std::array<double, kAngleBins> density{};
-    double total = 0;
-    for (int j = 0; j < kAngleBins; ++j) {
-      // cos theta from -1 + j w to -1 + (j + 1) w is x from xHigh down to xLow.
-      const double cosLow = -1 + 2.0 * j / kAngleBins, cosHigh = -1 + 2.0 * (j + 1) / kAngleBins;
-      const double xLow = xMax * std::sqrt((1 - cosHigh) / 2), xHigh = xMax * std::sqrt((1 - cosLow) / 2);
-      for (int k = 2; k <= 45; ++k) {
-        const double a = std::max(xLow, g[k - 1]), b = std::min(xHigh, g[k]);
-        if (b > a && F[k] > F[k - 1]) density[j] += (F[k] - F[k - 1]) / (g[k] - g[k - 1]) * integral(a, b);
-      }
-      total += density[j];
+    // The accepted share of u: the Thomson factor averaged over the values.
+    double accepted = 0;
+    for (int v = 0; v < kValues; ++v) {
+      const double x = InvertFormFactorCdf(t, kValue[v] * t.FormFactorCdfMax);
+      const double h = x * kWavelengthConstant / E;
+      if (h <= 1) accepted += (1 + (1 - 2 * h * h) * (1 - 2 * h * h)) / 2;
     }
-    // One value of u more or less in a bin, and the rounding of the Thomson
-    // test to the generator's values, after normalising by the accepted share.
-    const double accepted = total / t.FormFactorCdfMax;
+    accepted /= kValues;
     const double resolution = 1.0 / (kValues * accepted);
-    const auto reference = CoherentBinProbabilities(t, E);
-    for (int j = 0; j < kAngleBins; ++j) EXPECT_NEAR(reference[j], density[j] / total, resolution) << "bin " << j;
+    const auto continuous = CoherentDensityBinProbabilities(t, E);
+    const auto discrete = CoherentBinProbabilities(t, E);
+    double largest = 0;
+    for (int j = 0; j < kAngleBins; ++j) {
+      EXPECT_NEAR(continuous[j], discrete[j], resolution) << "bin " << j;
+      largest = std::max(largest, std::fabs(continuous[j] - discrete[j]));
+    }
+    // Not equal either: the discrete form is not the continuous one.
+    EXPECT_GT(largest, resolution / 100);
   }
 }
 

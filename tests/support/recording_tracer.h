@@ -56,6 +56,7 @@ class RecordingTracer {
   }
   void BatchEnd() { log.push_back("BatchEnd"); }
   void Interacted(Interaction) {}
+  void Imparted(double keV) { imparted.push_back(keV); }
   void Leave(const PhotonState&, const ScenePoint&, double) {}
 
   int Count(const std::string& prefix) const {
@@ -67,6 +68,7 @@ class RecordingTracer {
   std::vector<std::string> log;
   std::vector<PhotonRecord> photons;
   std::vector<double> energies;
+  std::vector<double> imparted;  // every imparting, in order
 };
 
 }  // namespace quentra::test

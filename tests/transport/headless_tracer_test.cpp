@@ -81,6 +81,7 @@ struct CallLog {
     Add("ExitLine " + std::to_string(p.colour) + " " + std::to_string(outside.z));
   }
   void Interacted(Interaction) { Add("Interacted"); }
+  void Imparted(double keV) { Add("Imparted " + std::to_string(keV)); }
   void Leave(const PhotonState&, const ScenePoint&, double depth) { Add("Leave " + std::to_string(depth)); }
   void BatchEnd() { Add("BatchEnd"); }
 };
@@ -101,6 +102,7 @@ TEST(TracerPair, ForwardsEachCallToBothInOrder) {
   both.HistogramBar(85);
   both.TrackStep(1, 2, 3, 10);
   both.Interacted(Interaction::Coherent);
+  both.Imparted(12.5);
   both.ExitLine(photon, ScenePoint{0, 0, 30});
   both.Leave(photon, ScenePoint{0, 0, 30}, 20);
   both.ChartBox();
@@ -115,6 +117,7 @@ TEST(TracerPair, ForwardsEachCallToBothInOrder) {
                                              "HistogramBar 85",
                                              "TrackStep 6.000000 10",
                                              "Interacted",
+                                             "Imparted 12.500000",
                                              "ExitLine 12 30.000000",
                                              "Leave 20.000000",
                                              "ChartBox",

@@ -52,6 +52,7 @@ TEST(ScatterTally, ClassesPhotonsByTheirScatterings) {
   t.Leave(0, 0, 10, 0, 0, -5, 40, 20);  // out through the entrance face
   t.StartPhoton(60);
   t.Interacted(Interaction::Photoelectric);  // absorbed: leaves nothing
+  t.EndInside();
 
   EXPECT_EQ(t.exitFace[ScatterTally::kPrimary], 1);
   EXPECT_EQ(t.exitFace[ScatterTally::kSingleIncoherent], 1);
@@ -69,6 +70,64 @@ TEST(ScatterTally, ClassesPhotonsByTheirScatterings) {
   EXPECT_EQ(sum.exitFace[ScatterTally::kMultiple], 2);
   EXPECT_EQ(sum.incident, 12);
   EXPECT_DOUBLE_EQ(sum.ImpartedPerPhoton(), t.ImpartedPerPhoton());
+}
+
+// Each history adds its squares once, as it ends: the square of its count of
+// each kind of scattering and of all its interactions (an absorbed photon's
+// last one counted as photoelectric), and of the energy it leaves with, by
+// face and kind, and of the energy it imparts, each rounded per photon to
+// 2^-24 keV. A sum of squares is no square of the sums.
+TEST(ScatterTally, SumsEachHistorysSquaresOnceAsItEnds) {
+  ScatterTally t;
+  const double unit = 0x1p-24;
+  // Two incoherent and one coherent scattering, out of the exit face.
+  t.StartPhoton(80);
+  t.Interacted(Interaction::Incoherent);
+  t.Imparted(80 - 70.3);
+  t.Interacted(Interaction::Coherent);
+  t.Interacted(Interaction::Incoherent);
+  t.Imparted(70.3 - 61.1);
+  t.Leave(0, 0, 10, 0, 0, 30, 61.1, 20);
+  // One incoherent scattering, then absorbed.
+  t.StartPhoton(40);
+  t.Interacted(Interaction::Incoherent);
+  t.Imparted(3.25);
+  t.Interacted(Interaction::Photoelectric);
+  t.Imparted(36.75);
+  t.EndInside();
+  // Primary out of a side, with an energy half-way between two coarse units.
+  t.StartPhoton(50);
+  t.Leave(0, 0, 10, 40, 0, 10, 50 + unit / 2, 20);
+  // Straight back out of the entrance face after a coherent scattering.
+  t.StartPhoton(30);
+  t.Interacted(Interaction::Coherent);
+  t.Leave(0, 0, 10, 0, 0, -5, 30, 20);
+
+  EXPECT_EQ(t.incoherentSquares, 4 + 1);
+  EXPECT_EQ(t.coherentSquares, 1 + 1);
+  EXPECT_EQ(t.interactionSquares, 9 + 4 + 0 + 1);
+  const auto units = [&](double E) { return static_cast<ScatterTally::Units>(std::llround(E / unit)); };
+  EXPECT_TRUE(t.exitEnergySquares[ScatterTally::kMultiple] == units(61.1) * units(61.1));
+  EXPECT_TRUE(t.sidesEnergySquares == (units(50) + 1) * (units(50) + 1));  // the tie rounds up
+  EXPECT_TRUE(t.entranceEnergySquares == units(30) * units(30));
+  EXPECT_TRUE(t.exitEnergySquares[ScatterTally::kPrimary] == 0);
+  // Per photon, the impartings are added up before they are rounded.
+  const ScatterTally::Units first = units((80 - 70.3) + (70.3 - 61.1)), second = units(40);
+  EXPECT_TRUE(t.impartedUnits == first + second);
+  EXPECT_TRUE(t.impartedSquares == first * first + second * second);
+  // The faces' energies add up to what left.
+  EnergySum faces = t.entranceEnergy;
+  faces.Add(t.sidesEnergy);
+  for (const EnergySum& e : t.exitEnergy) faces.Add(e);
+  EXPECT_TRUE(faces.units == t.leavingEnergy.units);
+
+  // Added up, every sum doubles.
+  ScatterTally sum = t;
+  sum.Add(t);
+  EXPECT_EQ(sum.interactionSquares, 2 * t.interactionSquares);
+  EXPECT_TRUE(sum.impartedSquares == 2 * t.impartedSquares);
+  EXPECT_TRUE(sum.sidesEnergy.units == 2 * t.sidesEnergy.units);
+  EXPECT_TRUE(sum.exitEnergySquares[ScatterTally::kMultiple] == 2 * t.exitEnergySquares[ScatterTally::kMultiple]);
 }
 
 // Each exit-face photon counts in the 0.5 keV bin nearest its energy, a tie
