@@ -10,6 +10,7 @@
 // named at every call, as a swapped one changes tracks only on ties.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace quentra {
 
@@ -52,5 +53,32 @@ constexpr int SearchUp(const std::array<double, N>& a, int first, int last, doub
   }
   return static_cast<int>(base - a.data()) + (Tie::Passes(*base, v) ? 1 : 0);
 }
+
+// Where WalkUp over [first, last) can start for a value v in [0, 1): bucket
+// b = floor(v * Buckets) holds the walk's result for b / Buckets itself.
+// Every entry before that one is passed by b / Buckets, and so by any v not
+// below it, so the walk from there stops where the whole walk would, on any
+// table. v * Buckets is exact, Buckets being a power of two.
+template <class Tie, std::size_t N, int Buckets>
+class WalkGuide {
+  static_assert(Buckets > 0 && (Buckets & (Buckets - 1)) == 0, "a power of two");
+  static_assert(N <= 65535, "indices fit 16 bits");
+
+ public:
+  WalkGuide(const std::array<double, N>& a, int first, int last) : first_(first), last_(last) {
+    for (int b = 0; b < Buckets; ++b)
+      start_[b] = static_cast<std::uint16_t>(WalkUp<Tie>(a, first, last, static_cast<double>(b) / Buckets));
+  }
+  // WalkUp<Tie>(a, first, last, v) for the table it was made from; a v
+  // outside [0, 1) walks all the way.
+  int Find(const std::array<double, N>& a, double v) const {
+    const int from = v >= 0 && v < 1 ? start_[static_cast<int>(v * Buckets)] : first_;
+    return WalkUp<Tie>(a, from, last_, v);
+  }
+
+ private:
+  int first_, last_;
+  std::array<std::uint16_t, Buckets> start_{};
+};
 
 }  // namespace quentra

@@ -169,6 +169,9 @@ class SamplingError : public std::runtime_error {
 template <class Draws>
 double IncoherentFunctionAt(const PhysicsTables& t, const Draws& draw, double q) {
   if constexpr (ValueTabledDraws<Draws>) return draw.Values().Incoherent.At(t, q);
+  if constexpr (requires { draw.Incoherent(); }) {
+    if (const IncoherentFunctionLookup* lookup = draw.Incoherent()) return lookup->At(t, q);
+  }
   return InterpolateIncoherentFunction(t, q);
 }
 

@@ -5,6 +5,16 @@
 
 namespace quentra {
 
+FineLookups::FineLookups(const PhysicsSetUp& setup) {
+  if (SpectrumSearchIsWalk(setup.SpectrumCdf, setup.SpectrumTopBin)) spectrum_.emplace(setup.SpectrumCdf, 1, 300);
+  if (setup.ValueTables && setup.ValueTables->Fits(setup.Tables)) {
+    values_ = setup.ValueTables;
+    incoherent_ = &values_->Incoherent;
+  } else {
+    incoherent_ = &own_.emplace(setup.Tables);
+  }
+}
+
 void ThrowFinePhotonIndicesWrap(std::uint64_t firstPhoton, std::uint64_t photons) {
   std::string message = "fine photon batch: ";
   message += std::to_string(photons);

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "physics_data/photon_random.h"
 #include "run_state/run_state.h"
@@ -15,12 +17,33 @@
 
 namespace quentra {
 
+// What a fine batch looks up in place of a search, each lookup giving the
+// search's very result: the energy bin from a guide into the cumulative
+// spectrum, S(x) from a lookup over the momentum grid. Made for one set-up,
+// and right only while its spectrum and tables stay as they were.
+class FineLookups {
+ public:
+  explicit FineLookups(const PhysicsSetUp& setup);
+  // Null where a search gives what a lookup would not.
+  const SpectrumGuide* Spectrum() const { return spectrum_ ? &*spectrum_ : nullptr; }
+  const IncoherentFunctionLookup* Incoherent() const { return incoherent_; }
+
+ private:
+  std::optional<SpectrumGuide> spectrum_;
+  // The run's own, worked out with its value tables, when they fit the
+  // tables; else one of this batch's.
+  std::shared_ptr<const GeneratorValueTables> values_;
+  std::optional<IncoherentFunctionLookup> own_;
+  const IncoherentFunctionLookup* incoherent_ = nullptr;
+};
+
 // Draws for photons firstPhoton, firstPhoton + 1, ...: the batch calls
 // StartPhoton() as each history starts, which moves to the next index.
 // No value tables: they cover the program's 16 384 values only.
 class PhotonDraws {
  public:
-  PhotonDraws(std::uint64_t seed, std::uint64_t firstPhoton) : seed_(seed), next_(firstPhoton), random_(seed, 0) {}
+  PhotonDraws(std::uint64_t seed, std::uint64_t firstPhoton, const FineLookups* lookups = nullptr)
+      : seed_(seed), next_(firstPhoton), random_(seed, 0), lookups_(lookups) {}
 
   void StartPhoton() { random_ = PhotonRandom(seed_, next_++); }
   double Draw(int slot) { return slots_[slot] = random_.NextRandom(); }
@@ -33,10 +56,15 @@ class PhotonDraws {
   // The latest numbers, slots 1..3, as the program's batch keeps them.
   const std::array<double, 4>& Slots() const { return slots_; }
 
+  // The samplers' lookups, null without them.
+  const SpectrumGuide* Spectrum() const { return lookups_ ? lookups_->Spectrum() : nullptr; }
+  const IncoherentFunctionLookup* Incoherent() const { return lookups_ ? lookups_->Incoherent() : nullptr; }
+
  private:
   std::uint64_t seed_;
   std::uint64_t next_;
   PhotonRandom random_;
+  const FineLookups* lookups_;
   std::array<double, 4> slots_{};
 };
 
@@ -55,7 +83,11 @@ void RunFinePhotonBatch(const PhysicsSetUp& setup, RunCounts& counts, std::uint6
   if (photons != 0 && photons - 1 > std::numeric_limits<std::uint64_t>::max() - firstPhoton)
     ThrowFinePhotonIndicesWrap(firstPhoton, photons);
   tracer.BatchSetUp();
-  PhotonDraws draw(seed, firstPhoton);
+  // The lookups hold only while nothing else can change the set-up, that is
+  // while the batch never yields.
+  std::optional<FineLookups> lookups;
+  if constexpr (requires { T::kNeverYields; }) lookups.emplace(setup);
+  PhotonDraws draw(seed, firstPhoton, lookups ? &*lookups : nullptr);
   for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer);
   tracer.BatchEnd();
 }
