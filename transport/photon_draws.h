@@ -43,9 +43,14 @@ class FineLookups {
 class PhotonDraws {
  public:
   PhotonDraws(std::uint64_t seed, std::uint64_t firstPhoton, const FineLookups* lookups = nullptr)
-      : seed_(seed), next_(firstPhoton), random_(seed, 0), lookups_(lookups) {}
+      : seed_(seed), next_(firstPhoton), random_(seed, firstPhoton), upcoming_(random_), lookups_(lookups) {}
 
-  void StartPhoton() { random_ = PhotonRandom(seed_, next_++); }
+  // The next photon's generator is made as this one starts, so that its
+  // first block is worked out beside this history.
+  void StartPhoton() {
+    random_ = upcoming_;
+    upcoming_ = PhotonRandom(seed_, ++next_);
+  }
   double Draw(int slot) { return slots_[slot] = random_.NextRandom(); }
   // In (0, 1], for the free path's logarithm: never 0, so no path is capped.
   double DrawPositive(int slot) { return slots_[slot] = random_.NextPositive(); }
@@ -64,6 +69,7 @@ class PhotonDraws {
   std::uint64_t seed_;
   std::uint64_t next_;
   PhotonRandom random_;
+  PhotonRandom upcoming_;
   const FineLookups* lookups_;
   std::array<double, 4> slots_{};
 };
