@@ -17,19 +17,26 @@
 
 namespace quentra {
 
+// A guide into the cumulative form factor for the coherent sampler's u =
+// r * FormFactorCdfMax, by the uniform number r.
+using FormFactorGuide = WalkGuide<FirstAbove, 46, 256>;
+
 // What a fine batch looks up in place of a search, each lookup giving the
 // search's very result: the energy bin from a guide into the cumulative
-// spectrum, S(x) from a lookup over the momentum grid. Made for one set-up,
-// and right only while its spectrum and tables stay as they were.
+// spectrum, the coherent momentum transfer's interval from a guide into the
+// form-factor table, S(x) from a lookup over the momentum grid. Made for one
+// set-up, and right only while its spectrum and tables stay as they were.
 class FineLookups {
  public:
   explicit FineLookups(const PhysicsSetUp& setup);
   // Null where a search gives what a lookup would not.
   const SpectrumGuide* Spectrum() const { return spectrum_ ? &*spectrum_ : nullptr; }
+  const FormFactorGuide* FormFactor() const { return formFactor_ ? &*formFactor_ : nullptr; }
   const IncoherentFunctionLookup* Incoherent() const { return incoherent_; }
 
  private:
   std::optional<SpectrumGuide> spectrum_;
+  std::optional<FormFactorGuide> formFactor_;
   // The run's own, worked out with its value tables, when they fit the
   // tables; else one of this batch's.
   std::shared_ptr<const GeneratorValueTables> values_;
@@ -63,6 +70,7 @@ class PhotonDraws {
 
   // The samplers' lookups, null without them.
   const SpectrumGuide* Spectrum() const { return lookups_ ? lookups_->Spectrum() : nullptr; }
+  const FormFactorGuide* FormFactor() const { return lookups_ ? lookups_->FormFactor() : nullptr; }
   const IncoherentFunctionLookup* Incoherent() const { return lookups_ ? lookups_->Incoherent() : nullptr; }
 
  private:

@@ -114,23 +114,31 @@ std::pair<std::vector<std::vector<TrackLog::Entry>>, RunCounts> History(const Ph
   return {log.InOrder(), counts};
 }
 
-// The lookups find what the searches find: no track moves. A spectrum that
-// falls below its top, where the bisection and the walk part, gets no
+// The lookups find what the searches find: no track moves. A spectrum or a
+// form-factor table that falls where the bisection and the walk part gets no
 // guide; tables with value tables that fit lend theirs.
 TEST(FinePhotonBatch, LookupsChangeNoTrack) {
   PhysicsSetUp withValues = FlatSetUp();
   withValues.ValueTables = std::make_shared<const GeneratorValueTables>(withValues.Tables);
   PhysicsSetUp falling = FlatSetUp();
   falling.SpectrumCdf[50] = 0.9;  // r in (0.21, 0.9]: bin 50 by the walk, not by the bisection
+  PhysicsSetUp fallingFormFactor = FlatSetUp();
+  // Row 20 above rows 21..: its interval by the walk, a later one by the bisection.
+  auto& F = fallingFormFactor.Tables.FormFactorCdf;
+  F[20] = F[30];
   const struct {
     const char* name;
     const PhysicsSetUp& setup;
-    bool guided;
-  } cases[] = {{"flat", FlatSetUp(), true}, {"flat with value tables", withValues, true}, {"falling", falling, false}};
+    bool spectrumGuided, formFactorGuided;
+  } cases[] = {{"flat", FlatSetUp(), true, true},
+               {"flat with value tables", withValues, true, true},
+               {"falling spectrum", falling, false, true},
+               {"falling form factor", fallingFormFactor, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const FineLookups lookups(c.setup);
-    EXPECT_EQ(lookups.Spectrum() != nullptr, c.guided);
+    EXPECT_EQ(lookups.Spectrum() != nullptr, c.spectrumGuided);
+    EXPECT_EQ(lookups.FormFactor() != nullptr, c.formFactorGuided);
     ASSERT_NE(lookups.Incoherent(), nullptr);
     if (c.setup.ValueTables) {
       EXPECT_EQ(lookups.Incoherent(), &c.setup.ValueTables->Incoherent);
@@ -143,6 +151,7 @@ TEST(FinePhotonBatch, LookupsChangeNoTrack) {
     EXPECT_EQ(counts.EnergyHistogram, plainCounts.EnergyHistogram);
     EXPECT_EQ(counts.Counters.Incoherent, plainCounts.Counters.Incoherent);
     EXPECT_GT(counts.Counters.Incoherent, 1000);
+    EXPECT_GT(counts.Counters.Coherent, 100);
   }
   // Value tables of other tables are not lent.
   PhysicsSetUp stale = withValues;
