@@ -86,6 +86,14 @@ class PhotonDraws {
 // pass 2^64 - 1.
 [[noreturn]] void ThrowFinePhotonIndicesWrap(std::uint64_t firstPhoton, std::uint64_t photons);
 
+// The histories as one function, everything they call inlined, as the
+// program's batch compiles them.
+template <Tracer T>
+[[gnu::flatten]] void RunFinePhotonHistories(const PhysicsSetUp& setup, RunCounts& counts, PhotonDraws& draw, T& tracer,
+                                             std::uint64_t photons) {
+  for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer);
+}
+
 // `photons` photons on the set-up, counted into `counts`, photon j of the
 // batch (from 0) taking index firstPhoton + j. A run split into batches at
 // any points, each given its first photon's index, follows the same
@@ -102,7 +110,7 @@ void RunFinePhotonBatch(const PhysicsSetUp& setup, RunCounts& counts, std::uint6
   std::optional<FineLookups> lookups;
   if constexpr (requires { T::kNeverYields; }) lookups.emplace(setup);
   PhotonDraws draw(seed, firstPhoton, lookups ? &*lookups : nullptr);
-  for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer);
+  RunFinePhotonHistories(setup, counts, draw, tracer, photons);
   tracer.BatchEnd();
 }
 
