@@ -10,6 +10,7 @@
 // named at every call, as a swapped one changes tracks only on ties.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace quentra {
 
@@ -52,5 +53,40 @@ constexpr int SearchUp(const std::array<double, N>& a, int first, int last, doub
   }
   return static_cast<int>(base - a.data()) + (Tie::Passes(*base, v) ? 1 : 0);
 }
+
+// Where WalkUp over [first, last) can start for a value v = r * scale, r in
+// [0, 1), scale not negative: bucket b = floor(r * Buckets) holds the walk's
+// result for (b / Buckets) * scale. Every entry before that one is passed by
+// that value, and so by any v not below it, which every r in the bucket
+// gives (a product with the same factor does not fall as r rises), so the
+// walk from there stops where the whole walk would, on any table.
+// r * Buckets is exact, Buckets being a power of two.
+template <class Tie, std::size_t N, int Buckets>
+class WalkGuide {
+  static_assert(Buckets > 0 && (Buckets & (Buckets - 1)) == 0, "a power of two");
+  static_assert(N <= 65535, "indices fit 16 bits");
+
+ public:
+  WalkGuide(const std::array<double, N>& a, int first, int last, double scale = 1.0)
+      : first_(first), last_(last), scale_(scale) {
+    // A negative or undefined scale turns the order round: every walk starts
+    // at the first index.
+    const bool rising = scale >= 0;
+    for (int b = 0; b < Buckets; ++b)
+      start_[b] = static_cast<std::uint16_t>(
+          rising ? WalkUp<Tie>(a, first, last, (static_cast<double>(b) / Buckets) * scale) : first);
+  }
+  // WalkUp<Tie>(a, first, last, r * scale) for the table it was made from;
+  // an r outside [0, 1) walks all the way.
+  int Find(const std::array<double, N>& a, double r) const {
+    const int from = r >= 0 && r < 1 ? start_[static_cast<int>(r * Buckets)] : first_;
+    return WalkUp<Tie>(a, from, last_, r * scale_);
+  }
+
+ private:
+  int first_, last_;
+  double scale_;
+  std::array<std::uint16_t, Buckets> start_{};
+};
 
 }  // namespace quentra

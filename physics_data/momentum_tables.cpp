@@ -22,10 +22,7 @@ IncoherentFunctionLookup::IncoherentFunctionLookup(const PhysicsTables& t) {
 }
 
 double InvertFormFactorCdf(const PhysicsTables& t, double u) {
-  const auto& x = t.MomentumGrid;
-  const auto& F = t.FormFactorCdf;
-  const int k = SearchUp<FirstAbove>(F, 2, 45, u);
-  return x[k - 1] + ((u - F[k - 1]) * (x[k] - x[k - 1])) / (F[k] - F[k - 1]);
+  return InvertFormFactorCdfAt(t, SearchUp<FirstAbove>(t.FormFactorCdf, 2, 45, u), u);
 }
 
 }  // namespace quentra

@@ -38,6 +38,14 @@ double InterpolateIncoherentFunction(const PhysicsTables& t, double q);
 // extended).
 double InvertFormFactorCdf(const PhysicsTables& t, double u);
 
+// The same, on the interval that ends at row k, the first above u from row 2
+// up, as found otherwise.
+inline double InvertFormFactorCdfAt(const PhysicsTables& t, int k, double u) {
+  const auto& x = t.MomentumGrid;
+  const auto& F = t.FormFactorCdf;
+  return x[k - 1] + ((u - F[k - 1]) * (x[k] - x[k - 1])) / (F[k] - F[k - 1]);
+}
+
 // InterpolateIncoherentFunction(t, q), the same double, for the tables that
 // it was made from: the interval's row starts from a table over buckets of
 // 1/128 in x, and the slope of every interval is divided out once, by the

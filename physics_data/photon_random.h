@@ -17,7 +17,9 @@ class PhotonRandom {
   using Philox = r123::Philox4x32;
 
   PhotonRandom(std::uint64_t seed, std::uint64_t photon)
-      : key_{{Low(seed), High(seed)}}, counter_{{Low(photon), High(photon), 0, 0}} {}
+      : key_{{Low(seed), High(seed)}}, counter_{{Low(photon), High(photon), 0, 0}} {
+    WorkOutNext();
+  }
 
   // In [0, 1), a multiple of 2^-53.
   double NextRandom() {
@@ -36,19 +38,29 @@ class PhotonRandom {
   static constexpr std::uint32_t Low(std::uint64_t v) { return static_cast<std::uint32_t>(v); }
   static constexpr std::uint32_t High(std::uint64_t v) { return static_cast<std::uint32_t>(v >> 32); }
 
+  // The next block is worked out one ahead, as soon as the one before it is
+  // taken: nothing that the draws of that one feed waits on it, so the
+  // processor computes it beside them, and it is ready when they are used.
+  void WorkOutNext() {
+    const Philox::ctr_type r = Philox()(counter_, key_);
+    next_words_[0] = (std::uint64_t{r[0]} << 32) | r[1];
+    next_words_[1] = (std::uint64_t{r[2]} << 32) | r[3];
+    if (++counter_[2] == 0) ++counter_[3];
+  }
+
   // Two 64-bit words from the next block; the block number runs over 64 bits
   // (counter words 2 and 3), so no history can exhaust it.
   void Refill() {
-    const Philox::ctr_type r = Philox()(counter_, key_);
-    words_[0] = (std::uint64_t{r[0]} << 32) | r[1];
-    words_[1] = (std::uint64_t{r[2]} << 32) | r[3];
+    words_[0] = next_words_[0];
+    words_[1] = next_words_[1];
     next_ = 0;
-    if (++counter_[2] == 0) ++counter_[3];
+    WorkOutNext();
   }
 
   Philox::key_type key_;
   Philox::ctr_type counter_;
   std::uint64_t words_[2] = {0, 0};
+  std::uint64_t next_words_[2] = {0, 0};
   int next_ = 2;
 };
 

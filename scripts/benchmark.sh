@@ -10,8 +10,15 @@ sim=build/quentra-sim
 echo "== CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
 echo "== headless batch, 10^6 photons, clock 12:34:56, median of 5"
 build/bench/quentra_bench_headless 1000000 5
-echo "== the fine generator's batch against the program's, 10^6 photons at 100 kV, one thread, best of 5"
-build/bench/quentra_bench_fine 1000000 5
+# QUENTRA_BENCH_CPU=N pins the single-thread comparison to processor N (pick
+# an idle one on a shared machine).
+pin=()
+[ -n "${QUENTRA_BENCH_CPU:-}" ] && pin=(taskset -c "$QUENTRA_BENCH_CPU")
+echo "== the fine generator's batch against the program's, 10^6 photons, one thread${pin:+ on CPU $QUENTRA_BENCH_CPU}, alternated, best of 5"
+for setting in "100 2.5 1 0" "60 2.5 0 0" "149.5 2.5 1 0.3"; do
+  read -r kv inherent al cu <<<"$setting"
+  "${pin[@]}" build/bench/quentra_bench_fine 1000000 5 "$kv" "$inherent" "$al" "$cu"
+done
 echo "== whole quentra-sim run --photons 1000000 process, median of 5"
 for setting in "100 2.5 1 0" "60 2.5 0 0" "149.5 2.5 1 0.3"; do
   read -r kv inherent al cu <<<"$setting"

@@ -169,6 +169,9 @@ class SamplingError : public std::runtime_error {
 template <class Draws>
 double IncoherentFunctionAt(const PhysicsTables& t, const Draws& draw, double q) {
   if constexpr (ValueTabledDraws<Draws>) return draw.Values().Incoherent.At(t, q);
+  if constexpr (requires { draw.Incoherent(); }) {
+    if (const IncoherentFunctionLookup* lookup = draw.Incoherent()) return lookup->At(t, q);
+  }
   return InterpolateIncoherentFunction(t, q);
 }
 
@@ -206,9 +209,19 @@ double DrawCoherentHalfAngleSine(const PhysicsTables& t, Draws& draw, double E) 
     draw.Store(1, LaggedFibonacciGenerator::Value(v) * t.FormFactorCdfMax);
     return draw.Values().CoherentMomentum124[v] / E;
   }
-  const double u = draw.Draw(1) * t.FormFactorCdfMax;
+  const double r = draw.Draw(1);
+  const double u = r * t.FormFactorCdfMax;
   draw.Store(1, u);
-  const double x = InvertFormFactorCdf(t, u);
+  double x;
+  if constexpr (requires { draw.FormFactor(); }) {
+    // Draws may bring a guide into the form-factor table, which finds the
+    // same interval.
+    if (const auto* guide = draw.FormFactor()) {
+      x = InvertFormFactorCdfAt(t, guide->Find(t.FormFactorCdf, r), u);
+      return (x * kWavelengthConstant) / E;
+    }
+  }
+  x = InvertFormFactorCdf(t, u);
   return (x * kWavelengthConstant) / E;
 }
 

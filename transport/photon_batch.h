@@ -41,6 +41,18 @@ inline int SpectrumBinFor(const std::array<double, 301>& cdf, double r, int top)
   return SearchUp<FirstNotBelow>(cdf, 1, top + 1, r);
 }
 
+// A guide into the cumulative spectrum for the walk from bin 1 up.
+using SpectrumGuide = WalkGuide<FirstNotBelow, 301, 1024>;
+
+// Whether SpectrumBinFor(cdf, r, top) is the walk from bin 1 for every r:
+// no top to bisect below, or a table that does not fall over bins 1..top.
+inline bool SpectrumSearchIsWalk(const std::array<double, 301>& cdf, int top) {
+  if (top < 1 || top > 300) return true;
+  for (int k = 2; k <= top; ++k)
+    if (!(cdf[k - 1] <= cdf[k])) return false;
+  return true;
+}
+
 // ---- source ----
 
 // The incident energy's bin: drawn again while it lies below the cut-off.
@@ -51,6 +63,15 @@ int DrawIncidentBin(const PhysicsSetUp& setup, Draws& draw) {
     if (const std::uint16_t* bins = draw.SpectrumBins()) {
       do {
         k = bins[draw.DrawIndex(1)];
+      } while (!(k * 0.5 >= kEnergyCutoff));
+      return k;
+    }
+  }
+  // Draws may bring a guide for this spectrum, which finds the same bin.
+  if constexpr (requires { draw.Spectrum(); }) {
+    if (const SpectrumGuide* guide = draw.Spectrum()) {
+      do {
+        k = guide->Find(setup.SpectrumCdf, draw.Draw(1));
       } while (!(k * 0.5 >= kEnergyCutoff));
       return k;
     }

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "physics_data/photon_random.h"
 #include "run_state/run_state.h"
@@ -15,14 +17,47 @@
 
 namespace quentra {
 
+// A guide into the cumulative form factor for the coherent sampler's u =
+// r * FormFactorCdfMax, by the uniform number r.
+using FormFactorGuide = WalkGuide<FirstAbove, 46, 256>;
+
+// What a fine batch looks up in place of a search, each lookup giving the
+// search's very result: the energy bin from a guide into the cumulative
+// spectrum, the coherent momentum transfer's interval from a guide into the
+// form-factor table, S(x) from a lookup over the momentum grid. Made for one
+// set-up, and right only while its spectrum and tables stay as they were.
+class FineLookups {
+ public:
+  explicit FineLookups(const PhysicsSetUp& setup);
+  // Null where a search gives what a lookup would not.
+  const SpectrumGuide* Spectrum() const { return spectrum_ ? &*spectrum_ : nullptr; }
+  const FormFactorGuide* FormFactor() const { return formFactor_ ? &*formFactor_ : nullptr; }
+  const IncoherentFunctionLookup* Incoherent() const { return incoherent_; }
+
+ private:
+  std::optional<SpectrumGuide> spectrum_;
+  std::optional<FormFactorGuide> formFactor_;
+  // The run's own, worked out with its value tables, when they fit the
+  // tables; else one of this batch's.
+  std::shared_ptr<const GeneratorValueTables> values_;
+  std::optional<IncoherentFunctionLookup> own_;
+  const IncoherentFunctionLookup* incoherent_ = nullptr;
+};
+
 // Draws for photons firstPhoton, firstPhoton + 1, ...: the batch calls
 // StartPhoton() as each history starts, which moves to the next index.
 // No value tables: they cover the program's 16 384 values only.
 class PhotonDraws {
  public:
-  PhotonDraws(std::uint64_t seed, std::uint64_t firstPhoton) : seed_(seed), next_(firstPhoton), random_(seed, 0) {}
+  PhotonDraws(std::uint64_t seed, std::uint64_t firstPhoton, const FineLookups* lookups = nullptr)
+      : seed_(seed), next_(firstPhoton), random_(seed, firstPhoton), upcoming_(random_), lookups_(lookups) {}
 
-  void StartPhoton() { random_ = PhotonRandom(seed_, next_++); }
+  // The next photon's generator is made as this one starts, so that its
+  // first block is worked out beside this history.
+  void StartPhoton() {
+    random_ = upcoming_;
+    upcoming_ = PhotonRandom(seed_, ++next_);
+  }
   double Draw(int slot) { return slots_[slot] = random_.NextRandom(); }
   // In (0, 1], for the free path's logarithm: never 0, so no path is capped.
   double DrawPositive(int slot) { return slots_[slot] = random_.NextPositive(); }
@@ -33,16 +68,31 @@ class PhotonDraws {
   // The latest numbers, slots 1..3, as the program's batch keeps them.
   const std::array<double, 4>& Slots() const { return slots_; }
 
+  // The samplers' lookups, null without them.
+  const SpectrumGuide* Spectrum() const { return lookups_ ? lookups_->Spectrum() : nullptr; }
+  const FormFactorGuide* FormFactor() const { return lookups_ ? lookups_->FormFactor() : nullptr; }
+  const IncoherentFunctionLookup* Incoherent() const { return lookups_ ? lookups_->Incoherent() : nullptr; }
+
  private:
   std::uint64_t seed_;
   std::uint64_t next_;
   PhotonRandom random_;
+  PhotonRandom upcoming_;
+  const FineLookups* lookups_;
   std::array<double, 4> slots_{};
 };
 
 // Throws the std::invalid_argument of a batch whose photons' indices would
 // pass 2^64 - 1.
 [[noreturn]] void ThrowFinePhotonIndicesWrap(std::uint64_t firstPhoton, std::uint64_t photons);
+
+// The histories as one function, everything they call inlined, as the
+// program's batch compiles them.
+template <Tracer T>
+[[gnu::flatten]] void RunFinePhotonHistories(const PhysicsSetUp& setup, RunCounts& counts, PhotonDraws& draw, T& tracer,
+                                             std::uint64_t photons) {
+  for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer);
+}
 
 // `photons` photons on the set-up, counted into `counts`, photon j of the
 // batch (from 0) taking index firstPhoton + j. A run split into batches at
@@ -55,8 +105,12 @@ void RunFinePhotonBatch(const PhysicsSetUp& setup, RunCounts& counts, std::uint6
   if (photons != 0 && photons - 1 > std::numeric_limits<std::uint64_t>::max() - firstPhoton)
     ThrowFinePhotonIndicesWrap(firstPhoton, photons);
   tracer.BatchSetUp();
-  PhotonDraws draw(seed, firstPhoton);
-  for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer);
+  // The lookups hold only while nothing else can change the set-up, that is
+  // while the batch never yields.
+  std::optional<FineLookups> lookups;
+  if constexpr (requires { T::kNeverYields; }) lookups.emplace(setup);
+  PhotonDraws draw(seed, firstPhoton, lookups ? &*lookups : nullptr);
+  RunFinePhotonHistories(setup, counts, draw, tracer, photons);
   tracer.BatchEnd();
 }
 

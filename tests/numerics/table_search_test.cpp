@@ -1,6 +1,6 @@
 // The table search against the program's two loops, written out as they
 // stand: on ties, on plateaus, one ulp either side of every entry, and at
-// both ends, over every range of every table below.
+// both ends, over every range of every table below; and the guided walk.
 #include "numerics/table_search.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace quentra {
@@ -70,6 +71,38 @@ TEST(TableSearch, BisectionAndWalkGiveTheLoopsIndexOnEveryRange) {
           ASSERT_EQ((SearchUp<FirstAbove>(t.a, first, last, v)), moving);
           ASSERT_EQ((WalkUp<FirstAbove>(t.a, first, last, v)), moving);
         }
+  }
+}
+
+// The guide's start gives the loop's index for v = r * scale on any table,
+// also one that falls: at every bucket's lower edge and one ulp either side,
+// at the r that land on or beside the entries, and outside [0, 1), over every
+// range; a scale that is not positive walks from the first index.
+TEST(TableSearch, GuidedWalkGivesTheLoopsIndexOnAnyTable) {
+  std::vector<std::pair<const char*, Table>> tables;
+  for (const auto& t : kTables) tables.emplace_back(t.name, t.a);
+  tables.emplace_back("falling", Table{0, 0.9, 0.1, 0.6, 0.05, 0.5, 0.5, 0.2, 0.95, 0.3, 0.3, 0.99});
+  tables.emplace_back("ties at bucket edges", Table{0, 0.125, 0.25, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1, 1, 1});
+  for (const double scale : {1.0, 0.75, 3.0, 0.0, -1.0}) {
+    for (const auto& [name, a] : tables) {
+      SCOPED_TRACE(testing::Message() << name << ", scale " << scale);
+      std::vector<double> rs = {-1, 1, std::numeric_limits<double>::quiet_NaN()};
+      for (int b = 0; b <= 8; ++b)
+        for (double r : {b / 8.0, std::nextafter(b / 8.0, -1.0), std::nextafter(b / 8.0, 2.0)}) rs.push_back(r);
+      if (scale != 0)
+        for (double v : ValuesFor(a))
+          if (v / scale >= 0 && v / scale < 1) rs.push_back(v / scale);
+      for (int first = 1; first < kSize; ++first)
+        for (int last = first; last <= kSize; ++last) {
+          const WalkGuide<FirstNotBelow, kSize, 8> staying(a, first, last, scale);
+          const WalkGuide<FirstAbove, kSize, 4> moving(a, first, last, scale);
+          for (double r : rs) {
+            SCOPED_TRACE(testing::Message() << "[" << first << ", " << last << ") r = " << r);
+            ASSERT_EQ(staying.Find(a, r), StayingOnTies(a, first, last, r * scale));
+            ASSERT_EQ(moving.Find(a, r), MovingOnFromTies(a, first, last, r * scale));
+          }
+        }
+    }
   }
 }
 

@@ -30,17 +30,25 @@ TEST(PhotonRandom, BlocksAreTheLibrarysKnownAnswers) {
   for (const Case& c : cases) EXPECT_EQ(PhotonRandom::Block(c.counter, c.key), c.expected);
 }
 
-// The first numbers are the first block's words, high word first, at 53 bits.
+// The numbers are the blocks' words in order, high word first, at 53 bits,
+// block after block; a copy goes on with the same ones.
 TEST(PhotonRandom, NumbersAreTheBlocksOfTheSeedAndPhoton) {
   const std::uint64_t seed = 0x299f31d0a4093822, photon = 0x85a308d3243f6a88;
   PhotonRandom g(seed, photon);
-  const auto block = PhotonRandom::Block({{0x243f6a88, 0x85a308d3, 0, 0}}, {{0xa4093822, 0x299f31d0}});
-  const std::uint64_t first = (std::uint64_t{block[0]} << 32) | block[1];
-  const std::uint64_t second = (std::uint64_t{block[2]} << 32) | block[3];
-  EXPECT_EQ(g.NextRandom(), std::ldexp(static_cast<double>(first >> 11), -53));
-  EXPECT_EQ(g.NextRandom(), std::ldexp(static_cast<double>(second >> 11), -53));
-  const auto next = PhotonRandom::Block({{0x243f6a88, 0x85a308d3, 1, 0}}, {{0xa4093822, 0x299f31d0}});
-  EXPECT_EQ(g.NextRandom(), std::ldexp(static_cast<double>(((std::uint64_t{next[0]} << 32) | next[1]) >> 11), -53));
+  std::vector<double> expected;
+  for (std::uint32_t n = 0; n < 6; ++n) {
+    const auto block = PhotonRandom::Block({{0x243f6a88, 0x85a308d3, n, 0}}, {{0xa4093822, 0x299f31d0}});
+    for (int w = 0; w < 4; w += 2) {
+      const std::uint64_t word = (std::uint64_t{block[w]} << 32) | block[w + 1];
+      expected.push_back(std::ldexp(static_cast<double>(word >> 11), -53));
+    }
+  }
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(g.NextRandom(), expected[i]) << "number " << i;
+  PhotonRandom copy = g;
+  for (std::size_t i = 5; i < expected.size(); ++i) {
+    EXPECT_EQ(g.NextRandom(), expected[i]) << "number " << i;
+    EXPECT_EQ(copy.NextRandom(), expected[i]) << "copy, number " << i;
+  }
 }
 
 // A photon's numbers depend on the seed and its index alone: drawn again, or

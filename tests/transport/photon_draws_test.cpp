@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "numerics/portable_math.h"
@@ -97,6 +100,63 @@ TEST(FinePhotonBatch, EachPhotonsTrackDependsOnItsIndexOnly) {
   int same = 0;
   for (std::size_t i = 0; i < all.size(); ++i) same += other[i] == all[i];
   EXPECT_EQ(same, 0);
+}
+
+// The tracks and counts of photons 0 .. photons - 1, drawn with or without
+// lookups.
+std::pair<std::vector<std::vector<TrackLog::Entry>>, RunCounts> History(const PhysicsSetUp& setup,
+                                                                        const FineLookups* lookups, int photons) {
+  TrackLog log;
+  HeadlessTracer tracer(&log);
+  RunCounts counts;
+  PhotonDraws draw(5, 0, lookups);
+  for (int i = 0; i < photons; ++i) RunPhotonHistory(setup, counts, draw, tracer);
+  return {log.InOrder(), counts};
+}
+
+// The lookups find what the searches find: no track moves. A spectrum or a
+// form-factor table that falls where the bisection and the walk part gets no
+// guide; tables with value tables that fit lend theirs.
+TEST(FinePhotonBatch, LookupsChangeNoTrack) {
+  PhysicsSetUp withValues = FlatSetUp();
+  withValues.ValueTables = std::make_shared<const GeneratorValueTables>(withValues.Tables);
+  PhysicsSetUp falling = FlatSetUp();
+  falling.SpectrumCdf[50] = 0.9;  // r in (0.21, 0.9]: bin 50 by the walk, not by the bisection
+  PhysicsSetUp fallingFormFactor = FlatSetUp();
+  // Row 20 above rows 21..: its interval by the walk, a later one by the bisection.
+  auto& F = fallingFormFactor.Tables.FormFactorCdf;
+  F[20] = F[30];
+  const struct {
+    const char* name;
+    const PhysicsSetUp& setup;
+    bool spectrumGuided, formFactorGuided;
+  } cases[] = {{"flat", FlatSetUp(), true, true},
+               {"flat with value tables", withValues, true, true},
+               {"falling spectrum", falling, false, true},
+               {"falling form factor", fallingFormFactor, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FineLookups lookups(c.setup);
+    EXPECT_EQ(lookups.Spectrum() != nullptr, c.spectrumGuided);
+    EXPECT_EQ(lookups.FormFactor() != nullptr, c.formFactorGuided);
+    ASSERT_NE(lookups.Incoherent(), nullptr);
+    if (c.setup.ValueTables) {
+      EXPECT_EQ(lookups.Incoherent(), &c.setup.ValueTables->Incoherent);
+    }
+    const auto [tracks, counts] = History(c.setup, &lookups, 3000);
+    const auto [plainTracks, plainCounts] = History(c.setup, nullptr, 3000);
+    ASSERT_EQ(tracks.size(), plainTracks.size());
+    const auto differs = std::mismatch(tracks.begin(), tracks.end(), plainTracks.begin()).first;
+    EXPECT_TRUE(differs == tracks.end()) << "photon " << differs - tracks.begin() << " moves";
+    EXPECT_EQ(counts.EnergyHistogram, plainCounts.EnergyHistogram);
+    EXPECT_EQ(counts.Counters.Incoherent, plainCounts.Counters.Incoherent);
+    EXPECT_GT(counts.Counters.Incoherent, 1000);
+    EXPECT_GT(counts.Counters.Coherent, 100);
+  }
+  // Value tables of other tables are not lent.
+  PhysicsSetUp stale = withValues;
+  stale.Tables.IncoherentFunction[10] *= 0.5;
+  EXPECT_NE(FineLookups(stale).Incoherent(), &stale.ValueTables->Incoherent);
 }
 
 TEST(FinePhotonBatch, RefusesIndicesThatWouldWrapAround) {
