@@ -26,6 +26,13 @@ constexpr std::uint64_t kProgressStep = 65536;
 // never wrap however far the threads overshoot the end of a round.
 constexpr std::uint64_t kMostRangePhotons = std::uint64_t{1} << 62;
 
+// A value the threads share, on a cache line of its own: the flag every
+// photon reads must not share one with the counters every chunk writes.
+template <class T>
+struct alignas(64) OwnLine {
+  std::atomic<T> value;
+};
+
 // What one thread adds up in a round, on cache lines of its own.
 struct alignas(64) Partial {
   RunCounts counts;
@@ -58,13 +65,20 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
   if (range.count == 0) return;
   const std::uint64_t round = rule && rule->round > 0 ? std::min(rule->round, range.count) : range.count;
 
+  // Made once for every chunk: the set-up does not change while the threads
+  // run, and they only read it.
+  static_assert(StoppableTracer::kNeverYields);
+  const FineLookups lookups(setup);
   std::vector<Partial> partials(threads);
   std::vector<std::exception_ptr> errors(threads);
   std::exception_ptr ruleError;
-  std::atomic<bool> stop{false};
-  std::atomic<std::uint64_t> next{0};       // the next photon to hand out, from range.first
-  std::atomic<std::uint64_t> completed{0};  // photons done, for progress
-  std::uint64_t roundEnd = round;           // changed only while every thread waits
+  OwnLine<bool> stopLine{false};
+  OwnLine<std::uint64_t> nextLine{0};       // the next photon to hand out, from range.first
+  OwnLine<std::uint64_t> completedLine{0};  // photons done, for progress
+  std::atomic<bool>& stop = stopLine.value;
+  std::atomic<std::uint64_t>& next = nextLine.value;
+  std::atomic<std::uint64_t>& completed = completedLine.value;
+  std::uint64_t roundEnd = round;  // changed only while every thread waits
   bool finished = false;
   RunOutcome total;
 
@@ -127,7 +141,7 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
           const std::uint64_t begin = next.fetch_add(kPhotonChunk, std::memory_order_relaxed);
           if (begin >= roundEnd) break;
           const std::uint64_t n = std::min(kPhotonChunk, roundEnd - begin);
-          RunFinePhotonBatch(setup, mine.counts, seed, range.first + begin, n, tracer);
+          RunFinePhotonBatchWith(setup, mine.counts, seed, range.first + begin, n, tracer, &lookups);
           const std::uint64_t done = completed.fetch_add(n, std::memory_order_relaxed) + n;
           if (t == 0 && progress && done / kProgressStep != reported / kProgressStep) {
             reported = done;

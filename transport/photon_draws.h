@@ -95,23 +95,30 @@ template <Tracer T>
 }
 
 // `photons` photons on the set-up, counted into `counts`, photon j of the
-// batch (from 0) taking index firstPhoton + j. A run split into batches at
-// any points, each given its first photon's index, follows the same
-// histories as one batch. The indices must not wrap around 2^64, where
-// histories would repeat.
+// batch (from 0) taking index firstPhoton + j, with the lookups given (none:
+// the searches). A run split into batches at any points, each given its
+// first photon's index, follows the same histories as one batch. The
+// indices must not wrap around 2^64, where histories would repeat.
 template <Tracer T>
-void RunFinePhotonBatch(const PhysicsSetUp& setup, RunCounts& counts, std::uint64_t seed, std::uint64_t firstPhoton,
-                        std::uint64_t photons, T& tracer) {
+void RunFinePhotonBatchWith(const PhysicsSetUp& setup, RunCounts& counts, std::uint64_t seed, std::uint64_t firstPhoton,
+                            std::uint64_t photons, T& tracer, const FineLookups* lookups) {
   if (photons != 0 && photons - 1 > std::numeric_limits<std::uint64_t>::max() - firstPhoton)
     ThrowFinePhotonIndicesWrap(firstPhoton, photons);
   tracer.BatchSetUp();
-  // The lookups hold only while nothing else can change the set-up, that is
-  // while the batch never yields.
-  std::optional<FineLookups> lookups;
-  if constexpr (requires { T::kNeverYields; }) lookups.emplace(setup);
-  PhotonDraws draw(seed, firstPhoton, lookups ? &*lookups : nullptr);
+  PhotonDraws draw(seed, firstPhoton, lookups);
   RunFinePhotonHistories(setup, counts, draw, tracer, photons);
   tracer.BatchEnd();
+}
+
+// The batch with lookups of its own. They hold only while nothing else can
+// change the set-up, that is while the batch never yields; a run of many
+// batches on one set-up makes them once (RunFinePhotonBatchWith).
+template <Tracer T>
+void RunFinePhotonBatch(const PhysicsSetUp& setup, RunCounts& counts, std::uint64_t seed, std::uint64_t firstPhoton,
+                        std::uint64_t photons, T& tracer) {
+  std::optional<FineLookups> lookups;
+  if constexpr (requires { T::kNeverYields; }) lookups.emplace(setup);
+  RunFinePhotonBatchWith(setup, counts, seed, firstPhoton, photons, tracer, lookups ? &*lookups : nullptr);
 }
 
 }  // namespace quentra
