@@ -1,4 +1,4 @@
-// Throughput of a seeded headless run split over 1, 2, 4, ... threads up to
+// Throughput of a seeded headless run shared out over 1, 2, 4, ... threads up to
 // the machine's core count, against T times the one-thread figure.
 #include <algorithm>
 #include <chrono>

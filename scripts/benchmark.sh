@@ -32,7 +32,7 @@ for setting in "100 2.5 1 0" "60 2.5 0 0" "149.5 2.5 1 0.3"; do
   printf '%s kV %s/%s mm Al %s mm Cu: %.3f s, %.0f photons/s\n' "$kv" "$inherent" "$al" "$cu" "$median" \
     "$(echo "1000000 / $median" | bc -l)"
 done
-echo "== seeded streams over threads (400000 photons per thread)"
+echo "== seeded runs over threads (400000 photons per thread)"
 build/bench/quentra_bench_scaling 400000
 echo "== peak resident size of quentra-sim run --photons 10000000"
 /usr/bin/time -f '%M KiB, %e s' "$sim" run --photons 10000000 --clock 12:34:56 >/dev/null

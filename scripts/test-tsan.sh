@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The tests that start threads once more under ThreadSanitizer: the seeded
-# streams of a run, the tool's runs over threads and their merge, the Python
+# The tests that start threads once more under ThreadSanitizer: the photon
+# ranges of a run over threads, the tool's runs over threads and their merge, the Python
 # module's worker and loader threads (the tsan presets say which), and one
 # large run of quentra-sim over eight threads.
 #
 # The tool's other tests stay out: ThreadSanitizer holds an asynchronous
 # signal back until the thread calls into the C library, so a Ctrl-C sent to
-# a single-stream run, which computes without such calls, is never handled.
+# a single-thread run, which computes without such calls, is never handled.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
