@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -55,9 +56,9 @@ class CsvTrackSink : public ExitLineSink {
   }
   void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
     static const char* const kNames[] = {"focus", "step", "exit"};
-    std::fprintf(out_, "%llu,%s,%.17g,%.17g,%.17g,%d\n",
-                 static_cast<unsigned long long>(first_ + static_cast<std::uint64_t>(photon)),
-                 kNames[static_cast<int>(kind)], x, y, z, colour);
+    const std::uint64_t number = first_ + static_cast<std::uint64_t>(photon);
+    std::fprintf(out_, "%" PRIu64 ",%s,%.17g,%.17g,%.17g,%d\n", number, kNames[static_cast<int>(kind)], x, y, z,
+                 colour);
   }
 
  private:

@@ -100,7 +100,7 @@ struct ScatterTally {
   // (a tie upwards): below 2^32, so the addition of 0.5 is exact.
   static std::uint64_t CoarseUnits(double keV) {
     QUENTRA_EXPECT(keV >= 0 && keV * kCoarseUnitsPerKeV < 0x1p32);
-    return static_cast<std::uint64_t>(keV * kCoarseUnitsPerKeV + 0.5);
+    return static_cast<std::uint64_t>(keV * kCoarseUnitsPerKeV + 0.5);  // NOLINT(bugprone-incorrect-roundings)
   }
 
   void StartPhoton(double E) {
