@@ -25,6 +25,21 @@ inline constexpr double kFieldSize = 20.0;
 inline constexpr double kPhantomHalfWidth = 15.0;
 inline constexpr double kPhantomDepth = 20.0;
 
+// The geometry of a headless run, the desktop program's by default: the
+// field at the entrance face (z = 0), the focus on the axis at
+// -focusSurfaceDistance, the phantom -width/2 <= x <= width/2,
+// -height/2 <= y <= height/2, 0 <= z <= thickness. The window always runs
+// the default, from the constants above.
+struct Geometry {
+  double fieldWidth = kFieldSize;   // along x, cm
+  double fieldHeight = kFieldSize;  // along y, cm
+  double focusSurfaceDistance = kFocusSurfaceDistance;
+  double phantomWidth = 2 * kPhantomHalfWidth;
+  double phantomHeight = 2 * kPhantomHalfWidth;
+  double thickness = kPhantomDepth;
+  bool operator==(const Geometry&) const = default;
+};
+
 // The beam axis as drawn, from 5 cm above the entrance to 5 cm below the exit.
 inline constexpr double kAxisTop = -5.0;
 inline constexpr double kAxisBottom = 25.0;
