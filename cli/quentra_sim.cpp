@@ -319,6 +319,7 @@ int Run(const std::vector<std::string>& argv) {
     record.clock = run.Clock();
     record.seed = run.Seed();
     record.photonRanges = {run.Photons()};
+    record.geometry = run.GeometryUsed();
     if (run.Until()) record.until = UntilRecord{run.Until()->figure, run.Until()->relative, run.UntilMet()};
     record.data = dataDigests;
     record.outcome = outcome;
