@@ -88,10 +88,16 @@ class PhotonDraws {
 [[noreturn]] void ThrowFinePhotonIndicesWrap(std::uint64_t firstPhoton, std::uint64_t photons);
 
 // The histories as one function, everything they call inlined, as the
-// program's batch compiles them.
-template <Tracer T, class G>
+// program's batch compiles them: in the desktop program's geometry, and in
+// another read at run time.
+template <Tracer T>
 [[gnu::flatten]] void RunFinePhotonHistories(const PhysicsSetUp& setup, RunCounts& counts, PhotonDraws& draw, T& tracer,
-                                             std::uint64_t photons, const G& g) {
+                                             std::uint64_t photons) {
+  for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer);
+}
+template <Tracer T>
+[[gnu::flatten]] void RunFinePhotonHistories(const PhysicsSetUp& setup, RunCounts& counts, PhotonDraws& draw, T& tracer,
+                                             std::uint64_t photons, RunGeometry g) {
   for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer, g);
 }
 
@@ -111,7 +117,7 @@ void RunFinePhotonBatchWith(const PhysicsSetUp& setup, RunCounts& counts, std::u
   tracer.BatchSetUp();
   PhotonDraws draw(seed, firstPhoton, lookups);
   if (geometry == Geometry{}) {
-    RunFinePhotonHistories(setup, counts, draw, tracer, photons, DesktopGeometry{});
+    RunFinePhotonHistories(setup, counts, draw, tracer, photons);
   } else {
     // Only a tracer that can tell one phantom from another follows another.
     if constexpr (requires(const PhotonState& p, const ScenePoint& q) { tracer.Leave(p, q, 1.0, 1.0, 1.0); })
