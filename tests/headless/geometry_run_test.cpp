@@ -141,8 +141,8 @@ TEST(GeometryRun, TheDefaultGivenInFullIsNoneGiven) {
 
 // The transmitted fraction within 4 binomial standard errors of what
 // Beer-Lambert gives for the same geometry: a thinner, wider phantom under
-// a field of other sides from farther away; and a thick one close to the
-// focus whose primaries spread out through its sides, where the path ends
+// a field of other sides from farther away; and phantoms close to the
+// focus whose primaries spread out through their sides, where the path ends
 // before the exit face.
 TEST(GeometryRun, PrimaryTransmissionFollowsBeerLambertOfItsGeometry) {
   struct Row {
@@ -151,6 +151,8 @@ TEST(GeometryRun, PrimaryTransmissionFollowsBeerLambertOfItsGeometry) {
   } rows[] = {
       {{"10x5", "10", "40x30", "100"}, {10, 5, 100, 40, 30, 10}},
       {{"30x30", "8", "30", "20"}, {30, 30, 20, 30, 30, 8}},
+      // Each side by its own half size.
+      {{"40x10", "8", "40x10", "20"}, {40, 10, 20, 40, 10, 8}},
   };
   constexpr std::uint64_t kPhotons = 200000;
   for (const Row& row : rows) {
