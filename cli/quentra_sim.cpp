@@ -206,9 +206,9 @@ int Run(const std::vector<std::string>& argv) {
     else words.push_back(w);
   }
   const Arguments args =
-      ParseArguments(words, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
-                             "exit-spectrum", "seed", "threads", "first-photon", "until", "picture", "json",
-                             "field", "thickness", "phantom", "fsd"});
+      ParseArguments(words, {"photons", "kv",        "inherent",      "al",        "cu",      "clock",        "data",
+                             "tracks",  "histogram", "exit-spectrum", "seed",      "threads", "first-photon", "until",
+                             "picture", "json",      "field",         "thickness", "phantom", "fsd"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
   HeadlessRunRequest request;
   request.names = &kOptionNames;

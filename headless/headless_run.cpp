@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <tuple>
-#include <utility>
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "display/track_drawing.h"
 #include "headless/cli_options.h"
@@ -108,8 +108,8 @@ Geometry CheckedGeometry(const HeadlessRunRequest& r) {
     if (g.fieldWidth > g.phantomWidth || g.fieldHeight > g.phantomHeight)
       throw ArgumentError(Named(n.field) + " " + ShowForMessage(*r.field) + " (" + SizeText(g.fieldWidth) + " x " +
                           SizeText(g.fieldHeight) + " cm) does not fit the phantom's entrance face, " +
-                          SizeText(g.phantomWidth) + " x " + SizeText(g.phantomHeight) + " cm (" +
-                          Named(n.phantom) + ")");
+                          SizeText(g.phantomWidth) + " x " + SizeText(g.phantomHeight) + " cm (" + Named(n.phantom) +
+                          ")");
   }
   if (r.picture && g != Geometry{}) {
     std::string given;

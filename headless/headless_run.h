@@ -17,8 +17,8 @@
 #include "headless/parallel_run.h"
 #include "physics_data/data_files.h"
 #include "physics_data/physics_tables.h"
-#include "run_state/scene_geometry.h"
 #include "run_control/run_control.h"
+#include "run_state/scene_geometry.h"
 #include "transport/headless_tracer.h"
 #include "xray_source/beam_quality.h"
 
@@ -131,7 +131,7 @@ struct HeadlessRunRequest {
   // size read "W" (square) or "WxH" (x or the multiplication sign), the
   // thickness and the focus-surface distance one size, all in cm.
   std::optional<std::string> field, thickness, phantom, fsd;
-  std::string photons = "1";                 // read as the photon entry reads its text
+  std::string photons = "1";  // read as the photon entry reads its text
   TubeReadings tube = DefaultTubeReadings();
   bool tracks = false;  // the sink comes with Run; one thread only
   // A picture of the run: one thread only, drawn into the left and right

@@ -54,8 +54,8 @@ void RunOutcome::Merge(const RunOutcome& o) {
 }
 
 void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange range, unsigned threads,
-                    ProgressSink* progress, RunOutcome& outcome, const std::atomic<bool>* cancel,
-                    const RoundRule* rule, const Geometry& geometry) {
+                    ProgressSink* progress, RunOutcome& outcome, const std::atomic<bool>* cancel, const RoundRule* rule,
+                    const Geometry& geometry) {
   if (threads == 0) throw std::invalid_argument("a run needs at least one thread");
   if (range.count != 0 && range.count - 1 > std::numeric_limits<std::uint64_t>::max() - range.first)
     ThrowFinePhotonIndicesWrap(range.first, range.count);

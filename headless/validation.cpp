@@ -84,7 +84,8 @@ double BeerLambertTransmission(const PhysicsSetUp& setup, const Geometry& geomet
       const double focusDistance = std::sqrt(x * x + y * y + fsd * fsd);
       const double cosTheta = fsd / focusDistance;
       // Along the flight, x grows by x / focusDistance per cm, y likewise.
-      const double toSideX = x != 0 ? (0.5 * geometry.phantomWidth - std::fabs(x)) / (std::fabs(x) / focusDistance) : inf;
+      const double toSideX =
+          x != 0 ? (0.5 * geometry.phantomWidth - std::fabs(x)) / (std::fabs(x) / focusDistance) : inf;
       const double toSideY =
           y != 0 ? (0.5 * geometry.phantomHeight - std::fabs(y)) / (std::fabs(y) / focusDistance) : inf;
       path[a * kFieldGrid + b] = std::min({geometry.thickness / cosTheta, toSideX, toSideY});

@@ -461,8 +461,8 @@ PYBIND11_MODULE(_core, m) {
   inputError.attr("__doc__") =
       "An argument the matching quentra-sim command would refuse: a tube setting (a negative filtration, "
       "settings that give no photons at or above 5 keV), a negative photon count, a clock, seed, thread count, "
-      "stream range or geometry out of its rules; a str that is not valid text; or no data folder found. The message names "
-      "the keyword. A ValueError.";
+      "stream range or geometry out of its rules; a str that is not valid text; or no data folder found. The "
+      "message names the keyword. A ValueError.";
   auto dataFileError = py::register_exception<quentra::DataFileError>(m, "DataFileError", PyExc_ValueError);
   dataFileError.attr("__module__") = "quentra";
   dataFileError.attr("__doc__") =

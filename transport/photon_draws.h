@@ -122,8 +122,7 @@ void RunFinePhotonBatchWith(const PhysicsSetUp& setup, RunCounts& counts, std::u
     // Only a tracer that can tell one phantom from another follows another.
     if constexpr (requires(const PhotonState& p, const ScenePoint& q) { tracer.Leave(p, q, 1.0, 1.0, 1.0); })
       RunFinePhotonHistories(setup, counts, draw, tracer, photons, RunGeometry(geometry));
-    else
-      throw std::invalid_argument("this batch follows the desktop program's geometry only");
+    else throw std::invalid_argument("this batch follows the desktop program's geometry only");
   }
   tracer.BatchEnd();
 }

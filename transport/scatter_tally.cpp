@@ -49,8 +49,7 @@ struct HalfSizes {
 // FaceCrossed for either the desktop program's phantom, whose sizes fold
 // into the code as constants, or another.
 template <class Box>
-ExitFace FaceCrossedIn(double x, double y, double z, double x1, double y1, double z1,
-                                                     double depth, const Box& box) {
+ExitFace FaceCrossedIn(double x, double y, double z, double x1, double y1, double z1, double depth, const Box& box) {
   // The first plane of the box that the segment crosses, by its fraction of
   // the way from inside to outside.
   const double inf = std::numeric_limits<double>::infinity();
@@ -100,8 +99,8 @@ ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double 
 }
 
 template <class Box>
-[[gnu::always_inline]] inline void ScatterTally::LeaveBox(double x, double y, double z, double x1, double y1, double z1, double E, double depth,
-                            Box box) {
+[[gnu::always_inline]] inline void ScatterTally::LeaveBox(double x, double y, double z, double x1, double y1, double z1,
+                                                          double E, double depth, Box box) {
   leavingEnergy.Add(E);
   EndHistory(0);
   const std::uint64_t units = CoarseUnits(E);

@@ -72,7 +72,7 @@ TEST(GeometryArguments, SizesInRangeAndTheFieldWithinThePhantom) {
   const std::string sizes = "sizes in cm from 0.01 to 1000, not ";
   const Row rows[] = {
       {{"10x5", "10", "40x30", "100"}, nullptr},
-      {{"10\xc3\x97" "5"}, nullptr},  // the multiplication sign
+      {{"10\u00d75"}, nullptr},  // the multiplication sign
       {{"30x30", "0.01", "30", "1000"}, nullptr},
       {{"abc"}, R"(--field wants W or WxH, sizes in cm from 0.01 to 1000, not "abc")"},
       {{"0"}, R"(--field wants W or WxH, sizes in cm from 0.01 to 1000, not "0")"},
@@ -84,8 +84,7 @@ TEST(GeometryArguments, SizesInRangeAndTheFieldWithinThePhantom) {
       {{nullptr, "0.001"}, R"(--thickness wants a size in cm from 0.01 to 1000, not "0.001")"},
       {{nullptr, nullptr, "1000.5"}, R"(--phantom wants W or WxH, sizes in cm from 0.01 to 1000, not "1000.5")"},
       {{nullptr, nullptr, nullptr, "inf"}, R"(--fsd wants a size in cm from 0.01 to 1000, not "inf")"},
-      {{"31"},
-       "--field 31 (31 x 31 cm) does not fit the phantom's entrance face, 30 x 30 cm (--phantom)"},
+      {{"31"}, "--field 31 (31 x 31 cm) does not fit the phantom's entrance face, 30 x 30 cm (--phantom)"},
       {{"10x20", nullptr, "40x15"},
        "--field 10x20 (10 x 20 cm) does not fit the phantom's entrance face, 40 x 15 cm (--phantom)"},
   };
@@ -180,28 +179,32 @@ TEST(GeometryRun, PrimaryTransmissionFollowsBeerLambertOfItsGeometry) {
 // rises is the scatter lost through the sides, nearer the wider field.
 TEST(GeometryRun, ScatterFollowsThicknessAndFieldSize) {
   constexpr std::uint64_t kPhotons = 400000;
-  auto rising = [](const char* what, const char* const* values, auto texts, const char* figure, double perPhoton) {
+  struct Step {
+    const char* cm;
+    GeometryTexts texts;
+  };
+  auto rising = [](const char* what, const Step(&steps)[4], const char* figure, double perPhoton) {
     std::optional<Estimate> before;
     for (int i = 0; i < 4; ++i) {
-      const RunOutcome o = RunAt(texts(values[i]), kPhotons, 31 + i);
+      const RunOutcome o = RunAt(steps[i].texts, kPhotons, 31 + i);
       Estimate e = Figure(o, figure);
       e.value *= perPhoton;
       e.standardError *= perPhoton;
-      std::printf("%s %s: %s %.4f +- %.4f; exit_scatter_to_primary %.4f +- %.4f\n", what, values[i], figure, e.value,
-                  e.standardError, Figure(o, "exit_scatter_to_primary").value,
-                  Figure(o, "exit_scatter_to_primary").standardError);
+      // The table for whoever reads the test's output.
+      const Estimate spr = Figure(o, "exit_scatter_to_primary");
+      std::printf("%s %s cm: exit_scatter_to_primary %.4f +- %.4f, %s %.4f +- %.4f\n", what, steps[i].cm, spr.value,
+                  spr.standardError, figure, e.value, e.standardError);
       if (before) {
         EXPECT_GT(e.value - before->value, 2 * std::hypot(e.standardError, before->standardError))
-            << what << " " << values[i - 1] << " to " << values[i];
+            << what << " " << steps[i - 1].cm << " to " << steps[i].cm;
       }
       before = e;
     }
   };
-  const char* const thicknesses[] = {"5", "10", "20", "30"};
-  rising("thickness", thicknesses, [](const char* t) { return GeometryTexts{"20", t}; }, "exit_scatter_to_primary",
-         1.0);
-  const char* const fields[] = {"5", "10", "20", "30"};
-  rising("field", fields, [](const char* f) { return GeometryTexts{f}; }, "left_sides", 1.0 / kPhotons);
+  const Step thicknesses[] = {{"5", {"20", "5"}}, {"10", {"20", "10"}}, {"20", {"20", "20"}}, {"30", {"20", "30"}}};
+  rising("thickness", thicknesses, "exit_scatter_to_primary", 1.0);
+  const Step fields[] = {{"5", {"5"}}, {"10", {"10"}}, {"20", {"20"}}, {"30", {"30"}}};
+  rising("field", fields, "left_sides", 1.0 / kPhotons);
 }
 
 }  // namespace
