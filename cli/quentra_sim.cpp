@@ -95,6 +95,10 @@ constexpr ArgumentNames kOptionNames{"--seed",
                                      "--clock",
                                      "--photons",
                                      "--until",
+                                     "--field",
+                                     "--thickness",
+                                     "--phantom",
+                                     "--fsd",
                                      {"--kv", "--inherent", "--al", "--cu"},
                                      "--tracks writes",
                                      "--picture draws"};
@@ -202,8 +206,9 @@ int Run(const std::vector<std::string>& argv) {
     else words.push_back(w);
   }
   const Arguments args =
-      ParseArguments(words, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
-                             "exit-spectrum", "seed", "threads", "first-photon", "until", "picture", "json"});
+      ParseArguments(words, {"photons", "kv",        "inherent",      "al",        "cu",      "clock",        "data",
+                             "tracks",  "histogram", "exit-spectrum", "seed",      "threads", "first-photon", "until",
+                             "picture", "json",      "field",         "thickness", "phantom", "fsd"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
   HeadlessRunRequest request;
   request.names = &kOptionNames;
@@ -212,6 +217,10 @@ int Run(const std::vector<std::string>& argv) {
   if (const auto text = args.Get("threads")) request.threads = WholeArgument::FromText(*text);
   if (const auto text = args.Get("first-photon")) request.firstPhoton = WholeArgument::FromText(*text);
   request.until = args.Get("until");
+  request.field = args.Get("field");
+  request.thickness = args.Get("thickness");
+  request.phantom = args.Get("phantom");
+  request.fsd = args.Get("fsd");
   // Run until precise: at most a billion photons unless --photons says.
   request.photons = args.Get("photons").value_or(request.until ? "1000000000" : "1");
   request.tube = TubeOptions(args);
@@ -310,6 +319,7 @@ int Run(const std::vector<std::string>& argv) {
     record.clock = run.Clock();
     record.seed = run.Seed();
     record.photonRanges = {run.Photons()};
+    record.geometry = run.GeometryUsed();
     if (run.Until()) record.until = UntilRecord{run.Until()->figure, run.Until()->relative, run.UntilMet()};
     record.data = dataDigests;
     record.outcome = outcome;

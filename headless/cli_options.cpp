@@ -12,6 +12,7 @@ const char* const kUsage =
     "  quentra-sim spectrum [--kv T] [--inherent T] [--al T] [--cu T] [--data DIR] [--quality | --quality-only]\n"
     "  quentra-sim run [--photons T] [--kv T] [--inherent T] [--al T] [--cu T]\n"
     "                  [--seed N] [--threads T] [--first-photon K] [--until FIGURE=REL]\n"
+    "                  [--field W|WxH] [--thickness T] [--phantom W|WxH] [--fsd D]\n"
     "                  [--clock HH:MM:SS] [--data DIR] [--tracks FILE] [--histogram FILE]\n"
     "                  [--exit-spectrum FILE] [--picture FILE.png] [--json FILE] [--verbose]\n"
     "  quentra-sim merge RESULT.json... [--json FILE]\n"
@@ -21,7 +22,8 @@ const char* const kUsage =
     "T is read as the main window's entries read their text (defaults: --kv 100, --inherent 2.5,\n"
     "--al 1, --cu 0, --photons 1; filtration in mm). A run draws from the fine generator, seeded\n"
     "by --seed or else from the system's entropy (--verbose shows the seed); --clock runs the\n"
-    "program's own generator instead, warmed up by the clock, on one thread.\n";
+    "program's own generator instead, warmed up by the clock, on one thread. --field, --thickness,\n"
+    "--phantom and --fsd (cm, fine generator only) change the geometry: 20, 20, 30 and 80 by default.\n";
 
 std::optional<std::string> Arguments::Get(const std::string& name) const {
   const auto it = values.find(name);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "display/track_drawing.h"
 #include "headless/cli_options.h"
@@ -39,7 +42,83 @@ struct CheckedArguments {
   std::uint64_t firstPhoton = 0;
   std::optional<UntilRule> until;
   std::optional<std::string> clock;
+  Geometry geometry;
 };
+
+// A size as the messages show it: 30, 12.5.
+std::string SizeText(double cm) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", cm);
+  return text;
+}
+
+// A size of the geometry, or nothing when the text is none or lies out of
+// range.
+std::optional<double> GeometrySize(std::string_view text) {
+  const std::optional<double> cm = ParsePlainDecimal(text);
+  if (!cm || !(*cm >= kLeastGeometrySize && *cm <= kMostGeometrySize)) return std::nullopt;
+  return cm;
+}
+
+const std::string kSizeRange = "in cm from " + SizeText(kLeastGeometrySize) + " to " + SizeText(kMostGeometrySize);
+
+double CheckedSize(const std::string& text, std::string_view name) {
+  const std::optional<double> cm = GeometrySize(text);
+  if (!cm) throw ArgumentError(Named(name) + " wants a size " + kSizeRange + ", not " + QuoteForMessage(text));
+  return *cm;
+}
+
+// "W" for a square, or "WxH" (x or the multiplication sign).
+std::pair<double, double> CheckedSizes(const std::string& text, std::string_view name) {
+  const std::string_view t = text;
+  std::size_t at = t.find('x'), after = at + 1;
+  if (at == std::string_view::npos) {
+    at = t.find("\xc3\x97");
+    after = at + 2;
+  }
+  std::optional<double> width, height;
+  if (at == std::string_view::npos) {
+    width = height = GeometrySize(t);
+  } else {
+    width = GeometrySize(t.substr(0, at));
+    height = GeometrySize(t.substr(after));
+  }
+  if (!width || !height)
+    throw ArgumentError(Named(name) + " wants W or WxH, sizes " + kSizeRange + ", not " + QuoteForMessage(text));
+  return {*width, *height};
+}
+
+// The geometry's options, each refused with the program's generator, which
+// runs the desktop program's geometry as the window does.
+Geometry CheckedGeometry(const HeadlessRunRequest& r) {
+  const ArgumentNames& n = *r.names;
+  const std::pair<const std::optional<std::string>*, std::string_view> options[] = {
+      {&r.field, n.field}, {&r.thickness, n.thickness}, {&r.phantom, n.phantom}, {&r.fsd, n.fsd}};
+  Geometry g;
+  if (r.clock)
+    for (const auto& [text, name] : options)
+      if (*text)
+        throw ArgumentError(Named(name) + " needs the fine generator: " + Named(n.clock) +
+                            " runs the program's own generator on the desktop program's geometry, as the window does");
+  if (r.phantom) std::tie(g.phantomWidth, g.phantomHeight) = CheckedSizes(*r.phantom, n.phantom);
+  if (r.thickness) g.thickness = CheckedSize(*r.thickness, n.thickness);
+  if (r.fsd) g.focusSurfaceDistance = CheckedSize(*r.fsd, n.fsd);
+  if (r.field) {
+    std::tie(g.fieldWidth, g.fieldHeight) = CheckedSizes(*r.field, n.field);
+    if (g.fieldWidth > g.phantomWidth || g.fieldHeight > g.phantomHeight)
+      throw ArgumentError(Named(n.field) + " " + ShowForMessage(*r.field) + " (" + SizeText(g.fieldWidth) + " x " +
+                          SizeText(g.fieldHeight) + " cm) does not fit the phantom's entrance face, " +
+                          SizeText(g.phantomWidth) + " x " + SizeText(g.phantomHeight) + " cm (" + Named(n.phantom) +
+                          ")");
+  }
+  if (r.picture && g != Geometry{}) {
+    std::string given;
+    for (const auto& [text, name] : options)
+      if (*text) given += (given.empty() ? "" : ", ") + Named(name);
+    throw ArgumentError(Named(n.pictureOneThread) + " the desktop program's geometry only; leave out " + given);
+  }
+  return g;
+}
 
 // The photons the fine generator runs for a count: the whole photons of it
 // (2.7 sends two, anything below 1 none, as the batch counts them).
@@ -87,6 +166,7 @@ CheckedArguments Check(const HeadlessRunRequest& r) {
   // none. An empty clock is malformed like any other: it must not stand for
   // the local time, which would make the run irreproducible.
   if (r.clock) c.clock = CheckedClock(r.clock, n.clock, "");
+  c.geometry = CheckedGeometry(r);
   return c;
 }
 
@@ -167,6 +247,7 @@ HeadlessRun::HeadlessRun(const HeadlessRunRequest& request) {
   clock_ = checked.clock;
   threads_ = checked.threads;
   until_ = checked.until;
+  geometry_ = checked.geometry;
   photonText_ = request.photons;
   photons_ = TextToNumber(photonText_);
   // The batch sends nothing for a negative count; asked for, it is a
@@ -215,20 +296,20 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
       const UntilRule rule = *until_;
       const RoundRule rounds{kUntilRound,
                              [&](const RunOutcome& o) { return RelativeError(o, rule.figure) <= rule.relative; }};
-      RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.progress, outcome, sinks.cancel, &rounds);
+      RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.progress, outcome, sinks.cancel, &rounds, geometry_);
       untilMet_ = RelativeError(outcome, rule.figure) <= rule.relative;
       range_.count = static_cast<std::uint64_t>(outcome.counts.Incident);
       photons_ = static_cast<double>(range_.count);
       photonText_ = NumberToText(outcome.counts.Incident);
     } else {
-      RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.progress, outcome, sinks.cancel);
+      RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.progress, outcome, sinks.cancel, nullptr, geometry_);
     }
     return outcome;
   }
   ScatterTally tally;
   auto runWith = [&](auto& record) {
     auto batch = [&](auto& tracer) {
-      if (fine) RunFinePhotonBatch(s.SetUp, s.Counts, *seed_, range_.first, range_.count, tracer);
+      if (fine) RunFinePhotonBatch(s.SetUp, s.Counts, *seed_, range_.first, range_.count, tracer, geometry_);
       else RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photons_, tracer);
     };
     if (drawing_) {

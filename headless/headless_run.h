@@ -18,6 +18,7 @@
 #include "physics_data/data_files.h"
 #include "physics_data/physics_tables.h"
 #include "run_control/run_control.h"
+#include "run_state/scene_geometry.h"
 #include "transport/headless_tracer.h"
 #include "xray_source/beam_quality.h"
 
@@ -38,6 +39,7 @@ enum class RunGenerator { Fine, Program };
 // ("--threads") or the module's keywords ("threads").
 struct ArgumentNames {
   std::string_view seed, threads, firstPhoton, clock, photons, until;
+  std::string_view field, thickness, phantom, fsd;
   std::array<std::string_view, 4> tube;  // by TubeEntry
   // The subject of the refusal of tracks or a picture with several threads.
   std::string_view tracksOneThread, pictureOneThread;
@@ -51,6 +53,10 @@ inline constexpr ArgumentNames kKeywordNames{"seed",
                                              "clock",
                                              "photons",
                                              "until",
+                                             "field",
+                                             "thickness",
+                                             "phantom",
+                                             "fsd",
                                              {"kv", "inherent", "al", "cu"},
                                              "tracks are recorded for",
                                              "a picture is drawn of"};
@@ -79,6 +85,12 @@ struct UntilRule {
   double relative = 0;
 };
 inline constexpr std::uint64_t kUntilRound = 262144;
+
+// The sizes of a run's geometry, in cm: from a tenth of a millimetre,
+// below which the entry points' squares would lose their digits, to 10 m,
+// far beyond any phantom, where no path length comes near an overflow.
+inline constexpr double kLeastGeometrySize = 0.01;
+inline constexpr double kMostGeometrySize = 1000;
 
 // The rule of "FIGURE=REL" text, or ArgumentError (named `name`).
 UntilRule ParseUntil(const std::string& text, std::string_view name);
@@ -114,7 +126,12 @@ struct HeadlessRunRequest {
   std::optional<WholeArgument> threads;      // nothing: 1
   std::optional<WholeArgument> firstPhoton;  // nothing: 0
   std::optional<std::string> until;          // FIGURE=REL; then photons is the most to run
-  std::string photons = "1";                 // read as the photon entry reads its text
+  // The geometry, for the fine generator only; nothing: the desktop
+  // program's. The field at the entrance face and the phantom's lateral
+  // size read "W" (square) or "WxH" (x or the multiplication sign), the
+  // thickness and the focus-surface distance one size, all in cm.
+  std::optional<std::string> field, thickness, phantom, fsd;
+  std::string photons = "1";  // read as the photon entry reads its text
   TubeReadings tube = DefaultTubeReadings();
   bool tracks = false;  // the sink comes with Run; one thread only
   // A picture of the run: one thread only, drawn into the left and right
@@ -135,8 +152,10 @@ struct HeadlessRunSinks {
 // seed, the clock (not with a seed: it belongs to the program's generator),
 // the threads, the first photon and a rule to run until (none with a clock:
 // the program's generator runs its photons in one sequence), tracks and a
-// picture (one thread only, and not until a rule is met), the clock's form.
-// Throws ArgumentError.
+// picture (one thread only, and not until a rule is met), the clock's form,
+// the geometry (the fine generator's only; sizes in range, the field within
+// the phantom's entrance face; no picture of another than the desktop
+// program's). Throws ArgumentError.
 void CheckRunArguments(const HeadlessRunRequest& request);
 
 // The clock rule: the text when it is hh:mm:ss, else ArgumentError; no text
@@ -178,6 +197,8 @@ class HeadlessRun {
   double PhotonCount() const { return photons_; }
   // The tube entries used: the voltage after the clamp reads "149.5".
   const TubeReadings& Settings() const { return settings_; }
+  // The geometry the photons follow.
+  const Geometry& GeometryUsed() const { return geometry_; }
   // The bytes the tables were read from; none with tables read before.
   const LoadedDataFiles* DataFiles() const { return state_->s.SetUp.DataFiles.get(); }
   const RunState& State() const { return state_->s; }
@@ -195,6 +216,7 @@ class HeadlessRun {
   std::string photonText_;
   double photons_ = 0;
   TubeReadings settings_;
+  Geometry geometry_;
   bool drawing_ = false;
   bool ran_ = false;
 };

@@ -54,8 +54,8 @@ void RunOutcome::Merge(const RunOutcome& o) {
 }
 
 void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange range, unsigned threads,
-                    ProgressSink* progress, RunOutcome& outcome, const std::atomic<bool>* cancel,
-                    const RoundRule* rule) {
+                    ProgressSink* progress, RunOutcome& outcome, const std::atomic<bool>* cancel, const RoundRule* rule,
+                    const Geometry& geometry) {
   if (threads == 0) throw std::invalid_argument("a run needs at least one thread");
   if (range.count != 0 && range.count - 1 > std::numeric_limits<std::uint64_t>::max() - range.first)
     ThrowFinePhotonIndicesWrap(range.first, range.count);
@@ -141,7 +141,7 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
           const std::uint64_t begin = next.fetch_add(kPhotonChunk, std::memory_order_relaxed);
           if (begin >= roundEnd) break;
           const std::uint64_t n = std::min(kPhotonChunk, roundEnd - begin);
-          RunFinePhotonBatchWith(setup, mine.counts, seed, range.first + begin, n, tracer, &lookups);
+          RunFinePhotonBatchWith(setup, mine.counts, seed, range.first + begin, n, tracer, &lookups, geometry);
           const std::uint64_t done = completed.fetch_add(n, std::memory_order_relaxed) + n;
           if (t == 0 && progress && done / kProgressStep != reported / kProgressStep) {
             reported = done;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "run_state/run_state.h"
+#include "run_state/scene_geometry.h"
 #include "transport/headless_tracer.h"
 #include "transport/scatter_tally.h"
 
@@ -74,9 +75,10 @@ struct RoundRule {
 // added; a thread that cannot be started throws ThreadStartError before any
 // photon runs; when `cancel` becomes true, RunCancelled, with nothing added.
 // Progress reports the photons done so far, from the calling thread. A range
-// past photon 2^64 - 1 is refused with std::invalid_argument.
+// past photon 2^64 - 1 is refused with std::invalid_argument. The photons
+// follow the geometry given, the desktop program's by default.
 void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange range, unsigned threads,
                     ProgressSink* progress, RunOutcome& outcome, const std::atomic<bool>* cancel = nullptr,
-                    const RoundRule* rule = nullptr);
+                    const RoundRule* rule = nullptr, const Geometry& geometry = {});
 
 }  // namespace quentra

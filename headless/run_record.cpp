@@ -25,6 +25,18 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kKindNames[ScatterTally::kKinds] = {"primary", "single_incoherent", "single_coherent",
                                                           "multiple"};
 
+// The geometry's figures by their names in the record, in cm.
+struct GeometryFigure {
+  const char* name;
+  double Geometry::*member;
+};
+constexpr GeometryFigure kGeometryFigures[] = {{"field_width_cm", &Geometry::fieldWidth},
+                                               {"field_height_cm", &Geometry::fieldHeight},
+                                               {"focus_surface_distance_cm", &Geometry::focusSurfaceDistance},
+                                               {"phantom_width_cm", &Geometry::phantomWidth},
+                                               {"phantom_height_cm", &Geometry::phantomHeight},
+                                               {"thickness_cm", &Geometry::thickness}};
+
 // A figure that may have no value (x/0) is null.
 Json Figure(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
 
@@ -533,6 +545,9 @@ std::string RecordToJson(const RunRecord& r) {
   j["until"] =
       r.until ? Json{{"figure", r.until->figure}, {"relative_standard_error", r.until->relative}, {"met", r.until->met}}
               : Json(nullptr);
+  Json geometry = Json::object();
+  for (const GeometryFigure& f : kGeometryFigures) geometry[f.name] = r.geometry.*f.member;
+  j["geometry"] = geometry;
   Json data = Json::object();
   for (const auto& [name, digest] : r.data) data[name] = Json{{"sha256", digest}};
   j["data"] = data;
@@ -635,6 +650,27 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
     if (!met.is_boolean()) in.Fail("until.met", "wants true or false, not " + Reader::Shown(met));
     u.met = met.get<bool>();
     r.until = u;
+  }
+
+  // Records from before the geometry was recorded followed the desktop
+  // program's.
+  if (j.contains("geometry")) {
+    const ReadJson& geometry = in.Member(j, "", "geometry");
+    for (const GeometryFigure& f : kGeometryFigures) {
+      const std::string where = std::string("geometry.") + f.name;
+      const ReadJson& v = in.Member(geometry, "geometry", f.name);
+      if (!v.is_number() || !(v.get<double>() >= kLeastGeometrySize && v.get<double>() <= kMostGeometrySize))
+        in.Fail(where, "wants a size in cm from " + ReadJson(kLeastGeometrySize).dump() + " to " +
+                           ReadJson(kMostGeometrySize).dump() + ", not " + Reader::Shown(v));
+      r.geometry.*f.member = v.get<double>();
+    }
+    const Geometry& g = r.geometry;
+    if (g.fieldWidth > g.phantomWidth || g.fieldHeight > g.phantomHeight)
+      in.Fail("geometry", "the field, " + ReadJson(g.fieldWidth).dump() + " x " + ReadJson(g.fieldHeight).dump() +
+                              " cm, does not fit the phantom's entrance face, " + ReadJson(g.phantomWidth).dump() +
+                              " x " + ReadJson(g.phantomHeight).dump() + " cm");
+    if (r.generator == RunGenerator::Program && g != Geometry{})
+      in.Fail("geometry", "a run of the program's generator follows the desktop program's geometry only");
   }
 
   const ReadJson& data = in.Member(j, "", "data");
@@ -774,6 +810,10 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
       if (!SameEntry(b.*entry, a.*entry))
         refuse(file, std::string("--") + name + " " + QuoteForMessage((b.*entry).text) + " " + theirs +
                          QuoteForMessage((a.*entry).text));
+    for (const GeometryFigure& f : kGeometryFigures)
+      if (b.geometry.*f.member != a.geometry.*f.member)
+        refuse(file, std::string("geometry ") + f.name + " " + Json(b.geometry.*f.member).dump() + " " + theirs +
+                         Json(a.geometry.*f.member).dump() + ": runs of other geometries do not add up");
   }
 
   // No photon twice: every range, in order of its first photon.

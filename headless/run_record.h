@@ -59,6 +59,9 @@ struct RunRecord {
   // A run until precise; none for a sum of several results, which was run
   // until nothing.
   std::optional<UntilRecord> until;
+  // The geometry the photons followed; a record written before it was
+  // recorded followed the desktop program's, the default.
+  Geometry geometry;
   std::vector<std::pair<std::string, std::string>> data;  // data file, SHA-256 of its bytes
   RunOutcome outcome;
 };
@@ -85,8 +88,8 @@ inline constexpr std::size_t kMostRecordBytes = std::size_t{64} << 20;
 RunRecord ReadRecordFile(const std::string& file);
 
 // The records of `files` added up. Refuses, naming the file, records of other
-// settings, seeds, data or program versions, runs of the program's
-// generator, and two records that hold one photon.
+// settings, seeds, geometries, data or program versions, runs of the
+// program's generator, and two records that hold one photon.
 RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<std::string>& files);
 
 }  // namespace quentra::cli

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,19 +65,30 @@ TubeReadings Tube(const char* kv, const char* inherent, const char* al, const ch
 
 // ---- a) transmitted primaries against Beer-Lambert ----
 
-// An unscattered photon always leaves through the bottom face after
-// kPhantomDepth / cos(theta) cm of tissue: by z = 20 its x and y offsets
-// have grown by 100/80, to at most 12.5 cm, inside the 15 cm sides.
-double BeerLambertTransmission(const PhysicsSetUp& setup) {
+// An unscattered photon goes straight from the focus through its entry
+// point until it leaves the phantom: through the exit face after
+// thickness / cos(theta) cm of tissue, or through a side first where the
+// beam spreads past it (never in the desktop program's geometry: by z = 20
+// the entry offsets have grown by 100/80, to at most 12.5 cm, inside the
+// 15 cm sides). The field is sampled on a grid of kFieldGrid by kFieldGrid
+// points.
+double BeerLambertTransmission(const PhysicsSetUp& setup, const Geometry& geometry) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double fsd = geometry.focusSurfaceDistance;
   std::vector<double> path(kFieldGrid * kFieldGrid);
-  const double step = kFieldSize / kFieldGrid;
+  const double stepX = geometry.fieldWidth / kFieldGrid, stepY = geometry.fieldHeight / kFieldGrid;
   for (int a = 0; a < kFieldGrid; ++a)
     for (int b = 0; b < kFieldGrid; ++b) {
-      const double x = -0.5 * kFieldSize + (a + 0.5) * step;
-      const double y = -0.5 * kFieldSize + (b + 0.5) * step;
-      const double cosTheta =
-          kFocusSurfaceDistance / std::sqrt(x * x + y * y + kFocusSurfaceDistance * kFocusSurfaceDistance);
-      path[a * kFieldGrid + b] = kPhantomDepth / cosTheta;
+      const double x = -0.5 * geometry.fieldWidth + (a + 0.5) * stepX;
+      const double y = -0.5 * geometry.fieldHeight + (b + 0.5) * stepY;
+      const double focusDistance = std::sqrt(x * x + y * y + fsd * fsd);
+      const double cosTheta = fsd / focusDistance;
+      // Along the flight, x grows by x / focusDistance per cm, y likewise.
+      const double toSideX =
+          x != 0 ? (0.5 * geometry.phantomWidth - std::fabs(x)) / (std::fabs(x) / focusDistance) : inf;
+      const double toSideY =
+          y != 0 ? (0.5 * geometry.phantomHeight - std::fabs(y)) / (std::fabs(y) / focusDistance) : inf;
+      path[a * kFieldGrid + b] = std::min({geometry.thickness / cosTheta, toSideX, toSideY});
     }
   double weighted = 0, weight = 0;
   // Bins below 5 keV are drawn again, so the spectrum counts from bin 10.

@@ -10,6 +10,7 @@
 #include "physics_data/physics_tables.h"
 #include "physics_data/random_generator.h"
 #include "run_state/counts.h"
+#include "run_state/scene_geometry.h"
 
 namespace quentra {
 struct PhysicsSetUp;
@@ -24,10 +25,12 @@ namespace quentra::cli {
 // DataFileError before any check runs.
 int RunValidation(const std::string& dataDirectory, std::FILE* out);
 
-// The primary fraction Beer-Lambert expects through the phantom: the
-// program's attenuation over the set-up's spectrum (from 5 keV) and a grid of
-// the field's entry points. Open to tests of other batches.
-double BeerLambertTransmission(const PhysicsSetUp& setup);
+// The primary fraction Beer-Lambert expects through the phantom of the
+// geometry (the desktop program's by default): the program's attenuation
+// over the set-up's spectrum (from 5 keV) and a grid of the field's entry
+// points, each path running until the straight line leaves the phantom.
+// Open to tests of other batches.
+double BeerLambertTransmission(const PhysicsSetUp& setup, const Geometry& geometry = {});
 
 // ---- the fine generator's transmission rows, open to tests ----
 

@@ -317,7 +317,9 @@ py::int_ WholeNumber(double count) { return py::int_(py::float_(count)); }
 // package, as the texts the tool would read.
 py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts& tube,
              std::optional<std::string> clock, std::optional<std::uint64_t> seed, unsigned threads,
-             std::uint64_t firstPhoton, std::optional<std::string> until, bool tracks, py::object progress) {
+             std::uint64_t firstPhoton, std::optional<std::string> until, std::optional<std::string> field,
+             std::optional<std::string> thickness, std::optional<std::string> phantom, std::optional<std::string> fsd,
+             bool tracks, py::object progress) {
   HeadlessRunRequest request;
   request.data = DataSource{data.dataDir, &data.tables};
   request.clock = clock;
@@ -328,6 +330,10 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   if (firstPhoton > 0) request.firstPhoton = WholeArgument::FromNumber(firstPhoton);
   request.photons = photons;
   request.until = until;
+  request.field = field;
+  request.thickness = thickness;
+  request.phantom = phantom;
+  request.fsd = fsd;
   request.tube = Readings(tube);
   request.tracks = tracks;
   const std::unique_ptr<HeadlessRun> run = Checked([&] { return std::make_unique<HeadlessRun>(request); });
@@ -416,6 +422,15 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   d["generator"] = run->Generator() == RunGenerator::Fine ? "fine" : "program";
   d["first_photon"] = py::int_(run->Photons().first);
   d["until_met"] = run->Until() ? py::object(py::bool_(run->UntilMet())) : py::object(py::none());
+  const Geometry& g = run->GeometryUsed();
+  py::dict geometry;
+  geometry["field_width_cm"] = g.fieldWidth;
+  geometry["field_height_cm"] = g.fieldHeight;
+  geometry["focus_surface_distance_cm"] = g.focusSurfaceDistance;
+  geometry["phantom_width_cm"] = g.phantomWidth;
+  geometry["phantom_height_cm"] = g.phantomHeight;
+  geometry["thickness_cm"] = g.thickness;
+  d["geometry"] = geometry;
   if (tracks) {
     const auto& p = trackSink.points;
     py::dict t;
@@ -445,9 +460,9 @@ PYBIND11_MODULE(_core, m) {
   inputError.attr("__module__") = "quentra";
   inputError.attr("__doc__") =
       "An argument the matching quentra-sim command would refuse: a tube setting (a negative filtration, "
-      "settings that give no photons at or above 5 keV), a negative photon count, a clock, seed, thread count or "
-      "stream range out of its rules; a str that is not valid text; or no data folder found. The message names "
-      "the keyword. A ValueError.";
+      "settings that give no photons at or above 5 keV), a negative photon count, a clock, seed, thread count, "
+      "stream range or geometry out of its rules; a str that is not valid text; or no data folder found. The "
+      "message names the keyword. A ValueError.";
   auto dataFileError = py::register_exception<quentra::DataFileError>(m, "DataFileError", PyExc_ValueError);
   dataFileError.attr("__module__") = "quentra";
   dataFileError.attr("__doc__") =
@@ -482,5 +497,6 @@ PYBIND11_MODULE(_core, m) {
   m.def("spectrum", &Spectrum, py::arg("data"), py::arg("tube"));
   m.def("quality", &Quality, py::arg("data"), py::arg("tube"));
   m.def("run", &Run, py::arg("data"), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),
-        py::arg("threads"), py::arg("first_photon"), py::arg("until"), py::arg("tracks"), py::arg("progress"));
+        py::arg("threads"), py::arg("first_photon"), py::arg("until"), py::arg("field"), py::arg("thickness"),
+        py::arg("phantom"), py::arg("fsd"), py::arg("tracks"), py::arg("progress"));
 }

@@ -40,6 +40,33 @@ struct Geometry {
   bool operator==(const Geometry&) const = default;
 };
 
+// The geometry as the batch reads it, in two forms with the same members
+// and the same arithmetic: the desktop program's, whose members are
+// constants the compiler folds into the batch, and a run's, read at run
+// time. The default Geometry gives the very same doubles in both (the
+// halves of 30 and the square of 80 are exact).
+struct DesktopGeometry {
+  static constexpr double fieldWidth = kFieldSize;
+  static constexpr double fieldHeight = kFieldSize;
+  static constexpr double focusDistance = kFocusSurfaceDistance;
+  static constexpr double focusDistanceSquared = kFocusSurfaceDistanceSquared;
+  static constexpr double halfWidth = kPhantomHalfWidth;
+  static constexpr double halfHeight = kPhantomHalfWidth;
+  static constexpr double depth = kPhantomDepth;
+};
+
+struct RunGeometry {
+  explicit RunGeometry(const Geometry& g)
+      : fieldWidth(g.fieldWidth),
+        fieldHeight(g.fieldHeight),
+        focusDistance(g.focusSurfaceDistance),
+        focusDistanceSquared(g.focusSurfaceDistance * g.focusSurfaceDistance),
+        halfWidth(0.5 * g.phantomWidth),
+        halfHeight(0.5 * g.phantomHeight),
+        depth(g.thickness) {}
+  double fieldWidth, fieldHeight, focusDistance, focusDistanceSquared, halfWidth, halfHeight, depth;
+};
+
 // The beam axis as drawn, from 5 cm above the entrance to 5 cm below the exit.
 inline constexpr double kAxisTop = -5.0;
 inline constexpr double kAxisBottom = 25.0;

@@ -97,6 +97,11 @@ class BasicHeadlessTracer {
   void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
     if (tally_) tally_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, phantomDepth);
   }
+  // Out of a phantom other than the desktop program's.
+  void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth, double halfWidth,
+             double halfHeight) {
+    if (tally_) tally_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, phantomDepth, halfWidth, halfHeight);
+  }
   void BatchEnd() {}
 
  private:

@@ -2,7 +2,8 @@
 // One Start's batch of photon histories: each photon leaves the focus 80 cm
 // above the phantom with an energy drawn from the tube spectrum, enters at a
 // random point of the 20 x 20 cm field, and is followed flight by flight
-// until it is absorbed, drops below 5 keV or leaves the phantom.
+// until it is absorbed, drops below 5 keV or leaves the phantom. (The fine
+// generator's runs may take another geometry, as a policy of the history.)
 //
 // The history runs in steps over one PhotonState: the source (count, track
 // start, energy, entry point and direction), then flight after flight
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "numerics/expect.h"
 #include "numerics/table_search.h"
@@ -94,21 +96,23 @@ inline bool SpectrumValueBinsFit(const PhysicsSetUp& setup) {
 }
 
 // The entry point for the uniform numbers r1, r2, and the direction from the
-// focus through it.
-inline void EnterField(PhotonState& p, double r1, double r2) {
-  p.x = kFieldSize * (0.5 - r1);
-  p.y = kFieldSize * (0.5 - r2);
+// focus through it. G is DesktopGeometry or RunGeometry
+// (run_state/scene_geometry.h).
+template <class G = DesktopGeometry>
+inline void EnterField(PhotonState& p, double r1, double r2, G g = {}) {
+  p.x = g.fieldWidth * (0.5 - r1);
+  p.y = g.fieldHeight * (0.5 - r2);
   p.z = 0;
   const double rho2 = p.x * p.x + p.y * p.y;
-  const double focusDistance = std::sqrt(rho2 + kFocusSurfaceDistanceSquared);
+  const double focusDistance = std::sqrt(rho2 + g.focusDistanceSquared);
   const double rho = std::sqrt(rho2);
-  p.dir = {rho / focusDistance, kFocusSurfaceDistance / focusDistance, p.y / rho, p.x / rho};
+  p.dir = {rho / focusDistance, g.focusDistance / focusDistance, p.y / rho, p.x / rho};
 }
 
 // A new photon: counted, its track started at the focus, its energy drawn
 // and shown, and its entry point and direction drawn.
-template <class Draws, Tracer T>
-PhotonState StartPhoton(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer) {
+template <class Draws, Tracer T, class G = DesktopGeometry>
+PhotonState StartPhoton(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer, G g = {}) {
   // Draws keyed per photon (transport/photon_draws.h) move to its numbers.
   if constexpr (requires { draw.StartPhoton(); }) draw.StartPhoton();
   ++counts.Counters.Incident;
@@ -129,7 +133,7 @@ PhotonState StartPhoton(const PhysicsSetUp& setup, RunCounts& counts, Draws& dra
 
   const double r1 = draw.Draw(1);
   const double r2 = draw.Draw(2);
-  EnterField(p, r1, r2);
+  EnterField(p, r1, r2, g);
   // Every photon starts on a bin energy.
   const PhysicsTables& tables = setup.Tables;
   p.mu = tables.BinCoefficientsReady ? tables.BinCoefficients[k] : TissueCoefficients(tables, p.E);
@@ -155,17 +159,20 @@ inline ScenePoint FlightEnd(const PhotonState& p, double length) {
 }
 
 // Points on the faces count as inside.
-inline bool InsidePhantom(const ScenePoint& q, double depth) {
-  return std::fabs(q.x) <= kPhantomHalfWidth && std::fabs(q.y) <= kPhantomHalfWidth && q.z >= 0 && q.z <= depth;
+template <class G = DesktopGeometry>
+inline bool InsidePhantom(const ScenePoint& q, G g = {}) {
+  return std::fabs(q.x) <= g.halfWidth && std::fabs(q.y) <= g.halfHeight && q.z >= 0 && q.z <= g.depth;
 }
 
 // ---- boundary ----
 
 // The photon leaves from its position towards `outside`: observed, counted
-// as transmitted while primary, and its last line drawn.
-template <Tracer T>
-void LeavePhantom(RunCounts& counts, const PhotonState& p, const ScenePoint& outside, T& tracer) {
-  tracer.Leave(p, outside, kPhantomDepth);
+// as transmitted while primary, and its last line drawn. A phantom other
+// than the desktop program's is told to the tracer with its half sizes.
+template <Tracer T, class G = DesktopGeometry>
+void LeavePhantom(RunCounts& counts, const PhotonState& p, const ScenePoint& outside, T& tracer, G g = {}) {
+  if constexpr (std::is_same_v<G, DesktopGeometry>) tracer.Leave(p, outside, g.depth);
+  else tracer.Leave(p, outside, g.depth, g.halfWidth, g.halfHeight);
   if (p.primary) {
     ++counts.Counters.Transmitted;
     tracer.ShowCount(Counter::Transmitted, counts.Counters.Transmitted);
@@ -178,14 +185,15 @@ void LeavePhantom(RunCounts& counts, const PhotonState& p, const ScenePoint& out
 // to the interaction point, drawn; or the boundary when the path leaves the
 // phantom. Gives the number that chooses the interaction, or nothing when the
 // photon has left.
-template <class Draws, Tracer T>
-std::optional<double> Fly(const PhysicsSetUp& setup, RunCounts& counts, PhotonState& p, Draws& draw, T& tracer) {
+template <class Draws, Tracer T, class G = DesktopGeometry>
+std::optional<double> Fly(const PhysicsSetUp& setup, RunCounts& counts, PhotonState& p, Draws& draw, T& tracer,
+                          G g = {}) {
   QUENTRA_EXPECT(p.E >= kEnergyCutoff);
   UpdateCoefficients(setup.Tables, p);
   const FreePath path = SampleFreePath(draw, p.mu.total);
   const ScenePoint next = FlightEnd(p, path.length);
-  if (!InsidePhantom(next, kPhantomDepth)) {
-    LeavePhantom(counts, p, next, tracer);
+  if (!InsidePhantom(next, g)) {
+    LeavePhantom(counts, p, next, tracer, g);
     return std::nullopt;
   }
   tracer.TrackStep(next.x, next.y, next.z, p.colour);
@@ -256,11 +264,11 @@ void Collide(const PhysicsSetUp& setup, RunCounts& counts, PhotonState& p, doubl
 
 // ---- one history ----
 
-template <class Draws, Tracer T>
-void RunPhotonHistory(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer) {
-  PhotonState p = StartPhoton(setup, counts, draw, tracer);
+template <class Draws, Tracer T, class G = DesktopGeometry>
+void RunPhotonHistory(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer, G g = {}) {
+  PhotonState p = StartPhoton(setup, counts, draw, tracer, g);
   while (!(p.E < kEnergyCutoff)) {
-    const std::optional<double> choice = Fly(setup, counts, p, draw, tracer);
+    const std::optional<double> choice = Fly(setup, counts, p, draw, tracer, g);
     if (!choice) return;  // left the phantom
     Collide(setup, counts, p, *choice, draw, tracer);
   }

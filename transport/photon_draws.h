@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "physics_data/photon_random.h"
 #include "run_state/run_state.h"
@@ -87,26 +88,42 @@ class PhotonDraws {
 [[noreturn]] void ThrowFinePhotonIndicesWrap(std::uint64_t firstPhoton, std::uint64_t photons);
 
 // The histories as one function, everything they call inlined, as the
-// program's batch compiles them.
+// program's batch compiles them: in the desktop program's geometry, and in
+// another read at run time.
 template <Tracer T>
 [[gnu::flatten]] void RunFinePhotonHistories(const PhysicsSetUp& setup, RunCounts& counts, PhotonDraws& draw, T& tracer,
                                              std::uint64_t photons) {
   for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer);
 }
+template <Tracer T>
+[[gnu::flatten]] void RunFinePhotonHistories(const PhysicsSetUp& setup, RunCounts& counts, PhotonDraws& draw, T& tracer,
+                                             std::uint64_t photons, RunGeometry g) {
+  for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer, g);
+}
 
 // `photons` photons on the set-up, counted into `counts`, photon j of the
 // batch (from 0) taking index firstPhoton + j, with the lookups given (none:
-// the searches). A run split into batches at any points, each given its
-// first photon's index, follows the same histories as one batch. The
-// indices must not wrap around 2^64, where histories would repeat.
+// the searches), in the geometry given. A run split into batches at any
+// points, each given its first photon's index, follows the same histories
+// as one batch. The indices must not wrap around 2^64, where histories
+// would repeat. The desktop program's geometry runs on its constants, as
+// fast as ever; any other is read as the photons run.
 template <Tracer T>
 void RunFinePhotonBatchWith(const PhysicsSetUp& setup, RunCounts& counts, std::uint64_t seed, std::uint64_t firstPhoton,
-                            std::uint64_t photons, T& tracer, const FineLookups* lookups) {
+                            std::uint64_t photons, T& tracer, const FineLookups* lookups,
+                            const Geometry& geometry = {}) {
   if (photons != 0 && photons - 1 > std::numeric_limits<std::uint64_t>::max() - firstPhoton)
     ThrowFinePhotonIndicesWrap(firstPhoton, photons);
   tracer.BatchSetUp();
   PhotonDraws draw(seed, firstPhoton, lookups);
-  RunFinePhotonHistories(setup, counts, draw, tracer, photons);
+  if (geometry == Geometry{}) {
+    RunFinePhotonHistories(setup, counts, draw, tracer, photons);
+  } else {
+    // Only a tracer that can tell one phantom from another follows another.
+    if constexpr (requires(const PhotonState& p, const ScenePoint& q) { tracer.Leave(p, q, 1.0, 1.0, 1.0); })
+      RunFinePhotonHistories(setup, counts, draw, tracer, photons, RunGeometry(geometry));
+    else throw std::invalid_argument("this batch follows the desktop program's geometry only");
+  }
   tracer.BatchEnd();
 }
 
@@ -115,10 +132,10 @@ void RunFinePhotonBatchWith(const PhysicsSetUp& setup, RunCounts& counts, std::u
 // batches on one set-up makes them once (RunFinePhotonBatchWith).
 template <Tracer T>
 void RunFinePhotonBatch(const PhysicsSetUp& setup, RunCounts& counts, std::uint64_t seed, std::uint64_t firstPhoton,
-                        std::uint64_t photons, T& tracer) {
+                        std::uint64_t photons, T& tracer, const Geometry& geometry = {}) {
   std::optional<FineLookups> lookups;
   if constexpr (requires { T::kNeverYields; }) lookups.emplace(setup);
-  RunFinePhotonBatchWith(setup, counts, seed, firstPhoton, photons, tracer, lookups ? &*lookups : nullptr);
+  RunFinePhotonBatchWith(setup, counts, seed, firstPhoton, photons, tracer, lookups ? &*lookups : nullptr, geometry);
 }
 
 }  // namespace quentra

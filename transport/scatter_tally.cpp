@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "run_state/scene_geometry.h"
 
@@ -38,9 +39,48 @@ std::optional<EnergySum::Units> WideFromDecimal(std::string_view digits) {
   return sum;
 }
 
-ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth) {
+namespace {
+
+// The phantom's half sizes read as the batch goes.
+struct HalfSizes {
+  double halfWidth, halfHeight;
+};
+
+// FaceCrossed for either the desktop program's phantom, whose sizes fold
+// into the code as constants, or another.
+template <class Box>
+ExitFace FaceCrossedIn(double x, double y, double z, double x1, double y1, double z1, double depth, const Box& box) {
   // The first plane of the box that the segment crosses, by its fraction of
   // the way from inside to outside.
+  const double inf = std::numeric_limits<double>::infinity();
+  auto fraction = [](double from, double to, double plane) {
+    const double d = to - from;
+    if (d == 0) return std::numeric_limits<double>::infinity();
+    const double t = (plane - from) / d;
+    return t >= 0 ? t : std::numeric_limits<double>::infinity();
+  };
+  const double tExit = z1 > depth ? fraction(z, z1, depth) : inf;
+  const double tEntrance = z1 < 0 ? fraction(z, z1, 0) : inf;
+  const double w = box.halfWidth, h = box.halfHeight;
+  const double tSide = std::min({std::fabs(x1) > w ? fraction(x, x1, x1 > 0 ? w : -w) : inf,
+                                 std::fabs(y1) > h ? fraction(y, y1, y1 > 0 ? h : -h) : inf});
+  if (tExit <= tEntrance && tExit <= tSide) return ExitFace::Exit;
+  if (tEntrance <= tSide) return ExitFace::Entrance;
+  return ExitFace::Side;
+}
+
+}  // namespace
+
+ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth, double halfWidth,
+                     double halfHeight) {
+  return FaceCrossedIn(x, y, z, x1, y1, z1, depth, HalfSizes{halfWidth, halfHeight});
+}
+
+// The desktop program's phantom, its half sizes as constants: the same
+// planes, written out for it and called, not inlined, so that its code stays
+// what the program's runs have always run.
+[[gnu::noinline]] ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth);
+ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth) {
   const double inf = std::numeric_limits<double>::infinity();
   auto fraction = [](double from, double to, double plane) {
     const double d = to - from;
@@ -58,12 +98,17 @@ ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double 
   return ExitFace::Side;
 }
 
-void ScatterTally::Leave(double x, double y, double z, double x1, double y1, double z1, double E, double depth) {
+template <class Box>
+[[gnu::always_inline]] inline void ScatterTally::LeaveBox(double x, double y, double z, double x1, double y1, double z1,
+                                                          double E, double depth, Box box) {
   leavingEnergy.Add(E);
   EndHistory(0);
   const std::uint64_t units = CoarseUnits(E);
   const Units square = Units{units} * units;
-  switch (FaceCrossed(x, y, z, x1, y1, z1, depth)) {
+  ExitFace face;
+  if constexpr (std::is_same_v<Box, DesktopGeometry>) face = FaceCrossed(x, y, z, x1, y1, z1, depth);
+  else face = FaceCrossed(x, y, z, x1, y1, z1, depth, box.halfWidth, box.halfHeight);
+  switch (face) {
     case ExitFace::Entrance:
       ++entranceFace;
       entranceEnergy.Add(E);
@@ -86,6 +131,15 @@ void ScatterTally::Leave(double x, double y, double z, double x1, double y1, dou
   exitEnergySquares[kind] += square;
   const int bin = std::clamp(static_cast<int>(std::floor(E / 0.5 + 0.5)), 0, 300);
   ++exitSpectrum[bin][kind];
+}
+
+void ScatterTally::Leave(double x, double y, double z, double x1, double y1, double z1, double E, double depth) {
+  LeaveBox(x, y, z, x1, y1, z1, E, depth, DesktopGeometry{});
+}
+
+void ScatterTally::Leave(double x, double y, double z, double x1, double y1, double z1, double E, double depth,
+                         double halfWidth, double halfHeight) {
+  LeaveBox(x, y, z, x1, y1, z1, E, depth, HalfSizes{halfWidth, halfHeight});
 }
 
 void ScatterTally::Add(const ScatterTally& o) {

@@ -21,9 +21,10 @@ namespace quentra {
 enum class ExitFace { Exit, Entrance, Side };
 
 // The face through which the flight from (x, y, z) inside towards (x1, y1, z1)
-// outside crosses the surface of the phantom (depth `depth`, half-width
-// kPhantomHalfWidth).
-ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth);
+// outside crosses the surface of the phantom: 0 <= z <= depth,
+// |x| <= halfWidth, |y| <= halfHeight.
+ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth, double halfWidth,
+                     double halfHeight);
 
 // A sum of photon energies that is exact, and so the same in whatever order
 // its terms are added (one run, or its streams run apart and added up): each
@@ -117,7 +118,10 @@ struct ScatterTally {
   void Imparted(double keV) { imparted_ += keV; }
   // The photon leaves; or it ends inside (absorbed, or cut off after a
   // scattering, which the counters count as photoelectric).
+  // The phantom is the desktop program's width unless its half sizes are given.
   void Leave(double x, double y, double z, double x1, double y1, double z1, double E, double depth);
+  void Leave(double x, double y, double z, double x1, double y1, double z1, double E, double depth, double halfWidth,
+             double halfHeight);
   void EndInside() { EndHistory(1); }
   void Add(const ScatterTally& other);
 
@@ -146,6 +150,9 @@ struct ScatterTally {
     impartedUnits += units;
     impartedSquares += Units{units} * units;
   }
+
+  template <class HalfSizes>
+  void LeaveBox(double x, double y, double z, double x1, double y1, double z1, double E, double depth, HalfSizes box);
 
   int incoherent_ = 0, coherent_ = 0;
   double imparted_ = 0;

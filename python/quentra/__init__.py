@@ -25,7 +25,7 @@ import numpy as np
 
 from . import _core
 
-__all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "Estimate", "TubeSettings", "InputError",
+__all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "Estimate", "TubeSettings", "Geometry", "InputError",
            "DataFileError", "TRACK_DTYPE", "EXIT_SPECTRUM_DTYPE", "EXIT_SPECTRUM_ERROR_DTYPE", "BIN_ENERGIES_KEV",
            "__version__"]
 
@@ -70,6 +70,23 @@ class Estimate(NamedTuple):
 
 
 _MAX_SEED = 18446744073709551615
+
+
+class Geometry(NamedTuple):
+    """The geometry a run's photons followed, in cm.
+
+    The field at the phantom's entrance face (field_width_cm along x,
+    field_height_cm along y), the focus on the beam axis
+    focus_surface_distance_cm above that face, and the phantom's lateral
+    size and thickness along the beam. The desktop program's is a 20 x 20
+    field 80 cm from the focus on a 30 x 30 x 20 phantom.
+    """
+    field_width_cm: float
+    field_height_cm: float
+    focus_surface_distance_cm: float
+    phantom_width_cm: float
+    phantom_height_cm: float
+    thickness_cm: float
 
 
 @dataclass(frozen=True)
@@ -226,6 +243,7 @@ class RunResult:
         until_met: for a run with until, whether the figure reached its
             relative standard error before the photons ran out; else None.
         settings: the TubeSettings used (kv after the cap at 149.5 kV).
+        geometry: the Geometry the photons followed.
     """
     incident: int
     transmitted: int
@@ -252,6 +270,7 @@ class RunResult:
     first_photon: int
     until_met: Optional[bool]
     settings: TubeSettings
+    geometry: Geometry
 
     @property
     def exit_primary(self) -> int:
@@ -332,6 +351,22 @@ def _entry_text(name: str, value) -> str:
     return repr(value)  # the shortest text that reads back as the same double
 
 
+def _size_text(name: str, value) -> str:
+    """A size in cm as the text the tool's geometry options read."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name} wants a size in cm, not {_type_name(value)}")
+    return str(int(value)) if isinstance(value, numbers.Integral) else repr(float(value))
+
+
+def _sizes_text(name: str, value) -> str:
+    """A size W, or a pair (W, H), as the text "W" or "WxH"."""
+    if isinstance(value, (tuple, list)):
+        if len(value) != 2:
+            raise TypeError(f"{name} wants a size W or a pair (W, H) in cm, not {len(value)} values")
+        return _size_text(name, value[0]) + "x" + _size_text(name, value[1])
+    return _size_text(name, value)
+
+
 def _whole(name: str, value, low: int, high: int) -> int:
     if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not low <= value <= high:
         raise InputError(f"{name} wants a whole number from {low} to {high}, not {_shown(value)}")
@@ -403,7 +438,7 @@ class Tables:
 
     def run(self, photons, kv=100, inherent=2.5, al=1, cu=0, clock: Optional[str] = None,
             seed: Optional[int] = None, threads: int = 1, first_photon: int = 0, until: Optional[str] = None,
-            tracks: bool = False,
+            field=None, thickness=None, phantom=None, fsd=None, tracks: bool = False,
             progress: Optional[Callable[[int, int], object]] = None) -> RunResult:
         """Sends photons through the phantom, as ``quentra-sim run``.
 
@@ -427,6 +462,15 @@ class Tables:
         done = total; an exception from it ends the run. The run lets other
         Python threads go on, and Ctrl+C stops it.
 
+        field (W, or a pair (W, H)) is the field at the phantom's entrance
+        face, thickness the phantom's along the beam, phantom (W or (W, H))
+        its lateral size and fsd the focus-surface distance, all in cm from
+        0.01 to 1000, the field no larger than the phantom's entrance face;
+        None keeps the desktop program's (20, 20, 30 and 80 cm). The result's
+        geometry gives the one the photons followed. Only the fine generator
+        takes them: with a clock, or out of those rules, they raise
+        InputError naming the keyword.
+
         clock="hh:mm:ss" instead runs the program's own generator, warmed up
         by that clock, exactly as the desktop program draws (one thread, no
         seed, no first_photon). Its every uniform number is one of 16384
@@ -449,8 +493,11 @@ class Tables:
             until = _text("until", until)
         if progress is not None and not callable(progress):
             raise TypeError("progress wants a function of (done, total)")
+        sizes = [None if value is None else convert(name, value)
+                 for name, value, convert in (("field", field, _sizes_text), ("thickness", thickness, _size_text),
+                                              ("phantom", phantom, _sizes_text), ("fsd", fsd, _size_text))]
         raw = _core.run(self._data, _entry_text("photons", photons), _tube(kv, inherent, al, cu), clock, seed,
-                        threads, first_photon, until, bool(tracks), progress)
+                        threads, first_photon, until, *sizes, bool(tracks), progress)
         track_rows = None
         if tracks:
             columns = raw.pop("tracks")
@@ -458,6 +505,7 @@ class Tables:
             for name in TRACK_DTYPE.names:
                 track_rows[name] = _TRACK_KINDS[columns[name]] if name == "kind" else columns[name]
         settings = _settings(raw.pop("settings"))
+        geometry = Geometry(**raw.pop("geometry"))
         table = raw.pop("exit_spectrum")
         exit_spectrum = np.empty(len(table), dtype=EXIT_SPECTRUM_DTYPE)
         errors = raw.pop("exit_spectrum_standard_error")
@@ -467,4 +515,4 @@ class Tables:
             exit_errors[name] = errors[:, j]
         figures = {name: Estimate(value, error) for name, value, error in raw.pop("figures")}
         return RunResult(**raw, exit_spectrum=exit_spectrum, exit_spectrum_standard_error=exit_errors,
-                         figures=figures, tracks=track_rows, settings=settings)
+                         figures=figures, tracks=track_rows, settings=settings, geometry=geometry)

@@ -1,5 +1,6 @@
 """The package's own rules: photon ranges, seeds, arguments, data lookup, progress and stopping."""
 import os
+import re
 import signal
 import threading
 from pathlib import Path
@@ -86,6 +87,38 @@ def test_refused_run_arguments(tables, kwargs, message):
     kwargs = {"photons": 10, **kwargs}
     with pytest.raises(ValueError, match=message.replace("(", r"\(")):
         tables.run(**kwargs)
+
+
+def test_the_desktop_geometry_given_in_full_is_none_given(tables):
+    none = tables.run(2000, seed=4, threads=2)
+    given = tables.run(2000, seed=4, threads=2, field=20, thickness=20.0, phantom=(30, 30), fsd=80)
+    assert_same(figures(given), figures(none))
+    assert given.figures == none.figures
+    assert given.geometry == none.geometry == quentra.Geometry(20, 20, 80, 30, 30, 20)
+    assert tables.run(10, seed=1, field=(10, 5.5), fsd=1e2).geometry == (10, 5.5, 100, 30, 30, 20)
+
+
+@pytest.mark.parametrize("kwargs, message", [
+    (dict(field=0), 'field wants W or WxH, sizes in cm from 0.01 to 1000, not "0"'),
+    (dict(field=(10, float("nan"))), 'field wants W or WxH, sizes in cm from 0.01 to 1000, not "10xnan"'),
+    (dict(thickness=1e400), 'thickness wants a size in cm from 0.01 to 1000, not "inf"'),
+    (dict(phantom=-3), 'phantom wants W or WxH, sizes in cm from 0.01 to 1000, not "-3"'),
+    (dict(fsd=10**400), "fsd wants a size in cm from 0.01 to 1000, not"),
+    (dict(field=(25, 5), phantom=(20, 40)), "field 25x5 (25 x 5 cm) does not fit the phantom's entrance face, "
+                                            "20 x 40 cm (phantom)"),
+    (dict(field=20, clock="12:00:00"), "field needs the fine generator: clock runs the program's own generator on "
+                                       "the desktop program's geometry"),
+])
+def test_refused_geometry(tables, kwargs, message):
+    kwargs.setdefault("seed", None if "clock" in kwargs else 1)
+    with pytest.raises(quentra.InputError, match="^" + re.escape(message)):
+        tables.run(10, **kwargs)
+
+
+@pytest.mark.parametrize("kwargs", [dict(field="20"), dict(fsd=True), dict(phantom=(1, 2, 3)), dict(thickness=[5])])
+def test_geometry_wants_numbers(tables, kwargs):
+    with pytest.raises(TypeError):
+        tables.run(10, seed=1, **kwargs)
 
 
 @pytest.mark.parametrize("kwargs", [dict(kv=None), dict(al=[1]), dict(photons=True), dict(clock=123000)])

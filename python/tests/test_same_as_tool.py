@@ -62,21 +62,29 @@ def test_spectrum_and_quality(tables, sim, tube):
         assert f"{getattr(quality, name):.{decimals}f}" == text, name
 
 
+# Another geometry, as the keywords and as the tool's options.
+OTHER_GEOMETRY = dict(field=(10, 5), thickness=10, phantom=(40, 30.5), fsd=100.25)
+OTHER_GEOMETRY_OPTIONS = ["--field", "10x5", "--thickness", "10", "--phantom", "40x30.5", "--fsd", "100.25"]
+
 RUNS = [
-    # photons, tube, clock, seed, threads, tracks
-    (2000, TUBES[0], None, 7, 1, True),
-    (3001, TUBES[1], None, 7, 3, False),
-    (500, TUBES[2], "12:34:56", None, 1, True),
-    (1500, TUBES[3], None, 2**64 - 1, 2, False),
-    (700, TUBES[3], "01:02:03", None, 1, False),
-    (0, TUBES[0], None, 3, 1, False),
+    # photons, tube, clock, seed, threads, tracks, geometry
+    (2000, TUBES[0], None, 7, 1, True, None),
+    (3001, TUBES[1], None, 7, 3, False, None),
+    (500, TUBES[2], "12:34:56", None, 1, True, None),
+    (1500, TUBES[3], None, 2**64 - 1, 2, False, None),
+    (700, TUBES[3], "01:02:03", None, 1, False, None),
+    (0, TUBES[0], None, 3, 1, False, None),
+    (2500, TUBES[0], None, 5, 3, False, OTHER_GEOMETRY),
+    (400, TUBES[1], None, 5, 1, True, OTHER_GEOMETRY),
 ]
 
 
-@pytest.mark.parametrize("photons, tube, clock, seed, threads, tracks", RUNS)
-def test_run(tables, sim, tmp_path, photons, tube, clock, seed, threads, tracks):
+@pytest.mark.parametrize("photons, tube, clock, seed, threads, tracks, geometry", RUNS)
+def test_run(tables, sim, tmp_path, photons, tube, clock, seed, threads, tracks, geometry):
     args = ["run", "--data", tables.data_dir, "--photons", photons, *tube_args(tube),
             "--histogram", tmp_path / "h.csv", "--exit-spectrum", tmp_path / "e.csv", "--json", tmp_path / "r.json"]
+    if geometry:
+        args += OTHER_GEOMETRY_OPTIONS
     if clock:
         args += ["--clock", clock]
     if seed is not None:
@@ -85,7 +93,8 @@ def test_run(tables, sim, tmp_path, photons, tube, clock, seed, threads, tracks)
         args += ["--tracks", tmp_path / "t.csv"]
     status, out, err = sim(*args)
     assert status == 0, err
-    result = tables.run(photons, **tube, clock=clock, seed=seed, threads=threads, tracks=tracks)
+    result = tables.run(photons, **tube, clock=clock, seed=seed, threads=threads, tracks=tracks, **(geometry or {}))
+    assert tuple(result.geometry) == tuple(json.load(open(tmp_path / "r.json"))["geometry"].values())
 
     # Every printed figure, in order, as the tool formats it.
     expected = printed(out)

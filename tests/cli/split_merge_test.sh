@@ -150,5 +150,31 @@ for row in "${run_refusals[@]}"; do
 done
 check "the last photon itself runs" status_is 0 "$sim" run --photons 2 --seed 1 --first-photon 18446744073709551614 --threads 6
 
+# The geometry: the desktop program's given in full is the run of none
+# given, byte for byte; another one's ranges add up to its whole run, and
+# never with a run of another geometry, the figure named.
+"$sim" run --photons 4000 "${seed[@]}" --field 20x20 --thickness 20 --phantom 30 --fsd 80 --json given.json >given.txt
+"$sim" run --photons 4000 "${seed[@]}" --json none.json >none.txt
+check "the desktop geometry in full: the JSON of none given" cmp -s given.json none.json
+check "the desktop geometry in full: printed as none given" cmp -s given.txt none.txt
+other=(--field 10×5 --thickness 12.5 --phantom 40x30 --fsd 100)
+"$sim" run --photons 3000 "${seed[@]}" "${other[@]}" --threads 4 --json other.json >other.txt
+"$sim" run --photons 1000 "${seed[@]}" "${other[@]}" --json other0.json >/dev/null
+"$sim" run --photons 2000 "${seed[@]}" "${other[@]}" --first-photon 1000 --json other1.json >/dev/null
+"$sim" merge other1.json other0.json --json others.json >others.txt
+check "another geometry: its ranges add up to its whole run" cmp -s others.json other.json
+check "another geometry: printed as its whole run" cmp -s others.txt other.txt
+check "another geometry: other histories" bash -c "! '$sim' run --photons 3000 --seed 2026 | cmp -s - other.txt"
+check "another geometry is recorded" python3 -c "
+import json, sys
+g = json.load(open('other.json'))['geometry']
+assert g == {'field_width_cm': 10, 'field_height_cm': 5, 'focus_surface_distance_cm': 100, 'phantom_width_cm': 40,
+             'phantom_height_cm': 30, 'thickness_cm': 12.5}, g"
+"$sim" run --photons 1000 "${seed[@]}" --field 10x5 --thickness 12.5 --phantom 40x30 --fsd 100.5 --first-photon 1000 \
+  --json otherfsd.json >/dev/null
+check "another geometry: refused beside a run of its own" status_is 1 "$sim" merge other0.json otherfsd.json
+check "another geometry: the file and the figure named" grep -q \
+  "otherfsd.json: geometry focus_surface_distance_cm 100.5 differs from other0.json's 100.0: runs of other geometries do not add up" err
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

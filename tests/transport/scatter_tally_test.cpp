@@ -29,7 +29,36 @@ TEST(FaceCrossed, FirstPlaneOnTheWayOut) {
       {"up through the entrance near its edge", -14, 0, 1, -15.5, 0, -2, ExitFace::Entrance},
       {"from a point on the exit face", 0, 0, 20, 1, 1, 20.5, ExitFace::Exit},
   };
-  for (const Case& c : cases) EXPECT_EQ(FaceCrossed(c.x, c.y, c.z, c.x1, c.y1, c.z1, 20), c.face) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(FaceCrossed(c.x, c.y, c.z, c.x1, c.y1, c.z1, 20, 15, 15), c.face) << c.name;
+}
+
+// A phantom 40 wide, 10 high and 5 thick: the sides are found along each
+// axis by its own half size, the exit face at its own depth.
+TEST(FaceCrossed, EachAxisByItsOwnHalfSize) {
+  struct Case {
+    const char* name;
+    double x, y, z, x1, y1, z1;
+    ExitFace face;
+  } cases[] = {
+      {"past 15 in x, inside 20", 14, 0, 4, 19, 0, 6, ExitFace::Exit},
+      {"past 5 in y", 0, 4, 2, 0, 6, 3, ExitFace::Side},
+      {"out of the y side before the exit face", 0, 4.5, 4, 0, 6.5, 6, ExitFace::Side},
+      {"through the exit face at depth 5", 0, 0, 4, 0, 0, 5.5, ExitFace::Exit},
+      {"up through the entrance", 19, 4, 1, 19.5, 4.5, -1, ExitFace::Entrance},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FaceCrossed(c.x, c.y, c.z, c.x1, c.y1, c.z1, 5, 20, 5), c.face) << c.name;
+}
+
+// The tally of another phantom's leaving photon follows its half sizes,
+// the desktop program's without them.
+TEST(ScatterTally, LeavesThroughTheFaceOfItsOwnPhantom) {
+  ScatterTally desktop, wide;
+  desktop.StartPhoton(50);
+  desktop.Leave(14, 0, 19, 20, 0, 21, 50, 20);
+  wide.StartPhoton(50);
+  wide.Leave(14, 0, 19, 20, 0, 21, 50, 20, 25, 25);
+  EXPECT_EQ(desktop.sides, 1);
+  EXPECT_EQ(wide.exitFace[ScatterTally::kPrimary], 1);
 }
 
 TEST(ScatterTally, ClassesPhotonsByTheirScatterings) {

@@ -1,0 +1,211 @@
+// Runs of the fine generator in another geometry than the desktop
+// program's: the rules of the options, the default given in full, the
+// primaries through the phantom against Beer-Lambert, and how the scatter
+// at the exit face follows the thickness and the field.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "headless/headless_run.h"
+#include "headless/run_figures.h"
+#include "headless/run_record.h"
+#include "headless/validation.h"
+#include "tests/support/shipped_data.h"
+
+namespace quentra {
+namespace {
+
+constexpr ArgumentNames kOptions{"--seed",
+                                 "--threads",
+                                 "--first-photon",
+                                 "--clock",
+                                 "--photons",
+                                 "--until",
+                                 "--field",
+                                 "--thickness",
+                                 "--phantom",
+                                 "--fsd",
+                                 {"--kv", "--inherent", "--al", "--cu"},
+                                 "--tracks writes",
+                                 "--picture draws"};
+
+struct GeometryTexts {
+  const char* field = nullptr;
+  const char* thickness = nullptr;
+  const char* phantom = nullptr;
+  const char* fsd = nullptr;
+};
+
+HeadlessRunRequest Request(const GeometryTexts& g, std::uint64_t photons = 50, std::uint64_t seed = 1) {
+  HeadlessRunRequest r;
+  r.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
+  r.names = &kOptions;
+  r.photons = std::to_string(photons);
+  r.seed = WholeArgument::FromNumber(seed);
+  r.tube[static_cast<int>(TubeEntry::Voltage)] = EntryReading::Of("100");
+  if (g.field) r.field = g.field;
+  if (g.thickness) r.thickness = g.thickness;
+  if (g.phantom) r.phantom = g.phantom;
+  if (g.fsd) r.fsd = g.fsd;
+  return r;
+}
+
+std::string RefusalOf(const HeadlessRunRequest& r) {
+  try {
+    CheckRunArguments(r);
+  } catch (const ArgumentError& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
+TEST(GeometryArguments, SizesInRangeAndTheFieldWithinThePhantom) {
+  struct Row {
+    GeometryTexts g;
+    const char* refusal;  // nullptr: accepted
+  };
+  const std::string sizes = "sizes in cm from 0.01 to 1000, not ";
+  const Row rows[] = {
+      {{"10x5", "10", "40x30", "100"}, nullptr},
+      {{"10\u00d75"}, nullptr},  // the multiplication sign
+      {{"30x30", "0.01", "30", "1000"}, nullptr},
+      {{"abc"}, R"(--field wants W or WxH, sizes in cm from 0.01 to 1000, not "abc")"},
+      {{"0"}, R"(--field wants W or WxH, sizes in cm from 0.01 to 1000, not "0")"},
+      {{"10x"}, R"(--field wants W or WxH, sizes in cm from 0.01 to 1000, not "10x")"},
+      {{"10x5x2"}, R"(--field wants W or WxH, sizes in cm from 0.01 to 1000, not "10x5x2")"},
+      {{"-5x5"}, R"(--field wants W or WxH, sizes in cm from 0.01 to 1000, not "-5x5")"},
+      {{nullptr, "nan"}, R"(--thickness wants a size in cm from 0.01 to 1000, not "nan")"},
+      {{nullptr, "1e999"}, R"(--thickness wants a size in cm from 0.01 to 1000, not "1e999")"},
+      {{nullptr, "0.001"}, R"(--thickness wants a size in cm from 0.01 to 1000, not "0.001")"},
+      {{nullptr, nullptr, "1000.5"}, R"(--phantom wants W or WxH, sizes in cm from 0.01 to 1000, not "1000.5")"},
+      {{nullptr, nullptr, nullptr, "inf"}, R"(--fsd wants a size in cm from 0.01 to 1000, not "inf")"},
+      {{"31"}, "--field 31 (31 x 31 cm) does not fit the phantom's entrance face, 30 x 30 cm (--phantom)"},
+      {{"10x20", nullptr, "40x15"},
+       "--field 10x20 (10 x 20 cm) does not fit the phantom's entrance face, 40 x 15 cm (--phantom)"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(RefusalOf(Request(row.g)), row.refusal ? row.refusal : "accepted") << (row.g.field ? row.g.field : "");
+}
+
+// The program's generator runs the window's geometry, given or not; a
+// picture draws the desktop program's only, though that given in full is
+// still it.
+TEST(GeometryArguments, TheProgramsGeneratorAndThePictureKeepTheDesktopGeometry) {
+  HeadlessRunRequest clock = Request({nullptr, "20"});
+  clock.seed.reset();
+  clock.clock = "12:00:00";
+  EXPECT_EQ(RefusalOf(clock),
+            "--thickness needs the fine generator: --clock runs the program's own generator on the desktop "
+            "program's geometry, as the window does");
+  HeadlessRunRequest picture = Request({"10", nullptr, nullptr, "100"});
+  picture.picture = true;
+  EXPECT_EQ(RefusalOf(picture), "--picture draws the desktop program's geometry only; leave out --field, --fsd");
+  HeadlessRunRequest keywords = Request({"5x"});
+  keywords.names = &kKeywordNames;
+  EXPECT_EQ(RefusalOf(keywords), R"(field wants W or WxH, sizes in cm from 0.01 to 1000, not "5x")");
+  HeadlessRunRequest desktop = Request({"20", "20", "30x30", "80"});
+  desktop.picture = true;
+  EXPECT_EQ(RefusalOf(desktop), "accepted");
+}
+
+RunOutcome RunAt(const GeometryTexts& g, std::uint64_t photons, std::uint64_t seed, unsigned threads = 3) {
+  HeadlessRunRequest r = Request(g, photons, seed);
+  r.threads = WholeArgument::FromNumber(threads);
+  return RunHeadless(r);
+}
+
+Estimate Figure(const RunOutcome& o, std::string_view name) {
+  for (const RunFigure& f : RunFigures(o))
+    if (name == f.name) return f.estimate;
+  ADD_FAILURE() << "no figure " << name;
+  return {NAN, NAN};
+}
+
+// The desktop program's geometry given in full runs the photons of none
+// given, on the threads and with tracks alike.
+TEST(GeometryRun, TheDefaultGivenInFullIsNoneGiven) {
+  const GeometryTexts full{"20x20", "20", "30", "80"};
+  for (const unsigned threads : {1u, 3u}) {
+    cli::RunRecord none, given;
+    none.outcome = RunAt({}, 3000, 9, threads);
+    given.outcome = RunAt(full, 3000, 9, threads);
+    EXPECT_EQ(cli::RecordToJson(given), cli::RecordToJson(none)) << threads;
+  }
+}
+
+// The transmitted fraction within 4 binomial standard errors of what
+// Beer-Lambert gives for the same geometry: a thinner, wider phantom under
+// a field of other sides from farther away; and phantoms close to the
+// focus whose primaries spread out through their sides, where the path ends
+// before the exit face.
+TEST(GeometryRun, PrimaryTransmissionFollowsBeerLambertOfItsGeometry) {
+  struct Row {
+    GeometryTexts texts;
+    Geometry geometry;
+  } rows[] = {
+      {{"10x5", "10", "40x30", "100"}, {10, 5, 100, 40, 30, 10}},
+      {{"30x30", "8", "30", "20"}, {30, 30, 20, 30, 30, 8}},
+      // Each side by its own half size.
+      {{"40x10", "8", "40x10", "20"}, {40, 10, 20, 40, 10, 8}},
+  };
+  constexpr std::uint64_t kPhotons = 200000;
+  for (const Row& row : rows) {
+    HeadlessRunRequest r = Request(row.texts, kPhotons, 21);
+    r.threads = WholeArgument::FromNumber(3);
+    HeadlessRun run(r);
+    ASSERT_EQ(run.GeometryUsed(), row.geometry);
+    const RunOutcome o = run.Run();
+    const double expected = cli::BeerLambertTransmission(run.State().SetUp, row.geometry);
+    const double desktop = cli::BeerLambertTransmission(run.State().SetUp);
+    const double observed = static_cast<double>(o.counts.Transmitted) / kPhotons;
+    const double se = std::sqrt(expected * (1 - expected) / kPhotons);
+    EXPECT_LE(std::fabs(observed - expected), 4 * se)
+        << row.texts.field << ": observed " << observed << ", Beer-Lambert " << expected << " +- " << se;
+    // Far enough from the desktop program's that the check tells them apart.
+    EXPECT_GT(std::fabs(desktop - expected), 20 * se) << row.texts.field;
+  }
+}
+
+// At 100 kV and fixed seeds: the scattered over primary photons at the exit
+// face rise with the thickness (5, 10, 20, 30 cm, field 20), each step by
+// more than 2 combined standard errors. Over the field (5, 10, 20, 30 cm
+// square, 20 cm thick) the whole exit face's ratio hardly moves, since the
+// primaries and the scatter they make both grow with the field's area; what
+// rises is the scatter lost through the sides, nearer the wider field.
+TEST(GeometryRun, ScatterFollowsThicknessAndFieldSize) {
+  constexpr std::uint64_t kPhotons = 400000;
+  struct Step {
+    const char* cm;
+    GeometryTexts texts;
+  };
+  auto rising = [](const char* what, const Step(&steps)[4], const char* figure, double perPhoton) {
+    std::optional<Estimate> before;
+    for (int i = 0; i < 4; ++i) {
+      const RunOutcome o = RunAt(steps[i].texts, kPhotons, 31 + i);
+      Estimate e = Figure(o, figure);
+      e.value *= perPhoton;
+      e.standardError *= perPhoton;
+      // The table for whoever reads the test's output.
+      const Estimate spr = Figure(o, "exit_scatter_to_primary");
+      std::printf("%s %s cm: exit_scatter_to_primary %.4f +- %.4f, %s %.4f +- %.4f\n", what, steps[i].cm, spr.value,
+                  spr.standardError, figure, e.value, e.standardError);
+      if (before) {
+        EXPECT_GT(e.value - before->value, 2 * std::hypot(e.standardError, before->standardError))
+            << what << " " << steps[i - 1].cm << " to " << steps[i].cm;
+      }
+      before = e;
+    }
+  };
+  const Step thicknesses[] = {{"5", {"20", "5"}}, {"10", {"20", "10"}}, {"20", {"20", "20"}}, {"30", {"20", "30"}}};
+  rising("thickness", thicknesses, "exit_scatter_to_primary", 1.0);
+  const Step fields[] = {{"5", {"5"}}, {"10", {"10"}}, {"20", {"20"}}, {"30", {"30"}}};
+  rising("field", fields, "left_sides", 1.0 / kPhotons);
+}
+
+}  // namespace
+}  // namespace quentra
