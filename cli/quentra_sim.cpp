@@ -22,6 +22,7 @@
 #include "cli/picture_output.h"
 #include "display/track_drawing.h"
 #include "headless/cli_options.h"
+#include "headless/dose_figures.h"
 #include "headless/headless_run.h"
 #include "headless/headless_run_state.h"
 #include "headless/parallel_run.h"
@@ -178,7 +179,8 @@ void PrintOutcome(const RunOutcome& o) {
 }
 
 // The output options of a run, in the order of the usage.
-constexpr const char* kOutputOptions[] = {"tracks", "histogram", "exit-spectrum", "picture", "json"};
+constexpr const char* kOutputOptions[] = {"tracks", "histogram", "exit-spectrum", "picture", "json", "depth-dose",
+                                          "exit-image"};
 
 // The output options given, in the order of the usage.
 std::vector<NamedOutput> NamedOutputs(const Arguments& args) {
@@ -203,7 +205,8 @@ int Run(const std::vector<std::string>& argv) {
   }
   const Arguments args =
       ParseArguments(words, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
-                             "exit-spectrum", "seed", "threads", "first-photon", "until", "picture", "json"});
+                             "exit-spectrum", "seed", "threads", "first-photon", "until", "picture", "json",
+                             "depth-dose", "exit-image"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
   HeadlessRunRequest request;
   request.names = &kOptionNames;
@@ -217,6 +220,8 @@ int Run(const std::vector<std::string>& argv) {
   request.tube = TubeOptions(args);
   request.tracks = args.Get("tracks").has_value();
   request.picture = args.Get("picture").has_value();
+  // The dose tally runs only when one of its outputs asks for it.
+  request.dose = args.Get("depth-dose") || args.Get("exit-image");
   CheckRunArguments(request);
   RefuseOutputClashes(NamedOutputs(args));
   if (args.Get("json"))
@@ -254,6 +259,8 @@ int Run(const std::vector<std::string>& argv) {
   PendingOutput* exitFile = outputs[2].get();
   PendingOutput* pictureFile = outputs[3].get();
   PendingOutput* jsonFile = outputs[4].get();
+  PendingOutput* depthDoseFile = outputs[5].get();
+  PendingOutput* exitImageFile = outputs[6].get();
   std::unique_ptr<CsvTrackSink> trackSink;
   if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get(), run.Photons().first);
   if (verbose && run.Seed())
@@ -294,6 +301,8 @@ int Run(const std::vector<std::string>& argv) {
       std::fputc('\n', out);
     }
   }
+  if (depthDoseFile) std::fputs(DepthDoseCsv(*outcome.dose).c_str(), depthDoseFile->get());
+  if (exitImageFile) std::fputs(ExitImageCsv(*outcome.dose).c_str(), exitImageFile->get());
   if (jsonFile) {
     RunRecord record;
     record.version = QUENTRA_VERSION;
