@@ -14,9 +14,7 @@ int DoseTally::BinsOver(double length, double size) {
 }
 
 int DoseTally::BinOf(double c, double low, double size, int n) {
-  const double f = std::floor((c - low) / size);
-  if (!(f >= 0)) return 0;
-  return f >= n ? n - 1 : static_cast<int>(f);
+  return BinAt((c - low) * (1 / size), n);
 }
 
 DoseTally::DoseTally(const Geometry& g) : geometry(g) {
@@ -29,21 +27,53 @@ DoseTally::DoseTally(const Geometry& g) : geometry(g) {
   voxelsZ = BinsOver(g.thickness, kVoxelCm);
   pixelsX = BinsOver(g.phantomWidth, kPixelCm);
   pixelsY = BinsOver(g.phantomHeight, kPixelCm);
+  // The voxels that lie wholly within the column (to a rounding); at least
+  // the one the axis runs through.
+  const double half = kAxisColumnCm / 2 + 1e-9;
+  auto column = [&](double width, int n, int& low, int& high) {
+    low = n;
+    high = -1;
+    for (int i = 0; i < n; ++i) {
+      const double a = -width / 2 + i * kVoxelCm;
+      if (a >= -half && a + kVoxelCm <= half) {
+        low = std::min(low, i);
+        high = std::max(high, i);
+      }
+    }
+    if (high < 0) low = high = BinOf(0, -width / 2, kVoxelCm, n);
+  };
+  column(g.phantomWidth, voxelsX, axisLowX, axisHighX);
+  column(g.phantomHeight, voxelsY, axisLowY, axisHighY);
   slab.assign(static_cast<std::size_t>(slabs), Bin{});
   firstSlab.assign(static_cast<std::size_t>(slabs), Bin{});
+  axisSlab.assign(static_cast<std::size_t>(slabs), Bin{});
   voxel.assign(static_cast<std::size_t>(voxelsX) * voxelsY * voxelsZ, Bin{});
   pixel.assign(static_cast<std::size_t>(pixelsX) * pixelsY, Pixel{});
-  deposits_.reserve(64);
+  for (auto* shares : {&voxelShares_, &slabShares_, &axisShares_}) shares->reserve(64);
 }
 
 void DoseTally::Step(double x, double y, double z) {
   ++steps_;
-  const int ix = BinOf(x, -geometry.phantomWidth / 2, kVoxelCm, voxelsX);
-  const int iy = BinOf(y, -geometry.phantomHeight / 2, kVoxelCm, voxelsY);
-  const int iz = BinOf(z, 0, kVoxelCm, voxelsZ);
+  // The bin sizes' reciprocals are powers of two: the products are exact
+  // and give BinOf's bins.
+  static_assert(1 / kVoxelCm == 1 && 1 / kSlabCm == 2);
+  const int ix = BinAt(x + geometry.phantomWidth / 2, voxelsX);
+  const int iy = BinAt(y + geometry.phantomHeight / 2, voxelsY);
+  const int iz = BinAt(z, voxelsZ);
   voxelNow_ = VoxelIndex(ix, iy, iz);
-  slabNow_ = BinOf(z, 0, kSlabCm, slabs);
+  slabNow_ = BinAt(z * 2, slabs);
   if (steps_ == 1) firstSlab_ = slabNow_;
+  axisNow_ = ix >= axisLowX && ix <= axisHighX && iy >= axisLowY && iy <= axisHighY ? slabNow_ : -1;
+}
+
+void DoseTally::AddShare(std::vector<Share>& shares, int bin, std::uint64_t units) {
+  // A photon touches a few bins: the last one is the likeliest.
+  for (auto it = shares.rbegin(); it != shares.rend(); ++it)
+    if (it->bin == bin) {
+      it->units += units;
+      return;
+    }
+  shares.push_back({bin, units});
 }
 
 void DoseTally::Imparted(double keV) {
@@ -56,7 +86,11 @@ void DoseTally::Imparted(double keV) {
   keptUnits_ = kept;
   // Every photon is primary up to its first interaction.
   if (steps_ == 1) firstKeV_ += keV;
-  if (share != 0) deposits_.push_back({voxelNow_, slabNow_, share});
+  if (share != 0) {
+    AddShare(voxelShares_, voxelNow_, share);
+    AddShare(slabShares_, slabNow_, share);
+    if (axisNow_ >= 0) AddShare(axisShares_, axisNow_, share);
+  }
 }
 
 void DoseTally::Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool primary,
@@ -76,24 +110,17 @@ void DoseTally::Leave(double x, double y, double z, double x1, double y1, double
 }
 
 void DoseTally::EndPhoton() {
-  // A photon's deposits, few as they are, gathered by bin: each bin adds the
-  // photon's sum there and its square once.
-  auto gather = [&](auto binOf, std::vector<Bin>& bins) {
-    for (std::size_t i = 0; i < deposits_.size(); ++i) {
-      const int b = binOf(deposits_[i]);
-      bool seen = false;
-      for (std::size_t j = 0; j < i && !seen; ++j) seen = binOf(deposits_[j]) == b;
-      if (seen) continue;
-      std::uint64_t units = 0;
-      for (std::size_t j = i; j < deposits_.size(); ++j)
-        if (binOf(deposits_[j]) == b) units += deposits_[j].units;
-      Bin& bin = bins[static_cast<std::size_t>(b)];
-      bin.sum += units;
-      bin.squares += Units{units} * units;
+  // Each bin adds the photon's share there, and its square, once.
+  auto add = [](const std::vector<Share>& shares, std::vector<Bin>& bins) {
+    for (const Share& d : shares) {
+      Bin& bin = bins[static_cast<std::size_t>(d.bin)];
+      bin.sum += d.units;
+      bin.squares += Units{d.units} * d.units;
     }
   };
-  gather([](const Deposit& d) { return d.voxel; }, voxel);
-  gather([](const Deposit& d) { return d.slab; }, slab);
+  add(voxelShares_, voxel);
+  add(slabShares_, slab);
+  add(axisShares_, axisSlab);
   if (steps_ >= 1) {
     // The first interaction's own energy, rounded once.
     const std::uint64_t units = ScatterTally::CoarseUnits(firstKeV_);
@@ -114,6 +141,7 @@ void DoseTally::Add(const DoseTally& o) {
   };
   add(slab, o.slab);
   add(firstSlab, o.firstSlab);
+  add(axisSlab, o.axisSlab);
   add(voxel, o.voxel);
   for (std::size_t i = 0; i < pixel.size(); ++i) {
     Pixel& p = pixel[i];
@@ -131,8 +159,13 @@ void DoseTally::Clear() {
   incident = 0;
   std::fill(slab.begin(), slab.end(), Bin{});
   std::fill(firstSlab.begin(), firstSlab.end(), Bin{});
+  std::fill(axisSlab.begin(), axisSlab.end(), Bin{});
   std::fill(voxel.begin(), voxel.end(), Bin{});
   std::fill(pixel.begin(), pixel.end(), Pixel{});
+}
+
+double DoseTally::SlabThickness(int s) const {
+  return std::min(kSlabCm, geometry.thickness - s * kSlabCm);
 }
 
 DoseTally::Units DoseTally::GridUnits() const {

@@ -25,6 +25,10 @@ struct DoseTally {
   static constexpr double kSlabCm = 0.5;
   static constexpr double kVoxelCm = 1.0;
   static constexpr double kPixelCm = 0.5;
+  // The central-axis column: the voxels within 1 cm of the beam's axis
+  // either way (2 x 2 of them when the axis lies on their corner, 1 when it
+  // runs through a voxel's middle), slab by slab, for the dose on the axis.
+  static constexpr double kAxisColumnCm = 2.0;
 
   // A photon's sum in a bin and the sum of its squares, over photons.
   struct Bin {
@@ -43,10 +47,15 @@ struct DoseTally {
   int slabs = 0;                // along z, from the entrance
   int voxelsX = 0, voxelsY = 0, voxelsZ = 0;
   int pixelsX = 0, pixelsY = 0;  // over the exit face
+  int axisLowX = 0, axisHighX = 0, axisLowY = 0, axisHighY = 0;  // the axis column's voxels, inclusive
   std::int64_t incident = 0;
   std::vector<Bin> slab, firstSlab;  // firstSlab: a photon's first interaction alone, primary as it is
+  std::vector<Bin> axisSlab;         // within the central-axis column
   std::vector<Bin> voxel;            // index (iz * voxelsY + iy) * voxelsX + ix
   std::vector<Pixel> pixel;          // index iy * pixelsX + ix
+
+  // The thickness of slab s: the last may be cut short.
+  double SlabThickness(int s) const;
 
   // Bins along an axis of `length` cm in `size` cm steps: the last one may
   // be cut short by the phantom's face.
@@ -54,6 +63,12 @@ struct DoseTally {
   // The bin of coordinate `c` on an axis from `low`, of `n` bins of `size`:
   // a point on a face falls in the bin beside it.
   static int BinOf(double c, double low, double size, int n);
+  // The bin of f bins from the axis's start, without a call to floor (a
+  // truncation of what is not negative is its floor).
+  static int BinAt(double f, int n) {
+    if (!(f > 0)) return 0;
+    return f >= n ? n - 1 : static_cast<int>(f);
+  }
 
   int VoxelIndex(int ix, int iy, int iz) const { return (iz * voxelsY + iy) * voxelsX + ix; }
   // The bins' edges: x and y centred on the axis, z from the entrance.
@@ -68,7 +83,9 @@ struct DoseTally {
     keptUnits_ = 0;
     steps_ = 0;
     firstKeV_ = 0;
-    deposits_.clear();
+    voxelShares_.clear();
+    slabShares_.clear();
+    axisShares_.clear();
   }
   // The point of the coming interaction.
   void Step(double x, double y, double z);
@@ -89,16 +106,18 @@ struct DoseTally {
   Units GridUnits() const;
 
  private:
-  struct Deposit {
-    int voxel, slab;
+  // The photon's share of a bin so far.
+  struct Share {
+    int bin;
     std::uint64_t units;
   };
+  static void AddShare(std::vector<Share>& shares, int bin, std::uint64_t units);
   double imparted_ = 0;
   std::uint64_t keptUnits_ = 0;  // the running imparted energy, rounded
   int steps_ = 0;
   double firstKeV_ = 0;  // what the first interaction leaves
-  int voxelNow_ = 0, slabNow_ = 0, firstSlab_ = 0;
-  std::vector<Deposit> deposits_;
+  int voxelNow_ = 0, slabNow_ = 0, axisNow_ = -1, firstSlab_ = 0;
+  std::vector<Share> voxelShares_, slabShares_, axisShares_;  // axis: by slab, within the column
 };
 
 }  // namespace quentra
