@@ -46,6 +46,9 @@ TEST(DoseTally, TheGridsOfTheDefaultPhantom) {
   EXPECT_EQ(t.voxelsZ, 20);
   EXPECT_EQ(t.pixelsX, 60);
   EXPECT_EQ(t.pixelsY, 60);
+  EXPECT_EQ(t.axisLowX, 14);
+  EXPECT_EQ(t.axisHighX, 15);
+  EXPECT_EQ(t.axisHighY, 15);
   // A thickness off the bin size ends in a short bin; faces fall inside.
   Geometry g;
   g.thickness = 20.2;
@@ -109,6 +112,13 @@ TEST(DoseTally, TheGridBalancesTheImpartedEnergyAndSplitRunsAddUpExactly) {
   EXPECT_GT(t.GridUnits(), 0u);
   EXPECT_EQ(t.GridUnits(), whole.tally.impartedUnits);
   EXPECT_EQ(Total(t.slab), whole.tally.impartedUnits);
+  // The axis column, slab by slab, holds what its voxels hold.
+  DoseTally::Units column = 0;
+  for (int iz = 0; iz < t.voxelsZ; ++iz)
+    for (int iy = t.axisLowY; iy <= t.axisHighY; ++iy)
+      for (int ix = t.axisLowX; ix <= t.axisHighX; ++ix) column += t.voxel[t.VoxelIndex(ix, iy, iz)].sum;
+  EXPECT_GT(column, 0u);
+  EXPECT_EQ(Total(t.axisSlab), column);
   std::int64_t primaries = 0, scattered = 0;
   for (const DoseTally::Pixel& p : t.pixel) {
     primaries += p.primary;
@@ -126,6 +136,7 @@ TEST(DoseTally, TheGridBalancesTheImpartedEnergyAndSplitRunsAddUpExactly) {
   ASSERT_TRUE(pieces.dose);
   EXPECT_EQ(pieces.dose->slab, t.slab);
   EXPECT_EQ(pieces.dose->firstSlab, t.firstSlab);
+  EXPECT_EQ(pieces.dose->axisSlab, t.axisSlab);
   EXPECT_EQ(pieces.dose->voxel, t.voxel);
   EXPECT_EQ(pieces.dose->pixel, t.pixel);
   EXPECT_EQ(pieces.dose->incident, t.incident);
