@@ -13,7 +13,7 @@ const char* const kUsage =
     "  quentra-sim run [--photons T] [--kv T] [--inherent T] [--al T] [--cu T]\n"
     "                  [--seed N] [--threads T] [--first-photon K] [--until FIGURE=REL]\n"
     "                  [--clock HH:MM:SS] [--data DIR] [--tracks FILE] [--histogram FILE]\n"
-    "                  [--exit-spectrum FILE] [--depth-dose FILE] [--exit-image FILE]\n"
+    "                  [--exit-spectrum FILE] [--depth-dose FILE] [--exit-image FILE] [--exit-picture PREFIX]\n"
     "                  [--picture FILE.png] [--json FILE] [--verbose]\n"
     "  quentra-sim merge RESULT.json... [--json FILE]\n"
     "  quentra-sim sample incoherent|coherent --energy KEV [--count N] [--clock HH:MM:SS] [--data DIR]\n"

@@ -87,5 +87,17 @@ done
 check "refused: a dose record with one without" status_is 1 "$sim" merge a.json plain_b.json
 check "  saying which holds none" grep -q "plain_b.json holds no dose tally" err
 
+# --exit-picture PREFIX: three PNGs, where the build has the picture module.
+if "$sim" run --photons 2000 "${seed[@]}" --exit-picture ex >/dev/null 2>err; then
+  for name in radiograph scatter scatter-to-primary; do
+    check "exit picture: $name is a PNG" bash -c "head -c 8 ex-$name.png | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a'"
+  done
+  check "exit picture: a clash with another output is refused" \
+    status_is 2 "$sim" run --photons 10 "${seed[@]}" --exit-picture ex --json ex-scatter.png
+else
+  check "exit picture missing only without Qt" grep -q "no picture output" err
+fi
+check "exit picture: an empty prefix is refused" status_is 2 "$sim" run --photons 10 "${seed[@]}" --exit-picture ""
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
