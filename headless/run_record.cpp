@@ -627,7 +627,11 @@ void ReadDoseBins(const Reader& in, const ReadJson& v, const std::string& where,
     if (!a->is_array() || a->size() != bins.size())
       in.Fail(where + "." + name, "wants an array of " + std::to_string(bins.size()) + " sums, one a bin");
   for (std::size_t i = 0; i < bins.size(); ++i) {
-    const std::string at = "[" + std::to_string(i) + "]";
+    // Built up in steps: GCC 12 warns of an overlap inside std::string in
+    // "[" + text.
+    std::string at(1, '[');
+    at += std::to_string(i);
+    at += ']';
     DoseTally::Bin& b = bins[i];
     b.sum = in.WideNumber(sums[i], where + ".sums" + at);
     b.squares = in.WideNumber(squares[i], where + ".squares" + at);

@@ -52,47 +52,6 @@ DoseTally::DoseTally(const Geometry& g) : geometry(g) {
   for (auto* shares : {&voxelShares_, &slabShares_, &axisShares_}) shares->reserve(64);
 }
 
-void DoseTally::Step(double x, double y, double z) {
-  ++steps_;
-  // The bin sizes' reciprocals are powers of two: the products are exact
-  // and give BinOf's bins.
-  static_assert(1 / kVoxelCm == 1 && 1 / kSlabCm == 2);
-  const int ix = BinAt(x + geometry.phantomWidth / 2, voxelsX);
-  const int iy = BinAt(y + geometry.phantomHeight / 2, voxelsY);
-  const int iz = BinAt(z, voxelsZ);
-  voxelNow_ = VoxelIndex(ix, iy, iz);
-  slabNow_ = BinAt(z * 2, slabs);
-  if (steps_ == 1) firstSlab_ = slabNow_;
-  axisNow_ = ix >= axisLowX && ix <= axisHighX && iy >= axisLowY && iy <= axisHighY ? slabNow_ : -1;
-}
-
-void DoseTally::AddShare(std::vector<Share>& shares, int bin, std::uint64_t units) {
-  // A photon touches a few bins: the last one is the likeliest.
-  for (auto it = shares.rbegin(); it != shares.rend(); ++it)
-    if (it->bin == bin) {
-      it->units += units;
-      return;
-    }
-  shares.push_back({bin, units});
-}
-
-void DoseTally::Imparted(double keV) {
-  // The photon's running sum, added as ScatterTally adds it, and each
-  // deposit's share the step of its rounding: the shares add up to the
-  // photon's rounded total whatever bins they fall in.
-  imparted_ += keV;
-  const std::uint64_t kept = ScatterTally::CoarseUnits(imparted_);
-  const std::uint64_t share = kept - keptUnits_;
-  keptUnits_ = kept;
-  // Every photon is primary up to its first interaction.
-  if (steps_ == 1) firstKeV_ += keV;
-  if (share != 0) {
-    AddShare(voxelShares_, voxelNow_, share);
-    AddShare(slabShares_, slabNow_, share);
-    if (axisNow_ >= 0) AddShare(axisShares_, axisNow_, share);
-  }
-}
-
 void DoseTally::Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool primary,
                       double depth) {
   if (FaceCrossed(x, y, z, x1, y1, z1, depth) != ExitFace::Exit) return;

@@ -233,7 +233,9 @@ TEST(DoseTally, ThePrimaryExitImageFollowsBeerLambertPixelByPixel) {
       if (expected < 5) {
         // Outside the beam's shadow no primary arrives; along its edge the
         // blocks are too sparse to weigh.
-        if (expected == 0) EXPECT_EQ(seen, 0) << "block " << bx << ", " << by;
+        if (expected == 0) {
+          EXPECT_EQ(seen, 0) << "block " << bx << ", " << by;
+        }
         continue;
       }
       const double z = (double(seen) - expected) / std::sqrt(expected);
