@@ -180,8 +180,8 @@ void PrintOutcome(const RunOutcome& o) {
 }
 
 // The output options of a run, in the order of the usage.
-constexpr const char* kOutputOptions[] = {"tracks", "histogram", "exit-spectrum", "picture", "json", "depth-dose",
-                                          "exit-image"};
+constexpr const char* kOutputOptions[] = {"tracks", "histogram",  "exit-spectrum", "picture",
+                                          "json",   "depth-dose", "exit-image"};
 
 // The pictures of the exit face that --exit-picture PREFIX writes, as
 // PREFIX-NAME.png.
@@ -245,10 +245,9 @@ int Run(const std::vector<std::string>& argv) {
           "--photons N running photons K to K+N-1");
     else words.push_back(w);
   }
-  const Arguments args =
-      ParseArguments(words, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
-                             "exit-spectrum", "seed", "threads", "first-photon", "until", "picture", "json",
-                             "depth-dose", "exit-image", "exit-picture"});
+  const Arguments args = ParseArguments(
+      words, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram", "exit-spectrum", "seed",
+              "threads", "first-photon", "until", "picture", "json", "depth-dose", "exit-image", "exit-picture"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
   HeadlessRunRequest request;
   request.names = &kOptionNames;
@@ -304,7 +303,8 @@ int Run(const std::vector<std::string>& argv) {
   PendingOutput* depthDoseFile = outputs[5].get();
   PendingOutput* exitImageFile = outputs[6].get();
   std::vector<std::unique_ptr<PendingOutput>> exitPictureFiles;
-  for (const std::string& file : ExitPictureFiles(args)) exitPictureFiles.push_back(std::make_unique<PendingOutput>(file));
+  for (const std::string& file : ExitPictureFiles(args))
+    exitPictureFiles.push_back(std::make_unique<PendingOutput>(file));
   std::unique_ptr<CsvTrackSink> trackSink;
   if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get(), run.Photons().first);
   if (verbose && run.Seed())

@@ -42,8 +42,8 @@ BinMean CountMean(std::int64_t count, std::int64_t photons) {
 
 std::vector<DepthDoseRow> DepthDose(const DoseTally& t) {
   std::vector<DepthDoseRow> rows;
-  const double columnArea = (t.axisHighX - t.axisLowX + 1) * DoseTally::kVoxelCm * (t.axisHighY - t.axisLowY + 1) *
-                            DoseTally::kVoxelCm;
+  const double columnArea =
+      (t.axisHighX - t.axisLowX + 1) * DoseTally::kVoxelCm * (t.axisHighY - t.axisLowY + 1) * DoseTally::kVoxelCm;
   for (int s = 0; s < t.slabs; ++s) {
     const double thickness = t.SlabThickness(s);
     const BinMean e = BinMeanKeV(t.slab[s], t.incident);
@@ -62,7 +62,8 @@ std::vector<ExitPixelRow> ExitImage(const DoseTally& t) {
   for (int iy = 0; iy < t.pixelsY; ++iy)
     for (int ix = 0; ix < t.pixelsX; ++ix) {
       const DoseTally::Pixel& p = t.pixel[static_cast<std::size_t>(iy) * t.pixelsX + ix];
-      const double x = t.PixelLowX(ix) + std::min(DoseTally::kPixelCm, t.geometry.phantomWidth / 2 - t.PixelLowX(ix)) / 2;
+      const double x =
+          t.PixelLowX(ix) + std::min(DoseTally::kPixelCm, t.geometry.phantomWidth / 2 - t.PixelLowX(ix)) / 2;
       const double y =
           t.PixelLowY(iy) + std::min(DoseTally::kPixelCm, t.geometry.phantomHeight / 2 - t.PixelLowY(iy)) / 2;
       // Totals over the run: the means per photon times the photons.

@@ -636,9 +636,10 @@ void ReadDoseBins(const Reader& in, const ReadJson& v, const std::string& where,
     b.sum = in.WideNumber(sums[i], where + ".sums" + at);
     b.squares = in.WideNumber(squares[i], where + ".squares" + at);
     if (b.squares < b.sum || b.squares / ScatterTally::kMostCoarseUnits > b.sum)
-      in.Fail(where + ".squares" + at, "lies outside what the bin's sum allows: each photon's share is a whole "
-                                       "number of units of at most " +
-                                           std::to_string(ScatterTally::kMostCoarseUnits));
+      in.Fail(where + ".squares" + at,
+              "lies outside what the bin's sum allows: each photon's share is a whole "
+              "number of units of at most " +
+                  std::to_string(ScatterTally::kMostCoarseUnits));
   }
 }
 
@@ -997,9 +998,10 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
     if (InteractionsOverflow(o))
       throw RecordError(file + ": adding it up overflows photoelectric + coherent + incoherent");
     if (o.dose.has_value() != b.dose.has_value())
-      throw RecordError(file + (b.dose ? " holds a dose tally and " + files[0] + " none"
-                                       : " holds no dose tally and " + files[0] + " one") +
-                        ": run both with or both without --depth-dose / --exit-image");
+      throw RecordError(
+          file +
+          (b.dose ? " holds a dose tally and " + files[0] + " none" : " holds no dose tally and " + files[0] + " one") +
+          ": run both with or both without --depth-dose / --exit-image");
     if (o.dose) {
       if (!(o.dose->geometry == b.dose->geometry))
         throw RecordError(file + ": its dose tally is of another phantom than " + files[0] + "'s");

@@ -315,8 +315,8 @@ py::dict OutcomeDict(const RunOutcome& o) {
     auto dd = depth.mutable_unchecked<2>();
     for (py::ssize_t i = 0; i < static_cast<py::ssize_t>(rows.size()); ++i) {
       const DepthDoseRow& r = rows[static_cast<std::size_t>(i)];
-      const double row[7] = {r.depthCm, r.energyKeV, r.energyError, r.firstKeV, r.firstError, r.axisDosePGy,
-                             r.axisDoseError};
+      const double row[7] = {r.depthCm,    r.energyKeV,   r.energyError,  r.firstKeV,
+                             r.firstError, r.axisDosePGy, r.axisDoseError};
       for (py::ssize_t j = 0; j < 7; ++j) dd(i, j) = row[j];
     }
     d["depth_dose"] = depth;
@@ -328,8 +328,11 @@ py::dict OutcomeDict(const RunOutcome& o) {
     for (py::ssize_t y = 0; y < ny; ++y)
       for (py::ssize_t x = 0; x < nx; ++x) {
         const ExitPixelRow& r = pixels[static_cast<std::size_t>(y * nx + x)];
-        const double values[10] = {r.xCm,         r.yCm,       r.primary,      r.primaryError,    r.scattered,
-                                   r.scatteredError, r.primaryKeV, r.primaryKeVError, r.scatteredKeV, r.scatteredKeVError};
+        const double values[10] = {r.xCm,          r.yCm,
+                                   r.primary,      r.primaryError,
+                                   r.scattered,    r.scatteredError,
+                                   r.primaryKeV,   r.primaryKeVError,
+                                   r.scatteredKeV, r.scatteredKeVError};
         for (py::ssize_t k = 0; k < 10; ++k) im(k, y, x) = values[k];
       }
     d["exit_image"] = image;
@@ -344,8 +347,7 @@ py::int_ WholeNumber(double count) { return py::int_(py::float_(count)); }
 // package, as the texts the tool would read.
 py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts& tube,
              std::optional<std::string> clock, std::optional<std::uint64_t> seed, unsigned threads,
-             std::uint64_t firstPhoton, std::optional<std::string> until, bool tracks, bool dose,
-             py::object progress) {
+             std::uint64_t firstPhoton, std::optional<std::string> until, bool tracks, bool dose, py::object progress) {
   HeadlessRunRequest request;
   request.data = DataSource{data.dataDir, &data.tables};
   request.clock = clock;

@@ -13,9 +13,7 @@ int DoseTally::BinsOver(double length, double size) {
   return std::max(n, 1);
 }
 
-int DoseTally::BinOf(double c, double low, double size, int n) {
-  return BinAt((c - low) * (1 / size), n);
-}
+int DoseTally::BinOf(double c, double low, double size, int n) { return BinAt((c - low) * (1 / size), n); }
 
 DoseTally::DoseTally(const Geometry& g) : geometry(g) {
   if (!(g.phantomWidth > 0 && g.phantomHeight > 0 && g.thickness > 0) ||
@@ -123,9 +121,7 @@ void DoseTally::Clear() {
   std::fill(pixel.begin(), pixel.end(), Pixel{});
 }
 
-double DoseTally::SlabThickness(int s) const {
-  return std::min(kSlabCm, geometry.thickness - s * kSlabCm);
-}
+double DoseTally::SlabThickness(int s) const { return std::min(kSlabCm, geometry.thickness - s * kSlabCm); }
 
 DoseTally::Units DoseTally::GridUnits() const {
   Units sum = 0;

@@ -44,9 +44,9 @@ struct DoseTally {
   explicit DoseTally(const Geometry& g = Geometry{});
 
   Geometry geometry;
-  int slabs = 0;                // along z, from the entrance
+  int slabs = 0;  // along z, from the entrance
   int voxelsX = 0, voxelsY = 0, voxelsZ = 0;
-  int pixelsX = 0, pixelsY = 0;  // over the exit face
+  int pixelsX = 0, pixelsY = 0;                                  // over the exit face
   int axisLowX = 0, axisHighX = 0, axisLowY = 0, axisHighY = 0;  // the axis column's voxels, inclusive
   std::int64_t incident = 0;
   std::vector<Bin> slab, firstSlab;  // firstSlab: a photon's first interaction alone, primary as it is

@@ -61,7 +61,6 @@ class BasicHeadlessTracer {
   static constexpr bool kDose = !std::is_same_v<Dose, NoDose>;
   using DosePointer = std::conditional_t<kDose, Dose*, NoDose>;
 
-
  public:
   // Never lets anything else run while a batch is under way, so the batch may
   // step a copy of the generator of its own, even when it is called off.

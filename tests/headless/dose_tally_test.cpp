@@ -125,10 +125,9 @@ TEST(DoseTally, TheGridBalancesTheImpartedEnergyAndSplitRunsAddUpExactly) {
     scattered += p.scattered;
   }
   EXPECT_EQ(primaries, whole.tally.exitFace[ScatterTally::kPrimary]);
-  EXPECT_EQ(primaries + scattered, whole.tally.exitFace[ScatterTally::kPrimary] +
-                                       whole.tally.exitFace[ScatterTally::kSingleIncoherent] +
-                                       whole.tally.exitFace[ScatterTally::kSingleCoherent] +
-                                       whole.tally.exitFace[ScatterTally::kMultiple]);
+  EXPECT_EQ(primaries + scattered,
+            whole.tally.exitFace[ScatterTally::kPrimary] + whole.tally.exitFace[ScatterTally::kSingleIncoherent] +
+                whole.tally.exitFace[ScatterTally::kSingleCoherent] + whole.tally.exitFace[ScatterTally::kMultiple]);
 
   RunOutcome pieces;
   for (const PhotonRange& r : {PhotonRange{3000, 3000}, PhotonRange{0, 777}, PhotonRange{777, 2223}})
