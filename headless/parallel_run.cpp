@@ -48,14 +48,10 @@ struct alignas(64) Partial {
 
 }  // namespace
 
-void RunOutcome::Add(const RunCounts& run, const ScatterTally& t, const DoseTally* d) {
+void RunOutcome::Add(const RunCounts& run, const ScatterTally& t) {
   for (Counter c : kCounters) counts[c] += run.Counters[c];
   for (int k = 0; k <= 300; ++k) histogram[k] += run.EnergyHistogram[k];
   tally.Add(t);
-  if (d) {
-    if (!dose) throw std::logic_error("a dose tally added to an outcome that holds none");
-    dose->Add(*d);
-  }
 }
 
 void RunOutcome::Merge(const RunOutcome& o) {
@@ -106,7 +102,9 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
   // rule decides whether another round runs.
   auto betweenRounds = [&]() noexcept {
     for (Partial& p : partials) {
-      total.Add(p.counts, p.tally, p.dose ? &*p.dose : nullptr);
+      total.Add(p.counts, p.tally);
+      // Every partial's grid was made from the outcome's geometry.
+      if (p.dose) total.dose->AddSameGrid(*p.dose);
       p.Clear();
     }
     if (stop.load() || (cancel && cancel->load()) || roundEnd == range.count) {

@@ -26,7 +26,7 @@ struct RunOutcome {
   // for, by engaging it (on its grid) before the run.
   std::optional<DoseTally> dose;
 
-  void Add(const RunCounts& run, const ScatterTally& t, const DoseTally* d = nullptr);
+  void Add(const RunCounts& run, const ScatterTally& t);
   void Merge(const RunOutcome& other);
 
   // Interactions (photoelectric, coherent, incoherent) per incident photon;

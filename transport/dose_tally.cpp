@@ -89,6 +89,10 @@ void DoseTally::EndPhoton() {
 
 void DoseTally::Add(const DoseTally& o) {
   if (!(o.geometry == geometry)) throw std::invalid_argument("dose tallies of different phantoms do not add up");
+  AddSameGrid(o);
+}
+
+void DoseTally::AddSameGrid(const DoseTally& o) noexcept {
   incident += o.incident;
   auto add = [](std::vector<Bin>& to, const std::vector<Bin>& from) {
     for (std::size_t i = 0; i < to.size(); ++i) {

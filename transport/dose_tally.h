@@ -128,6 +128,9 @@ struct DoseTally {
 
   // Adds another tally of the same grid; std::invalid_argument otherwise.
   void Add(const DoseTally& other);
+  // The same for a tally known to be of this grid (made from the same
+  // geometry), which cannot fail.
+  void AddSameGrid(const DoseTally& other) noexcept;
   void Clear();
 
   // The energy of every voxel added up: ScatterTally::impartedUnits of the
