@@ -3,10 +3,22 @@
 // the same surfaces as the main window's picture boxes and saved as one PNG.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "run_state/ports.h"
 
 namespace quentra::cli {
+
+// A map of values over a grid of square cells, for a picture with a colour
+// bar and a scale bar: cell (column, row) at values[row * columns + column],
+// row 0 at the bottom. A value that is not finite is drawn as no value.
+struct MapPicture {
+  int columns = 0, rows = 0;
+  std::vector<double> values;
+  double cellCm = 1;
+  std::string title;  // above the map
+  std::string unit;   // beside the colour bar
+};
 
 class PictureOutput {
  public:
@@ -16,6 +28,8 @@ class PictureOutput {
   // The picture as PNG bytes, for the output file; empty when it cannot be
   // encoded.
   virtual std::string Png() = 0;
+  // A map as PNG bytes; empty when it cannot be encoded.
+  virtual std::string MapPng(const MapPicture& map) = 0;
 };
 
 // Nothing, with the reason in `why`, when this build has no window toolkit

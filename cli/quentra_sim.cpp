@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "cli/picture_output.h"
 #include "display/track_drawing.h"
 #include "headless/cli_options.h"
+#include "headless/dose_figures.h"
 #include "headless/headless_run.h"
 #include "headless/headless_run_state.h"
 #include "headless/parallel_run.h"
@@ -182,14 +184,56 @@ void PrintOutcome(const RunOutcome& o) {
 }
 
 // The output options of a run, in the order of the usage.
-constexpr const char* kOutputOptions[] = {"tracks", "histogram", "exit-spectrum", "picture", "json"};
+constexpr const char* kOutputOptions[] = {"tracks", "histogram",  "exit-spectrum", "picture",
+                                          "json",   "depth-dose", "exit-image"};
+
+// The pictures of the exit face that --exit-picture PREFIX writes, as
+// PREFIX-NAME.png.
+constexpr const char* kExitPictures[] = {"radiograph", "scatter", "scatter-to-primary"};
+
+std::vector<std::string> ExitPictureFiles(const Arguments& args) {
+  std::vector<std::string> files;
+  if (const auto prefix = args.Get("exit-picture")) {
+    if (prefix->empty()) throw UsageError("--exit-picture wants a prefix for its files, not an empty one");
+    for (const char* name : kExitPictures) files.push_back(*prefix + "-" + name + ".png");
+  }
+  return files;
+}
 
 // The output options given, in the order of the usage.
 std::vector<NamedOutput> NamedOutputs(const Arguments& args) {
   std::vector<NamedOutput> named;
   for (const char* option : kOutputOptions)
     if (const auto path = args.Get(option)) named.push_back({option, *path});
+  for (const std::string& file : ExitPictureFiles(args)) named.push_back({"exit-picture", file});
   return named;
+}
+
+// The exit image's pictures: the radiograph (all the energy through each
+// pixel), the scattered energy alone, and scattered over primary energy.
+std::vector<MapPicture> ExitMaps(const DoseTally& t) {
+  std::vector<MapPicture> maps(3);
+  const std::string photons = std::to_string(t.incident) + " photons";
+  const char* titles[] = {"Radiograph: energy through the exit face", "Scatter: scattered energy through the exit face",
+                          "Scatter-to-primary energy at the exit face"};
+  const char* units[] = {"keV per pixel", "keV per pixel", "scattered / primary energy"};
+  for (int m = 0; m < 3; ++m) {
+    maps[m].columns = t.pixelsX;
+    maps[m].rows = t.pixelsY;
+    maps[m].cellCm = DoseTally::kPixelCm;
+    maps[m].title = std::string(titles[m]) + ", " + photons;
+    maps[m].unit = units[m];
+  }
+  const double unit = 1 / ScatterTally::kCoarseUnitsPerKeV;
+  for (const DoseTally::Pixel& p : t.pixel) {
+    const double primary = static_cast<double>(p.primaryEnergy.sum) * unit;
+    const double scattered = static_cast<double>(p.scatteredEnergy.sum) * unit;
+    maps[0].values.push_back(primary + scattered);
+    maps[1].values.push_back(scattered);
+    // No ratio where no primary photon arrived.
+    maps[2].values.push_back(primary > 0 ? scattered / primary : std::numeric_limits<double>::quiet_NaN());
+  }
+  return maps;
 }
 
 int Run(const std::vector<std::string>& argv) {
@@ -206,9 +250,9 @@ int Run(const std::vector<std::string>& argv) {
     else words.push_back(w);
   }
   const Arguments args =
-      ParseArguments(words, {"photons", "kv",        "inherent",      "al",        "cu",      "clock",        "data",
-                             "tracks",  "histogram", "exit-spectrum", "seed",      "threads", "first-photon", "until",
-                             "picture", "json",      "field",         "thickness", "phantom", "fsd"});
+      ParseArguments(words, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
+                             "exit-spectrum", "seed", "threads", "first-photon", "until", "picture", "json", "field",
+                             "thickness", "phantom", "fsd", "depth-dose", "exit-image", "exit-picture"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
   HeadlessRunRequest request;
   request.names = &kOptionNames;
@@ -226,6 +270,8 @@ int Run(const std::vector<std::string>& argv) {
   request.tube = TubeOptions(args);
   request.tracks = args.Get("tracks").has_value();
   request.picture = args.Get("picture").has_value();
+  // The dose tally runs only when one of its outputs asks for it.
+  request.dose = args.Get("depth-dose") || args.Get("exit-image") || args.Get("exit-picture");
   CheckRunArguments(request);
   RefuseOutputClashes(NamedOutputs(args));
   if (args.Get("json"))
@@ -234,11 +280,11 @@ int Run(const std::vector<std::string>& argv) {
         throw UsageError(std::string("--") + option + " " + QuoteForMessage(*text) +
                          " is not UTF-8 text, which --json records");
   std::unique_ptr<PictureOutput> picture;
-  if (request.picture) {
+  if (request.picture || args.Get("exit-picture")) {
     std::string why;
     picture = CreatePictureOutput(why);
     if (!picture) throw InputError(why);
-    request.pictures = {&picture->Picture(1), &picture->Picture(2), &picture->Picture(3)};
+    if (request.picture) request.pictures = {&picture->Picture(1), &picture->Picture(2), &picture->Picture(3)};
   }
 
   request.data.directory = DataFolder(args);
@@ -263,6 +309,11 @@ int Run(const std::vector<std::string>& argv) {
   PendingOutput* exitFile = outputs[2].get();
   PendingOutput* pictureFile = outputs[3].get();
   PendingOutput* jsonFile = outputs[4].get();
+  PendingOutput* depthDoseFile = outputs[5].get();
+  PendingOutput* exitImageFile = outputs[6].get();
+  std::vector<std::unique_ptr<PendingOutput>> exitPictureFiles;
+  for (const std::string& file : ExitPictureFiles(args))
+    exitPictureFiles.push_back(std::make_unique<PendingOutput>(file));
   std::unique_ptr<CsvTrackSink> trackSink;
   if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get(), run.Photons().first);
   if (verbose && run.Seed())
@@ -303,6 +354,8 @@ int Run(const std::vector<std::string>& argv) {
       std::fputc('\n', out);
     }
   }
+  if (depthDoseFile) std::fputs(DepthDoseCsv(*outcome.dose).c_str(), depthDoseFile->get());
+  if (exitImageFile) std::fputs(ExitImageCsv(*outcome.dose).c_str(), exitImageFile->get());
   if (jsonFile) {
     RunRecord record;
     record.version = QUENTRA_VERSION;
@@ -330,13 +383,23 @@ int Run(const std::vector<std::string>& argv) {
     if (png.empty()) throw InputError(*args.Get("picture") + ": the picture could not be encoded");
     std::fwrite(png.data(), 1, png.size(), pictureFile->get());
   }
+  if (!exitPictureFiles.empty()) {
+    const std::vector<MapPicture> maps = ExitMaps(*outcome.dose);
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+      const std::string png = picture->MapPng(maps[i]);
+      if (png.empty()) throw InputError(ExitPictureFiles(args)[i] + ": the picture could not be encoded");
+      std::fwrite(png.data(), 1, png.size(), exitPictureFiles[i]->get());
+    }
+  }
   for (auto& o : outputs)
     if (o) o->Finish();
+  for (auto& o : exitPictureFiles) o->Finish();
   // The run is done: an interrupt now would leave some outputs old and some
   // new.
   IgnoreInterrupts();
   for (auto& o : outputs)
     if (o) o->Commit();
+  for (auto& o : exitPictureFiles) o->Commit();
   PrintOutcome(outcome);
   // A rule not met is no success, though every output holds the run made.
   if (run.Until() && !run.UntilMet()) {

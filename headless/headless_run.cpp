@@ -250,6 +250,7 @@ HeadlessRun::HeadlessRun(const HeadlessRunRequest& request) {
   geometry_ = checked.geometry;
   photonText_ = request.photons;
   photons_ = TextToNumber(photonText_);
+  dose_ = request.dose;
   // The batch sends nothing for a negative count; asked for, it is a
   // mistake, not an empty run.
   if (photons_ < 0)
@@ -289,6 +290,7 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
   if (ran_) throw std::logic_error("a headless run runs once");
   ran_ = true;
   RunOutcome outcome;
+  if (dose_) outcome.dose.emplace(geometry_);
   RunState& s = state_->s;
   const bool fine = generator_ == RunGenerator::Fine;
   if (fine && !drawing_ && !sinks.tracks) {
@@ -322,13 +324,24 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
       batch(record);
     }
   };
+  // The dose tally, when asked for, rides on a tracer of its own kind, so
+  // that a run without it runs the very code it always has.
+  DoseTally* dose = outcome.dose ? &*outcome.dose : nullptr;
   if (sinks.cancel) {
-    StoppableTracer record(sinks.tracks, sinks.progress, &tally, StopFlags{sinks.cancel});
     try {
-      runWith(record);
+      if (dose) {
+        StoppableDoseTracer record(sinks.tracks, sinks.progress, &tally, StopFlags{sinks.cancel}, dose);
+        runWith(record);
+      } else {
+        StoppableTracer record(sinks.tracks, sinks.progress, &tally, StopFlags{sinks.cancel});
+        runWith(record);
+      }
     } catch (const BatchStopped&) {
       throw RunCancelled();
     }
+  } else if (dose) {
+    DoseTracer record(sinks.tracks, sinks.progress, &tally, NoStop{}, dose);
+    runWith(record);
   } else {
     // Nothing can call this run off: its batch never unwinds at a photon's
     // start.

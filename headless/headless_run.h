@@ -134,6 +134,8 @@ struct HeadlessRunRequest {
   std::string photons = "1";  // read as the photon entry reads its text
   TubeReadings tube = DefaultTubeReadings();
   bool tracks = false;  // the sink comes with Run; one thread only
+  // The dose by depth and in voxels, and the exit image (RunOutcome::dose).
+  bool dose = false;
   // A picture of the run: one thread only, drawn into the left and right
   // stereo pictures and the chart of `pictures`, which Load and the
   // spectrum draw into too (they may come after the rules are checked).
@@ -218,6 +220,7 @@ class HeadlessRun {
   TubeReadings settings_;
   Geometry geometry_;
   bool drawing_ = false;
+  bool dose_ = false;
   bool ran_ = false;
 };
 

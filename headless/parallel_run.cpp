@@ -37,6 +37,13 @@ struct alignas(64) OwnLine {
 struct alignas(64) Partial {
   RunCounts counts;
   ScatterTally tally;
+  std::optional<DoseTally> dose;
+  // Ready for the next round, its dose grid kept.
+  void Clear() {
+    counts = RunCounts{};
+    tally = ScatterTally{};
+    if (dose) dose->Clear();
+  }
 };
 
 }  // namespace
@@ -51,6 +58,10 @@ void RunOutcome::Merge(const RunOutcome& o) {
   for (Counter c : kCounters) counts[c] += o.counts[c];
   for (int k = 0; k <= 300; ++k) histogram[k] += o.histogram[k];
   tally.Add(o.tally);
+  if (o.dose) {
+    if (dose) dose->Add(*o.dose);
+    else dose = o.dose;
+  }
 }
 
 void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange range, unsigned threads,
@@ -70,6 +81,11 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
   static_assert(StoppableTracer::kNeverYields);
   const FineLookups lookups(setup);
   std::vector<Partial> partials(threads);
+  RunOutcome total;
+  if (outcome.dose) {
+    total.dose.emplace(outcome.dose->geometry);
+    for (Partial& p : partials) p.dose.emplace(outcome.dose->geometry);
+  }
   std::vector<std::exception_ptr> errors(threads);
   std::exception_ptr ruleError;
   OwnLine<bool> stopLine{false};
@@ -80,7 +96,6 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
   std::atomic<std::uint64_t>& completed = completedLine.value;
   std::uint64_t roundEnd = round;  // changed only while every thread waits
   bool finished = false;
-  RunOutcome total;
 
   // Between rounds, while every thread waits: the round's partial sums are
   // added in thread order (exact sums: any order gives the same), and the
@@ -88,7 +103,9 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
   auto betweenRounds = [&]() noexcept {
     for (Partial& p : partials) {
       total.Add(p.counts, p.tally);
-      p = Partial{};
+      // Every partial's grid was made from the outcome's geometry.
+      if (p.dose) total.dose->AddSameGrid(*p.dose);
+      p.Clear();
     }
     if (stop.load() || (cancel && cancel->load()) || roundEnd == range.count) {
       finished = true;
@@ -135,18 +152,26 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
     for (;;) {
       try {
         Partial& mine = partials[t];
-        StoppableTracer tracer(nullptr, nullptr, &mine.tally, StopFlags{&stop, cancel});
         // Each thread takes the next chunk of the round, until none is left.
-        while (!stop.load(std::memory_order_relaxed)) {
-          const std::uint64_t begin = next.fetch_add(kPhotonChunk, std::memory_order_relaxed);
-          if (begin >= roundEnd) break;
-          const std::uint64_t n = std::min(kPhotonChunk, roundEnd - begin);
-          RunFinePhotonBatchWith(setup, mine.counts, seed, range.first + begin, n, tracer, &lookups, geometry);
-          const std::uint64_t done = completed.fetch_add(n, std::memory_order_relaxed) + n;
-          if (t == 0 && progress && done / kProgressStep != reported / kProgressStep) {
-            reported = done;
-            progress->Progress(static_cast<std::int64_t>(done));
+        auto chunks = [&](auto& tracer) {
+          while (!stop.load(std::memory_order_relaxed)) {
+            const std::uint64_t begin = next.fetch_add(kPhotonChunk, std::memory_order_relaxed);
+            if (begin >= roundEnd) break;
+            const std::uint64_t n = std::min(kPhotonChunk, roundEnd - begin);
+            RunFinePhotonBatchWith(setup, mine.counts, seed, range.first + begin, n, tracer, &lookups, geometry);
+            const std::uint64_t done = completed.fetch_add(n, std::memory_order_relaxed) + n;
+            if (t == 0 && progress && done / kProgressStep != reported / kProgressStep) {
+              reported = done;
+              progress->Progress(static_cast<std::int64_t>(done));
+            }
           }
+        };
+        if (mine.dose) {
+          StoppableDoseTracer tracer(nullptr, nullptr, &mine.tally, StopFlags{&stop, cancel}, &*mine.dose);
+          chunks(tracer);
+        } else {
+          StoppableTracer tracer(nullptr, nullptr, &mine.tally, StopFlags{&stop, cancel});
+          chunks(tracer);
         }
       } catch (const BatchStopped&) {
       } catch (...) {

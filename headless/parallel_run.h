@@ -12,6 +12,7 @@
 
 #include "run_state/run_state.h"
 #include "run_state/scene_geometry.h"
+#include "transport/dose_tally.h"
 #include "transport/headless_tracer.h"
 #include "transport/scatter_tally.h"
 
@@ -22,6 +23,9 @@ struct RunOutcome {
   Counts counts;
   std::array<std::int64_t, 301> histogram{};
   ScatterTally tally;
+  // Where the phantom took up energy and the exit image: only when asked
+  // for, by engaging it (on its grid) before the run.
+  std::optional<DoseTally> dose;
 
   void Add(const RunCounts& run, const ScatterTally& t);
   void Merge(const RunOutcome& other);
@@ -68,7 +72,8 @@ struct RoundRule {
 };
 
 // Runs the photons of `range` of `seed` on the set-up, on `threads` threads
-// (the calling one among them), and adds what they give to `outcome`; with a
+// (the calling one among them), and adds what they give to `outcome` (its
+// dose too, when it holds a dose tally before the run); with a
 // rule, only the rounds up to the one after which the rule is done. The same
 // arguments give the same outcome on any number of threads. When a photon
 // fails, the others stop and its exception is thrown here, with nothing

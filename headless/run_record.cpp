@@ -16,6 +16,7 @@
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "run_state/text_number.h"
+#include "transport/dose_tally.h"
 
 namespace quentra::cli {
 namespace {
@@ -509,6 +510,44 @@ void AddWide(Units& sum, Units term, const std::string& file, const std::string&
 }
 
 // Every figure with its error, in print order; null where there is none.
+// A dose tally's bins: the sums over photons of each photon's share and of
+// its square, in coarse units, as decimal digits.
+Json DoseBinsJson(const std::vector<DoseTally::Bin>& bins) {
+  Json sums = Json::array(), squares = Json::array();
+  for (const DoseTally::Bin& b : bins) {
+    sums.push_back(UnitsText(b.sum));
+    squares.push_back(UnitsText(b.squares));
+  }
+  return Json{{"sums", sums}, {"squares", squares}};
+}
+
+Json DoseJson(const DoseTally& t) {
+  Json d = Json::object();
+  const Geometry& g = t.geometry;
+  d["phantom_cm"] = Json{{"width", g.phantomWidth}, {"height", g.phantomHeight}, {"thickness", g.thickness}};
+  d["field_cm"] = Json{{"width", g.fieldWidth}, {"height", g.fieldHeight}};
+  d["focus_surface_distance_cm"] = g.focusSurfaceDistance;
+  d["energy_unit_keV"] = 1 / ScatterTally::kCoarseUnitsPerKeV;
+  d["incident"] = t.incident;
+  d["slabs"] = DoseBinsJson(t.slab);
+  d["first_interaction_slabs"] = DoseBinsJson(t.firstSlab);
+  d["axis_slabs"] = DoseBinsJson(t.axisSlab);
+  d["voxels"] = DoseBinsJson(t.voxel);
+  std::vector<std::int64_t> primary, scattered;
+  std::vector<DoseTally::Bin> primaryEnergy, scatteredEnergy;
+  for (const DoseTally::Pixel& p : t.pixel) {
+    primary.push_back(p.primary);
+    scattered.push_back(p.scattered);
+    primaryEnergy.push_back(p.primaryEnergy);
+    scatteredEnergy.push_back(p.scatteredEnergy);
+  }
+  d["exit_image"] = Json{{"primary", primary},
+                         {"scattered", scattered},
+                         {"primary_energy", DoseBinsJson(primaryEnergy)},
+                         {"scattered_energy", DoseBinsJson(scatteredEnergy)}};
+  return d;
+}
+
 Json FiguresJson(const RunOutcome& o) {
   Json figures = Json::object();
   for (const RunFigure& f : RunFigures(o)) {
@@ -588,8 +627,115 @@ std::string RecordToJson(const RunRecord& r) {
     spectrum[kKindNames[k]] = bins;
   }
   j["exit_spectrum"] = spectrum;
+  if (o.dose) j["dose"] = DoseJson(*o.dose);
   j["figures"] = FiguresJson(o);
   return j.dump(1) + "\n";
+}
+
+// Bins of the dose tally: `n` of them, each photon's share at most a
+// photon's energy, so a bin's squares lie between its sum and its sum times
+// that most.
+void ReadDoseBins(const Reader& in, const ReadJson& v, const std::string& where, std::vector<DoseTally::Bin>& bins) {
+  const ReadJson& sums = in.Member(v, where, "sums");
+  const ReadJson& squares = in.Member(v, where, "squares");
+  for (const auto& [a, name] : {std::pair{&sums, "sums"}, std::pair{&squares, "squares"}})
+    if (!a->is_array() || a->size() != bins.size())
+      in.Fail(where + "." + name, "wants an array of " + std::to_string(bins.size()) + " sums, one a bin");
+  for (std::size_t i = 0; i < bins.size(); ++i) {
+    // Built up in steps: GCC 12 warns of an overlap inside std::string in
+    // "[" + text.
+    std::string at(1, '[');
+    at += std::to_string(i);
+    at += ']';
+    DoseTally::Bin& b = bins[i];
+    b.sum = in.WideNumber(sums[i], where + ".sums" + at);
+    b.squares = in.WideNumber(squares[i], where + ".squares" + at);
+    if (b.squares < b.sum || b.squares / ScatterTally::kMostCoarseUnits > b.sum)
+      in.Fail(where + ".squares" + at,
+              "lies outside what the bin's sum allows: each photon's share is a whole "
+              "number of units of at most " +
+                  std::to_string(ScatterTally::kMostCoarseUnits));
+  }
+}
+
+DoseTally ReadDose(const Reader& in, const ReadJson& d, const ScatterTally& tally) {
+  const ReadJson& phantom = in.Member(d, "dose", "phantom_cm");
+  const ReadJson& field = in.Member(d, "dose", "field_cm");
+  auto cm = [&](const ReadJson& object, const std::string& where, const char* name) {
+    const ReadJson& v = in.Member(object, where, name);
+    if (!v.is_number() || !(v.get<double>() > 0 && v.get<double>() <= 1000))
+      in.Fail(where + "." + name, "wants a length in cm above 0 and at most 1000, not " + Reader::Shown(v));
+    return v.get<double>();
+  };
+  Geometry g;
+  g.phantomWidth = cm(phantom, "dose.phantom_cm", "width");
+  g.phantomHeight = cm(phantom, "dose.phantom_cm", "height");
+  g.thickness = cm(phantom, "dose.phantom_cm", "thickness");
+  g.fieldWidth = cm(field, "dose.field_cm", "width");
+  g.fieldHeight = cm(field, "dose.field_cm", "height");
+  g.focusSurfaceDistance = cm(d, "dose", "focus_surface_distance_cm");
+  DoseTally t(g);
+  const ReadJson& unit = in.Member(d, "dose", "energy_unit_keV");
+  if (!unit.is_number() || unit.get<double>() != 1 / ScatterTally::kCoarseUnitsPerKeV)
+    in.Fail("dose.energy_unit_keV", "is not the unit of the sums, 2^-24 keV");
+  t.incident = in.Count(in.Member(d, "dose", "incident"), "dose.incident");
+  if (t.incident != tally.incident) in.Fail("dose.incident", "differs from tally.incident");
+  ReadDoseBins(in, in.Member(d, "dose", "slabs"), "dose.slabs", t.slab);
+  ReadDoseBins(in, in.Member(d, "dose", "first_interaction_slabs"), "dose.first_interaction_slabs", t.firstSlab);
+  ReadDoseBins(in, in.Member(d, "dose", "axis_slabs"), "dose.axis_slabs", t.axisSlab);
+  ReadDoseBins(in, in.Member(d, "dose", "voxels"), "dose.voxels", t.voxel);
+  const ReadJson& image = in.Member(d, "dose", "exit_image");
+  std::vector<DoseTally::Bin> primaryEnergy(t.pixel.size()), scatteredEnergy(t.pixel.size());
+  ReadDoseBins(in, in.Member(image, "dose.exit_image", "primary_energy"), "dose.exit_image.primary_energy",
+               primaryEnergy);
+  ReadDoseBins(in, in.Member(image, "dose.exit_image", "scattered_energy"), "dose.exit_image.scattered_energy",
+               scatteredEnergy);
+  std::int64_t pictured[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const char* name = k == 0 ? "primary" : "scattered";
+    const std::string where = std::string("dose.exit_image.") + name;
+    const ReadJson& counts = in.Member(image, "dose.exit_image", name);
+    if (!counts.is_array() || counts.size() != t.pixel.size())
+      in.Fail(where, "wants an array of " + std::to_string(t.pixel.size()) + " counts, one a pixel");
+    for (std::size_t i = 0; i < t.pixel.size(); ++i) {
+      const std::int64_t n = in.Count(counts[i], where + "[" + std::to_string(i) + "]");
+      (k == 0 ? t.pixel[i].primary : t.pixel[i].scattered) = n;
+      pictured[k] += n;  // each at most the photons, which a record holds few enough of not to overflow
+    }
+  }
+  for (std::size_t i = 0; i < t.pixel.size(); ++i) {
+    t.pixel[i].primaryEnergy = primaryEnergy[i];
+    t.pixel[i].scatteredEnergy = scatteredEnergy[i];
+    // A photon's energy rounds to at least 5 keV and at most 150.
+    for (int k = 0; k < 2; ++k) {
+      const std::int64_t n = k == 0 ? t.pixel[i].primary : t.pixel[i].scattered;
+      const DoseTally::Units units = (k == 0 ? primaryEnergy[i] : scatteredEnergy[i]).sum;
+      if (units < DoseTally::Units(n) * 5 * (1u << 24) || units > DoseTally::Units(n) * ScatterTally::kMostCoarseUnits)
+        in.Fail(std::string("dose.exit_image.") + (k == 0 ? "primary" : "scattered") + "_energy.sums[" +
+                    std::to_string(i) + "]",
+                "is not what its pixel's photons can carry");
+    }
+  }
+  // The balances: the slabs and the voxels each hold all that the photons
+  // imparted, and the image every photon that left through the exit face.
+  auto total = [](const std::vector<DoseTally::Bin>& bins) {
+    DoseTally::Units sum = 0;
+    for (const DoseTally::Bin& b : bins) sum += b.sum;
+    return sum;
+  };
+  if (total(t.slab) != tally.impartedUnits)
+    in.Fail("dose.slabs.sums", "do not add up to per_photon_sums.imparted_energy_units");
+  if (total(t.voxel) != tally.impartedUnits)
+    in.Fail("dose.voxels.sums", "do not add up to per_photon_sums.imparted_energy_units");
+  if (total(t.axisSlab) > tally.impartedUnits || total(t.firstSlab) > tally.impartedUnits)
+    in.Fail("dose", "a part of the phantom holds more than the whole imparted energy");
+  const std::int64_t scatteredOut = tally.exitFace[ScatterTally::kSingleIncoherent] +
+                                    tally.exitFace[ScatterTally::kSingleCoherent] +
+                                    tally.exitFace[ScatterTally::kMultiple];
+  if (pictured[0] != tally.exitFace[ScatterTally::kPrimary])
+    in.Fail("dose.exit_image.primary", "does not add up to tally.exit_primary");
+  if (pictured[1] != scatteredOut) in.Fail("dose.exit_image.scattered", "does not add up to the scattered exits");
+  return t;
 }
 
 RunRecord RecordFromJson(const std::string& text, const std::string& file) {
@@ -728,6 +874,7 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   for (int k = 0; k < ScatterTally::kKinds; ++k)
     in.Bins(in.Member(spectrum, "exit_spectrum", kKindNames[k]), std::string("exit_spectrum.") + kKindNames[k],
             &t.exitSpectrum[0][k], ScatterTally::kKinds);
+  if (j.contains("dose")) o.dose = ReadDose(in, in.Member(j, "", "dose"), t);
   CheckRecord(r, in);
   // The units, and the figures worked out from the sums, are what the sums
   // give: a record that says otherwise was changed after it was written.
@@ -890,6 +1037,18 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
         AddCount(t.exitSpectrum[e][k], u.exitSpectrum[e][k], file, "the exit spectrum");
     if (InteractionsOverflow(o))
       throw RecordError(file + ": adding it up overflows photoelectric + coherent + incoherent");
+    if (o.dose.has_value() != b.dose.has_value())
+      throw RecordError(
+          file +
+          (b.dose ? " holds a dose tally and " + files[0] + " none" : " holds no dose tally and " + files[0] + " one") +
+          ": run both with or both without --depth-dose / --exit-image");
+    if (o.dose) {
+      if (!(o.dose->geometry == b.dose->geometry))
+        throw RecordError(file + ": its dose tally is of another phantom than " + files[0] + "'s");
+      // Sums of whole numbers far below 2^128 for any count of photons a
+      // record can hold: no bin overflows.
+      o.dose->Add(*b.dose);
+    }
   }
 
   // The photons of the merged run: every range's, as one run of them all

@@ -2,7 +2,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -33,6 +35,8 @@ class QtPictureOutput : public PictureOutput {
     ApplyScale(right_, kPicture2Scale);
     ApplyScale(chart_, kPicture3Scale);
   }
+
+  std::string MapPng(const MapPicture& map) override;
 
   DrawingSurface& Picture(int n) override { return n == 1 ? left_ : n == 2 ? right_ : chart_; }
 
@@ -84,7 +88,77 @@ class QtPictureOutput : public PictureOutput {
   ImageSurface left_, right_, chart_;
 };
 
+// A dark-to-light ramp through blue, red and yellow, whose lightness rises
+// all the way, so that the map reads in grey too.
+QColor Ramp(double t) {
+  static constexpr std::array<std::array<double, 3>, 5> kStops{
+      {{0, 0, 4}, {60, 15, 110}, {185, 55, 85}, {250, 150, 15}, {252, 255, 164}}};
+  t = std::clamp(t, 0.0, 1.0) * (kStops.size() - 1);
+  const auto i = std::min(static_cast<std::size_t>(t), kStops.size() - 2);
+  const double f = t - static_cast<double>(i);
+  auto mix = [&](int c) { return static_cast<int>(std::lround(kStops[i][c] + (kStops[i + 1][c] - kStops[i][c]) * f)); };
+  return QColor(mix(0), mix(1), mix(2));
+}
+
+QString Label(double x) { return QString::number(x, 'g', 3); }
+
 }  // namespace
+
+std::string QtPictureOutput::MapPng(const MapPicture& map) {
+  if (map.columns <= 0 || map.rows <= 0 || map.values.size() != static_cast<std::size_t>(map.columns) * map.rows)
+    return {};
+  // Cells of a few screen pixels each, the map near 480 pixels across.
+  const int cell = std::max(1, 480 / std::max(map.columns, map.rows));
+  const int width = map.columns * cell, height = map.rows * cell;
+  constexpr int kTop = 40, kLeft = 20, kBar = 20, kBarGap = 20, kLabels = 110, kBottom = 60;
+  QImage sheet(kLeft + width + kBarGap + kBar + kLabels, kTop + height + kBottom, QImage::Format_RGB32);
+  sheet.fill(Qt::white);
+  double low = INFINITY, high = -INFINITY;
+  for (double v : map.values)
+    if (std::isfinite(v)) {
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  const bool any = low <= high;
+  const double span = any && high > low ? high - low : 1;
+  QPainter p(&sheet);
+  p.setFont(desktop::SerifFont(12));
+  p.setPen(Qt::black);
+  p.drawText(QRect(kLeft, 0, width, kTop), Qt::AlignCenter, QString::fromStdString(map.title));
+  for (int r = 0; r < map.rows; ++r)
+    for (int c = 0; c < map.columns; ++c) {
+      const double v = map.values[static_cast<std::size_t>(r) * map.columns + c];
+      // Row 0 at the bottom, as y rises.
+      const QRect where(kLeft + c * cell, kTop + (map.rows - 1 - r) * cell, cell, cell);
+      p.fillRect(where, std::isfinite(v) ? Ramp((v - low) / span) : desktop::kFormGrey);
+    }
+  p.drawRect(kLeft - 1, kTop - 1, width + 1, height + 1);
+  // The colour bar, low at the bottom, with its ends and the unit.
+  const int barLeft = kLeft + width + kBarGap;
+  for (int y = 0; y < height; ++y) p.fillRect(barLeft, kTop + y, kBar, 1, Ramp(1 - (y + 0.5) / height));
+  p.drawRect(barLeft - 1, kTop - 1, kBar + 1, height + 1);
+  const int textLeft = barLeft + kBar + 6;
+  if (any) {
+    p.drawText(QRect(textLeft, kTop - 8, kLabels, 20), Qt::AlignLeft | Qt::AlignVCenter, Label(high));
+    p.drawText(QRect(textLeft, kTop + height - 12, kLabels, 20), Qt::AlignLeft | Qt::AlignVCenter, Label(low));
+  }
+  p.drawText(QRect(textLeft, kTop + height / 2 - 30, kLabels, 60), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+             QString::fromStdString(map.unit));
+  // The scale bar: the largest whole of 1, 2, 5 or 10 cm within a third of the map.
+  const double mapCm = map.columns * map.cellCm;
+  double barCm = 1;
+  for (double c : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0})
+    if (c <= mapCm / 3) barCm = c;
+  const int barPixels = static_cast<int>(std::lround(barCm / map.cellCm * cell));
+  const int y = kTop + height + 20;
+  p.fillRect(kLeft, y, barPixels, 4, Qt::black);
+  p.drawText(QRect(kLeft, y + 6, barPixels + 60, 24), Qt::AlignLeft | Qt::AlignTop, Label(barCm) + " cm");
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !sheet.save(&buffer, "PNG")) return {};
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
 
 }  // namespace quentra::cli
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "display/track_drawing.h"
+#include "headless/dose_figures.h"
 #include "headless/headless_run.h"
 #include "headless/parallel_run.h"
 #include "headless/run_figures.h"
@@ -307,6 +308,35 @@ py::dict OutcomeDict(const RunOutcome& o) {
     for (py::ssize_t j = 0; j < ScatterTally::kKinds; ++j)
       ee(k, j) = PhotonCountError(t.exitSpectrum[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)], incident);
   d["exit_spectrum_standard_error"] = exitError;
+  if (o.dose) {
+    const DoseTally& dose = *o.dose;
+    const std::vector<DepthDoseRow> rows = DepthDose(dose);
+    py::array_t<double> depth({static_cast<py::ssize_t>(rows.size()), py::ssize_t{7}});
+    auto dd = depth.mutable_unchecked<2>();
+    for (py::ssize_t i = 0; i < static_cast<py::ssize_t>(rows.size()); ++i) {
+      const DepthDoseRow& r = rows[static_cast<std::size_t>(i)];
+      const double row[7] = {r.depthCm,    r.energyKeV,   r.energyError,  r.firstKeV,
+                             r.firstError, r.axisDosePGy, r.axisDoseError};
+      for (py::ssize_t j = 0; j < 7; ++j) dd(i, j) = row[j];
+    }
+    d["depth_dose"] = depth;
+    // The exit image as 10 planes of pixels, y by x.
+    const std::vector<ExitPixelRow> pixels = ExitImage(dose);
+    const py::ssize_t ny = dose.pixelsY, nx = dose.pixelsX;
+    py::array_t<double> image({py::ssize_t{10}, ny, nx});
+    auto im = image.mutable_unchecked<3>();
+    for (py::ssize_t y = 0; y < ny; ++y)
+      for (py::ssize_t x = 0; x < nx; ++x) {
+        const ExitPixelRow& r = pixels[static_cast<std::size_t>(y * nx + x)];
+        const double values[10] = {r.xCm,          r.yCm,
+                                   r.primary,      r.primaryError,
+                                   r.scattered,    r.scatteredError,
+                                   r.primaryKeV,   r.primaryKeVError,
+                                   r.scatteredKeV, r.scatteredKeVError};
+        for (py::ssize_t k = 0; k < 10; ++k) im(k, y, x) = values[k];
+      }
+    d["exit_image"] = image;
+  }
   return d;
 }
 
@@ -319,7 +349,7 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
              std::optional<std::string> clock, std::optional<std::uint64_t> seed, unsigned threads,
              std::uint64_t firstPhoton, std::optional<std::string> until, std::optional<std::string> field,
              std::optional<std::string> thickness, std::optional<std::string> phantom, std::optional<std::string> fsd,
-             bool tracks, py::object progress) {
+             bool tracks, bool dose, py::object progress) {
   HeadlessRunRequest request;
   request.data = DataSource{data.dataDir, &data.tables};
   request.clock = clock;
@@ -336,6 +366,7 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   request.fsd = fsd;
   request.tube = Readings(tube);
   request.tracks = tracks;
+  request.dose = dose;
   const std::unique_ptr<HeadlessRun> run = Checked([&] { return std::make_unique<HeadlessRun>(request); });
   // Track rows number photons from first_photon + 1 in a 64-bit signed
   // column, as far as it goes.
@@ -498,5 +529,6 @@ PYBIND11_MODULE(_core, m) {
   m.def("quality", &Quality, py::arg("data"), py::arg("tube"));
   m.def("run", &Run, py::arg("data"), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),
         py::arg("threads"), py::arg("first_photon"), py::arg("until"), py::arg("field"), py::arg("thickness"),
-        py::arg("phantom"), py::arg("fsd"), py::arg("tracks"), py::arg("progress"));
+        py::arg("phantom"), py::arg("fsd"), py::arg("tracks"), py::arg("dose"),
+        py::arg("progress"));
 }

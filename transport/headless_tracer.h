@@ -8,6 +8,7 @@
 
 #include "run_state/ports.h"
 #include "run_state/scene_geometry.h"
+#include "transport/dose_tally.h"
 #include "transport/photon_state.h"
 #include "transport/scatter_tally.h"
 #include "transport/tracer.h"
@@ -51,15 +52,22 @@ struct NoStop {
   static constexpr bool Raised() { return false; }
 };
 
-template <class Stop>
+// Tallies no dose: the tracer of a run that asked for none compiles to the
+// same code as one that knows of no dose at all.
+struct NoDose {};
+
+template <class Stop, class Dose = NoDose>
 class BasicHeadlessTracer {
+  static constexpr bool kDose = !std::is_same_v<Dose, NoDose>;
+  using DosePointer = std::conditional_t<kDose, Dose*, NoDose>;
+
  public:
   // Never lets anything else run while a batch is under way, so the batch may
   // step a copy of the generator of its own, even when it is called off.
   static constexpr bool kNeverYields = true;
   explicit BasicHeadlessTracer(TrackSink* tracks = nullptr, ProgressSink* progress = nullptr,
-                               ScatterTally* tally = nullptr, Stop stop = {})
-      : tracks_(tracks), progress_(progress), tally_(tally), stop_(stop) {}
+                               ScatterTally* tally = nullptr, Stop stop = {}, DosePointer dose = {})
+      : tracks_(tracks), progress_(progress), tally_(tally), stop_(stop), dose_(dose) {}
 
   void BatchSetUp() {}
   void StartPhoton(std::int64_t photon) {
@@ -77,13 +85,16 @@ class BasicHeadlessTracer {
   }
   void ShowIncidentEnergy(double E) {
     if (tally_) tally_->StartPhoton(E);
+    if constexpr (kDose) dose_->StartPhoton();
   }
   void HistogramBar(int) {}
   void ChartBox() {
     if (tally_) tally_->EndInside();
+    if constexpr (kDose) dose_->EndPhoton();
   }
   void TrackStep(double x, double y, double z, int colour) {
     if (tracks_) tracks_->Point(photon_, TrackPointKind::Step, x, y, z, colour);
+    if constexpr (kDose) dose_->Step(x, y, z);
   }
   void ExitLine(const PhotonState& p, const ScenePoint& outside) {
     if (tracks_) tracks_->Exit(photon_, p, outside);
@@ -93,14 +104,23 @@ class BasicHeadlessTracer {
   }
   void Imparted(double keV) {
     if (tally_) tally_->Imparted(keV);
+    if constexpr (kDose) dose_->Imparted(keV);
   }
   void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
     if (tally_) tally_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, phantomDepth);
+    if constexpr (kDose) {
+      dose_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, p.primary, phantomDepth);
+      dose_->EndPhoton();
+    }
   }
   // Out of a phantom other than the desktop program's.
   void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth, double halfWidth,
              double halfHeight) {
     if (tally_) tally_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, phantomDepth, halfWidth, halfHeight);
+    if constexpr (kDose) {
+      dose_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, p.primary, phantomDepth);
+      dose_->EndPhoton();
+    }
   }
   void BatchEnd() {}
 
@@ -109,6 +129,7 @@ class BasicHeadlessTracer {
   ProgressSink* progress_;
   ScatterTally* tally_;
   [[no_unique_address]] Stop stop_;
+  [[no_unique_address]] DosePointer dose_;
   std::int64_t photon_ = 0;
 };
 
@@ -118,5 +139,10 @@ using HeadlessTracer = BasicHeadlessTracer<NoStop>;
 using StoppableTracer = BasicHeadlessTracer<StopFlags>;
 static_assert(Tracer<HeadlessTracer>);
 static_assert(Tracer<StoppableTracer>);
+// The same, tallying the dose and the exit image into a DoseTally (never
+// null).
+using DoseTracer = BasicHeadlessTracer<NoStop, DoseTally>;
+using StoppableDoseTracer = BasicHeadlessTracer<StopFlags, DoseTally>;
+static_assert(Tracer<StoppableDoseTracer>);
 
 }  // namespace quentra

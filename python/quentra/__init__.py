@@ -25,8 +25,9 @@ import numpy as np
 
 from . import _core
 
-__all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "Estimate", "TubeSettings", "Geometry", "InputError",
-           "DataFileError", "TRACK_DTYPE", "EXIT_SPECTRUM_DTYPE", "EXIT_SPECTRUM_ERROR_DTYPE", "BIN_ENERGIES_KEV",
+__all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "ExitImage", "Estimate", "TubeSettings", "Geometry",
+           "InputError", "DataFileError", "TRACK_DTYPE", "EXIT_SPECTRUM_DTYPE", "DEPTH_DOSE_DTYPE",
+           "EXIT_SPECTRUM_ERROR_DTYPE", "BIN_ENERGIES_KEV",
            "__version__"]
 
 __version__ = _core.version
@@ -165,6 +166,49 @@ class BeamQuality:
                 f"{self.hvl1_mm_cu:.4g} mm Cu, mean energy {self.mean_energy_number_keV:.4g} keV>")
 
 
+DEPTH_DOSE_DTYPE = np.dtype([(name, np.float64) for name in (
+    "depth_cm", "energy_keV", "energy_standard_error", "first_interaction_keV",
+    "first_interaction_standard_error", "axis_dose_pGy", "axis_dose_standard_error")])
+
+
+@dataclass(frozen=True, repr=False)
+class ExitImage:
+    """What left through the exit face, pixel by pixel, over the whole run.
+
+    Every array but x_cm and y_cm is float64 of shape (len(y_cm),
+    len(x_cm)), indexed [y, x].
+
+    Attributes:
+        x_cm, y_cm: the pixels' centres in cm, 0.5 cm pixels over the back
+            face, centred on the beam's axis.
+        primary, scattered: photons that left through the pixel, unscattered
+            and after any scattering.
+        primary_standard_error, scattered_standard_error: their errors,
+            binomial out of the incident photons.
+        primary_energy_keV, scattered_energy_keV: the energy they carried,
+            keV.
+        primary_energy_standard_error, scattered_energy_standard_error: its
+            errors, from each photon's energy squared.
+    """
+    x_cm: np.ndarray
+    y_cm: np.ndarray
+    primary: np.ndarray
+    primary_standard_error: np.ndarray
+    scattered: np.ndarray
+    scattered_standard_error: np.ndarray
+    primary_energy_keV: np.ndarray
+    primary_energy_standard_error: np.ndarray
+    scattered_energy_keV: np.ndarray
+    scattered_energy_standard_error: np.ndarray
+
+    def __repr__(self) -> str:
+        return f"ExitImage({len(self.x_cm)} x {len(self.y_cm)} pixels, {int(self.primary.sum())} primary)"
+
+
+def _exit_image(planes: np.ndarray) -> ExitImage:
+    return ExitImage(planes[0, 0, :].copy(), planes[1, :, 0].copy(), *(planes[k].copy() for k in range(2, 10)))
+
+
 @dataclass(frozen=True, repr=False)
 class RunResult:
     """What ``quentra-sim run`` reports, with its histogram, exit spectrum and tracks.
@@ -244,6 +288,17 @@ class RunResult:
             relative standard error before the photons ran out; else None.
         settings: the TubeSettings used (kv after the cap at 149.5 kV).
         geometry: the Geometry the photons followed.
+        depth_dose: for a run with dose=True, a DEPTH_DOSE_DTYPE row per
+            0.5 cm slab from the entrance face (else None): depth_cm (the
+            slab's centre), energy_keV imparted in the slab per incident
+            photon, first_interaction_keV of it by photons' first
+            interactions, and axis_dose_pGy, the absorbed dose per incident
+            photon in the central-axis column (the 2 x 2 cm of 1 cm voxels
+            around the beam's axis, tissue of 1.00 g/cm^3), each with its
+            standard error (``..._standard_error``). Energy counts where the
+            photon interacts: no electron is followed, no fluorescence.
+        exit_image: for a run with exit_image=True, an ExitImage of the exit
+            face in 0.5 cm pixels (else None).
     """
     incident: int
     transmitted: int
@@ -271,6 +326,8 @@ class RunResult:
     until_met: Optional[bool]
     settings: TubeSettings
     geometry: Geometry
+    depth_dose: Optional[np.ndarray] = None
+    exit_image: Optional[ExitImage] = None
 
     @property
     def exit_primary(self) -> int:
@@ -438,7 +495,8 @@ class Tables:
 
     def run(self, photons, kv=100, inherent=2.5, al=1, cu=0, clock: Optional[str] = None,
             seed: Optional[int] = None, threads: int = 1, first_photon: int = 0, until: Optional[str] = None,
-            field=None, thickness=None, phantom=None, fsd=None, tracks: bool = False,
+            field=None, thickness=None, phantom=None, fsd=None, tracks: bool = False, dose: bool = False,
+            exit_image: bool = False,
             progress: Optional[Callable[[int, int], object]] = None) -> RunResult:
         """Sends photons through the phantom, as ``quentra-sim run``.
 
@@ -457,7 +515,10 @@ class Tables:
         photons the most to run; the stopping point is the same on any
         number of threads, and the result's until_met says whether it was
         reached. tracks records every track point (one
-        thread only). progress(done, total) is called now and then from this
+        thread only). dose=True tallies the energy imparted by depth and
+        gives the result's depth_dose; exit_image=True, the picture at the
+        exit face (the result's exit_image). Either one tallies both; a run
+        without them runs as before. progress(done, total) is called now and then from this
         thread with the photons done and the run's, and at the end with
         done = total; an exception from it ends the run. The run lets other
         Python threads go on, and Ctrl+C stops it.
@@ -497,7 +558,7 @@ class Tables:
                  for name, value, convert in (("field", field, _sizes_text), ("thickness", thickness, _size_text),
                                               ("phantom", phantom, _sizes_text), ("fsd", fsd, _size_text))]
         raw = _core.run(self._data, _entry_text("photons", photons), _tube(kv, inherent, al, cu), clock, seed,
-                        threads, first_photon, until, *sizes, bool(tracks), progress)
+                        threads, first_photon, until, *sizes, bool(tracks), bool(dose or exit_image), progress)
         track_rows = None
         if tracks:
             columns = raw.pop("tracks")
@@ -514,5 +575,15 @@ class Tables:
             exit_spectrum[name] = table[:, j]
             exit_errors[name] = errors[:, j]
         figures = {name: Estimate(value, error) for name, value, error in raw.pop("figures")}
+        depth_rows = image = None
+        depth_table = raw.pop("depth_dose", None)
+        image_planes = raw.pop("exit_image", None)
+        if dose:
+            depth_rows = np.empty(len(depth_table), dtype=DEPTH_DOSE_DTYPE)
+            for j, name in enumerate(DEPTH_DOSE_DTYPE.names):
+                depth_rows[name] = depth_table[:, j]
+        if exit_image:
+            image = _exit_image(image_planes)
         return RunResult(**raw, exit_spectrum=exit_spectrum, exit_spectrum_standard_error=exit_errors,
-                         figures=figures, tracks=track_rows, settings=settings, geometry=geometry)
+                         figures=figures, tracks=track_rows, settings=settings, geometry=geometry,
+                         depth_dose=depth_rows, exit_image=image)

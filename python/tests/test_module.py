@@ -263,7 +263,7 @@ def test_the_voltage_cap_shows_in_the_settings_used(tables, kv, used):
     assert np.array_equal(spectrum.relative, tables.spectrum(used, inherent=1.5, al=2, cu=0.1).relative)
 
 
-@pytest.mark.parametrize("name", ["RunResult", "BeamQuality", "Spectrum", "TubeSettings"])
+@pytest.mark.parametrize("name", ["RunResult", "BeamQuality", "Spectrum", "TubeSettings", "ExitImage"])
 def test_every_field_is_documented_where_help_shows_it(name):
     import dataclasses
     import pydoc

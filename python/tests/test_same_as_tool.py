@@ -186,3 +186,36 @@ def test_broken_data_file_says_what_the_tool_says(sim, data_copy):
     with pytest.raises(ValueError) as refused:
         quentra.Tables(data_copy)
     assert str(refused.value) == err.strip().removeprefix("quentra-sim: ")
+
+
+def test_dose_and_exit_image(tables, sim, tmp_path):
+    """depth_dose and exit_image hold the numbers of --depth-dose and
+    --exit-image to their printed digits; without dose or exit_image a run
+    gives neither and the same figures."""
+    depth, image = tmp_path / "depth.csv", tmp_path / "image.csv"
+    status, out, err = sim("run", "--photons", "3000", "--seed", "8", "--threads", "2", "--data", tables.data_dir,
+                           "--depth-dose", str(depth), "--exit-image", str(image))
+    assert status == 0, err
+    result = tables.run(3000, seed=8, threads=3, dose=True, exit_image=True)
+    rows = csv_rows(depth)
+    assert len(rows) == len(result.depth_dose) == 40
+    for row, r in zip(rows, result.depth_dose):
+        for name in quentra.DEPTH_DOSE_DTYPE.names:
+            assert float(row[name]) == pytest.approx(r[name], rel=1e-8, abs=1e-300), name
+    pixels = csv_rows(image)
+    im = result.exit_image
+    assert im.primary.shape == (60, 60) and im.x_cm.shape == (60,)
+    assert im.primary.sum() == result.exit_primary
+    assert im.scattered.sum() == result.exit_single_incoherent + result.exit_single_coherent + result.exit_multiple
+    for row in pixels[::97]:
+        x = int(round((float(row["x_cm"]) - im.x_cm[0]) / 0.5))
+        y = int(round((float(row["y_cm"]) - im.y_cm[0]) / 0.5))
+        for name in ("primary", "scattered", "primary_energy_keV", "scattered_energy_standard_error"):
+            column = name if name in row else name.replace("_keV", "")
+            assert float(row[column]) == pytest.approx(getattr(im, name)[y, x], rel=1e-8), name
+
+    # Only one asked for still gives it; neither gives none, and the same run.
+    assert tables.run(3000, seed=8, exit_image=True).depth_dose is None
+    plain = tables.run(3000, seed=8)
+    assert plain.depth_dose is None and plain.exit_image is None
+    assert plain.figures == result.figures

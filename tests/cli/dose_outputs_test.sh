@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The dose tally's outputs: --depth-dose and --exit-image as CSV, the same on
+# any threads and from the clock's generator too; the JSON record's dose
+# sums, which merge adds up to the whole run's bytes and which read back
+# only when they agree with the rest of the record; a run that asks for none
+# prints and records what it always has.
+#
+# Usage: dose_outputs_test.sh SIM DATA
+set -uo pipefail
+sim=$1
+data=$2
+source "$(dirname "$0")/check_lib.sh"
+cd "$work"
+
+seed=(--seed 77 --data "$data")
+"$sim" run --photons 6000 "${seed[@]}" --threads 3 --json whole.json --depth-dose dd3.csv --exit-image ei3.csv \
+  >whole.txt
+check "the dose run exits 0" [ $? -eq 0 ]
+"$sim" run --photons 6000 "${seed[@]}" --depth-dose dd1.csv --exit-image ei1.csv >one.txt
+check "depth dose: the same on one thread" cmp -s dd1.csv dd3.csv
+check "exit image: the same on one thread" cmp -s ei1.csv ei3.csv
+"$sim" run --photons 6000 "${seed[@]}" --json plain.json >plain.txt
+check "the tally changes nothing printed" cmp -s plain.txt whole.txt
+check "a run without it records no dose" bash -c "! grep -q '\"dose\"' plain.json"
+
+check "the CSVs' shape and balance" python3 - dd3.csv ei3.csv whole.txt <<'PY'
+import csv, sys
+dd = list(csv.DictReader(open(sys.argv[1])))
+ei = list(csv.DictReader(open(sys.argv[2])))
+printed = dict(l.split(": ") for l in open(sys.argv[3], encoding="utf-8").read().splitlines())
+assert len(dd) == 40 and [float(r["depth_cm"]) for r in dd] == [0.25 + 0.5 * i for i in range(40)]
+assert len(ei) == 3600 and float(ei[0]["x_cm"]) == -14.75 and float(ei[0]["y_cm"]) == -14.75
+# Slabs hold every keV imparted; the image every photon out of the exit face.
+total = sum(float(r["energy_keV"]) for r in dd)
+imparted = float(printed["energy_imparted_per_photon_keV"].split(" ")[0])
+assert abs(total - imparted) < 1e-4, (total, imparted)
+assert sum(float(r["primary"]) for r in ei) == float(printed["exit_primary"].split(" ")[0])
+scattered = sum(float(printed[k].split(" ")[0]) for k in ("exit_single_incoherent", "exit_single_coherent", "exit_multiple"))
+assert sum(float(r["scattered"]) for r in ei) == scattered
+# Dose falls off with depth; the first interactions are part of the whole.
+assert float(dd[0]["energy_keV"]) > float(dd[-1]["energy_keV"]) > 0
+assert all(float(r["first_interaction_keV"]) <= float(r["energy_keV"]) for r in dd)
+assert all(float(r["axis_dose_pGy"]) >= 0 and float(r["axis_dose_standard_error"]) >= 0 for r in dd)
+PY
+
+# Two ranges added up are the whole run, the dose sums too.
+"$sim" run --photons 2500 "${seed[@]}" --threads 2 --json a.json --exit-image /dev/null >/dev/null
+"$sim" run --photons 3500 "${seed[@]}" --first-photon 2500 --json b.json --depth-dose /dev/null >/dev/null
+"$sim" merge b.json a.json --json merged.json >merged.txt
+check "two ranges: the JSON of the whole run" cmp -s merged.json whole.json
+check "two ranges: printed as the whole run" cmp -s merged.txt whole.txt
+
+# The clock's generator tallies too, on its one sequence.
+check "a clock run writes the image" status_is 0 "$sim" run --photons 300 --clock 12:34:56 --data "$data" \
+  --exit-image clock.csv
+check "  with a row per pixel" [ "$(wc -l <clock.csv)" -eq 3601 ]
+
+# Records whose dose sums contradict themselves or the rest are refused,
+# naming the place.
+edit() {
+  python3 - "$1" "$2" <<'PY'
+import json, sys
+j = json.load(open("a.json"))
+d = j["dose"]
+exec(sys.argv[2])
+json.dump(j, open(sys.argv[1], "w"), indent=1)
+PY
+}
+refused=(
+  "voxel|d['voxels']['sums'][0] = str(int(d['voxels']['sums'][0]) + 1)|dose.voxels"
+  "slab|d['slabs']['sums'][3] = str(int(d['slabs']['sums'][3]) + 1)|dose.slabs"
+  "square|d['slabs']['squares'][3] = '0'; d['slabs']['sums'][3] = '5'|dose.slabs.squares[3]"
+  "short|d['voxels']['sums'].pop()|dose.voxels.sums"
+  "pixel|d['exit_image']['primary'][1830] += 1|dose.exit_image"
+  "energy|d['exit_image']['scattered_energy']['sums'][0] = d['exit_image']['scattered_energy']['squares'][0] = '1'|dose.exit_image.scattered_energy.sums[0]"
+  "incident|d['incident'] += 1|dose.incident"
+  "phantom|d['phantom_cm']['width'] = -3|dose.phantom_cm.width"
+  "unit|d['energy_unit_keV'] = 1|dose.energy_unit_keV"
+)
+for row in "${refused[@]}"; do
+  IFS='|' read -r name statement place <<<"$row"
+  edit "$name.json" "$statement"
+  check "refused: $name" status_is 1 "$sim" merge "$name.json"
+  check "  naming $place" grep -qF "$place" err
+done
+"$sim" run --photons 3500 "${seed[@]}" --first-photon 2500 --json plain_b.json >/dev/null
+check "refused: a dose record with one without" status_is 1 "$sim" merge a.json plain_b.json
+check "  saying which holds none" grep -q "plain_b.json holds no dose tally" err
+
+# --exit-picture PREFIX: three PNGs, where the build has the picture module.
+if "$sim" run --photons 2000 "${seed[@]}" --exit-picture ex >/dev/null 2>err; then
+  for name in radiograph scatter scatter-to-primary; do
+    check "exit picture: $name is a PNG" bash -c "head -c 8 ex-$name.png | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a'"
+  done
+  check "exit picture: a clash with another output is refused" \
+    status_is 2 "$sim" run --photons 10 "${seed[@]}" --exit-picture ex --json ex-scatter.png
+else
+  check "exit picture missing only without Qt" grep -q "no picture output" err
+fi
+check "exit picture: an empty prefix is refused" status_is 2 "$sim" run --photons 10 "${seed[@]}" --exit-picture ""
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,302 @@
+#include "transport/dose_tally.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "headless/parallel_run.h"
+#include "physics_data/momentum_tables.h"
+#include "run_control/run_control.h"
+#include "tests/support/rig.h"
+#include "transport/interaction_physics.h"
+
+namespace quentra {
+namespace {
+
+struct DefaultSetUp {
+  DefaultSetUp() : rig("00:00:00") {
+    rig.s.View.PacingEnabled = false;
+    Load(rig.s);
+    EXPECT_TRUE(PrepareSpectrum(rig.s));
+  }
+  test::Rig rig;
+  const PhysicsSetUp& setup() const { return rig.s.SetUp; }
+};
+
+RunOutcome DoseRun(const DefaultSetUp& d, std::uint64_t seed, PhotonRange range, unsigned threads) {
+  RunOutcome o;
+  o.dose.emplace();
+  RunPhotonRange(d.setup(), seed, range, threads, nullptr, o);
+  return o;
+}
+
+DoseTally::Units Total(const std::vector<DoseTally::Bin>& bins) {
+  DoseTally::Units sum = 0;
+  for (const DoseTally::Bin& b : bins) sum += b.sum;
+  return sum;
+}
+
+TEST(DoseTally, TheGridsOfTheDefaultPhantom) {
+  const DoseTally t;
+  EXPECT_EQ(t.slabs, 40);
+  EXPECT_EQ(t.voxelsX, 30);
+  EXPECT_EQ(t.voxelsY, 30);
+  EXPECT_EQ(t.voxelsZ, 20);
+  EXPECT_EQ(t.pixelsX, 60);
+  EXPECT_EQ(t.pixelsY, 60);
+  EXPECT_EQ(t.axisLowX, 14);
+  EXPECT_EQ(t.axisHighX, 15);
+  EXPECT_EQ(t.axisHighY, 15);
+  // A thickness off the bin size ends in a short bin; faces fall inside.
+  Geometry g;
+  g.thickness = 20.2;
+  EXPECT_EQ(DoseTally(g).slabs, 41);
+  EXPECT_EQ(DoseTally::BinOf(20.0, 0, 0.5, 40), 39);
+  EXPECT_EQ(DoseTally::BinOf(0.0, 0, 0.5, 40), 0);
+  EXPECT_EQ(DoseTally::BinOf(-15.0, -15, 1, 30), 0);
+  g.thickness = 0;
+  EXPECT_THROW(DoseTally{g}, std::invalid_argument);
+}
+
+// Deposits made by hand: every voxel and slab gets a photon's share once,
+// the shares add up to the photon's rounded total, and the first
+// interaction's energy is kept apart.
+TEST(DoseTally, APhotonsDepositsAddUpToItsRoundedTotalWhereverTheyFall) {
+  DoseTally t;
+  t.StartPhoton();
+  t.Step(0.2, 0.2, 0.7);  // slab 1, voxel (15, 15, 0)
+  t.Imparted(0.1 + 1e-9);
+  t.Step(0.3, 0.3, 0.8);  // the same slab and voxel
+  t.Imparted(20.0000001);
+  t.Step(-14.9, 14.9, 19.99);  // the last slab, a corner voxel
+  t.Imparted(30.3);
+  t.EndPhoton();
+  const std::uint64_t total = ScatterTally::CoarseUnits(0.1 + 1e-9 + 20.0000001 + 30.3);
+  EXPECT_EQ(t.GridUnits(), total);
+  EXPECT_EQ(Total(t.slab), total);
+  const DoseTally::Bin& near = t.slab[1];
+  const DoseTally::Bin& far = t.slab[39];
+  EXPECT_EQ(near.sum + far.sum, total);
+  EXPECT_EQ(near.squares, near.sum * near.sum);  // one photon: its sum, squared once
+  EXPECT_EQ(t.voxel[t.VoxelIndex(0, 29, 19)].sum, far.sum);
+  EXPECT_EQ(t.firstSlab[1].sum, ScatterTally::CoarseUnits(0.1 + 1e-9));
+  EXPECT_EQ(Total(t.firstSlab), t.firstSlab[1].sum);
+
+  // A photon leaving through the exit face is pictured where it crosses it;
+  // through a side, not at all.
+  t.StartPhoton();
+  t.Leave(1.0, -2.0, 19.0, 3.0, -4.0, 21.0, 40.0, false, 20.0);  // crosses at (2, -3)
+  t.EndPhoton();
+  t.StartPhoton();
+  t.Leave(14.9, 0, 10, 15.5, 0, 10.1, 40.0, true, 20.0);
+  t.EndPhoton();
+  std::int64_t pictured = 0;
+  for (const DoseTally::Pixel& p : t.pixel) pictured += p.primary + p.scattered;
+  EXPECT_EQ(pictured, 1);
+  const DoseTally::Pixel& p = t.pixel[static_cast<std::size_t>(24) * 60 + 34];  // x in [2, 2.5), y in [-3, -2.5)
+  EXPECT_EQ(p.scattered, 1);
+  EXPECT_EQ(p.scatteredEnergy.sum, ScatterTally::CoarseUnits(40.0));
+  EXPECT_EQ(t.incident, 3);
+}
+
+// The grid adds up to the interactions' imparted energy exactly, and the sums
+// are the same on any threads and over any split of the photons.
+TEST(DoseTally, TheGridBalancesTheImpartedEnergyAndSplitRunsAddUpExactly) {
+  const DefaultSetUp d;
+  const RunOutcome whole = DoseRun(d, 3, {0, 6000}, 1);
+  ASSERT_TRUE(whole.dose);
+  const DoseTally& t = *whole.dose;
+  EXPECT_EQ(t.incident, 6000);
+  EXPECT_GT(t.GridUnits(), 0u);
+  EXPECT_EQ(t.GridUnits(), whole.tally.impartedUnits);
+  EXPECT_EQ(Total(t.slab), whole.tally.impartedUnits);
+  // The axis column, slab by slab, holds what its voxels hold.
+  DoseTally::Units column = 0;
+  for (int iz = 0; iz < t.voxelsZ; ++iz)
+    for (int iy = t.axisLowY; iy <= t.axisHighY; ++iy)
+      for (int ix = t.axisLowX; ix <= t.axisHighX; ++ix) column += t.voxel[t.VoxelIndex(ix, iy, iz)].sum;
+  EXPECT_GT(column, 0u);
+  EXPECT_EQ(Total(t.axisSlab), column);
+  std::int64_t primaries = 0, scattered = 0;
+  for (const DoseTally::Pixel& p : t.pixel) {
+    primaries += p.primary;
+    scattered += p.scattered;
+  }
+  EXPECT_EQ(primaries, whole.tally.exitFace[ScatterTally::kPrimary]);
+  EXPECT_EQ(primaries + scattered,
+            whole.tally.exitFace[ScatterTally::kPrimary] + whole.tally.exitFace[ScatterTally::kSingleIncoherent] +
+                whole.tally.exitFace[ScatterTally::kSingleCoherent] + whole.tally.exitFace[ScatterTally::kMultiple]);
+
+  RunOutcome pieces;
+  for (const PhotonRange& r : {PhotonRange{3000, 3000}, PhotonRange{0, 777}, PhotonRange{777, 2223}})
+    pieces.Merge(DoseRun(d, 3, r, 3));
+  ASSERT_TRUE(pieces.dose);
+  EXPECT_EQ(pieces.dose->slab, t.slab);
+  EXPECT_EQ(pieces.dose->firstSlab, t.firstSlab);
+  EXPECT_EQ(pieces.dose->axisSlab, t.axisSlab);
+  EXPECT_EQ(pieces.dose->voxel, t.voxel);
+  EXPECT_EQ(pieces.dose->pixel, t.pixel);
+  EXPECT_EQ(pieces.dose->incident, t.incident);
+
+  // A run without the tally has the same counts: the tally only observes.
+  RunOutcome plain;
+  RunPhotonRange(d.setup(), 3, {0, 6000}, 2, nullptr, plain);
+  EXPECT_FALSE(plain.dose);
+  EXPECT_EQ(plain.counts, whole.counts);
+  EXPECT_EQ(plain.tally.impartedUnits, whole.tally.impartedUnits);
+}
+
+// ---- independent expectations ----
+
+// The spectrum's chances from 5 keV up (lower bins are drawn again).
+std::vector<std::pair<int, double>> SpectrumWeights(const PhysicsSetUp& setup) {
+  std::vector<std::pair<int, double>> w;
+  double sum = 0;
+  for (int k = 10; k <= setup.SpectrumTopBin; ++k)
+    if (setup.SpectrumBins[k] > 0) {
+      w.emplace_back(k, setup.SpectrumBins[k]);
+      sum += setup.SpectrumBins[k];
+    }
+  for (auto& [k, p] : w) p /= sum;
+  return w;
+}
+
+// The mean energy an incoherent scattering at E keV gives its electron:
+// Klein-Nishina thinned by S(x) (the table, linear), by Simpson's rule in
+// cos theta.
+double MeanElectronEnergy(const PhysicsTables& t, double E) {
+  const int n = 4000;
+  double weight = 0, energy = 0;
+  for (int i = 0; i <= n; ++i) {
+    const double c = -1 + 2.0 * i / n;
+    const double P = 1 / (1 + (E / kElectronRestEnergy) * (1 - c));
+    const double kn = P * P * (P + 1 / P - (1 - c * c));
+    const double x = E * std::sqrt((1 - c) / 2) / kWavelengthConstant;
+    double s = 1;
+    if (x < kMomentumPlateau) {
+      const auto& g = t.MomentumGrid;
+      const auto& S = t.IncoherentFunction;
+      int k = 2;
+      while (k < 45 && g[k] <= x) ++k;
+      s = (S[k - 1] + (S[k] - S[k - 1]) * (x - g[k - 1]) / (g[k] - g[k - 1])) / t.IncoherentFunctionMax;
+    }
+    const double simpson = (i == 0 || i == n) ? 1 : (i % 2 ? 4 : 2);
+    weight += simpson * kn * s;
+    energy += simpson * kn * s * E * (1 - P);
+  }
+  return energy / weight;
+}
+
+// The primary part of the exit image against Beer-Lambert along each
+// pixel's rays: a pixel at the exit face sees the entry points over its own
+// area scaled back by fsd / (fsd + thickness).
+TEST(DoseTally, ThePrimaryExitImageFollowsBeerLambertPixelByPixel) {
+  const DefaultSetUp d;
+  const std::uint64_t photons = 400000;
+  const RunOutcome o = DoseRun(d, 11, {0, photons}, 3);
+  const DoseTally& t = *o.dose;
+  const auto weights = SpectrumWeights(d.setup());
+  std::vector<double> mu;
+  for (const auto& [k, p] : weights) mu.push_back(TissueCoefficients(d.setup().Tables, 0.5 * k).total);
+  const double f = kFocusSurfaceDistance, T = kPhantomDepth;
+  const double back = f / (f + T);
+  const double half = kFieldSize / 2;
+  // Pixels are gathered into 2 x 2 blocks (1 cm), each kept to its own
+  // expectation; the sub-grid integrates the slow fall of exp(-mu L).
+  double chi2 = 0;
+  int cells = 0;
+  double worst = 0;
+  for (int by = 0; by < t.pixelsY / 2; ++by)
+    for (int bx = 0; bx < t.pixelsX / 2; ++bx) {
+      double expected = 0;
+      std::int64_t seen = 0;
+      for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+          const int ix = 2 * bx + i, iy = 2 * by + j;
+          seen += t.pixel[static_cast<std::size_t>(iy) * t.pixelsX + ix].primary;
+          const int sub = 6;
+          const double step = DoseTally::kPixelCm * back / sub;
+          for (int b = 0; b < sub; ++b)
+            for (int a = 0; a < sub; ++a) {
+              const double x = (t.PixelLowX(ix) * back) + (a + 0.5) * step;
+              const double y = (t.PixelLowY(iy) * back) + (b + 0.5) * step;
+              if (std::fabs(x) > half || std::fabs(y) > half) continue;
+              const double L = T * std::sqrt(x * x + y * y + f * f) / f;
+              double through = 0;
+              for (std::size_t e = 0; e < weights.size(); ++e) through += weights[e].second * std::exp(-mu[e] * L);
+              expected += double(photons) * (step * step) / (kFieldSize * kFieldSize) * through;
+            }
+        }
+      if (expected < 5) {
+        // Outside the beam's shadow no primary arrives; along its edge the
+        // blocks are too sparse to weigh.
+        if (expected == 0) {
+          EXPECT_EQ(seen, 0) << "block " << bx << ", " << by;
+        }
+        continue;
+      }
+      const double z = (double(seen) - expected) / std::sqrt(expected);
+      chi2 += z * z;
+      worst = std::max(worst, std::fabs(z));
+      ++cells;
+    }
+  ASSERT_GT(cells, 400);
+  // chi^2 of `cells` degrees of freedom: mean cells, sd sqrt(2 cells).
+  EXPECT_LT(std::fabs(chi2 - cells), 5 * std::sqrt(2.0 * cells)) << "chi2 " << chi2 << " over " << cells;
+  EXPECT_LT(worst, 5.0);
+}
+
+// What the photons' first interactions impart by depth, against the
+// attenuated primary fluence times the interaction coefficients times the
+// mean energy each interaction gives: E for photoelectric, the electron's
+// mean share for incoherent, none for coherent.
+TEST(DoseTally, TheFirstInteractionsDepthDoseFollowsItsAnalyticForm) {
+  const DefaultSetUp d;
+  const std::uint64_t photons = 200000;
+  const RunOutcome o = DoseRun(d, 5, {0, photons}, 3);
+  const DoseTally& t = *o.dose;
+  const PhysicsTables& tables = d.setup().Tables;
+  const auto weights = SpectrumWeights(d.setup());
+  struct Row {
+    double mu, meanImparted;
+  };
+  std::vector<Row> rows;
+  for (const auto& [k, p] : weights) {
+    const double E = 0.5 * k;
+    const Coefficients c = TissueCoefficients(tables, E);
+    rows.push_back({c.total, (c.photoelectric * E + c.incoherent * MeanElectronEnergy(tables, E)) / c.total});
+  }
+  // The field's rays on a grid; no ray reaches a side before the exit face.
+  const int grid = 40;
+  std::vector<double> secant;
+  for (int b = 0; b < grid; ++b)
+    for (int a = 0; a < grid; ++a) {
+      const double x = -kFieldSize / 2 + (a + 0.5) * kFieldSize / grid;
+      const double y = -kFieldSize / 2 + (b + 0.5) * kFieldSize / grid;
+      secant.push_back(std::sqrt(x * x + y * y + kFocusSurfaceDistanceSquared) / kFocusSurfaceDistance);
+    }
+  double chi2 = 0;
+  for (int s = 0; s < t.slabs; ++s) {
+    const double z0 = s * DoseTally::kSlabCm, z1 = z0 + DoseTally::kSlabCm;
+    double expected = 0;  // keV per incident photon
+    for (std::size_t e = 0; e < rows.size(); ++e) {
+      double interacting = 0;
+      for (double sec : secant) interacting += std::exp(-rows[e].mu * z0 * sec) - std::exp(-rows[e].mu * z1 * sec);
+      expected += weights[e].second * rows[e].meanImparted * interacting / double(secant.size());
+    }
+    const double n = double(photons);
+    const double units = ScatterTally::kCoarseUnitsPerKeV;
+    const double mean = double(t.firstSlab[s].sum) / units / n;
+    const double meanSquare = double(t.firstSlab[s].squares) / (units * units) / n;
+    const double se = std::sqrt((meanSquare - mean * mean) / (n - 1));
+    const double z = (mean - expected) / se;
+    chi2 += z * z;
+    EXPECT_LT(std::fabs(z), 5.0) << "slab " << s << ": " << mean << " keV against " << expected;
+  }
+  EXPECT_LT(chi2, t.slabs + 5 * std::sqrt(2.0 * t.slabs));
+}
+
+}  // namespace
+}  // namespace quentra

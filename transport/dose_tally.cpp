@@ -1,0 +1,137 @@
+#include "transport/dose_tally.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace quentra {
+
+int DoseTally::BinsOver(double length, double size) {
+  // A sliver below a thousandth of a bin is the rounding of the length, not
+  // a bin of its own.
+  const int n = static_cast<int>(std::ceil(length / size - 1e-3));
+  return std::max(n, 1);
+}
+
+int DoseTally::BinOf(double c, double low, double size, int n) { return BinAt((c - low) * (1 / size), n); }
+
+DoseTally::DoseTally(const Geometry& g) : geometry(g) {
+  if (!(g.phantomWidth > 0 && g.phantomHeight > 0 && g.thickness > 0) ||
+      !(g.phantomWidth <= 1000 && g.phantomHeight <= 1000 && g.thickness <= 1000))
+    throw std::invalid_argument("a dose tally needs a phantom of 0 to 1000 cm each way");
+  slabs = BinsOver(g.thickness, kSlabCm);
+  voxelsX = BinsOver(g.phantomWidth, kVoxelCm);
+  voxelsY = BinsOver(g.phantomHeight, kVoxelCm);
+  voxelsZ = BinsOver(g.thickness, kVoxelCm);
+  pixelsX = BinsOver(g.phantomWidth, kPixelCm);
+  pixelsY = BinsOver(g.phantomHeight, kPixelCm);
+  // The voxels that lie wholly within the column (to a rounding); at least
+  // the one the axis runs through.
+  const double half = kAxisColumnCm / 2 + 1e-9;
+  auto column = [&](double width, int n, int& low, int& high) {
+    low = n;
+    high = -1;
+    for (int i = 0; i < n; ++i) {
+      const double a = -width / 2 + i * kVoxelCm;
+      if (a >= -half && a + kVoxelCm <= half) {
+        low = std::min(low, i);
+        high = std::max(high, i);
+      }
+    }
+    if (high < 0) low = high = BinOf(0, -width / 2, kVoxelCm, n);
+  };
+  column(g.phantomWidth, voxelsX, axisLowX, axisHighX);
+  column(g.phantomHeight, voxelsY, axisLowY, axisHighY);
+  slab.assign(static_cast<std::size_t>(slabs), Bin{});
+  firstSlab.assign(static_cast<std::size_t>(slabs), Bin{});
+  axisSlab.assign(static_cast<std::size_t>(slabs), Bin{});
+  voxel.assign(static_cast<std::size_t>(voxelsX) * voxelsY * voxelsZ, Bin{});
+  pixel.assign(static_cast<std::size_t>(pixelsX) * pixelsY, Pixel{});
+  for (auto* shares : {&voxelShares_, &slabShares_, &axisShares_}) shares->reserve(64);
+}
+
+void DoseTally::Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool primary,
+                      double depth) {
+  if (FaceCrossed(x, y, z, x1, y1, z1, depth, geometry.phantomWidth / 2, geometry.phantomHeight / 2) != ExitFace::Exit)
+    return;
+  const double t = (depth - z) / (z1 - z);
+  const double u = x + t * (x1 - x), v = y + t * (y1 - y);
+  const int ix = BinOf(u, -geometry.phantomWidth / 2, kPixelCm, pixelsX);
+  const int iy = BinOf(v, -geometry.phantomHeight / 2, kPixelCm, pixelsY);
+  Pixel& p = pixel[static_cast<std::size_t>(iy) * pixelsX + ix];
+  const std::uint64_t units = ScatterTally::CoarseUnits(E);
+  const Units square = Units{units} * units;
+  Bin& energy = primary ? p.primaryEnergy : p.scatteredEnergy;
+  ++(primary ? p.primary : p.scattered);
+  energy.sum += units;
+  energy.squares += square;
+}
+
+void DoseTally::EndPhoton() {
+  // Each bin adds the photon's share there, and its square, once.
+  auto add = [](const std::vector<Share>& shares, std::vector<Bin>& bins) {
+    for (const Share& d : shares) {
+      Bin& bin = bins[static_cast<std::size_t>(d.bin)];
+      bin.sum += d.units;
+      bin.squares += Units{d.units} * d.units;
+    }
+  };
+  add(voxelShares_, voxel);
+  add(slabShares_, slab);
+  add(axisShares_, axisSlab);
+  if (steps_ >= 1) {
+    // The first interaction's own energy, rounded once.
+    const std::uint64_t units = ScatterTally::CoarseUnits(firstKeV_);
+    Bin& bin = firstSlab[static_cast<std::size_t>(firstSlab_)];
+    bin.sum += units;
+    bin.squares += Units{units} * units;
+  }
+}
+
+void DoseTally::Add(const DoseTally& o) {
+  if (!(o.geometry == geometry)) throw std::invalid_argument("dose tallies of different phantoms do not add up");
+  AddSameGrid(o);
+}
+
+void DoseTally::AddSameGrid(const DoseTally& o) noexcept {
+  incident += o.incident;
+  auto add = [](std::vector<Bin>& to, const std::vector<Bin>& from) {
+    for (std::size_t i = 0; i < to.size(); ++i) {
+      to[i].sum += from[i].sum;
+      to[i].squares += from[i].squares;
+    }
+  };
+  add(slab, o.slab);
+  add(firstSlab, o.firstSlab);
+  add(axisSlab, o.axisSlab);
+  add(voxel, o.voxel);
+  for (std::size_t i = 0; i < pixel.size(); ++i) {
+    Pixel& p = pixel[i];
+    const Pixel& q = o.pixel[i];
+    p.primary += q.primary;
+    p.scattered += q.scattered;
+    p.primaryEnergy.sum += q.primaryEnergy.sum;
+    p.primaryEnergy.squares += q.primaryEnergy.squares;
+    p.scatteredEnergy.sum += q.scatteredEnergy.sum;
+    p.scatteredEnergy.squares += q.scatteredEnergy.squares;
+  }
+}
+
+void DoseTally::Clear() {
+  incident = 0;
+  std::fill(slab.begin(), slab.end(), Bin{});
+  std::fill(firstSlab.begin(), firstSlab.end(), Bin{});
+  std::fill(axisSlab.begin(), axisSlab.end(), Bin{});
+  std::fill(voxel.begin(), voxel.end(), Bin{});
+  std::fill(pixel.begin(), pixel.end(), Pixel{});
+}
+
+double DoseTally::SlabThickness(int s) const { return std::min(kSlabCm, geometry.thickness - s * kSlabCm); }
+
+DoseTally::Units DoseTally::GridUnits() const {
+  Units sum = 0;
+  for (const Bin& b : voxel) sum += b.sum;
+  return sum;
+}
+
+}  // namespace quentra

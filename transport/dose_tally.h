@@ -1,0 +1,163 @@
+#pragma once
+// Where the phantom takes up energy, and the picture the beam makes at the
+// exit face: energy imparted by depth (slabs across the beam), in a coarse
+// grid of voxels over the whole phantom, and by the primary photons' first
+// interactions alone; and at the exit face, photons and their energy per
+// pixel, primary and scattered apart. Energy counts where the photon
+// interacts: no electron is followed and no fluorescence emitted.
+//
+// Each photon's share of every bin is added once, at the end of its history,
+// in the coarse units of ScatterTally (2^-24 keV), together with its square:
+// every bin's sums are whole numbers, the same under any split of a run, and
+// give the bin a standard error. The voxels' shares telescope from the
+// photon's running imparted energy, so the grid adds up to ScatterTally's
+// imparted units exactly.
+#include <cstdint>
+#include <vector>
+
+#include "run_state/scene_geometry.h"
+#include "transport/scatter_tally.h"
+
+namespace quentra {
+
+struct DoseTally {
+  using Units = EnergySum::Units;
+  static constexpr double kSlabCm = 0.5;
+  static constexpr double kVoxelCm = 1.0;
+  static constexpr double kPixelCm = 0.5;
+  // The central-axis column: the voxels within 1 cm of the beam's axis
+  // either way (2 x 2 of them when the axis lies on their corner, 1 when it
+  // runs through a voxel's middle), slab by slab, for the dose on the axis.
+  static constexpr double kAxisColumnCm = 2.0;
+
+  // A photon's sum in a bin and the sum of its squares, over photons.
+  struct Bin {
+    Units sum = 0, squares = 0;
+    bool operator==(const Bin&) const = default;
+  };
+  struct Pixel {
+    std::int64_t primary = 0, scattered = 0;  // photons: each counts 0 or 1, its own square
+    Bin primaryEnergy, scatteredEnergy;
+    bool operator==(const Pixel&) const = default;
+  };
+
+  explicit DoseTally(const Geometry& g = Geometry{});
+
+  Geometry geometry;
+  int slabs = 0;  // along z, from the entrance
+  int voxelsX = 0, voxelsY = 0, voxelsZ = 0;
+  int pixelsX = 0, pixelsY = 0;                                  // over the exit face
+  int axisLowX = 0, axisHighX = 0, axisLowY = 0, axisHighY = 0;  // the axis column's voxels, inclusive
+  std::int64_t incident = 0;
+  std::vector<Bin> slab, firstSlab;  // firstSlab: a photon's first interaction alone, primary as it is
+  std::vector<Bin> axisSlab;         // within the central-axis column
+  std::vector<Bin> voxel;            // index (iz * voxelsY + iy) * voxelsX + ix
+  std::vector<Pixel> pixel;          // index iy * pixelsX + ix
+
+  // The thickness of slab s: the last may be cut short.
+  double SlabThickness(int s) const;
+
+  // Bins along an axis of `length` cm in `size` cm steps: the last one may
+  // be cut short by the phantom's face.
+  static int BinsOver(double length, double size);
+  // The bin of coordinate `c` on an axis from `low`, of `n` bins of `size`:
+  // a point on a face falls in the bin beside it.
+  static int BinOf(double c, double low, double size, int n);
+  // The bin of f bins from the axis's start, without a call to floor (a
+  // truncation of what is not negative is its floor).
+  static int BinAt(double f, int n) {
+    if (!(f > 0)) return 0;
+    return f >= n ? n - 1 : static_cast<int>(f);
+  }
+
+  int VoxelIndex(int ix, int iy, int iz) const { return (iz * voxelsY + iy) * voxelsX + ix; }
+  // The bins' edges: x and y centred on the axis, z from the entrance.
+  double VoxelLowX(int ix) const { return -geometry.phantomWidth / 2 + ix * kVoxelCm; }
+  double VoxelLowY(int iy) const { return -geometry.phantomHeight / 2 + iy * kVoxelCm; }
+  double PixelLowX(int ix) const { return -geometry.phantomWidth / 2 + ix * kPixelCm; }
+  double PixelLowY(int iy) const { return -geometry.phantomHeight / 2 + iy * kPixelCm; }
+
+  void StartPhoton() {
+    ++incident;
+    imparted_ = 0;
+    keptUnits_ = 0;
+    steps_ = 0;
+    firstKeV_ = 0;
+    voxelShares_.clear();
+    slabShares_.clear();
+    axisShares_.clear();
+  }
+  // The point of the coming interaction. Inline, with Imparted: they run
+  // in the batch's innermost loop, which a call would make spill.
+  void Step(double x, double y, double z) {
+    ++steps_;
+    // The bin sizes' reciprocals are powers of two: the products are exact
+    // and give BinOf's bins.
+    static_assert(1 / kVoxelCm == 1 && 1 / kSlabCm == 2);
+    const int ix = BinAt(x + geometry.phantomWidth / 2, voxelsX);
+    const int iy = BinAt(y + geometry.phantomHeight / 2, voxelsY);
+    const int iz = BinAt(z, voxelsZ);
+    voxelNow_ = VoxelIndex(ix, iy, iz);
+    slabNow_ = BinAt(z * 2, slabs);
+    if (steps_ == 1) firstSlab_ = slabNow_;
+    axisNow_ = ix >= axisLowX && ix <= axisHighX && iy >= axisLowY && iy <= axisHighY ? slabNow_ : -1;
+  }
+  // What the interaction at the last step leaves in the phantom.
+  void Imparted(double keV) {
+    // The photon's running sum, added as ScatterTally adds it, and each
+    // deposit's share the step of its rounding: the shares add up to the
+    // photon's rounded total whatever bins they fall in.
+    imparted_ += keV;
+    const std::uint64_t kept = ScatterTally::CoarseUnits(imparted_);
+    const std::uint64_t share = kept - keptUnits_;
+    keptUnits_ = kept;
+    // Every photon is primary up to its first interaction.
+    if (steps_ == 1) firstKeV_ += keV;
+    if (share != 0) {
+      AddShare(voxelShares_, voxelNow_, share);
+      AddShare(slabShares_, slabNow_, share);
+      if (axisNow_ >= 0) AddShare(axisShares_, axisNow_, share);
+    }
+  }
+
+  // The photon leaves from (x, y, z) inside towards (x1, y1, z1) outside,
+  // out of a phantom `depth` deep: on the exit face, it is pictured.
+  void Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool primary, double depth);
+  // The history ends (after Leave, or inside the phantom).
+  void EndPhoton();
+
+  // Adds another tally of the same grid; std::invalid_argument otherwise.
+  void Add(const DoseTally& other);
+  // The same for a tally known to be of this grid (made from the same
+  // geometry), which cannot fail.
+  void AddSameGrid(const DoseTally& other) noexcept;
+  void Clear();
+
+  // The energy of every voxel added up: ScatterTally::impartedUnits of the
+  // same photons.
+  Units GridUnits() const;
+
+ private:
+  // The photon's share of a bin so far.
+  struct Share {
+    int bin;
+    std::uint64_t units;
+  };
+  static void AddShare(std::vector<Share>& shares, int bin, std::uint64_t units) {
+    // A photon touches a few bins: the last one is the likeliest.
+    for (auto it = shares.rbegin(); it != shares.rend(); ++it)
+      if (it->bin == bin) {
+        it->units += units;
+        return;
+      }
+    shares.push_back({bin, units});
+  }
+  double imparted_ = 0;
+  std::uint64_t keptUnits_ = 0;  // the running imparted energy, rounded
+  int steps_ = 0;
+  double firstKeV_ = 0;  // what the first interaction leaves
+  int voxelNow_ = 0, slabNow_ = 0, axisNow_ = -1, firstSlab_ = 0;
+  std::vector<Share> voxelShares_, slabShares_, axisShares_;  // axis: by slab, within the column
+};
+
+}  // namespace quentra
