@@ -1,4 +1,5 @@
 """The package's own rules: photon ranges, seeds, arguments, data lookup, progress and stopping."""
+import math
 import os
 import re
 import signal
@@ -288,3 +289,24 @@ def test_a_result_is_short_and_names_its_parts(tables):
     assert kinds == ("primary", "single_incoherent", "single_coherent", "multiple")
     assert [result.exit_spectrum[k].sum() for k in kinds] == [
         result.exit_primary, result.exit_single_incoherent, result.exit_single_coherent, result.exit_multiple]
+
+
+def central_scatter_to_primary(result, half=1.0):
+    """Scattered over primary photons in the exit face's central 2 x 2 cm, and its standard error: a photon
+    lands in one pixel at most, as one kind, so the delta method's cross sum is zero."""
+    image = result.exit_image
+    x, y = np.meshgrid(image.x_cm, image.y_cm, indexing="xy")
+    inside = (np.abs(x) < half) & (np.abs(y) < half)
+    s, p, n = image.scattered[inside].sum(), image.primary[inside].sum(), result.incident
+    ratio = s / p
+    return ratio, ratio * math.sqrt(n / (n - 1) * ((1 - s / n) / s + (1 - p / n) / p + 2 / n))
+
+
+def test_scatter_behind_the_field_centre_rises_with_field_size_and_thickness(tables):
+    # Over the whole exit face the ratio hardly moves with the field (primaries and scatter both grow with
+    # its area); behind the centre it rises, as a radiograph's contrast falls.
+    for key, sizes in (("field", (5, 10, 20)), ("thickness", (5, 10, 20))):
+        ratios = [central_scatter_to_primary(tables.run(1_000_000, seed=40 + k, threads=8, exit_image=True,
+                                                        **{key: k})) for k in sizes]
+        for (low, low_se), (high, high_se) in zip(ratios, ratios[1:]):
+            assert high - low > 2 * math.hypot(low_se, high_se), (key, ratios)
