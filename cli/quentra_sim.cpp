@@ -90,21 +90,6 @@ class TerminalProgress : public ProgressSink {
   bool shown_ = false;
 };
 
-// The tool's names of the arguments, for the messages of the rules.
-constexpr ArgumentNames kOptionNames{"--seed",
-                                     "--threads",
-                                     "--first-photon",
-                                     "--clock",
-                                     "--photons",
-                                     "--until",
-                                     "--field",
-                                     "--thickness",
-                                     "--phantom",
-                                     "--fsd",
-                                     {"--kv", "--inherent", "--al", "--cu"},
-                                     "--tracks writes",
-                                     "--picture draws"};
-
 // The data folder: --data, else the installed data, else the build tree's
 // copy, both found from where the executable lies.
 std::string DataFolder(const Arguments& args) {
@@ -249,10 +234,11 @@ int Run(const std::vector<std::string>& argv) {
           "--photons N running photons K to K+N-1");
     else words.push_back(w);
   }
-  const Arguments args =
-      ParseArguments(words, {"photons", "kv", "inherent", "al", "cu", "clock", "data", "tracks", "histogram",
-                             "exit-spectrum", "seed", "threads", "first-photon", "until", "picture", "json", "field",
-                             "thickness", "phantom", "fsd", "depth-dose", "exit-image", "exit-picture"});
+  const Arguments args = ParseArguments(
+      words,
+      {"photons",       "kv",   "inherent",   "al",           "cu",          "clock",   "data", "tracks", "histogram",
+       "exit-spectrum", "seed", "threads",    "first-photon", "until",       "picture", "json", "field",  "thickness",
+       "phantom",       "fsd",  "depth-dose", "exit-image",   "exit-picture"});
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
   HeadlessRunRequest request;
   request.names = &kOptionNames;

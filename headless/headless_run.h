@@ -61,6 +61,21 @@ inline constexpr ArgumentNames kKeywordNames{"seed",
                                              "tracks are recorded for",
                                              "a picture is drawn of"};
 
+// The arguments as quentra-sim's options name them.
+inline constexpr ArgumentNames kOptionNames{"--seed",
+                                            "--threads",
+                                            "--first-photon",
+                                            "--clock",
+                                            "--photons",
+                                            "--until",
+                                            "--field",
+                                            "--thickness",
+                                            "--phantom",
+                                            "--fsd",
+                                            {"--kv", "--inherent", "--al", "--cu"},
+                                            "--tracks writes",
+                                            "--picture draws"};
+
 // An argument against the rules of a run: the tool shows its usage.
 class ArgumentError : public std::invalid_argument {
  public:

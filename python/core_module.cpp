@@ -529,6 +529,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("quality", &Quality, py::arg("data"), py::arg("tube"));
   m.def("run", &Run, py::arg("data"), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),
         py::arg("threads"), py::arg("first_photon"), py::arg("until"), py::arg("field"), py::arg("thickness"),
-        py::arg("phantom"), py::arg("fsd"), py::arg("tracks"), py::arg("dose"),
-        py::arg("progress"));
+        py::arg("phantom"), py::arg("fsd"), py::arg("tracks"), py::arg("dose"), py::arg("progress"));
 }

@@ -9,21 +9,14 @@
 #include "headless/parallel_run.h"
 #include "physics_data/momentum_tables.h"
 #include "run_control/run_control.h"
+#include "tests/support/default_set_up.h"
 #include "tests/support/rig.h"
 #include "transport/interaction_physics.h"
 
 namespace quentra {
 namespace {
 
-struct DefaultSetUp {
-  DefaultSetUp() : rig("00:00:00") {
-    rig.s.View.PacingEnabled = false;
-    Load(rig.s);
-    EXPECT_TRUE(PrepareSpectrum(rig.s));
-  }
-  test::Rig rig;
-  const PhysicsSetUp& setup() const { return rig.s.SetUp; }
-};
+using test::DefaultSetUp;
 
 RunOutcome DoseRun(const DefaultSetUp& d, std::uint64_t seed, PhotonRange range, unsigned threads) {
   RunOutcome o;

@@ -20,20 +20,6 @@
 namespace quentra {
 namespace {
 
-constexpr ArgumentNames kOptions{"--seed",
-                                 "--threads",
-                                 "--first-photon",
-                                 "--clock",
-                                 "--photons",
-                                 "--until",
-                                 "--field",
-                                 "--thickness",
-                                 "--phantom",
-                                 "--fsd",
-                                 {"--kv", "--inherent", "--al", "--cu"},
-                                 "--tracks writes",
-                                 "--picture draws"};
-
 struct GeometryTexts {
   const char* field = nullptr;
   const char* thickness = nullptr;
@@ -44,7 +30,7 @@ struct GeometryTexts {
 HeadlessRunRequest Request(const GeometryTexts& g, std::uint64_t photons = 50, std::uint64_t seed = 1) {
   HeadlessRunRequest r;
   r.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-  r.names = &kOptions;
+  r.names = &kOptionNames;
   r.photons = std::to_string(photons);
   r.seed = WholeArgument::FromNumber(seed);
   r.tube[static_cast<int>(TubeEntry::Voltage)] = EntryReading::Of("100");

@@ -16,21 +16,6 @@
 namespace quentra {
 namespace {
 
-// Names in the form of command-line options, to tell them from the keywords.
-constexpr ArgumentNames kOptions{"--seed",
-                                 "--threads",
-                                 "--first-photon",
-                                 "--clock",
-                                 "--photons",
-                                 "--until",
-                                 "--field",
-                                 "--thickness",
-                                 "--phantom",
-                                 "--fsd",
-                                 {"--kv", "--inherent", "--al", "--cu"},
-                                 "--tracks writes",
-                                 "--picture draws"};
-
 HeadlessRunRequest Request(const ArgumentNames& names = kKeywordNames) {
   HeadlessRunRequest r;
   r.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
@@ -156,7 +141,7 @@ TEST(CheckRunArguments, EachRuleIsWordedInTheCallersNames) {
       {[](auto& r) { r.clock = "23:59:60"; }, "accepted", "accepted"},
   };
   for (const Row& row : rows) {
-    HeadlessRunRequest withOptions = Request(kOptions), withKeywords = Request();
+    HeadlessRunRequest withOptions = Request(kOptionNames), withKeywords = Request();
     row.set(withOptions);
     row.set(withKeywords);
     // No message given: refused, by the rule's own first words.
@@ -172,7 +157,7 @@ TEST(CheckRunArguments, EachRuleIsWordedInTheCallersNames) {
 }
 
 TEST(HeadlessRun, RefusesANegativeCountAndRefusedTubeSettingsNamingTheArgument) {
-  HeadlessRunRequest r = Request(kOptions);
+  HeadlessRunRequest r = Request(kOptionNames);
   r.photons = "-1e3 photons";
   try {
     HeadlessRun run(r);
@@ -181,7 +166,7 @@ TEST(HeadlessRun, RefusesANegativeCountAndRefusedTubeSettingsNamingTheArgument) 
     EXPECT_STREQ(e.what(), R"(--photons: the count must not be negative, not "-1e3 photons")");
     EXPECT_FALSE(e.refusal);
   }
-  r = Request(kOptions);
+  r = Request(kOptionNames);
   r.tube[static_cast<int>(TubeEntry::CopperFilter)] = EntryReading::Of("-1");
   try {
     HeadlessRun run(r);

@@ -10,22 +10,14 @@
 #include "headless/headless_run.h"
 #include "run_control/run_control.h"
 #include "run_state/text_number.h"
+#include "tests/support/default_set_up.h"
 #include "tests/support/rig.h"
 #include "tests/support/shipped_data.h"
 
 namespace quentra {
 namespace {
 
-// The default spectrum's set-up, ready to run.
-struct DefaultSetUp {
-  DefaultSetUp() : rig("00:00:00") {
-    rig.s.View.PacingEnabled = false;
-    Load(rig.s);
-    EXPECT_TRUE(PrepareSpectrum(rig.s));
-  }
-  test::Rig rig;
-  const PhysicsSetUp& setup() const { return rig.s.SetUp; }
-};
+using test::DefaultSetUp;
 
 void ExpectSameOutcome(const RunOutcome& a, const RunOutcome& b, const std::string& what) {
   EXPECT_EQ(a.counts, b.counts) << what;
