@@ -32,6 +32,20 @@ for setting in "100 2.5 1 0" "60 2.5 0 0" "149.5 2.5 1 0.3"; do
   printf '%s kV %s/%s mm Al %s mm Cu: %.3f s, %.0f photons/s\n' "$kv" "$inherent" "$al" "$cu" "$median" \
     "$(echo "1000000 / $median" | bc -l)"
 done
+echo "== the dose tally's cost: quentra-sim run --seed 1 --photons 2000000 without and with --depth-dose, median of 5"
+dose_csv=$(mktemp)
+for dose in "" "--depth-dose $dose_csv"; do
+  times=()
+  for _ in 1 2 3 4 5; do
+    start=$(date +%s.%N)
+    # shellcheck disable=SC2086
+    "$sim" run --seed 1 --photons 2000000 $dose >/dev/null
+    times+=("$(echo "$(date +%s.%N) - $start" | bc -l)")
+  done
+  label=${dose:+with --depth-dose}
+  printf '%s: %.3f s\n' "${label:-without}" "$(printf '%s\n' "${times[@]}" | sort -g | sed -n 3p)"
+done
+rm -f "$dose_csv"
 echo "== seeded runs over threads (400000 photons per thread)"
 build/bench/quentra_bench_scaling 400000
 echo "== peak resident size of quentra-sim run --photons 10000000"
