@@ -76,26 +76,15 @@ ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double 
   return FaceCrossedIn(x, y, z, x1, y1, z1, depth, HalfSizes{halfWidth, halfHeight});
 }
 
-// The desktop program's phantom, its half sizes as constants: the same
-// planes, written out for it and called, not inlined, so that its code stays
-// what the program's runs have always run.
+// The desktop program's phantom, its half sizes folded in as constants;
+// called, not inlined, so that its code stays what the program's runs have
+// always run.
+struct DesktopHalfSizes {
+  static constexpr double halfWidth = kPhantomHalfWidth, halfHeight = kPhantomHalfWidth;
+};
 [[gnu::noinline]] ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth);
 ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth) {
-  const double inf = std::numeric_limits<double>::infinity();
-  auto fraction = [](double from, double to, double plane) {
-    const double d = to - from;
-    if (d == 0) return std::numeric_limits<double>::infinity();
-    const double t = (plane - from) / d;
-    return t >= 0 ? t : std::numeric_limits<double>::infinity();
-  };
-  const double tExit = z1 > depth ? fraction(z, z1, depth) : inf;
-  const double tEntrance = z1 < 0 ? fraction(z, z1, 0) : inf;
-  const double w = kPhantomHalfWidth;
-  const double tSide = std::min({std::fabs(x1) > w ? fraction(x, x1, x1 > 0 ? w : -w) : inf,
-                                 std::fabs(y1) > w ? fraction(y, y1, y1 > 0 ? w : -w) : inf});
-  if (tExit <= tEntrance && tExit <= tSide) return ExitFace::Exit;
-  if (tEntrance <= tSide) return ExitFace::Entrance;
-  return ExitFace::Side;
+  return FaceCrossedIn(x, y, z, x1, y1, z1, depth, DesktopHalfSizes{});
 }
 
 template <class Box>
