@@ -140,11 +140,8 @@ kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; app=
 # Where an X server can be had: OK on the title window loads the data and
 # opens the main window (a missing data file would end the program).
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xdpyinfo >/dev/null; then
-  display=:$((100 + ($$ + RANDOM) % 400))
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=$display
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  source "$(dirname "$0")/../tests/support/xserver.sh"
+  start_xvfb 1280x1024 || fail "$xserver_error"
   (cd / && exec "${run_env[@]}" QT_QPA_PLATFORM=xcb "$root/usr/bin/quentra" >"$work/quentra.log" 2>&1) &
   app=$!
   title=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Quentra$' | head -1)

@@ -15,12 +15,10 @@ program=$PWD/build/windows/quentra
 [ -x "$program" ] || { echo "build the program first (scripts/build.sh)" >&2; exit 1; }
 mkdir -p "$(dirname "$out")"
 
-display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+source tests/support/xserver.sh
+app= xvfb=
 trap 'kill $app $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1280x1024 || { echo "$xserver_error" >&2; exit 1; }
 
 (cd data && exec "$program" --lang "$lang") &
 app=$!

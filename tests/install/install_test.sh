@@ -86,10 +86,8 @@ if [ "$desktop" = ON ]; then
   # Under a real X server, OK loads the installed data and opens the main
   # window; without the data it would show a message box instead.
   if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xdpyinfo >/dev/null; then
-    export DISPLAY=:$((100 + ($$ + RANDOM) % 400))
-    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    source "$(dirname "$0")/../support/xserver.sh"
+    start_xvfb 1280x1024 || check "$xserver_error" false
     "$p/bin/quentra" 2>"$work/err" &
     app=$!
     title=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Quentra$' | head -1)

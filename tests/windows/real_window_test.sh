@@ -13,6 +13,7 @@ shots=${3:-}
 for tool in Xvfb xdotool import convert xdpyinfo xwininfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
+source "$(dirname "$0")/../support/xserver.sh"
 work=$(mktemp -d)
 xvfb= wm= app=
 stop() { kill $app $wm $xvfb 2>/dev/null; wait $app $wm $xvfb 2>/dev/null; xvfb= wm= app=; }
@@ -40,15 +41,9 @@ client_origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Abs
 run() {  # run MODE LANGUAGE: MODE "bare" or the window manager to run
   mode="$1 $2"
   local lang=$2
-  local display=:$((100 + ($$ + RANDOM) % 400))
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=$display
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  start_xvfb 1280x1024 || { fail "$xserver_error"; stop; return; }
   if [ "$1" != bare ]; then
-    "$1" >/dev/null 2>&1 &
-    wm=$!
-    for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+    start_wm "$1" || { fail "$xserver_error"; stop; return; }
   fi
 
   (cd "$data" && exec "$program" --lang "$lang") &
@@ -129,11 +124,7 @@ locale_start() {  # locale_start LANGUAGE VAR=VALUE... [-- ARGUMENTS]
   local settings=() arguments=()
   while [ $# -gt 0 ] && [ "$1" != -- ]; do settings+=("$1"); shift; done
   [ $# -eq 0 ] || { shift; arguments=("$@"); }
-  local display=:$((100 + ($$ + RANDOM) % 400))
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=$display
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  start_xvfb 1280x1024 || { fail "$xserver_error"; stop; return; }
   (cd "$data" && exec env -u LC_ALL -u LC_MESSAGES -u LANG "${settings[@]}" "$program" "${arguments[@]}") &
   app=$!
   local title

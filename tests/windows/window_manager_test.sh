@@ -13,6 +13,7 @@ shots=${3:-}
 for tool in Xvfb openbox xdotool xprop xwininfo import convert compare xdpyinfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
+source "$(dirname "$0")/../support/xserver.sh"
 work=$(mktemp -d)
 xvfb= wm= app=
 stop() { kill $app $wm $xvfb 2>/dev/null; wait $app $wm $xvfb 2>/dev/null; xvfb= wm= app=; }
@@ -60,14 +61,8 @@ buttons=("Start 6600 1935" "Clear 8880 1455" "Reset 11400 1455" "Exit 13680 1335
 run() {  # run WIDTHxHEIGHT
   mode="openbox $1"
   local sw=${1%x*} sh=${1#*x}
-  local display=:$((100 + ($$ + RANDOM) % 400))
-  Xvfb "$display" -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=$display
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  start_xvfb "$1" || { fail "$xserver_error"; stop; return; }
+  start_wm openbox || { fail "$xserver_error"; stop; return; }
 
   (cd "$data" && exec "$program" --lang en) &
   app=$!

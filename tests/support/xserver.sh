@@ -1,0 +1,50 @@
+# A private X server for the tests that drive real windows, sourced. The
+# server picks a free display number itself (-displayfd): tests running side
+# by side would otherwise, now and then, draw the same number at random, and
+# the second would drive the first one's windows.
+#
+# start_xvfb WIDTHxHEIGHT starts it, sets xvfb to its process and exports
+# DISPLAY; it returns 1, with the reason in xserver_error, if no server
+# answers within 20 s.
+# start_wm PROGRAM starts a window manager on it, sets wm to its process,
+# and returns 1 likewise if the manager has not announced itself within 20 s.
+# Both set variables, so call them in the test's own shell, not in $(...).
+start_xvfb() {
+  local number_file number=
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 200); do
+    # The number comes as one line once the server accepts connections.
+    if grep -q '^[0-9][0-9]*$' "$number_file" 2>/dev/null; then
+      number=$(head -1 "$number_file")
+      break
+    fi
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$number_file"
+  if [ -z "$number" ]; then
+    xserver_error="Xvfb did not start a server within 20 s"
+    return 1
+  fi
+  export DISPLAY=:$number
+  for _ in $(seq 200); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  xserver_error="the X server on $DISPLAY did not answer within 20 s"
+  return 1
+}
+
+start_wm() {
+  "$1" >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.1
+  done
+  xserver_error="$1 did not take on the screen within 20 s"
+  return 1
+}
