@@ -271,7 +271,8 @@ def lesson_field_and_thickness(tables, out, photons):
     fig, panels = plt.subplots(1, 2, figsize=(14, 5.4), layout="constrained")
     print(f"Lesson 3, {GEOMETRY_KV} kV, {INHERENT:g} mm Al inherent, {photons} photons a run, seed {SEED}: what was "
           "varied (cm), scatter-to-primary at the exit face by number over the whole face, in its central "
-          f"{2 * CENTRE_HALF:g} x {2 * CENTRE_HALF:g} cm (each ± its standard error)")
+          f"{2 * CENTRE_HALF:g} x {2 * CENTRE_HALF:g} cm; primary and scattered photons leaving the exit face per "
+          "1000 incident photons (each ± its standard error)")
     for panel, key, fixed, label in ((panels[0], "field", dict(thickness=20), "field side"),
                                      (panels[1], "thickness", dict(field=20), "thickness")):
         whole, central = [], []
@@ -280,7 +281,13 @@ def lesson_field_and_thickness(tables, out, photons):
                                 threads=THREADS, exit_image=True, **fixed, **{key: side})
             whole.append(result.figures["exit_scatter_to_primary"])
             central.append(central_scatter_to_primary(result))
-            print(f"{label} {side:g}: {with_error(whole[-1], 4)}, {with_error(central[-1], 4)}")
+            # What the whole face's ratio is made of: the beam outgrows the face, the scatter leaves by the sides.
+            image, n = result.exit_image, result.incident
+            primary = result.figures["exit_primary"]
+            scattered = summed(image.scattered, image.scattered_standard_error, np.full(image.scattered.shape, True), n)
+            scattered = quentra.Estimate(scattered[0], math.sqrt(max(scattered[1], 0)))
+            print(f"{label} {side:g}: {with_error(whole[-1], 4)}, {with_error(central[-1], 4)}, "
+                  f"{with_error(primary, 3, 1000 / n)}, {with_error(scattered, 3, 1000 / n)}")
         plot_estimates(panel, SIDES, whole, fmt="o-", color="tab:blue", label="whole exit face")
         plot_estimates(panel, SIDES, central, fmt="s--", color="tab:red",
                        label=f"central {2 * CENTRE_HALF:g} × {2 * CENTRE_HALF:g} cm, behind the field's centre")

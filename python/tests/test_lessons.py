@@ -93,7 +93,13 @@ def test_field_and_thickness_numbers_are_the_module_s(made, tables, line, geomet
     whole = result.figures["exit_scatter_to_primary"]
     image = result.exit_image
     central = centre(image, result.incident, image.scattered, image.primary)
-    assert f"{line}: {shown(*whole, 4)}, {shown(*central, 4)}" in lines
+    f, n = result.figures, result.incident
+    # Every photon is one kind or none at the exit face: the scattered count's error is binomial.
+    scattered = sum(f[kind].value for kind in ("exit_single_incoherent", "exit_single_coherent", "exit_multiple"))
+    counts = [(f["exit_primary"].value, f["exit_primary"].standard_error),
+              (scattered, math.sqrt(scattered * (n - scattered) / (n - 1)))]
+    assert f"{line}: {shown(*whole, 4)}, {shown(*central, 4)}, " + ", ".join(
+        shown(value * 1000 / n, error * 1000 / n, 3) for value, error in counts) in lines
 
 
 @pytest.mark.parametrize("kv", [60, 120])
