@@ -219,9 +219,13 @@ class RunResult:
 
     Attributes:
         incident: photons sent into the phantom.
-        transmitted: primary photons (never scattered) that crossed the
-            phantom; they all leave through the exit face, so this is also
-            the exit face's primary count (``exit_primary``, the same number).
+        transmitted: primary photons (never scattered) that left the
+            phantom, through any face. In the desktop program's geometry
+            they all leave through the exit face, and this is the exit
+            face's primary count ``exit_primary``; a beam that diverges
+            past the phantom's sides (a field near the phantom's width)
+            also sends some out through the sides, which exit_primary
+            leaves out.
         photoelectric: photoelectric absorptions, and scatterings that left
             less than 5 keV (counted as absorbed as well).
         coherent: coherent scatterings.
@@ -331,8 +335,8 @@ class RunResult:
 
     @property
     def exit_primary(self) -> int:
-        """Primary photons at the exit face: the same count as transmitted."""
-        return self.transmitted
+        """Primary photons that left through the exit face (the tool's exit_primary)."""
+        return int(self.figures["exit_primary"].value)
 
     @property
     def counters(self) -> dict:

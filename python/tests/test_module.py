@@ -97,6 +97,14 @@ def test_the_desktop_geometry_given_in_full_is_none_given(tables):
     assert given.figures == none.figures
     assert given.geometry == none.geometry == quentra.Geometry(20, 20, 80, 30, 30, 20)
     assert tables.run(10, seed=1, field=(10, 5.5), fsd=1e2).geometry == (10, 5.5, 100, 30, 30, 20)
+    assert none.exit_primary == none.transmitted
+
+
+def test_exit_primary_leaves_out_primaries_through_the_sides(tables):
+    # A 30 cm field at 80 cm is 37.5 cm wide at the exit face of a 30 cm block.
+    wide = tables.run(20000, seed=4, threads=2, field=30)
+    assert wide.exit_primary == wide.figures["exit_primary"].value
+    assert 0 < wide.exit_primary < wide.transmitted
 
 
 @pytest.mark.parametrize("kwargs, message", [
