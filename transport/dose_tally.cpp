@@ -54,7 +54,7 @@ DoseTally::DoseTally(const Geometry& g) : geometry(g) {
   photonVoxel_.assign(voxel.size(), 0);
   touchedVoxels_.resize(64);
   photonSlab_.assign(static_cast<std::size_t>(slabs), SlabShare{0, 0});
-  touchedSlabs_.assign(static_cast<std::size_t>(slabs), 0);
+  touchedSlabs_.assign(static_cast<std::size_t>(slabs) + 1, 0);
 }
 
 void DoseTally::GrowVoxelShares() { touchedVoxels_.resize(touchedVoxels_.size() * 2); }

@@ -111,7 +111,8 @@ struct DoseTally {
     const std::uint64_t share = kept - keptUnits_;
     keptUnits_ = kept;
     // Every photon is primary up to its first interaction.
-    if (steps_ == 1) firstKeV_ += keV;
+    // Without a branch, which the steps would seldom foretell.
+    firstKeV_ += steps_ == 1 ? keV : 0.0;
     if (share != 0) Deposit(share);
   }
 
@@ -149,22 +150,27 @@ struct DoseTally {
     // A voxel layer holds slabs 2 iz and 2 iz + 1, and the last one any
     // sliver of a slab beyond: the same voxel as BinAt(z, voxelsZ).
     const int iz = std::min(s >> 1, lastZ_);
-    if (steps_ == 1) firstSlab_ = s;
+    firstSlab_ = steps_ == 1 ? s : firstSlab_;
     AddVoxelShare(VoxelIndex(ix, iy, iz), share);
     // The slabs' and the axis column's shares, by slab: a slab enters the
-    // list once a photon, so the list never outgrows the slabs.
+    // list once a photon, so the list (with a place to spare, written and
+    // not counted) never outgrows the slabs. No branches: a new slab and
+    // the column are hard to foretell.
     SlabShare& slabShare = photonSlab_[static_cast<std::size_t>(s)];
-    if (slabShare.slab == 0) touchedSlabs_[static_cast<std::size_t>(touchedSlabCount_++)] = s;
+    touchedSlabs_[static_cast<std::size_t>(touchedSlabCount_)] = s;
+    touchedSlabCount_ += slabShare.slab == 0;
     slabShare.slab += share;
-    if (ix >= axisLowX && ix <= axisHighX && iy >= axisLowY && iy <= axisHighY) slabShare.axis += share;
+    const bool inColumn = (static_cast<unsigned>(ix - axisLowX) <= static_cast<unsigned>(axisHighX - axisLowX)) &
+                          (static_cast<unsigned>(iy - axisLowY) <= static_cast<unsigned>(axisHighY - axisLowY));
+    slabShare.axis += inColumn ? share : 0;
   }
   void AddVoxelShare(int voxel, std::uint64_t units) {
+    // As for the slabs; the list has room for one more at every call.
     std::uint64_t& voxelUnits = photonVoxel_[static_cast<std::size_t>(voxel)];
-    if (voxelUnits == 0) {
-      if (touchedVoxelCount_ == static_cast<int>(touchedVoxels_.size())) GrowVoxelShares();
-      touchedVoxels_[static_cast<std::size_t>(touchedVoxelCount_++)] = voxel;
-    }
+    touchedVoxels_[static_cast<std::size_t>(touchedVoxelCount_)] = voxel;
+    touchedVoxelCount_ += voxelUnits == 0;
     voxelUnits += units;
+    if (touchedVoxelCount_ == static_cast<int>(touchedVoxels_.size())) GrowVoxelShares();
   }
   void GrowVoxelShares();
   void ForgetShares();
