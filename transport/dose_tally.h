@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "numerics/expect.h"
-
 #include "run_state/scene_geometry.h"
 #include "transport/scatter_tally.h"
 
@@ -179,7 +178,7 @@ struct DoseTally {
   int steps_ = 0;
   double firstKeV_ = 0;  // what the first interaction leaves
   double x_ = 0, y_ = 0, z_ = 0;  // the last step
-  int firstSlab_ = 0;
+  int firstSlab_ = 0;             // read only when the first interaction left something
   double lastX_ = 0, lastY_ = 0, lastSlab_ = 0;  // the last bins, as BinAtMost takes them
   int lastZ_ = 0;
   // By voxel and by slab: the photon's share so far (and by slab within
