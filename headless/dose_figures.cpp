@@ -18,6 +18,11 @@ std::string Number(double x) {
   return buffer;
 }
 
+// The extent of bin i of n along an axis of `length` cm in `size` cm
+// steps: the last one runs to the face, whether cut short or (by a sliver
+// BinsOver leaves out) a little long.
+double BinExtent(int i, int n, double size, double length) { return i + 1 < n ? size : length - (n - 1) * size; }
+
 }  // namespace
 
 BinMean BinMeanKeV(const DoseTally::Bin& b, std::int64_t photons) {
@@ -74,6 +79,40 @@ std::vector<ExitPixelRow> ExitImage(const DoseTally& t) {
                       d.value * n, d.error * n});
     }
   return rows;
+}
+
+DoseGridFigures DoseGrid(const DoseTally& t) {
+  DoseGridFigures g;
+  const double size = DoseTally::kVoxelCm;
+  std::vector<double> wx, wy, wz;
+  auto axis = [&](int n, double low, double length, std::vector<double>& centres, std::vector<double>& widths) {
+    for (int i = 0; i < n; ++i) {
+      const double w = BinExtent(i, n, size, length);
+      centres.push_back(low + i * size + w / 2);
+      widths.push_back(w);
+    }
+  };
+  const Geometry& geometry = t.geometry;
+  axis(t.voxelsX, -geometry.phantomWidth / 2, geometry.phantomWidth, g.xCm, wx);
+  axis(t.voxelsY, -geometry.phantomHeight / 2, geometry.phantomHeight, g.yCm, wy);
+  axis(t.voxelsZ, 0, geometry.thickness, g.zCm, wz);
+  const std::size_t n = t.voxel.size();
+  g.energyKeV.reserve(n);
+  g.energyError.reserve(n);
+  g.dosePGy.reserve(n);
+  g.doseError.reserve(n);
+  for (int iz = 0; iz < t.voxelsZ; ++iz)
+    for (int iy = 0; iy < t.voxelsY; ++iy)
+      for (int ix = 0; ix < t.voxelsX; ++ix) {
+        const BinMean e = BinMeanKeV(t.voxel[static_cast<std::size_t>(t.VoxelIndex(ix, iy, iz))], t.incident);
+        const double kg = wx[ix] * wy[iy] * wz[iz] * kTissueDensity / 1000;
+        const double pGyPerKeV = kJoulePerKeV / kg * 1e12;
+        g.energyKeV.push_back(e.value);
+        g.energyError.push_back(e.error);
+        g.dosePGy.push_back(e.value * pGyPerKeV);
+        g.doseError.push_back(e.error * pGyPerKeV);
+      }
+  return g;
 }
 
 std::string DepthDoseCsv(const DoseTally& t) {

@@ -28,6 +28,16 @@ struct ExitPixelRow {
   double primaryKeV, primaryKeVError, scatteredKeV, scatteredKeVError;
 };
 
+// The whole phantom's voxels, per incident photon: the energy imparted in
+// each and its absorbed dose over the voxel's own volume (the last voxel
+// along an axis may be cut short by the phantom's face). Arrays index
+// (iz * y.size() + iy) * x.size() + ix, as DoseTally::voxel.
+struct DoseGridFigures {
+  std::vector<double> xCm, yCm, zCm;  // the voxels' centres
+  std::vector<double> energyKeV, energyError;
+  std::vector<double> dosePGy, doseError;
+};
+
 // The mean per photon of a bin's per-photon sums (coarse units, as keV) and
 // its standard error with the sample variance; NaN for what too few photons
 // cannot give.
@@ -39,6 +49,7 @@ BinMean CountMean(std::int64_t count, std::int64_t photons);
 
 std::vector<DepthDoseRow> DepthDose(const DoseTally& t);
 std::vector<ExitPixelRow> ExitImage(const DoseTally& t);  // row by row in y, x within
+DoseGridFigures DoseGrid(const DoseTally& t);
 
 std::string DepthDoseCsv(const DoseTally& t);
 std::string ExitImageCsv(const DoseTally& t);

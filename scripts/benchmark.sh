@@ -32,20 +32,28 @@ for setting in "100 2.5 1 0" "60 2.5 0 0" "149.5 2.5 1 0.3"; do
   printf '%s kV %s/%s mm Al %s mm Cu: %.3f s, %.0f photons/s\n' "$kv" "$inherent" "$al" "$cu" "$median" \
     "$(echo "1000000 / $median" | bc -l)"
 done
-echo "== the dose tally's cost: quentra-sim run --seed 1 --photons 2000000 without and with --depth-dose, median of 5"
+# The runs with and without the tally alternate, pinned as above, and each
+# keeps its best time: a shared machine's drift between two blocks of runs
+# would read as the tally's cost.
+echo "== the dose tally's cost: quentra-sim run --seed 1 --photons 2000000 without and with --depth-dose${pin:+ on CPU $QUENTRA_BENCH_CPU}, alternated, best of 7"
 dose_csv=$(mktemp)
-for dose in "" "--depth-dose $dose_csv"; do
-  times=()
-  for _ in 1 2 3 4 5; do
+best_without=inf best_with=inf
+for _ in 1 2 3 4 5 6 7; do
+  for dose in "" "--depth-dose $dose_csv"; do
     start=$(date +%s.%N)
     # shellcheck disable=SC2086
-    "$sim" run --seed 1 --photons 2000000 $dose >/dev/null
-    times+=("$(echo "$(date +%s.%N) - $start" | bc -l)")
+    "${pin[@]}" "$sim" run --seed 1 --photons 2000000 $dose >/dev/null
+    took=$(echo "$(date +%s.%N) - $start" | bc -l)
+    if [ -z "$dose" ]; then
+      best_without=$(printf '%s\n%s\n' "$best_without" "$took" | sort -g | head -1)
+    else
+      best_with=$(printf '%s\n%s\n' "$best_with" "$took" | sort -g | head -1)
+    fi
   done
-  label=${dose:+with --depth-dose}
-  printf '%s: %.3f s\n' "${label:-without}" "$(printf '%s\n' "${times[@]}" | sort -g | sed -n 3p)"
 done
 rm -f "$dose_csv"
+printf 'without: %.3f s\nwith --depth-dose: %.3f s (%+.1f %%)\n' "$best_without" "$best_with" \
+  "$(echo "100 * ($best_with / $best_without - 1)" | bc -l)"
 echo "== seeded runs over threads (400000 photons per thread)"
 build/bench/quentra_bench_scaling 400000
 echo "== peak resident size of quentra-sim run --photons 10000000"

@@ -47,7 +47,26 @@ DoseTally::DoseTally(const Geometry& g) : geometry(g) {
   axisSlab.assign(static_cast<std::size_t>(slabs), Bin{});
   voxel.assign(static_cast<std::size_t>(voxelsX) * voxelsY * voxelsZ, Bin{});
   pixel.assign(static_cast<std::size_t>(pixelsX) * pixelsY, Pixel{});
-  for (auto* shares : {&voxelShares_, &slabShares_, &axisShares_}) shares->reserve(64);
+  lastX_ = voxelsX - 1;
+  lastY_ = voxelsY - 1;
+  lastSlab_ = slabs - 1;
+  lastZ_ = voxelsZ - 1;
+  photonVoxel_.assign(voxel.size(), 0);
+  touchedVoxels_.resize(64);
+  photonSlab_.assign(static_cast<std::size_t>(slabs), SlabShare{0, 0});
+  touchedSlabs_.assign(static_cast<std::size_t>(slabs) + 1, 0);
+}
+
+void DoseTally::GrowVoxelShares() { touchedVoxels_.resize(touchedVoxels_.size() * 2); }
+
+void DoseTally::ForgetShares() {
+  for (int i = 0; i < touchedVoxelCount_; ++i) photonVoxel_[static_cast<std::size_t>(touchedVoxels_[static_cast<std::size_t>(i)])] = 0;
+  touchedVoxelCount_ = 0;
+  for (int i = 0; i < touchedSlabCount_; ++i) {
+    const auto s = static_cast<std::size_t>(touchedSlabs_[static_cast<std::size_t>(i)]);
+    photonSlab_[s] = {0, 0};
+  }
+  touchedSlabCount_ = 0;
 }
 
 void DoseTally::Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool primary,
@@ -69,23 +88,27 @@ void DoseTally::Leave(double x, double y, double z, double x1, double y1, double
 
 void DoseTally::EndPhoton() {
   // Each bin adds the photon's share there, and its square, once.
-  auto add = [](const std::vector<Share>& shares, std::vector<Bin>& bins) {
-    for (const Share& d : shares) {
-      Bin& bin = bins[static_cast<std::size_t>(d.bin)];
-      bin.sum += d.units;
-      bin.squares += Units{d.units} * d.units;
-    }
-  };
-  add(voxelShares_, voxel);
-  add(slabShares_, slab);
-  add(axisShares_, axisSlab);
-  if (steps_ >= 1) {
-    // The first interaction's own energy, rounded once.
-    const std::uint64_t units = ScatterTally::CoarseUnits(firstKeV_);
-    Bin& bin = firstSlab[static_cast<std::size_t>(firstSlab_)];
+  auto add = [](Bin& bin, std::uint64_t units) {
     bin.sum += units;
     bin.squares += Units{units} * units;
+  };
+  for (int i = 0; i < touchedVoxelCount_; ++i) {
+    const auto v = static_cast<std::size_t>(touchedVoxels_[static_cast<std::size_t>(i)]);
+    add(voxel[v], photonVoxel_[v]);
+    photonVoxel_[v] = 0;
   }
+  touchedVoxelCount_ = 0;
+  for (int i = 0; i < touchedSlabCount_; ++i) {
+    const auto s = static_cast<std::size_t>(touchedSlabs_[static_cast<std::size_t>(i)]);
+    SlabShare& share = photonSlab_[s];
+    add(slab[s], share.slab);
+    if (share.axis != 0) add(axisSlab[s], share.axis);
+    share = {0, 0};
+  }
+  touchedSlabCount_ = 0;
+  // The first interaction's own energy, rounded once (nothing to add when
+  // it left none, or the photon never interacted).
+  if (const std::uint64_t units = CoarseUnits(firstKeV_); units != 0) add(firstSlab[static_cast<std::size_t>(firstSlab_)], units);
 }
 
 void DoseTally::Add(const DoseTally& o) {

@@ -12,9 +12,11 @@
 // give the bin a standard error. The voxels' shares telescope from the
 // photon's running imparted energy, so the grid adds up to ScatterTally's
 // imparted units exactly.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "numerics/expect.h"
 #include "run_state/scene_geometry.h"
 #include "transport/scatter_tally.h"
 
@@ -64,10 +66,12 @@ struct DoseTally {
   // a point on a face falls in the bin beside it.
   static int BinOf(double c, double low, double size, int n);
   // The bin of f bins from the axis's start, without a call to floor (a
-  // truncation of what is not negative is its floor).
-  static int BinAt(double f, int n) {
-    if (!(f > 0)) return 0;
-    return f >= n ? n - 1 : static_cast<int>(f);
+  // truncation of what is not negative is its floor), and without a branch:
+  // clamped to [0, n - 1] first, f >= n and f in [n - 1, n) give n - 1 alike.
+  static int BinAt(double f, int n) { return BinAtMost(f, n - 1); }
+  static int BinAtMost(double f, double last) {
+    const double c = f > 0 ? f : 0.0;  // and NaN to 0
+    return static_cast<int>(c < last ? c : last);
   }
 
   int VoxelIndex(int ix, int iy, int iz) const { return (iz * voxelsY + iy) * voxelsX + ix; }
@@ -83,24 +87,18 @@ struct DoseTally {
     keptUnits_ = 0;
     steps_ = 0;
     firstKeV_ = 0;
-    voxelShares_.clear();
-    slabShares_.clear();
-    axisShares_.clear();
+    // Nothing is left from the last photon but what one that never ended
+    // left behind.
+    if (touchedVoxelCount_ != 0 || touchedSlabCount_ != 0) ForgetShares();
   }
-  // The point of the coming interaction. Inline, with Imparted: they run
-  // in the batch's innermost loop, which a call would make spill.
+  // The point of the coming interaction, kept for its bins: they are found
+  // only for what it imparts. Inline, with Imparted: they run in the
+  // batch's innermost loop, which a call would make spill.
   void Step(double x, double y, double z) {
     ++steps_;
-    // The bin sizes' reciprocals are powers of two: the products are exact
-    // and give BinOf's bins.
-    static_assert(1 / kVoxelCm == 1 && 1 / kSlabCm == 2);
-    const int ix = BinAt(x + geometry.phantomWidth / 2, voxelsX);
-    const int iy = BinAt(y + geometry.phantomHeight / 2, voxelsY);
-    const int iz = BinAt(z, voxelsZ);
-    voxelNow_ = VoxelIndex(ix, iy, iz);
-    slabNow_ = BinAt(z * 2, slabs);
-    if (steps_ == 1) firstSlab_ = slabNow_;
-    axisNow_ = ix >= axisLowX && ix <= axisHighX && iy >= axisLowY && iy <= axisHighY ? slabNow_ : -1;
+    x_ = x;
+    y_ = y;
+    z_ = z;
   }
   // What the interaction at the last step leaves in the phantom.
   void Imparted(double keV) {
@@ -108,16 +106,13 @@ struct DoseTally {
     // deposit's share the step of its rounding: the shares add up to the
     // photon's rounded total whatever bins they fall in.
     imparted_ += keV;
-    const std::uint64_t kept = ScatterTally::CoarseUnits(imparted_);
+    const std::uint64_t kept = CoarseUnits(imparted_);
     const std::uint64_t share = kept - keptUnits_;
     keptUnits_ = kept;
     // Every photon is primary up to its first interaction.
-    if (steps_ == 1) firstKeV_ += keV;
-    if (share != 0) {
-      AddShare(voxelShares_, voxelNow_, share);
-      AddShare(slabShares_, slabNow_, share);
-      if (axisNow_ >= 0) AddShare(axisShares_, axisNow_, share);
-    }
+    // Without a branch, which the steps would seldom foretell.
+    firstKeV_ += steps_ == 1 ? keV : 0.0;
+    if (share != 0) Deposit(share);
   }
 
   // The photon leaves from (x, y, z) inside towards (x1, y1, z1) outside,
@@ -138,26 +133,65 @@ struct DoseTally {
   Units GridUnits() const;
 
  private:
-  // The photon's share of a bin so far.
-  struct Share {
-    int bin;
-    std::uint64_t units;
-  };
-  static void AddShare(std::vector<Share>& shares, int bin, std::uint64_t units) {
-    // A photon touches a few bins: the last one is the likeliest.
-    for (auto it = shares.rbegin(); it != shares.rend(); ++it)
-      if (it->bin == bin) {
-        it->units += units;
-        return;
-      }
-    shares.push_back({bin, units});
+  // ScatterTally::CoarseUnits through a signed conversion, which takes one
+  // instruction: the same number for anything below 2^63 units.
+  static std::uint64_t CoarseUnits(double keV) {
+    QUENTRA_EXPECT(keV >= 0 && keV * ScatterTally::kCoarseUnitsPerKeV < 0x1p32);
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(keV * ScatterTally::kCoarseUnitsPerKeV + 0.5));
   }
+  void Deposit(std::uint64_t share) {
+    // The bin sizes' reciprocals are powers of two: the products are exact
+    // and give BinOf's bins.
+    static_assert(1 / kVoxelCm == 1 && 1 / kSlabCm == 2);
+    const int ix = BinAtMost(x_ + geometry.phantomWidth / 2, lastX_);
+    const int iy = BinAtMost(y_ + geometry.phantomHeight / 2, lastY_);
+    const int s = BinAtMost(z_ * 2, lastSlab_);
+    // A voxel layer holds slabs 2 iz and 2 iz + 1, and the last one any
+    // sliver of a slab beyond: the same voxel as BinAt(z, voxelsZ).
+    const int iz = std::min(s >> 1, lastZ_);
+    firstSlab_ = steps_ == 1 ? s : firstSlab_;
+    AddVoxelShare(VoxelIndex(ix, iy, iz), share);
+    // The slabs' and the axis column's shares, by slab: a slab enters the
+    // list once a photon, so the list (with a place to spare, written and
+    // not counted) never outgrows the slabs. No branches: a new slab and
+    // the column are hard to foretell.
+    SlabShare& slabShare = photonSlab_[static_cast<std::size_t>(s)];
+    touchedSlabs_[static_cast<std::size_t>(touchedSlabCount_)] = s;
+    touchedSlabCount_ += slabShare.slab == 0;
+    slabShare.slab += share;
+    const bool inColumn = (static_cast<unsigned>(ix - axisLowX) <= static_cast<unsigned>(axisHighX - axisLowX)) &
+                          (static_cast<unsigned>(iy - axisLowY) <= static_cast<unsigned>(axisHighY - axisLowY));
+    slabShare.axis += inColumn ? share : 0;
+  }
+  void AddVoxelShare(int voxel, std::uint64_t units) {
+    // As for the slabs; the list has room for one more at every call.
+    std::uint64_t& voxelUnits = photonVoxel_[static_cast<std::size_t>(voxel)];
+    touchedVoxels_[static_cast<std::size_t>(touchedVoxelCount_)] = voxel;
+    touchedVoxelCount_ += voxelUnits == 0;
+    voxelUnits += units;
+    if (touchedVoxelCount_ == static_cast<int>(touchedVoxels_.size())) GrowVoxelShares();
+  }
+  void GrowVoxelShares();
+  void ForgetShares();
   double imparted_ = 0;
   std::uint64_t keptUnits_ = 0;  // the running imparted energy, rounded
   int steps_ = 0;
   double firstKeV_ = 0;  // what the first interaction leaves
-  int voxelNow_ = 0, slabNow_ = 0, axisNow_ = -1, firstSlab_ = 0;
-  std::vector<Share> voxelShares_, slabShares_, axisShares_;  // axis: by slab, within the column
+  double x_ = 0, y_ = 0, z_ = 0;  // the last step
+  int firstSlab_ = 0;             // read only when the first interaction left something
+  double lastX_ = 0, lastY_ = 0, lastSlab_ = 0;  // the last bins, as BinAtMost takes them
+  int lastZ_ = 0;
+  // By voxel and by slab: the photon's share so far (and by slab within
+  // the axis column); the voxels and slabs it touched, in their order.
+  std::vector<std::uint64_t> photonVoxel_;
+  std::vector<int> touchedVoxels_;  // the first touchedVoxelCount_ in use
+  int touchedVoxelCount_ = 0;
+  struct SlabShare {
+    std::uint64_t slab, axis;
+  };
+  std::vector<SlabShare> photonSlab_;
+  std::vector<int> touchedSlabs_;
+  int touchedSlabCount_ = 0;
 };
 
 }  // namespace quentra

@@ -25,7 +25,7 @@ import numpy as np
 
 from . import _core
 
-__all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "ExitImage", "Estimate", "TubeSettings", "Geometry",
+__all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "ExitImage", "DoseGrid", "Estimate", "TubeSettings", "Geometry",
            "InputError", "DataFileError", "TRACK_DTYPE", "EXIT_SPECTRUM_DTYPE", "DEPTH_DOSE_DTYPE",
            "EXIT_SPECTRUM_ERROR_DTYPE", "BIN_ENERGIES_KEV",
            "__version__"]
@@ -210,6 +210,44 @@ def _exit_image(planes: np.ndarray) -> ExitImage:
 
 
 @dataclass(frozen=True, repr=False)
+class DoseGrid:
+    """What the photons imparted in the whole phantom, voxel by voxel, per incident photon.
+
+    Every array but x_cm, y_cm and z_cm is float64 of shape (len(z_cm),
+    len(y_cm), len(x_cm)), indexed [z, y, x].
+
+    Attributes:
+        x_cm, y_cm, z_cm: the voxels' centres in cm, 1 cm voxels with x and
+            y from the phantom's side faces (centred on the beam's axis) and
+            z from the entrance face; the last voxel along an axis may be
+            cut short by the face, and its centre is that of what is left.
+        energy_keV: the energy imparted in the voxel, keV per incident
+            photon, where the photons interacted (no electron is followed,
+            no fluorescence); the voxels add up to
+            energy_imparted_per_photon_keV.
+        energy_standard_error: its standard error.
+        dose_pGy: the absorbed dose per incident photon, pGy: energy_keV
+            over the mass of the voxel's own volume (tissue of 1.00 g/cm^3).
+        dose_standard_error: its standard error.
+    """
+    x_cm: np.ndarray
+    y_cm: np.ndarray
+    z_cm: np.ndarray
+    energy_keV: np.ndarray
+    energy_standard_error: np.ndarray
+    dose_pGy: np.ndarray
+    dose_standard_error: np.ndarray
+
+    def __repr__(self) -> str:
+        return f"DoseGrid({len(self.x_cm)} x {len(self.y_cm)} x {len(self.z_cm)} voxels)"
+
+
+def _dose_grid(raw: dict) -> DoseGrid:
+    voxels = raw["voxels"]
+    return DoseGrid(raw["x_cm"], raw["y_cm"], raw["z_cm"], *(voxels[k].copy() for k in range(4)))
+
+
+@dataclass(frozen=True, repr=False)
 class RunResult:
     """What ``quentra-sim run`` reports, with its histogram, exit spectrum and tracks.
 
@@ -303,6 +341,9 @@ class RunResult:
             photon interacts: no electron is followed, no fluorescence.
         exit_image: for a run with exit_image=True, an ExitImage of the exit
             face in 0.5 cm pixels (else None).
+        dose_grid: for a run with dose=True or exit_image=True, a DoseGrid
+            of the energy imparted and the absorbed dose per incident photon
+            in 1 cm voxels over the whole phantom, [z, y, x] (else None).
     """
     incident: int
     transmitted: int
@@ -332,6 +373,7 @@ class RunResult:
     geometry: Geometry
     depth_dose: Optional[np.ndarray] = None
     exit_image: Optional[ExitImage] = None
+    dose_grid: Optional[DoseGrid] = None
 
     @property
     def exit_primary(self) -> int:
@@ -521,7 +563,8 @@ class Tables:
         reached. tracks records every track point (one
         thread only). dose=True tallies the energy imparted by depth and
         gives the result's depth_dose; exit_image=True, the picture at the
-        exit face (the result's exit_image). Either one tallies both; a run
+        exit face (the result's exit_image). Either one tallies both and gives
+        the result's dose_grid, the voxels over the whole phantom; a run
         without them runs as before. progress(done, total) is called now and then from this
         thread with the photons done and the run's, and at the end with
         done = total; an exception from it ends the run. The run lets other
@@ -582,6 +625,7 @@ class Tables:
         depth_rows = image = None
         depth_table = raw.pop("depth_dose", None)
         image_planes = raw.pop("exit_image", None)
+        grid = raw.pop("dose_grid", None)
         if dose:
             depth_rows = np.empty(len(depth_table), dtype=DEPTH_DOSE_DTYPE)
             for j, name in enumerate(DEPTH_DOSE_DTYPE.names):
@@ -590,4 +634,5 @@ class Tables:
             image = _exit_image(image_planes)
         return RunResult(**raw, exit_spectrum=exit_spectrum, exit_spectrum_standard_error=exit_errors,
                          figures=figures, tracks=track_rows, settings=settings, geometry=geometry,
-                         depth_dose=depth_rows, exit_image=image)
+                         depth_dose=depth_rows, exit_image=image,
+                         dose_grid=None if grid is None else _dose_grid(grid))

@@ -272,7 +272,7 @@ def test_the_voltage_cap_shows_in_the_settings_used(tables, kv, used):
     assert np.array_equal(spectrum.relative, tables.spectrum(used, inherent=1.5, al=2, cu=0.1).relative)
 
 
-@pytest.mark.parametrize("name", ["RunResult", "BeamQuality", "Spectrum", "TubeSettings", "ExitImage"])
+@pytest.mark.parametrize("name", ["RunResult", "BeamQuality", "Spectrum", "TubeSettings", "ExitImage", "DoseGrid"])
 def test_every_field_is_documented_where_help_shows_it(name):
     import dataclasses
     import pydoc
@@ -318,3 +318,50 @@ def test_scatter_behind_the_field_centre_rises_with_field_size_and_thickness(tab
                                                         **{key: k})) for k in sizes]
         for (low, low_se), (high, high_se) in zip(ratios, ratios[1:]):
             assert high - low > 2 * math.hypot(low_se, high_se), (key, ratios)
+
+
+def test_the_dose_grid_adds_up_to_the_imparted_energy_and_to_the_slabs(tables):
+    result = tables.run(20000, seed=3, threads=2, dose=True)
+    grid = result.dose_grid
+    assert grid.energy_keV.shape == grid.dose_standard_error.shape == (20, 30, 30)
+    assert np.allclose(grid.x_cm, np.arange(-14.5, 15)) and np.allclose(grid.z_cm, np.arange(0.5, 20))
+    assert grid.energy_keV.sum() == pytest.approx(result.energy_imparted_per_photon_keV, rel=1e-12, abs=1e-6)
+    # Each 1 cm layer of voxels holds two 0.5 cm slabs.
+    slabs = result.depth_dose["energy_keV"]
+    assert np.allclose(slabs[0::2] + slabs[1::2], grid.energy_keV.sum(axis=(1, 2)), rtol=1e-12, atol=0)
+    # The beam's axis runs between the four central columns of voxels.
+    assert (grid.energy_keV[:10, 14:16, 14:16] > 0).all() and (grid.energy_standard_error[:10, 14:16, 14:16] > 0).all()
+    # Either request tallies it; a run with neither has none.
+    image_only = tables.run(20000, seed=3, exit_image=True).dose_grid
+    assert np.array_equal(image_only.energy_keV, grid.energy_keV)
+    assert tables.run(100, seed=3).dose_grid is None
+
+
+@pytest.mark.parametrize("phantom, thickness, field, x, y, z", [
+    # Voxels cut short by the faces in y and z, whole ones in x; the field covers the entrance face.
+    ((10, 7.5), 3.3, (10, 7.5), np.arange(-4.5, 5), [*np.arange(-3.25, 3), 3.5], [0.5, 1.5, 2.5, 3.15]),
+    # A phantom thinner and narrower than one voxel: a single cut-short voxel across.
+    ((0.6, 2), 0.25, (0.6, 2), [0.0], [-0.5, 0.5], [0.125]),
+])
+def test_the_dose_grid_s_cut_short_voxels_have_their_true_centres_and_volumes(tables, phantom, thickness, field,
+                                                                               x, y, z):
+    grid = tables.run(20000, seed=5, phantom=phantom, thickness=thickness, field=field, dose=True).dose_grid
+    assert grid.energy_keV.shape == (len(z), len(y), len(x))
+    for got, expected in ((grid.x_cm, x), (grid.y_cm, y), (grid.z_cm, z)):
+        assert np.allclose(got, expected, rtol=0, atol=1e-12), got
+
+    def widths(centres, low):
+        # Each voxel runs from the last one's end to twice its centre beyond.
+        edges = [low]
+        for c in centres:
+            edges.append(2 * c - edges[-1])
+        return np.diff(edges)
+
+    volume = (widths(grid.z_cm, 0)[:, None, None] * widths(grid.y_cm, -phantom[1] / 2)[None, :, None]
+              * widths(grid.x_cm, -phantom[0] / 2)[None, None, :])
+    pgy_per_kev = 1.602176634e-16 / (volume * 1.00e-3) * 1e12
+    assert np.allclose(grid.dose_pGy, grid.energy_keV * pgy_per_kev, rtol=1e-12, atol=0)
+    assert np.allclose(grid.dose_standard_error, grid.energy_standard_error * pgy_per_kev, rtol=1e-12, atol=0)
+    # The corner voxel, cut short every way it can be, took up energy: its dose is not a whole voxel's.
+    assert grid.energy_keV[-1, -1, -1] > 0
+    assert grid.dose_pGy[-1, -1, -1] != pytest.approx(grid.energy_keV[-1, -1, -1] * 1.602176634e-16 / 1e-3 * 1e12)

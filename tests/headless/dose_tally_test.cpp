@@ -94,6 +94,58 @@ TEST(DoseTally, APhotonsDepositsAddUpToItsRoundedTotalWhereverTheyFall) {
   EXPECT_EQ(t.incident, 3);
 }
 
+// A deposit lands in the voxel, slab and column of its own point whatever
+// the thickness: the last voxel layer takes a sliver of a slab beyond its
+// two (3.0007 cm holds 7 slabs but 3 layers), and out-of-range points fall
+// in the bins beside them.
+TEST(DoseTally, ADepositFallsInTheBinsOfItsPoint) {
+  for (const double thickness : {20.0, 20.2, 3.3, 3.0007, 2.5008, 1.0007, 0.3, 0.01})
+    for (const double z : {0.0, 0.25, 0.5, 0.9999, 1.0, 1.5, 2.9999, 3.0, 3.0003, 19.99, 20.1})
+      for (const double x : {0.2, 5.0}) {
+        if (z > thickness) continue;
+        Geometry g;
+        g.thickness = thickness;
+        DoseTally t(g);
+        t.StartPhoton();
+        t.Step(x, -0.2, z);
+        t.Imparted(10.0);
+        t.EndPhoton();
+        const std::uint64_t units = ScatterTally::CoarseUnits(10.0);
+        const int ix = DoseTally::BinOf(x, -15, 1, t.voxelsX), iy = DoseTally::BinOf(-0.2, -15, 1, t.voxelsY);
+        const int iz = DoseTally::BinOf(z, 0, 1, t.voxelsZ), s = DoseTally::BinOf(z, 0, 0.5, t.slabs);
+        const std::string where = "thickness " + std::to_string(thickness) + ", x " + std::to_string(x) + ", z " +
+                                  std::to_string(z);
+        EXPECT_EQ(t.voxel[t.VoxelIndex(ix, iy, iz)].sum, units) << where;
+        EXPECT_EQ(t.GridUnits(), units) << where;
+        EXPECT_EQ(t.slab[s].sum, units) << where;
+        EXPECT_EQ(t.firstSlab[s].sum, units) << where;
+        EXPECT_EQ(Total(t.axisSlab), x < 1 ? units : 0) << where;
+        if (x < 1) {
+          EXPECT_EQ(t.axisSlab[s].sum, units) << where;
+        }
+      }
+  // A history cut off before its end leaves nothing to the next photon.
+  DoseTally t;
+  t.StartPhoton();
+  t.Step(0.2, 0.2, 0.7);
+  t.Imparted(5.0);
+  t.StartPhoton();
+  t.Step(0.2, 0.2, 0.7);
+  t.Imparted(10.0);
+  t.EndPhoton();
+  EXPECT_EQ(t.GridUnits(), ScatterTally::CoarseUnits(10.0));
+  EXPECT_EQ(Total(t.slab), ScatterTally::CoarseUnits(10.0));
+  EXPECT_EQ(Total(t.axisSlab), ScatterTally::CoarseUnits(10.0));
+  EXPECT_EQ(t.slab[1].squares, t.slab[1].sum * t.slab[1].sum);
+
+  // Bins of coordinates off the axis: below it, NaN and -0 in the first;
+  // at or beyond its end, in the last.
+  const double nan = std::nan("");
+  for (const auto& [f, bin] : std::vector<std::pair<double, int>>{
+           {-1, 0}, {-0.0, 0}, {nan, 0}, {0.5, 0}, {2.9999, 2}, {9.5, 9}, {10, 9}, {1e300, 9}, {HUGE_VAL, 9}})
+    EXPECT_EQ(DoseTally::BinAt(f, 10), bin) << f;
+}
+
 // The grid adds up to the interactions' imparted energy exactly, and the sums
 // are the same on any threads and over any split of the photons.
 TEST(DoseTally, TheGridBalancesTheImpartedEnergyAndSplitRunsAddUpExactly) {
