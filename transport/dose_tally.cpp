@@ -60,7 +60,8 @@ DoseTally::DoseTally(const Geometry& g) : geometry(g) {
 void DoseTally::GrowVoxelShares() { touchedVoxels_.resize(touchedVoxels_.size() * 2); }
 
 void DoseTally::ForgetShares() {
-  for (int i = 0; i < touchedVoxelCount_; ++i) photonVoxel_[static_cast<std::size_t>(touchedVoxels_[static_cast<std::size_t>(i)])] = 0;
+  for (int i = 0; i < touchedVoxelCount_; ++i)
+    photonVoxel_[static_cast<std::size_t>(touchedVoxels_[static_cast<std::size_t>(i)])] = 0;
   touchedVoxelCount_ = 0;
   for (int i = 0; i < touchedSlabCount_; ++i) {
     const auto s = static_cast<std::size_t>(touchedSlabs_[static_cast<std::size_t>(i)]);
@@ -108,7 +109,8 @@ void DoseTally::EndPhoton() {
   touchedSlabCount_ = 0;
   // The first interaction's own energy, rounded once (nothing to add when
   // it left none, or the photon never interacted).
-  if (const std::uint64_t units = CoarseUnits(firstKeV_); units != 0) add(firstSlab[static_cast<std::size_t>(firstSlab_)], units);
+  if (const std::uint64_t units = CoarseUnits(firstKeV_); units != 0)
+    add(firstSlab[static_cast<std::size_t>(firstSlab_)], units);
 }
 
 void DoseTally::Add(const DoseTally& o) {

@@ -176,9 +176,9 @@ struct DoseTally {
   double imparted_ = 0;
   std::uint64_t keptUnits_ = 0;  // the running imparted energy, rounded
   int steps_ = 0;
-  double firstKeV_ = 0;  // what the first interaction leaves
-  double x_ = 0, y_ = 0, z_ = 0;  // the last step
-  int firstSlab_ = 0;             // read only when the first interaction left something
+  double firstKeV_ = 0;                          // what the first interaction leaves
+  double x_ = 0, y_ = 0, z_ = 0;                 // the last step
+  int firstSlab_ = 0;                            // read only when the first interaction left something
   double lastX_ = 0, lastY_ = 0, lastSlab_ = 0;  // the last bins, as BinAtMost takes them
   int lastZ_ = 0;
   // By voxel and by slab: the photon's share so far (and by slab within

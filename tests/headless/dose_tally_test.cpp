@@ -113,8 +113,8 @@ TEST(DoseTally, ADepositFallsInTheBinsOfItsPoint) {
         const std::uint64_t units = ScatterTally::CoarseUnits(10.0);
         const int ix = DoseTally::BinOf(x, -15, 1, t.voxelsX), iy = DoseTally::BinOf(-0.2, -15, 1, t.voxelsY);
         const int iz = DoseTally::BinOf(z, 0, 1, t.voxelsZ), s = DoseTally::BinOf(z, 0, 0.5, t.slabs);
-        const std::string where = "thickness " + std::to_string(thickness) + ", x " + std::to_string(x) + ", z " +
-                                  std::to_string(z);
+        const std::string where =
+            "thickness " + std::to_string(thickness) + ", x " + std::to_string(x) + ", z " + std::to_string(z);
         EXPECT_EQ(t.voxel[t.VoxelIndex(ix, iy, iz)].sum, units) << where;
         EXPECT_EQ(t.GridUnits(), units) << where;
         EXPECT_EQ(t.slab[s].sum, units) << where;
