@@ -137,6 +137,7 @@ struct DoseTally {
   // instruction: the same number for anything below 2^63 units.
   static std::uint64_t CoarseUnits(double keV) {
     QUENTRA_EXPECT(keV >= 0 && keV * ScatterTally::kCoarseUnitsPerKeV < 0x1p32);
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): ScatterTally's rounding, kept
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(keV * ScatterTally::kCoarseUnitsPerKeV + 0.5));
   }
   void Deposit(std::uint64_t share) {
