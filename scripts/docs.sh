@@ -10,6 +10,6 @@ if [ ! -d "$build/python/quentra" ]; then
   [ "$build" = build ] || { echo "scripts/docs.sh: no Python module in $build/python; build it first" >&2; exit 1; }
   scripts/build.sh
 fi
-PYTHONPATH="$PWD/$build/python" /usr/bin/python3 -m sphinx -W --keep-going -q -b html \
+PYTHONPATH="$PWD/$build/python" /usr/bin/python3 -m sphinx -E -W --keep-going -q -b html \
   -d "$build/docs-doctrees" docs "$build/docs-html"
 echo "The guide: $PWD/$build/docs-html/index.html"
