@@ -9,9 +9,9 @@ extensions = ["myst_parser", "sphinx.ext.autodoc", "sphinx.ext.napoleon"]
 source_suffix = {".md": "markdown", ".rst": "restructuredtext"}
 root_doc = "index"
 
-# The manual pages are troff, the Python example and the lessons' figure
-# script are programs, and build outputs may lie beside the sources.
-exclude_patterns = ["man", "examples", "_build", "**/figures/*.py", "copyright"]
+# The manual pages are troff and the examples programs; a build run by hand
+# inside docs/ must not become pages either.
+exclude_patterns = ["man", "examples", "_build"]
 
 # Anchors for the guide's links to sections of another page.
 myst_heading_anchors = 3
