@@ -24,6 +24,8 @@ packages=(
   python3-pytest python3-matplotlib     # its tests, docs/examples/beam_quality.py and docs/lessons/make_figures.py
   clang-format                          # scripts/format.sh
   clang-tidy                            # scripts/tidy.sh
+  python3-sphinx                        # the user guide's HTML (scripts/docs.sh, the docs_build test)
+  python3-myst-parser                   # Sphinx reads the guide's Markdown pages through it
   ccache                                # a second build of the same sources from the cache (costs a first build nothing)
 )
 
