@@ -1,4 +1,6 @@
 """Named tables, pandas frames, quality over arrays and the filtration for an HVL."""
+import dataclasses
+import re
 import subprocess
 import sys
 
@@ -196,3 +198,13 @@ def test_filtration_for_the_unfiltered_hvl_is_none(tables):
 def test_filtration_for_hvl_refuses(tables, arguments, message):
     with pytest.raises(quentra.InputError, match=message):
         tables.filtration_for_hvl(*arguments)
+
+
+@pytest.mark.parametrize("kind", [quentra.Spectrum, quentra.BeamQuality, quentra.TubeSettings, quentra.RunResult,
+                                  quentra.ExitImage, quentra.DoseGrid, quentra.Geometry, quentra.Estimate])
+def test_help_documents_every_field(kind):
+    fields = kind._fields if hasattr(kind, "_fields") else [field.name for field in dataclasses.fields(kind)]
+    attributes = kind.__doc__.split("Attributes:", 1)[1]
+    listed = set(re.findall(r"^        (\w+(?:, \w+)*):", attributes, re.MULTILINE))
+    named = {name for entry in listed for name in entry.split(", ")}
+    assert set(fields) <= named, set(fields) - named
