@@ -677,7 +677,9 @@ def _is_single(value) -> bool:
 
 
 def _setting_array(name: str, value) -> np.ndarray:
-    """A setting over an array: numbers only, as the numbers a single call takes."""
+    """A setting over an array: numbers only, as the numbers a single call takes; a single text stays one."""
+    if isinstance(value, (str, bytes)):
+        return np.array(value, dtype=object)
     try:
         array = np.asarray(value)
     except ValueError:
@@ -777,7 +779,7 @@ class Tables:
         columns = {name: np.empty(grid.shape) for name in QUALITY_COLUMNS}
         for settings in grid:
             index = np.unravel_index(grid.index - 1, grid.shape)
-            row = [value.item() for value in settings]
+            row = [value.item() if isinstance(value, np.generic) else value for value in settings]
             try:
                 quality = self.quality(*row)
             except InputError as error:

@@ -130,6 +130,7 @@ def assert_rows_are_single_calls(tables, table, kv, inherent, al, cu):
     (np.array([60, 90, 120])[:, None], 2.5, [0, 1.5, 4.25], 0),  # a grid: voltage against aluminium
     (100, [1, 2.5, 4], 0, np.array([[0], [0.1]])),               # inherent against copper
     ([70], 2.5, 2, 0),                                           # one row
+    ([70, 90], "3 mm", "2", 0),                                  # texts beside an array, read as alone
 ])
 def test_quality_over_arrays_matches_the_single_calls(tables, kv, inherent, al, cu):
     table = tables.quality(kv, inherent, al, cu)
