@@ -22,6 +22,7 @@ packages=(
   librandom123-dev                      # the counter-based generator of physics-grade seeded runs
   python3-dev pybind11-dev python3-pybind11 python3-numpy  # the Python module
   python3-pytest python3-matplotlib     # its tests, docs/examples/beam_quality.py and docs/lessons/make_figures.py
+  python3-pandas                        # the tables' to_pandas() and its tests
   clang-format                          # scripts/format.sh
   clang-tidy                            # scripts/tidy.sh
   python3-sphinx                        # the user guide's HTML (scripts/docs.sh, the docs_build test)

@@ -19,6 +19,7 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
 import quentra  # noqa: E402
+import quentra.plot  # noqa: E402
 
 KV = 80
 FILTERS = [  # (label, added aluminium mm, copper mm, colour in both panels)
@@ -43,26 +44,22 @@ def main():
         spectrum = tables.spectrum(KV, al=al, cu=cu)
         q = tables.quality(KV, al=al, cu=cu)
         print(f"{label}: {q.hvl1_mm_al:.4f}, {q.hvl1_mm_cu:.4f}, {q.mean_energy_number_keV:.4f}")
-        left.plot(spectrum.energy_keV, 100 * spectrum.relative / spectrum.relative.sum(), color=colour,
-                  label=f"{label}\nHVL {q.hvl1_mm_al:.2f} mm Al, mean {q.mean_energy_number_keV:.1f} keV")
-    left.set(title=f"Tube spectra at {KV} kV", xlabel="photon energy (keV)",
-             ylabel="photons per 0.5 keV bin (% of the beam)", xlim=(0, KV + 2), ylim=(0, None))
+        quentra.plot.spectrum(left, spectrum, q, label=label, color=colour)
+    left.set(title=f"Tube spectra at {KV} kV", xlim=(0, KV + 2), ylim=(0, None))
     left.legend(fontsize="small", loc="upper left")
     left.grid(alpha=0.3)
 
     print(f"tube voltage (kV), scatter-to-primary ratio at the exit face ± its standard error "
           f"({photons} photons each)")
     for label, al, cu, colour in FILTERS[::2]:
-        used, ratios, errors = [], [], []
+        used, ratios = [], []
         for kv in VOLTAGES:
             result = tables.run(photons, kv=kv, al=al, cu=cu, seed=SEED, threads=THREADS)
             # 150 kV is computed as 149.5 kV, the highest the model takes.
             used.append(result.settings.kv)
-            ratio = result.figures["exit_scatter_to_primary"]
-            ratios.append(ratio.value)
-            errors.append(ratio.standard_error)
-        print(f"{label}: " + ", ".join(f"{kv:g} {r:.3f}±{e:.3f}" for kv, r, e in zip(used, ratios, errors)))
-        right.errorbar(used, ratios, yerr=errors, fmt="o-", capsize=3, color=colour, label=label)
+            ratios.append(result.figures["exit_scatter_to_primary"])
+        print(f"{label}: " + ", ".join(f"{kv:g} {r.value:.3f}±{r.standard_error:.3f}" for kv, r in zip(used, ratios)))
+        quentra.plot.errorbar(right, used, ratios, color=colour, label=label)
     right.set(title=f"Scatter behind the phantom ({photons:,} photons a point)", xlabel="tube voltage (kV)",
               ylabel="scattered / primary photons at the exit face (± 1 s.e.)")
     right.legend(fontsize="small")

@@ -15,6 +15,7 @@ is computed as 149.5 kV; each result's ``settings`` gives the numbers used.
 """
 from __future__ import annotations
 
+import dataclasses
 import math
 import numbers
 import os
@@ -57,14 +58,17 @@ EXIT_SPECTRUM_ERROR_DTYPE = np.dtype([(name, np.float64) for name in EXIT_SPECTR
 
 
 class Estimate(NamedTuple):
-    """A figure of a run and its standard error.
+    """A figure of a run and its standard error, both in the figure's unit.
 
-    value: an int for a count, else a float; inf for a ratio with nothing
-        below the line, nan for 0/0 (the tool prints "inf", "undefined").
-    standard_error: from the run's per-photon sums, with the sample
-        variance: for a count, the number of photons times the error of its
-        mean per photon; for a ratio, by the delta method. nan where the sums
-        give none (fewer than two photons, a ratio with no value).
+    Attributes:
+        value: an int for a count (photons), else a float (keV per incident
+            photon, or a ratio without unit); inf for a ratio with nothing
+            below the line, nan for 0/0 (the tool prints "inf", "undefined").
+        standard_error: from the run's per-photon sums, with the sample
+            variance: for a count, the number of photons times the error of
+            its mean per photon; for a ratio, by the delta method. nan where
+            the sums give none (fewer than two photons, a ratio with no
+            value).
     """
     value: float
     standard_error: float
@@ -76,11 +80,17 @@ _MAX_SEED = 18446744073709551615
 class Geometry(NamedTuple):
     """The geometry a run's photons followed, in cm.
 
-    The field at the phantom's entrance face (field_width_cm along x,
-    field_height_cm along y), the focus on the beam axis
-    focus_surface_distance_cm above that face, and the phantom's lateral
-    size and thickness along the beam. The desktop program's is a 20 x 20
-    field 80 cm from the focus on a 30 x 30 x 20 phantom.
+    The desktop program's is a 20 x 20 cm field 80 cm from the focus on a
+    30 x 30 x 20 cm phantom.
+
+    Attributes:
+        field_width_cm, field_height_cm: the field at the phantom's entrance
+            face along x and along y, cm.
+        focus_surface_distance_cm: the focus's distance above that face, on
+            the beam's axis, cm.
+        phantom_width_cm, phantom_height_cm: the phantom's lateral size
+            along x and along y, cm.
+        thickness_cm: the phantom's thickness along the beam, cm.
     """
     field_width_cm: float
     field_height_cm: float
@@ -88,6 +98,96 @@ class Geometry(NamedTuple):
     phantom_width_cm: float
     phantom_height_cm: float
     thickness_cm: float
+
+
+def _pandas():
+    """pandas, imported only when a table is asked for as a DataFrame."""
+    try:
+        import pandas
+    except ImportError as error:
+        raise ImportError("to_pandas() needs pandas, which is not installed "
+                          "(the Debian package python3-pandas, or pip install pandas)") from error
+    return pandas
+
+
+class Table:
+    """Named columns of one shape: a row per energy bin, depth, pixel, voxel or tube setting.
+
+    ``table["energy_keV"]`` and ``table.energy_keV`` both give a column, a
+    read-only numpy array; each column's name carries its unit (``_keV``,
+    ``_cm``, ``_pGy``, ``_mm_al``), and a count's standard error is the
+    column of the same name ending in ``_standard_error``. ``len(table)``
+    is the number of rows.
+
+    Attributes:
+        names: the columns' names, in order, a tuple of str.
+        shape: the shape of every column: (rows,) for a result's table, the
+            broadcast shape of the settings for a quality table.
+    """
+
+    def __init__(self, columns: dict):
+        arrays = {}
+        for name, values in columns.items():
+            column = np.array(values)
+            column.setflags(write=False)
+            arrays[name] = column
+        shapes = {column.shape for column in arrays.values()}
+        if len(shapes) > 1:
+            raise ValueError(f"a table's columns have one shape, not {sorted(shapes)}")
+        object.__setattr__(self, "_columns", arrays)
+        object.__setattr__(self, "names", tuple(arrays))
+        object.__setattr__(self, "shape", shapes.pop() if shapes else (0,))
+
+    def __getitem__(self, name: str) -> np.ndarray:
+        try:
+            return self._columns[name]
+        except (KeyError, TypeError):
+            raise KeyError(f"no column {name!r}; the columns are {', '.join(self.names)}") from None
+
+    def __getattr__(self, name: str) -> np.ndarray:
+        columns = self.__dict__.get("_columns", {})
+        if name in columns:
+            return columns[name]
+        raise AttributeError(f"'Table' has no attribute or column {name!r}")
+
+    def __setattr__(self, name, value):
+        raise AttributeError("a Table cannot be changed")
+
+    def __dir__(self):
+        return [*super().__dir__(), *self.names]
+
+    def __contains__(self, name) -> bool:
+        return name in self._columns
+
+    def __len__(self) -> int:
+        return math.prod(self.shape)
+
+    def __repr__(self) -> str:
+        shape = " x ".join(map(str, self.shape)) or "1"
+        return f"<quentra.Table {shape} rows: {', '.join(self.names)}>"
+
+    def to_numpy(self) -> np.ndarray:
+        """The table as a numpy structured array of the table's shape, a field per column."""
+        rows = np.empty(self.shape, dtype=[(name, self._columns[name].dtype) for name in self.names])
+        for name in self.names:
+            rows[name] = self._columns[name]
+        return rows
+
+    def to_pandas(self):
+        """The table as a pandas DataFrame, a column per column and a row per row.
+
+        A quality table over a grid of settings gives its rows in numpy's
+        order (the last axis fastest), each with its settings. pandas is
+        imported here, never by ``import quentra``.
+
+        Raises:
+            ImportError: pandas is not installed (python3-pandas).
+        """
+        pandas = _pandas()
+        return pandas.DataFrame({name: self._columns[name].reshape(-1) for name in self.names})
+
+
+__all__ += ["Table"]
 
 
 @dataclass(frozen=True)
@@ -133,6 +233,14 @@ class Spectrum:
     def __iter__(self):
         return iter((self.energy_keV, self.relative, self.cumulative))
 
+    def table(self) -> Table:
+        """The spectrum as a Table: energy_keV, relative and cumulative, a row per bin."""
+        return Table({"energy_keV": self.energy_keV, "relative": self.relative, "cumulative": self.cumulative})
+
+    def to_pandas(self):
+        """The spectrum's table() as a pandas DataFrame (needs python3-pandas)."""
+        return self.table().to_pandas()
+
     def __repr__(self):
         top = f"{self.energy_keV[-1]:g}" if len(self.energy_keV) else "-"
         return f"<quentra.Spectrum {self.settings._text()}: {len(self.energy_keV)} bins, 1 to {top} keV>"
@@ -161,10 +269,25 @@ class BeamQuality:
     homogeneity_cu: float
     settings: TubeSettings
 
+    def table(self) -> Table:
+        """The figures as a one-row Table: the settings (kv, inherent, al, cu) and then each figure."""
+        settings = dataclasses.asdict(self.settings)
+        return Table({name: [settings[name] if name in settings else getattr(self, name)]
+                      for name in QUALITY_COLUMNS})
+
+    def to_pandas(self):
+        """The figures' table() as a one-row pandas DataFrame (needs python3-pandas)."""
+        return self.table().to_pandas()
+
     def __repr__(self):
         return (f"<quentra.BeamQuality {self.settings._text()}: HVL1 {self.hvl1_mm_al:.4g} mm Al, "
                 f"{self.hvl1_mm_cu:.4g} mm Cu, mean energy {self.mean_energy_number_keV:.4g} keV>")
 
+
+# The columns of a quality table: the tube settings used, then the figures.
+QUALITY_COLUMNS = ("kv", "inherent", "al", "cu", *(field.name for field in dataclasses.fields(BeamQuality)
+                                                  if field.name != "settings"))
+__all__ += ["QUALITY_COLUMNS"]
 
 DEPTH_DOSE_DTYPE = np.dtype([(name, np.float64) for name in (
     "depth_cm", "energy_keV", "energy_standard_error", "first_interaction_keV",
@@ -200,6 +323,22 @@ class ExitImage:
     primary_energy_standard_error: np.ndarray
     scattered_energy_keV: np.ndarray
     scattered_energy_standard_error: np.ndarray
+
+    def table(self) -> Table:
+        """The picture in long form: a row per pixel, y outer and x inner.
+
+        The columns are x_cm and y_cm (the pixel's centre) and then every
+        plane by its attribute's name: primary, primary_standard_error,
+        scattered, ..., scattered_energy_standard_error.
+        """
+        x, y = np.meshgrid(self.x_cm, self.y_cm)
+        return Table({"x_cm": x.reshape(-1), "y_cm": y.reshape(-1),
+                      **{field.name: getattr(self, field.name).reshape(-1)
+                         for field in dataclasses.fields(self)[2:]}})
+
+    def to_pandas(self):
+        """The picture's long-form table() as a pandas DataFrame (needs python3-pandas)."""
+        return self.table().to_pandas()
 
     def __repr__(self) -> str:
         return f"ExitImage({len(self.x_cm)} x {len(self.y_cm)} pixels, {int(self.primary.sum())} primary)"
@@ -237,6 +376,21 @@ class DoseGrid:
     energy_standard_error: np.ndarray
     dose_pGy: np.ndarray
     dose_standard_error: np.ndarray
+
+    def table(self) -> Table:
+        """The grid in long form: a row per voxel, z outer, then y, then x.
+
+        The columns are x_cm, y_cm and z_cm (the voxel's centre) and then
+        energy_keV, energy_standard_error, dose_pGy and dose_standard_error.
+        """
+        z, y, x = np.meshgrid(self.z_cm, self.y_cm, self.x_cm, indexing="ij")
+        return Table({"x_cm": x.reshape(-1), "y_cm": y.reshape(-1), "z_cm": z.reshape(-1),
+                      **{field.name: getattr(self, field.name).reshape(-1)
+                         for field in dataclasses.fields(self)[3:]}})
+
+    def to_pandas(self):
+        """The grid's long-form table() as a pandas DataFrame (needs python3-pandas)."""
+        return self.table().to_pandas()
 
     def __repr__(self) -> str:
         return f"DoseGrid({len(self.x_cm)} x {len(self.y_cm)} x {len(self.z_cm)} voxels)"
@@ -385,6 +539,42 @@ class RunResult:
         """The five counters of the main window, by name."""
         return {name: getattr(self, name) for name in _core.counter_names}
 
+    def spectrum_table(self) -> Table:
+        """The histogram and the exit spectrum side by side, a row per 0.5 keV bin.
+
+        The columns are energy_keV (the bin's energy, BIN_ENERGIES_KEV),
+        incident (the histogram: photons sent in at that energy), then
+        exit_primary, exit_single_incoherent, exit_single_coherent and
+        exit_multiple (the exit spectrum's columns: photons that left
+        through the exit face at that energy), each count followed by its
+        standard error (``incident_standard_error``, ...).
+        """
+        columns = {"energy_keV": BIN_ENERGIES_KEV, "incident": self.histogram,
+                   "incident_standard_error": self.histogram_standard_error}
+        for name in EXIT_SPECTRUM_DTYPE.names:
+            columns["exit_" + name] = self.exit_spectrum[name]
+            columns[f"exit_{name}_standard_error"] = self.exit_spectrum_standard_error[name]
+        return Table(columns)
+
+    def figures_table(self) -> Table:
+        """The figures, a row each in the tool's order: figure (the name), value and standard_error.
+
+        The value and its error are floats, in the figure's unit (photons,
+        keV per incident photon, or a ratio).
+        """
+        return Table({"figure": list(self.figures), "value": [float(f.value) for f in self.figures.values()],
+                      "standard_error": [float(f.standard_error) for f in self.figures.values()]})
+
+    def depth_dose_table(self) -> Table:
+        """The depth_dose rows as a Table, its columns by the same names.
+
+        Raises:
+            InputError: the run tallied no dose (it was not run with dose=True).
+        """
+        if self.depth_dose is None:
+            raise InputError("this run tallied no depth dose: run it with dose=True")
+        return Table({name: self.depth_dose[name] for name in DEPTH_DOSE_DTYPE.names})
+
     def __repr__(self):
         if self.seed is None:
             seed = f"program's generator, clock {self.clock}"
@@ -481,6 +671,36 @@ def _tube(kv, inherent, al, cu):
                            _entry_text("cu", cu))
 
 
+def _is_single(value) -> bool:
+    """Whether a setting is one value (a number or a text) rather than an array of them."""
+    return isinstance(value, (str, bytes, numbers.Number))
+
+
+def _setting_array(name: str, value) -> np.ndarray:
+    """A setting over an array: numbers only, as the numbers a single call takes; a single text stays one."""
+    if isinstance(value, (str, bytes)):
+        return np.array(value, dtype=object)
+    try:
+        array = np.asarray(value)
+    except ValueError:
+        raise InputError(f"{name} wants a number or an array of numbers, not a ragged {_type_name(value)}") from None
+    if array.dtype.kind not in "iuf":
+        raise TypeError(f"{name} wants a number or an array of numbers, not {_type_name(value)}"
+                        + (f" of {array.dtype}" if array.dtype.kind != "O" else ""))
+    return array
+
+
+def _positive(name: str, value) -> float:
+    if isinstance(value, bool) or not isinstance(value, numbers.Real) or not 0 < float(value) < math.inf:
+        raise InputError(f"{name} wants a positive finite number, not {_shown(value)}")
+    return float(value)
+
+
+# The most aluminium filtration_for_hvl adds, mm: past this the beam is no
+# teaching quality, and the HVL1 gains little more.
+_MOST_ADDED_AL_MM = 100.0
+
+
 def _settings(d: dict) -> TubeSettings:
     return TubeSettings(**d)
 
@@ -530,14 +750,95 @@ class Tables:
         energy, relative, cumulative, settings = _core.spectrum(self._data, _tube(kv, inherent, al, cu))
         return Spectrum(energy, relative, cumulative, _settings(settings))
 
-    def quality(self, kv=100, inherent=2.5, al=1, cu=0) -> BeamQuality:
+    def quality(self, kv=100, inherent=2.5, al=1, cu=0) -> BeamQuality | Table:
         """Mean energies, half-value layers and homogeneity of the spectrum (needs Air.dat).
 
         The settings as for spectrum(), with the same cap at 149.5 kV and
         the same refusals; a broken Air.dat raises DataFileError here.
+
+        Any setting may instead be an array (or a list) of numbers: the
+        settings are broadcast together as numpy broadcasts them, and the
+        result is a Table of that shape with the columns QUALITY_COLUMNS,
+        the settings used (kv after the cap) and then BeamQuality's
+        figures by the same names, each row equal to the single call with
+        that row's settings. So ``tables.quality(np.arange(50, 151, 10))``
+        gives HVL1 against voltage, and ``tables.quality(kv[:, None],
+        al=al[None, :])`` a grid. A setting that is refused raises
+        InputError naming its row.
         """
-        figures = _core.quality(self._data, _tube(kv, inherent, al, cu))
-        return BeamQuality(**{**figures, "settings": _settings(figures["settings"])})
+        if all(_is_single(value) for value in (kv, inherent, al, cu)):
+            figures = _core.quality(self._data, _tube(kv, inherent, al, cu))
+            return BeamQuality(**{**figures, "settings": _settings(figures["settings"])})
+        names = ("kv", "inherent", "al", "cu")
+        arrays = [_setting_array(name, value) for name, value in zip(names, (kv, inherent, al, cu))]
+        try:
+            grid = np.broadcast(*arrays)
+        except ValueError:
+            shapes = ", ".join(f"{name} {array.shape}" for name, array in zip(names, arrays))
+            raise InputError(f"the settings' shapes do not broadcast together: {shapes}") from None
+        columns = {name: np.empty(grid.shape) for name in QUALITY_COLUMNS}
+        for settings in grid:
+            index = np.unravel_index(grid.index - 1, grid.shape)
+            row = [value.item() if isinstance(value, np.generic) else value for value in settings]
+            try:
+                quality = self.quality(*row)
+            except InputError as error:
+                where = ", ".join(f"{name}={value!r}" for name, value in zip(names, row))
+                raise InputError(f"row {tuple(map(int, index))} ({where}): {error}") from None
+            for name, value in quality.table()._columns.items():
+                columns[name][index] = value[0]
+        return Table(columns)
+
+    def filtration_for_hvl(self, kv, hvl1_mm_al, inherent=2.5, cu=0, tolerance_mm: float = 1e-5) -> float:
+        """The added aluminium, mm, that gives the beam the first half-value layer hvl1_mm_al at kv.
+
+        This is how a standard radiation quality is set up: at its voltage,
+        aluminium is added until HVL1 reaches the quality's. Aluminium only
+        hardens the beam, so HVL1 grows with it: the answer is bracketed
+        between 0 and at most 100 mm of added aluminium and then found by
+        bisection to within tolerance_mm (mm Al) of where the HVL1 computed
+        by quality() crosses the target. kv, inherent and cu as for
+        quality().
+
+        Raises:
+            InputError: hvl1_mm_al or tolerance_mm is not a positive finite
+                number, the target is below the HVL1 with no added aluminium,
+                or beyond the HVL1 that 100 mm of added aluminium gives; or
+                a setting is refused as quality() refuses it.
+        """
+        target = _positive("hvl1_mm_al", hvl1_mm_al)
+        tolerance = _positive("tolerance_mm", tolerance_mm)
+
+        def hvl1(added):
+            return self.quality(kv, inherent, added, cu).hvl1_mm_al
+
+        def beam(added):
+            return self.quality(kv, inherent, added, cu).settings._text()
+
+        low, at_low = 0.0, hvl1(0.0)
+        if target <= at_low:
+            if target == at_low:
+                return 0.0
+            raise InputError(f"hvl1_mm_al {target:g} mm Al is below the beam's HVL1 with no added aluminium, "
+                             f"{at_low:.6g} mm Al (at {beam(0.0)}): aluminium only raises it")
+        high = 1.0
+        while True:
+            at_high = hvl1(high)
+            if at_high >= target:
+                break
+            if high >= _MOST_ADDED_AL_MM:
+                raise InputError(f"hvl1_mm_al {target:g} mm Al is beyond the HVL1 of {at_high:.6g} mm Al that "
+                                 f"{high:g} mm of added aluminium gives ({beam(high)}), the most tried")
+            low, high = high, min(2 * high, _MOST_ADDED_AL_MM)
+        while high - low > 2 * tolerance:
+            middle = 0.5 * (low + high)
+            if middle in (low, high):
+                break
+            if hvl1(middle) < target:
+                low = middle
+            else:
+                high = middle
+        return 0.5 * (low + high)
 
     def run(self, photons, kv=100, inherent=2.5, al=1, cu=0, clock: Optional[str] = None,
             seed: Optional[int] = None, threads: int = 1, first_photon: int = 0, until: Optional[str] = None,
@@ -636,3 +937,11 @@ class Tables:
                          figures=figures, tracks=track_rows, settings=settings, geometry=geometry,
                          depth_dose=depth_rows, exit_image=image,
                          dose_grid=None if grid is None else _dose_grid(grid))
+
+
+def __getattr__(name: str):
+    # quentra.plot brings in matplotlib, so it is imported only when used.
+    if name == "plot":
+        import importlib
+        return importlib.import_module(".plot", __name__)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
