@@ -65,6 +65,20 @@ check "pip install --no-build-isolation --no-index . succeeds" [ $status -eq 0 ]
 check "the installed package gives the build tree's figures" cmp -s "$work/out" "$work/expected"
 cat "$work/err"
 
+# The CMake build for a named interpreter, here the environment's: its site
+# folder, not /usr/bin/python3's, is where cmake --install would put it.
+cmake -S "$source_dir" -B "$work/cmake" -DQUENTRA_BUILD_WINDOWS=OFF -DQUENTRA_BUILD_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=Release "-DPython3_EXECUTABLE=$work/venv/bin/python3" "$@" >"$work/cmake.log" 2>&1 &&
+  cmake --build "$work/cmake" --target quentra_python >>"$work/cmake.log" 2>&1
+status=$?
+check "CMake builds the module for -DPython3_EXECUTABLE" [ $status -eq 0 ]
+[ $status -eq 0 ] || tail -40 "$work/cmake.log"
+site=$("$work/venv/bin/python3" -c 'import sys, sysconfig; print(sysconfig.get_path("platlib")[len(sys.prefix) + 1:])')
+check "for that interpreter's site folder ($site)" \
+  grep -qx "QUENTRA_PYTHON_INSTALL_DIR:STRING=$site" "$work/cmake/CMakeCache.txt"
+(cd "$work/elsewhere" && PYTHONPATH=$work/cmake/python "$work/venv/bin/python3" "$work/figures.py" >"$work/out" 2>/dev/null)
+check "and the module it builds gives the same figures" cmp -s "$work/out" "$work/expected"
+
 # The wheel: a platform wheel carrying the extension and the data.
 mkdir "$work/dist"
 if "$python" -c 'import build' 2>/dev/null; then
