@@ -78,6 +78,15 @@ class CMakeBuild(build_ext):
         shutil.copytree(os.path.join(build_temp, "share", "quentra"), data)
 
 
+# Without wheel, setuptools says only "invalid command 'bdist_wheel'".
+try:
+    import wheel  # noqa: F401
+except ImportError:
+    if {"bdist_wheel", "dist_info"} & set(sys.argv[1:]):
+        sys.exit(f"setup.py: building quentra needs the wheel package, which {sys.executable} cannot import "
+                 "(Debian: apt install python3-wheel, and a virtual environment made with --system-site-packages "
+                 "to see it)")
+
 scratch = scratch_folder()
 setup(
     version=project_version(),

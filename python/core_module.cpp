@@ -200,8 +200,8 @@ SpectrumOutcome SpectrumOf(const LoadedData& data, const TubeTexts& tube, const 
 py::bytes FindData(const std::string& moduleFolder) {
   // First the copy that a wheel carries inside the package (setup.py puts
   // it there), then the folders of cmake --install and of the build tree.
-  const DataFolderSearch search = FindDataFolder(
-      FoldersBesideExecutable(moduleFolder, {"data", QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD}));
+  const DataFolderSearch search =
+      FindDataFolder(FoldersBesideExecutable(moduleFolder, {"data", QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD}));
   if (!search.found)
     throw InputError("no data files found: " + DescribeDataSearch(search) + "; name their folder with data_dir");
   return py::bytes(*search.found);

@@ -114,6 +114,13 @@ check "with an ImportError that names numpy" grep -q '^ImportError: quentra need
 check "and how to get it" bash -c "grep -q 'python3-numpy' '$work/err' && grep -q 'pip install numpy' '$work/err'"
 check "not from _core" bash -c "! grep -q '_core' '$work/err'"
 
+# Nor has it wheel, which pip then needs to build: the build says so.
+if ! "$work/plain/bin/python" -c 'import wheel' 2>/dev/null; then
+  "$work/plain/bin/python" -m pip install --no-build-isolation --no-index "$source_dir" >"$work/out" 2>&1
+  check "without wheel, pip install . fails" [ $? -ne 0 ]
+  check "saying that the wheel package is needed" grep -q 'building quentra needs the wheel package' "$work/out"
+fi
+
 # The source tree: nothing new at its top (build/, dist/, quentra.egg-info)
 # and nothing written outside the build trees in it.
 ls -A "$source_dir" >"$work/top-after"
