@@ -9,7 +9,7 @@
 # that they compile as the build tree did and come from the compiler cache.
 set -uo pipefail
 source_dir=$(cd "$1" && pwd -P)
-build_python=$2
+build_python=$(cd "$2" && pwd -P)
 python=$3
 version=$4
 shift 4
