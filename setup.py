@@ -90,6 +90,7 @@ except ImportError:
 scratch = scratch_folder()
 setup(
     version=project_version(),
+    license="BSD-3-Clause",
     ext_modules=[Extension("quentra._core", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     options={"build": {"build_base": os.path.join(scratch, "build")},
