@@ -198,8 +198,10 @@ SpectrumOutcome SpectrumOf(const LoadedData& data, const TubeTexts& tube, const 
 // A folder's name as bytes: Python gives it back with os.fsdecode, whatever
 // its encoding.
 py::bytes FindData(const std::string& moduleFolder) {
+  // First the copy that a wheel carries inside the package (setup.py puts
+  // it there), then the folders of cmake --install and of the build tree.
   const DataFolderSearch search =
-      FindDataFolder(FoldersBesideExecutable(moduleFolder, {QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD}));
+      FindDataFolder(FoldersBesideExecutable(moduleFolder, {"data", QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD}));
   if (!search.found)
     throw InputError("no data files found: " + DescribeDataSearch(search) + "; name their folder with data_dir");
   return py::bytes(*search.found);

@@ -22,7 +22,14 @@ import os
 from dataclasses import dataclass
 from typing import Callable, NamedTuple, Optional
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError as error:
+    # Say what is missing and how to get it, before _core fails less clearly.
+    import sys
+    raise ImportError(f"quentra needs numpy, which {sys.executable} cannot import ({error}): install it with "
+                      "'apt install python3-numpy' on Debian (in a virtual environment made with "
+                      "--system-site-packages) or with 'pip install numpy'", name="numpy") from error
 
 from . import _core
 
