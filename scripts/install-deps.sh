@@ -22,6 +22,7 @@ packages=(
   librandom123-dev                      # the counter-based generator of physics-grade seeded runs
   python3-dev pybind11-dev python3-pybind11 python3-numpy  # the Python module
   python3-build                         # python3 -m build: the Python package's wheel (its pip test)
+  python3-venv python3-setuptools python3-wheel  # pip install . into a virtual environment (the pip test)
   python3-pytest python3-matplotlib     # its tests, docs/examples/beam_quality.py and docs/lessons/make_figures.py
   python3-pandas                        # the tables' to_pandas() and its tests
   clang-format                          # scripts/format.sh
