@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Prints where the cycles go per photon, without hardware counters: callgrind's
+# simulated counts for `quentra-sim run --clock` and for the C yardstick of the
+# same batch, side by side, with the ratio, and each one's top functions by
+# exclusive instructions. Each program runs at N photons and at 1 photon; the
+# difference divided by N - 1 leaves set-up out.
+#
+# Usage: scripts/per-photon.sh [--kv T] [--inherent T] [--al T] [--cu T]
+#          [--photons N] [--top K] [--sim PATH] [--baseline DIR]
+# Defaults: 100 kV, 2.5 / 1 / 0 mm, 200000 photons, top 10, build/quentra-sim,
+# ../shared/baseline (or $QUENTRA_BASELINE). About a minute at the defaults.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+kv=100 inherent=2.5 al=1 cu=0 photons=200000 top=10
+sim=build/quentra-sim
+baseline=${QUENTRA_BASELINE:-$root/../shared/baseline}
+usage() { sed -n '8,11s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  [ $# -ge 2 ] || { echo "per-photon.sh: $1 needs a value" >&2; usage; }
+  case $1 in
+    --kv) kv=$2 ;;
+    --inherent) inherent=$2 ;;
+    --al) al=$2 ;;
+    --cu) cu=$2 ;;
+    --photons) photons=$2 ;;
+    --top) top=$2 ;;
+    --sim) sim=$2 ;;
+    --baseline) baseline=$2 ;;
+    *) echo "per-photon.sh: unknown option $1" >&2; usage ;;
+  esac
+  shift 2
+done
+if ! [[ $photons =~ ^[0-9]+$ ]] || [ "$photons" -lt 2 ]; then
+  echo "per-photon.sh: --photons must be a whole number of at least 2, not '$photons'" >&2; exit 2
+fi
+[[ $top =~ ^[0-9]+$ ]] || { echo "per-photon.sh: --top must be a whole number, not '$top'" >&2; exit 2; }
+for tool in valgrind callgrind_annotate cc; do
+  command -v "$tool" >/dev/null || { echo "per-photon.sh: $tool not found (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+[ -x "$sim" ] || { echo "per-photon.sh: no executable $sim; build first (scripts/build.sh) or pass --sim" >&2; exit 1; }
+[ -f "$baseline/baseline.c" ] || { echo "per-photon.sh: no yardstick at $baseline/baseline.c; pass --baseline DIR or set QUENTRA_BASELINE" >&2; exit 1; }
+[ -f data/ICRU.dat ] || { echo "per-photon.sh: no data/ICRU.dat under $root" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/per-photon.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# Built as compare.sh builds it, so both measure the same program.
+yard=$work/yardstick
+cc -O2 -ffp-contract=off -o "$yard" "$baseline/baseline.c" -lm
+
+settings=(--data "$root/data" --clock 12:34:56 --kv "$kv" --inherent "$inherent" --al "$al" --cu "$cu")
+measure() {  # NAME EXE PHOTONS
+  valgrind --tool=callgrind --branch-sim=yes --cache-sim=yes --callgrind-out-file="$work/$1.$3.out" \
+    "$2" run "${settings[@]}" --photons "$3" >"$work/$1.$3.txt" 2>"$work/$1.$3.log" ||
+    { echo "per-photon.sh: $1 failed under valgrind:" >&2; tail -5 "$work/$1.$3.log" >&2; exit 1; }
+}
+echo "callgrind at $photons and at 1 photon, $kv kV, $inherent / $al / $cu mm, clock 12:34:56 ..." >&2
+# Three at a time at most: the machine is shared.
+measure sim "$sim" 1 & a=$!
+measure yard "$yard" 1 & b=$!
+wait $a && wait $b
+measure sim "$sim" "$photons" & a=$!
+measure yard "$yard" "$photons" & b=$!
+wait $a && wait $b
+cmp -s <(head -5 "$work/sim.$photons.txt") <(head -5 "$work/yard.$photons.txt") ||
+  echo "warning: the two programs' counters differ; they did not run the same batch" >&2
+
+for name in sim yard; do
+  for n in 1 "$photons"; do
+    callgrind_annotate --inclusive=no --threshold=100 "$work/$name.$n.out" >"$work/$name.$n.annotate"
+  done
+done
+
+python3 - "$work" "$photons" "$top" <<'PY'
+import re, sys
+work, n, top = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+
+def totals(path):
+    events = summary = None
+    for line in open(path):
+        if line.startswith("events:"): events = line.split()[1:]
+        elif line.startswith(("summary:", "totals:")): summary = [int(v) for v in line.split()[1:]]
+    if events is None or summary is None: sys.exit(f"per-photon.sh: no totals in {path}")
+    t = dict(zip(events, summary + [0] * (len(events) - len(summary))))
+    t["LLm"] = t.get("ILmr", 0) + t.get("DLmr", 0) + t.get("DLmw", 0)
+    return t
+
+def functions(path):
+    # Lines of callgrind_annotate: "1,234 (12.3%)  file:function [object]", the Ir column first.
+    out, started = {}, False
+    for line in open(path):
+        if re.match(r"\s*Ir\b.*file:function", line): started = True; continue
+        m = re.match(r"\s*([\d,]+)\s+(?:\([\d.]+%\)\s+)?(?:\S+\s+)*?(\S*:.*?)\s*$", line) if started else None
+        if m:
+            name = m.group(2).split(":", 1)[1]
+            name = re.sub(r"\s+\[[^\]]*\]$", "", name)
+            out[name] = out.get(name, 0) + int(m.group(1).replace(",", ""))
+    return out
+
+rows = [("instructions (Ir)", "Ir"), ("conditional branches (Bc)", "Bc"),
+        ("mispredicted conditional (Bcm)", "Bcm"), ("L1 data read misses (D1mr)", "D1mr"),
+        ("data reads (Dr)", "Dr"), ("data writes (Dw)", "Dw"), ("LL misses (ILmr+DLmr+DLmw)", "LLm")]
+per = {}
+for name in ("sim", "yard"):
+    big, one = totals(f"{work}/{name}.{n}.out"), totals(f"{work}/{name}.1.out")
+    per[name] = {k: (big[k] - one[k]) / (n - 1) for _, k in rows}
+print(f"per photon ({n} photons minus 1, divided by {n - 1})")
+print(f"{'':32} {'quentra-sim':>12} {'yardstick':>12} {'ratio':>7}")
+for label, k in rows:
+    s, y = per["sim"][k], per["yard"][k]
+    ratio = f"{s / y:7.3f}" if y else "      -"
+    print(f"{label:32} {s:12.2f} {y:12.2f} {ratio}")
+
+for name, title in (("sim", "quentra-sim"), ("yard", "yardstick")):
+    big, one = functions(f"{work}/{name}.{n}.annotate"), functions(f"{work}/{name}.1.annotate")
+    diff = sorted(((v - one.get(f, 0)) / (n - 1), f) for f, v in big.items())
+    diff.reverse()
+    total = per[name]["Ir"]
+    print(f"\n{title}: top {top} functions by exclusive Ir per photon")
+    for ir, f in diff[:top]:
+        share = 100 * ir / total if total else 0
+        print(f"{ir:10.2f} {share:5.1f}%  {f[:110]}")
+PY
