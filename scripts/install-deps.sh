@@ -7,6 +7,7 @@ packages=(
   build-essential cmake
   pkg-config                            # finds xraylib's C library for the tissue-table test
   bc time                               # scripts/benchmark.sh
+  valgrind                              # scripts/per-photon.sh: callgrind's counts per photon
   libgtest-dev
   qt6-base-dev                          # brings the OpenGL headers that its CMake files ask for
   python3 python3-xraylib libxrl-dev    # the data files and their checks
