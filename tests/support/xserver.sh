@@ -7,7 +7,8 @@
 # DISPLAY; it returns 1, with the reason in xserver_error, if no server
 # answers within 20 s.
 # start_wm PROGRAM starts a window manager on it, sets wm to its process,
-# and returns 1 likewise if the manager has not announced itself within 20 s.
+# and returns 1 likewise if the manager has not announced itself within 20 s
+# (a manager that ends first is started again, up to three times).
 # Both set variables, so call them in the test's own shell, not in $(...).
 start_xvfb() {
   local number_file number=
@@ -38,13 +39,25 @@ start_xvfb() {
 }
 
 start_wm() {
-  "$1" >/dev/null 2>&1 &
-  wm=$!
-  for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    kill -0 "$wm" 2>/dev/null || break
-    sleep 0.1
+  # A manager that ends before it has announced itself is started again,
+  # up to three times: what it said the last time is in the message.
+  local log attempt
+  log=$(mktemp)
+  for attempt in 1 2 3; do
+    "$1" >"$log" 2>&1 &
+    wm=$!
+    for _ in $(seq 200); do
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        rm -f "$log"
+        return 0
+      fi
+      kill -0 "$wm" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$wm" 2>/dev/null && break  # still running, never announced: no use starting another
+    wait "$wm" 2>/dev/null
   done
-  xserver_error="$1 did not take on the screen within 20 s"
+  xserver_error="$1 did not take on the screen within 20 s (tries: $attempt; it said: $(tr '\n' ' ' <"$log" | cut -c1-300))"
+  rm -f "$log"
   return 1
 }
