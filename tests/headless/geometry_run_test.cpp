@@ -15,6 +15,7 @@
 #include "headless/run_figures.h"
 #include "headless/run_record.h"
 #include "headless/validation.h"
+#include "tests/support/argument_refusal.h"
 #include "tests/support/shipped_data.h"
 
 namespace quentra {
@@ -41,14 +42,7 @@ HeadlessRunRequest Request(const GeometryTexts& g, std::uint64_t photons = 50, s
   return r;
 }
 
-std::string RefusalOf(const HeadlessRunRequest& r) {
-  try {
-    CheckRunArguments(r);
-  } catch (const ArgumentError& e) {
-    return e.what();
-  }
-  return "accepted";
-}
+using test::RefusalOf;
 
 TEST(GeometryArguments, SizesInRangeAndTheFieldWithinThePhantom) {
   struct Row {

@@ -2,6 +2,7 @@
 // rules in each caller's names, the clock and seeding rules, and what it
 // reports for a record.
 #include "headless/headless_run.h"
+#include "tests/support/argument_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,7 @@ HeadlessRunRequest Request(const ArgumentNames& names = kKeywordNames) {
 WholeArgument Text(const std::string& text) { return WholeArgument::FromText(text); }
 WholeArgument Number(std::uint64_t n) { return WholeArgument::FromNumber(n); }
 
-std::string RefusalOf(const HeadlessRunRequest& r) {
-  try {
-    CheckRunArguments(r);
-  } catch (const ArgumentError& e) {
-    return e.what();
-  }
-  return "accepted";
-}
+using test::RefusalOf;
 
 // One rule, worded in the names of whoever asks: a text is quoted as given,
 // a number shown as it is.
