@@ -18,6 +18,7 @@
 
 #include "numerics/expect.h"
 #include "numerics/table_search.h"
+#include "physics_data/generator_run_ahead.h"
 #include "run_state/run_state.h"
 #include "run_state/scene_geometry.h"
 #include "transport/interaction_physics.h"
@@ -305,8 +306,19 @@ void RunPhotonBatchWith(const PhysicsSetUp& setup, RunCounts& counts, Source& so
       const std::uint16_t* bins = SpectrumValueBinsFit(setup) ? setup.SpectrumValueBins.bin.data() : nullptr;
       if constexpr (requires { T::kNeverYields; }) {
         // Nothing else can draw from the generator while this batch runs, so
-        // it steps a copy of its own, which the compiler can keep in
-        // registers, and hands the state back however the batch ends.
+        // it may step ahead of the photons.
+        if constexpr (std::is_same_v<Source, LaggedFibonacciGenerator>) {
+          if (GeneratorRunAhead::Follows(source)) {
+            {
+              RunAheadDraws draw(source, randomDraws, *values, bins);
+              RunPhotonHistories(setup, counts, draw, tracer, n);
+            }
+            tracer.BatchEnd();
+            return;
+          }
+        }
+        // A generator in a state its own steps cannot leave steps a copy of
+        // its own, and the state goes back however the batch ends.
         struct GiveBack {
           Source& to;
           Source copy;
