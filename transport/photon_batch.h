@@ -159,10 +159,16 @@ inline ScenePoint FlightEnd(const PhotonState& p, double length) {
           p.z + length * p.dir.cosTheta};
 }
 
-// Points on the faces count as inside.
+// Points on the faces count as inside. All four tests are made, for one
+// branch on whether the photon leaves in place of four.
 template <class G = DesktopGeometry>
 inline bool InsidePhantom(const ScenePoint& q, G g = {}) {
-  return std::fabs(q.x) <= g.halfWidth && std::fabs(q.y) <= g.halfHeight && q.z >= 0 && q.z <= g.depth;
+  const bool across = std::fabs(q.x) <= g.halfWidth;
+  const bool along = std::fabs(q.y) <= g.halfHeight;
+  const bool below = q.z >= 0;
+  const bool above = q.z <= g.depth;
+  return static_cast<bool>(static_cast<int>(across) & static_cast<int>(along) & static_cast<int>(below) &
+                           static_cast<int>(above));
 }
 
 // ---- boundary ----
