@@ -107,8 +107,9 @@ for name in ("sim", "yard"):
     big, one = totals(f"{work}/{name}.{n}.out"), totals(f"{work}/{name}.1.out")
     per[name] = {k: (big[k] - one[k]) / (n - 1) for _, k in rows}
 # Stack traffic: each instruction's count joined with objdump's text of it. A memory operand based on
-# %rsp or %rbp counts as a load, or as a store when it is the destination (the last operand); push and call
-# store, pop and ret load. At -O2 %rbp may hold any pointer, so the count is an upper bound.
+# %rsp counts as a load, or as a store when it is the destination (the last operand); push and call
+# store, pop and ret load. Both programs are built without a frame pointer, so %rbp holds any pointer
+# and its operands are not counted: spills and stack arrays go through %rsp.
 def instruction_counts(path):
     counts, names, ob, addr, skip, npos = {}, {}, None, 0, False, 1
     for line in open(path):
@@ -129,7 +130,7 @@ def instruction_counts(path):
         elif line.startswith("calls="): skip = True
     return counts
 
-stack_re = re.compile(r"(?:-?0x[0-9a-f]+)?\(%r[sb]p(?:,[^)]*)?\)")
+stack_re = re.compile(r"(?:-?0x[0-9a-f]+)?\(%rsp(?:,[^)]*)?\)")
 kinds = {}
 def stack_kind(obj):
     if obj not in kinds:
@@ -171,7 +172,7 @@ for name in ("sim", "yard"):
     (bl, bs), (ol, os_) = stack_traffic(f"{work}/{name}.{n}.out"), stack_traffic(f"{work}/{name}.1.out")
     per[name]["stack loads"] = (bl - ol) / (n - 1)
     per[name]["stack stores"] = (bs - os_) / (n - 1)
-rows += [("stack loads (rsp/rbp operands)", "stack loads"), ("stack stores (rsp/rbp operands)", "stack stores")]
+rows += [("stack loads (rsp operands)", "stack loads"), ("stack stores (rsp operands)", "stack stores")]
 
 print(f"per photon ({n} photons minus 1, divided by {n - 1})")
 print(f"{'':32} {'quentra-sim':>12} {'yardstick':>12} {'ratio':>7}")

@@ -18,6 +18,7 @@
 
 #include "numerics/expect.h"
 #include "numerics/table_search.h"
+#include "physics_data/generator_run_ahead.h"
 #include "run_state/run_state.h"
 #include "run_state/scene_geometry.h"
 #include "transport/interaction_physics.h"
@@ -158,10 +159,16 @@ inline ScenePoint FlightEnd(const PhotonState& p, double length) {
           p.z + length * p.dir.cosTheta};
 }
 
-// Points on the faces count as inside.
+// Points on the faces count as inside. All four tests are made, for one
+// branch on whether the photon leaves in place of four.
 template <class G = DesktopGeometry>
 inline bool InsidePhantom(const ScenePoint& q, G g = {}) {
-  return std::fabs(q.x) <= g.halfWidth && std::fabs(q.y) <= g.halfHeight && q.z >= 0 && q.z <= g.depth;
+  const bool across = std::fabs(q.x) <= g.halfWidth;
+  const bool along = std::fabs(q.y) <= g.halfHeight;
+  const bool below = q.z >= 0;
+  const bool above = q.z <= g.depth;
+  return static_cast<bool>(static_cast<int>(across) & static_cast<int>(along) & static_cast<int>(below) &
+                           static_cast<int>(above));
 }
 
 // ---- boundary ----
@@ -305,8 +312,19 @@ void RunPhotonBatchWith(const PhysicsSetUp& setup, RunCounts& counts, Source& so
       const std::uint16_t* bins = SpectrumValueBinsFit(setup) ? setup.SpectrumValueBins.bin.data() : nullptr;
       if constexpr (requires { T::kNeverYields; }) {
         // Nothing else can draw from the generator while this batch runs, so
-        // it steps a copy of its own, which the compiler can keep in
-        // registers, and hands the state back however the batch ends.
+        // it may step ahead of the photons.
+        if constexpr (std::is_same_v<Source, LaggedFibonacciGenerator>) {
+          if (GeneratorRunAhead::Follows(source)) {
+            {
+              RunAheadDraws draw(source, randomDraws, *values, bins);
+              RunPhotonHistories(setup, counts, draw, tracer, n);
+            }
+            tracer.BatchEnd();
+            return;
+          }
+        }
+        // A generator in a state its own steps cannot leave steps a copy of
+        // its own, and the state goes back however the batch ends.
         struct GiveBack {
           Source& to;
           Source copy;
