@@ -50,20 +50,38 @@ struct HalfSizes {
 // into the code as constants, or another.
 template <class Box>
 ExitFace FaceCrossedIn(double x, double y, double z, double x1, double y1, double z1, double depth, const Box& box) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double w = box.halfWidth, h = box.halfHeight;
+  const bool besideX = std::fabs(x1) > w, besideY = std::fabs(y1) > h;
+  const bool below = z1 > depth, above = z1 < 0;
+  // Most flights cross one plane of the box only, and then which face they
+  // leave by needs no fraction. Each shortcut below gives what the fractions
+  // further on give for every input, NaNs, infinities and ties included: a
+  // fraction is never NaN, only 0 or more or +infinity, so with no side
+  // crossed and the entrance plane not crossed, the exit face wins.
+  if (!besideX && !besideY) {
+    if (!above) return ExitFace::Exit;
+    // From 0 <= z < infinity up across z = 0, the fraction -z / (z1 - z)
+    // is finite (the divisor is at least as large, and not 0).
+    if (!below && z >= 0 && z < inf) return ExitFace::Entrance;
+  } else if (!below && !above) {
+    // Only a side plane: crossed from within it, |x| <= w, the fraction
+    // (+-w - x) / (x1 - x) is finite, as long as +-w - x cannot overflow.
+    if ((besideX && std::fabs(x) <= w && w <= 0x1p1022) || (besideY && std::fabs(y) <= h && h <= 0x1p1022))
+      return ExitFace::Side;
+  }
   // The first plane of the box that the segment crosses, by its fraction of
   // the way from inside to outside.
-  const double inf = std::numeric_limits<double>::infinity();
   auto fraction = [](double from, double to, double plane) {
     const double d = to - from;
     if (d == 0) return std::numeric_limits<double>::infinity();
     const double t = (plane - from) / d;
     return t >= 0 ? t : std::numeric_limits<double>::infinity();
   };
-  const double tExit = z1 > depth ? fraction(z, z1, depth) : inf;
-  const double tEntrance = z1 < 0 ? fraction(z, z1, 0) : inf;
-  const double w = box.halfWidth, h = box.halfHeight;
-  const double tSide = std::min({std::fabs(x1) > w ? fraction(x, x1, x1 > 0 ? w : -w) : inf,
-                                 std::fabs(y1) > h ? fraction(y, y1, y1 > 0 ? h : -h) : inf});
+  const double tExit = below ? fraction(z, z1, depth) : inf;
+  const double tEntrance = above ? fraction(z, z1, 0) : inf;
+  const double tSide =
+      std::min({besideX ? fraction(x, x1, x1 > 0 ? w : -w) : inf, besideY ? fraction(y, y1, y1 > 0 ? h : -h) : inf});
   if (tExit <= tEntrance && tExit <= tSide) return ExitFace::Exit;
   if (tEntrance <= tSide) return ExitFace::Entrance;
   return ExitFace::Side;
