@@ -84,7 +84,7 @@ class BasicHeadlessTracer {
     if (tracks_) tracks_->Point(photon_, TrackPointKind::Focus, 0, 0, kFocusZ, kPrimaryColour);
   }
   void ShowIncidentEnergy(double E) {
-    if (tally_) tally_->StartPhoton(E);
+    if (tally_) tally_->StartBinPhoton(E);
     if constexpr (kDose) dose_->StartPhoton();
   }
   void HistogramBar(int) {}
@@ -122,7 +122,9 @@ class BasicHeadlessTracer {
       dose_->EndPhoton();
     }
   }
-  void BatchEnd() {}
+  void BatchEnd() {
+    if (tally_) tally_->SettleIncidentEnergy();
+  }
 
  private:
   TrackSink* tracks_;

@@ -168,6 +168,7 @@ void ScatterTally::Add(const ScatterTally& o) {
   sides += o.sides;
   incident += o.incident;
   incidentEnergy.Add(o.incidentEnergy);
+  incidentEnergy.units += HalfKeVUnits(o.incidentHalfKeV_);
   leavingEnergy.Add(o.leavingEnergy);
   for (int i = 0; i <= 300; ++i)
     for (int k = 0; k < kKinds; ++k) exitSpectrum[i][k] += o.exitSpectrum[i][k];

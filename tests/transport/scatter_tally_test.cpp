@@ -183,6 +183,32 @@ TEST(ScatterTally, ClassesPhotonsByTheirScatterings) {
   EXPECT_DOUBLE_EQ(sum.ImpartedPerPhoton(), t.ImpartedPerPhoton());
 }
 
+// A batch's photons start on bin energies, counted in half keV until the
+// batch ends: then the incident energy is the exact sum of their energies,
+// and a tally added up or asked for what it imparted before then counts them
+// already.
+TEST(ScatterTally, BinPhotonsCountTheirEnergyExactly) {
+  ScatterTally exact, binned;
+  for (const double E : {5.0, 37.5, 150.0, 60.0, 99.5}) {
+    exact.StartPhoton(E);
+    exact.EndInside();
+    binned.StartBinPhoton(E);
+    binned.EndInside();
+  }
+  EXPECT_EQ(binned.incident, exact.incident);
+  EXPECT_EQ(binned.ImpartedPerPhoton(), exact.ImpartedPerPhoton());
+  ScatterTally sum;
+  sum.Add(binned);
+  EXPECT_TRUE(sum.incidentEnergy.units == exact.incidentEnergy.units);
+  for (int settled = 1; settled <= 2; ++settled) {  // a second time adds nothing
+    binned.SettleIncidentEnergy();
+    EXPECT_TRUE(binned.incidentEnergy.units == exact.incidentEnergy.units) << settled;
+    EXPECT_EQ(binned.ImpartedPerPhoton(), exact.ImpartedPerPhoton()) << settled;
+  }
+  sum.Add(binned);
+  EXPECT_TRUE(sum.incidentEnergy.units == 2 * exact.incidentEnergy.units);
+}
+
 // Each history adds its squares once, as it ends: the square of its count of
 // each kind of scattering and of all its interactions (an absorbed photon's
 // last one counted as photoelectric), and of the energy it leaves with, by
