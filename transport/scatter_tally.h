@@ -98,10 +98,13 @@ struct ScatterTally {
   std::array<std::array<std::int64_t, kKinds>, 301> exitSpectrum{};
 
   // A non-negative energy of at most 150 keV in coarse units, to the nearest
-  // (a tie upwards): below 2^32, so the addition of 0.5 is exact.
+  // (a tie upwards): below 2^32, so the addition of 0.5 is exact, and so is
+  // the conversion through a signed whole number, which the processor does
+  // in one instruction.
   static std::uint64_t CoarseUnits(double keV) {
     QUENTRA_EXPECT(keV >= 0 && keV * kCoarseUnitsPerKeV < 0x1p32);
-    return static_cast<std::uint64_t>(keV * kCoarseUnitsPerKeV + 0.5);  // NOLINT(bugprone-incorrect-roundings)
+    return static_cast<std::uint64_t>(
+        static_cast<std::int64_t>(keV * kCoarseUnitsPerKeV + 0.5));  // NOLINT(bugprone-incorrect-roundings)
   }
 
   void StartPhoton(double E) {
