@@ -108,25 +108,27 @@ class BasicHeadlessTracer {
   }
   void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
     if (tally_) tally_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, phantomDepth);
-    if constexpr (kDose) {
-      dose_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, p.primary, phantomDepth);
-      dose_->EndPhoton();
-    }
+    LeaveDose(p, outside, phantomDepth);
   }
   // Out of a phantom other than the desktop program's.
   void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth, double halfWidth,
              double halfHeight) {
     if (tally_) tally_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, phantomDepth, halfWidth, halfHeight);
-    if constexpr (kDose) {
-      dose_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, p.primary, phantomDepth);
-      dose_->EndPhoton();
-    }
+    LeaveDose(p, outside, phantomDepth);
   }
   void BatchEnd() {
     if (tally_) tally_->SettleIncidentEnergy();
   }
 
  private:
+  // The dose tally's share of a leaving photon, whatever the phantom.
+  void LeaveDose(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
+    if constexpr (kDose) {
+      dose_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, p.primary, phantomDepth);
+      dose_->EndPhoton();
+    }
+  }
+
   TrackSink* tracks_;
   ProgressSink* progress_;
   ScatterTally* tally_;
