@@ -117,7 +117,7 @@ struct ScatterTally {
   // or when the tally is added to another.
   void StartBinPhoton(double E) {
     QUENTRA_EXPECT(E >= 5 && E <= 150 && std::floor(E + E) == E + E);
-    incidentHalfKeV_ += static_cast<std::uint64_t>(E + E);
+    incidentHalfKeV_ += static_cast<std::uint64_t>(static_cast<std::int64_t>(E + E));
     StartHistory();
   }
   void SettleIncidentEnergy() {
