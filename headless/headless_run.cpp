@@ -333,7 +333,7 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
         StoppableDoseTracer record(sinks.tracks, sinks.progress, &tally, StopFlags{sinks.cancel}, dose);
         runWith(record);
       } else {
-        StoppableTracer record(sinks.tracks, sinks.progress, &tally, StopFlags{sinks.cancel});
+        StoppableTallyingTracer record(sinks.tracks, sinks.progress, &tally, StopFlags{sinks.cancel});
         runWith(record);
       }
     } catch (const BatchStopped&) {
@@ -345,7 +345,7 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
   } else {
     // Nothing can call this run off: its batch never unwinds at a photon's
     // start.
-    HeadlessTracer record(sinks.tracks, sinks.progress, &tally);
+    TallyingTracer record(sinks.tracks, sinks.progress, &tally);
     runWith(record);
   }
   outcome.Add(s.Counts, tally);

@@ -170,7 +170,7 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
           StoppableDoseTracer tracer(nullptr, nullptr, &mine.tally, StopFlags{&stop, cancel}, &*mine.dose);
           chunks(tracer);
         } else {
-          StoppableTracer tracer(nullptr, nullptr, &mine.tally, StopFlags{&stop, cancel});
+          StoppableTallyingTracer tracer(nullptr, nullptr, &mine.tally, StopFlags{&stop, cancel});
           chunks(tracer);
         }
       } catch (const BatchStopped&) {

@@ -4,6 +4,7 @@
 // every 65536 photons, and gives up when another thread calls it off.
 #include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <type_traits>
 
 #include "run_state/ports.h"
@@ -56,7 +57,11 @@ struct NoStop {
 // same code as one that knows of no dose at all.
 struct NoDose {};
 
-template <class Stop, class Dose = NoDose>
+// Whether a tracer may be given no scatter tally (a null pointer: nothing
+// tallied) or always has one, so that no event asks.
+enum class Tallied { Maybe, Always };
+
+template <class Stop, class Dose = NoDose, Tallied kTallied = Tallied::Maybe>
 class BasicHeadlessTracer {
   static constexpr bool kDose = !std::is_same_v<Dose, NoDose>;
   using DosePointer = std::conditional_t<kDose, Dose*, NoDose>;
@@ -67,7 +72,9 @@ class BasicHeadlessTracer {
   static constexpr bool kNeverYields = true;
   explicit BasicHeadlessTracer(TrackSink* tracks = nullptr, ProgressSink* progress = nullptr,
                                ScatterTally* tally = nullptr, Stop stop = {}, DosePointer dose = {})
-      : tracks_(tracks), progress_(progress), tally_(tally), stop_(stop), dose_(dose) {}
+      : tracks_(tracks), progress_(progress), tally_(tally), stop_(stop), dose_(dose) {
+    if (kTallied == Tallied::Always && !tally) throw std::invalid_argument("this tracer needs a scatter tally");
+  }
 
   void BatchSetUp() {}
   void StartPhoton(std::int64_t photon) {
@@ -84,12 +91,12 @@ class BasicHeadlessTracer {
     if (tracks_) tracks_->Point(photon_, TrackPointKind::Focus, 0, 0, kFocusZ, kPrimaryColour);
   }
   void ShowIncidentEnergy(double E) {
-    if (tally_) tally_->StartPhoton(E);
+    if (Tallies()) tally_->StartBinPhoton(E);
     if constexpr (kDose) dose_->StartPhoton();
   }
   void HistogramBar(int) {}
   void ChartBox() {
-    if (tally_) tally_->EndInside();
+    if (Tallies()) tally_->EndInside();
     if constexpr (kDose) dose_->EndPhoton();
   }
   void TrackStep(double x, double y, double z, int colour) {
@@ -100,31 +107,40 @@ class BasicHeadlessTracer {
     if (tracks_) tracks_->Exit(photon_, p, outside);
   }
   void Interacted(Interaction kind) {
-    if (tally_) tally_->Interacted(kind);
+    if (Tallies()) tally_->Interacted(kind);
   }
   void Imparted(double keV) {
-    if (tally_) tally_->Imparted(keV);
+    if (Tallies()) tally_->Imparted(keV);
     if constexpr (kDose) dose_->Imparted(keV);
   }
   void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
-    if (tally_) tally_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, phantomDepth);
-    if constexpr (kDose) {
-      dose_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, p.primary, phantomDepth);
-      dose_->EndPhoton();
-    }
+    if (Tallies()) tally_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, phantomDepth);
+    LeaveDose(p, outside, phantomDepth);
   }
   // Out of a phantom other than the desktop program's.
   void Leave(const PhotonState& p, const ScenePoint& outside, double phantomDepth, double halfWidth,
              double halfHeight) {
-    if (tally_) tally_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, phantomDepth, halfWidth, halfHeight);
+    if (Tallies())
+      tally_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, phantomDepth, halfWidth, halfHeight);
+    LeaveDose(p, outside, phantomDepth);
+  }
+  void BatchEnd() {
+    if (Tallies()) tally_->SettleIncidentEnergy();
+  }
+
+ private:
+  bool Tallies() const {
+    if constexpr (kTallied == Tallied::Always) return true;
+    else return tally_ != nullptr;
+  }
+  // The dose tally's share of a leaving photon, whatever the phantom.
+  void LeaveDose(const PhotonState& p, const ScenePoint& outside, double phantomDepth) {
     if constexpr (kDose) {
       dose_->Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, p.primary, phantomDepth);
       dose_->EndPhoton();
     }
   }
-  void BatchEnd() {}
 
- private:
   TrackSink* tracks_;
   ProgressSink* progress_;
   ScatterTally* tally_;
@@ -139,10 +155,14 @@ using HeadlessTracer = BasicHeadlessTracer<NoStop>;
 using StoppableTracer = BasicHeadlessTracer<StopFlags>;
 static_assert(Tracer<HeadlessTracer>);
 static_assert(Tracer<StoppableTracer>);
-// The same, tallying the dose and the exit image into a DoseTally (never
-// null).
-using DoseTracer = BasicHeadlessTracer<NoStop, DoseTally>;
-using StoppableDoseTracer = BasicHeadlessTracer<StopFlags, DoseTally>;
+// The same, with a scatter tally that is never null.
+using TallyingTracer = BasicHeadlessTracer<NoStop, NoDose, Tallied::Always>;
+using StoppableTallyingTracer = BasicHeadlessTracer<StopFlags, NoDose, Tallied::Always>;
+static_assert(Tracer<StoppableTallyingTracer>);
+// The same, tallying the dose and the exit image into a DoseTally too
+// (neither ever null).
+using DoseTracer = BasicHeadlessTracer<NoStop, DoseTally, Tallied::Always>;
+using StoppableDoseTracer = BasicHeadlessTracer<StopFlags, DoseTally, Tallied::Always>;
 static_assert(Tracer<StoppableDoseTracer>);
 
 }  // namespace quentra

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <type_traits>
 
 #include "run_state/scene_geometry.h"
 
@@ -46,12 +45,12 @@ struct HalfSizes {
   double halfWidth, halfHeight;
 };
 
-// FaceCrossed for either the desktop program's phantom, whose sizes fold
-// into the code as constants, or another.
+// The first plane of the box that the segment crosses, by its fraction of
+// the way from inside to outside; a tie goes to the exit face, then to the
+// entrance. Out of line: few flights need it.
 template <class Box>
-ExitFace FaceCrossedIn(double x, double y, double z, double x1, double y1, double z1, double depth, const Box& box) {
-  // The first plane of the box that the segment crosses, by its fraction of
-  // the way from inside to outside.
+[[gnu::noinline]] ExitFace FirstPlaneCrossed(double x, double y, double z, double x1, double y1, double z1,
+                                             double depth, const Box& box) {
   const double inf = std::numeric_limits<double>::infinity();
   auto fraction = [](double from, double to, double plane) {
     const double d = to - from;
@@ -59,14 +58,41 @@ ExitFace FaceCrossedIn(double x, double y, double z, double x1, double y1, doubl
     const double t = (plane - from) / d;
     return t >= 0 ? t : std::numeric_limits<double>::infinity();
   };
+  const double w = box.halfWidth, h = box.halfHeight;
   const double tExit = z1 > depth ? fraction(z, z1, depth) : inf;
   const double tEntrance = z1 < 0 ? fraction(z, z1, 0) : inf;
-  const double w = box.halfWidth, h = box.halfHeight;
   const double tSide = std::min({std::fabs(x1) > w ? fraction(x, x1, x1 > 0 ? w : -w) : inf,
                                  std::fabs(y1) > h ? fraction(y, y1, y1 > 0 ? h : -h) : inf});
   if (tExit <= tEntrance && tExit <= tSide) return ExitFace::Exit;
   if (tEntrance <= tSide) return ExitFace::Entrance;
   return ExitFace::Side;
+}
+
+// FaceCrossed for either the desktop program's phantom, whose sizes fold
+// into the code as constants, or another.
+template <class Box>
+ExitFace FaceCrossedIn(double x, double y, double z, double x1, double y1, double z1, double depth, const Box& box) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double w = box.halfWidth, h = box.halfHeight;
+  const bool besideX = std::fabs(x1) > w, besideY = std::fabs(y1) > h;
+  const bool below = z1 > depth, above = z1 < 0;
+  // Most flights cross one plane of the box only, and then which face they
+  // leave by needs no fraction. Each shortcut below gives what the fractions
+  // give for every input, NaNs, infinities and ties included: a fraction is
+  // never NaN, only 0 or more or +infinity, so with no side crossed and the
+  // entrance plane not crossed, the exit face wins.
+  if (!besideX && !besideY) {
+    if (!above) return ExitFace::Exit;
+    // From 0 <= z < infinity up across z = 0, the fraction -z / (z1 - z)
+    // is finite (the divisor is at least as large, and not 0).
+    if (!below && z >= 0 && z < inf) return ExitFace::Entrance;
+  } else if (!below && !above) {
+    // Only a side plane: crossed from within it, |x| <= w, the fraction
+    // (+-w - x) / (x1 - x) is finite, as long as +-w - x cannot overflow.
+    if ((besideX && std::fabs(x) <= w && w <= 0x1p1022) || (besideY && std::fabs(y) <= h && h <= 0x1p1022))
+      return ExitFace::Side;
+  }
+  return FirstPlaneCrossed(x, y, z, x1, y1, z1, depth, box);
 }
 
 }  // namespace
@@ -76,17 +102,6 @@ ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double 
   return FaceCrossedIn(x, y, z, x1, y1, z1, depth, HalfSizes{halfWidth, halfHeight});
 }
 
-// The desktop program's phantom, its half sizes folded in as constants;
-// called, not inlined, so that its code stays what the program's runs have
-// always run.
-struct DesktopHalfSizes {
-  static constexpr double halfWidth = kPhantomHalfWidth, halfHeight = kPhantomHalfWidth;
-};
-[[gnu::noinline]] ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth);
-ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double z1, double depth) {
-  return FaceCrossedIn(x, y, z, x1, y1, z1, depth, DesktopHalfSizes{});
-}
-
 template <class Box>
 [[gnu::always_inline]] inline void ScatterTally::LeaveBox(double x, double y, double z, double x1, double y1, double z1,
                                                           double E, double depth, Box box) {
@@ -94,10 +109,7 @@ template <class Box>
   EndHistory(0);
   const std::uint64_t units = CoarseUnits(E);
   const Units square = Units{units} * units;
-  ExitFace face;
-  if constexpr (std::is_same_v<Box, DesktopGeometry>) face = FaceCrossed(x, y, z, x1, y1, z1, depth);
-  else face = FaceCrossed(x, y, z, x1, y1, z1, depth, box.halfWidth, box.halfHeight);
-  switch (face) {
+  switch (FaceCrossedIn(x, y, z, x1, y1, z1, depth, box)) {
     case ExitFace::Entrance:
       ++entranceFace;
       entranceEnergy.Add(E);
@@ -118,7 +130,8 @@ template <class Box>
   ++exitFace[kind];
   exitEnergy[kind].Add(E);
   exitEnergySquares[kind] += square;
-  const int bin = std::clamp(static_cast<int>(std::floor(E / 0.5 + 0.5)), 0, 300);
+  // E is 5 keV or more, so the truncation is the floor.
+  const int bin = std::clamp(static_cast<int>(E / 0.5 + 0.5), 0, 300);  // NOLINT(bugprone-incorrect-roundings)
   ++exitSpectrum[bin][kind];
 }
 
@@ -150,6 +163,7 @@ void ScatterTally::Add(const ScatterTally& o) {
   sides += o.sides;
   incident += o.incident;
   incidentEnergy.Add(o.incidentEnergy);
+  incidentEnergy.units += HalfKeVUnits(o.incidentHalfKeV_);
   leavingEnergy.Add(o.leavingEnergy);
   for (int i = 0; i <= 300; ++i)
     for (int k = 0; k < kKinds; ++k) exitSpectrum[i][k] += o.exitSpectrum[i][k];

@@ -79,8 +79,8 @@ struct ScatterTally {
   std::int64_t entranceFace = 0;
   std::int64_t sides = 0;
   std::int64_t incident = 0;
-  EnergySum incidentEnergy;
-  EnergySum leavingEnergy;  // over photons that left: the faces' energies added up
+  EnergySum incidentEnergy;  // a batch's photons once the batch has ended (StartBinPhoton)
+  EnergySum leavingEnergy;   // over photons that left: the faces' energies added up
   EnergySum exitEnergy[kKinds];
   EnergySum entranceEnergy, sidesEnergy;
   // Sums over photons of the square of each photon's count of coherent and
@@ -98,17 +98,31 @@ struct ScatterTally {
   std::array<std::array<std::int64_t, kKinds>, 301> exitSpectrum{};
 
   // A non-negative energy of at most 150 keV in coarse units, to the nearest
-  // (a tie upwards): below 2^32, so the addition of 0.5 is exact.
+  // (a tie upwards): below 2^32, so the addition of 0.5 is exact, and so is
+  // the conversion through a signed whole number, which the processor does
+  // in one instruction.
   static std::uint64_t CoarseUnits(double keV) {
     QUENTRA_EXPECT(keV >= 0 && keV * kCoarseUnitsPerKeV < 0x1p32);
-    return static_cast<std::uint64_t>(keV * kCoarseUnitsPerKeV + 0.5);  // NOLINT(bugprone-incorrect-roundings)
+    return static_cast<std::uint64_t>(
+        static_cast<std::int64_t>(keV * kCoarseUnitsPerKeV + 0.5));  // NOLINT(bugprone-incorrect-roundings)
   }
 
   void StartPhoton(double E) {
-    ++incident;
     incidentEnergy.Add(E);
-    incoherent_ = coherent_ = 0;
-    imparted_ = 0;
+    StartHistory();
+  }
+  // A photon of a batch starts, on a bin energy, a whole number of 0.5 keV,
+  // as every photon of a batch does: its energy is only counted in half keV,
+  // and reaches incidentEnergy when the batch ends (SettleIncidentEnergy),
+  // or when the tally is added to another.
+  void StartBinPhoton(double E) {
+    QUENTRA_EXPECT(E >= 5 && E <= 150 && std::floor(E + E) == E + E);
+    incidentHalfKeV_ += static_cast<std::uint64_t>(static_cast<std::int64_t>(E + E));
+    StartHistory();
+  }
+  void SettleIncidentEnergy() {
+    incidentEnergy.units += HalfKeVUnits(incidentHalfKeV_);
+    incidentHalfKeV_ = 0;
   }
   void Interacted(Interaction kind) {
     if (kind == Interaction::Incoherent) ++incoherent_;
@@ -135,12 +149,19 @@ struct ScatterTally {
   // From the exact sums, rounded once.
   double ImpartedPerPhoton() const {
     if (incident <= 0) return 0.0;
-    const EnergySum::Units in = incidentEnergy.units, out = leavingEnergy.units;
+    const EnergySum::Units in = incidentEnergy.units + HalfKeVUnits(incidentHalfKeV_), out = leavingEnergy.units;
     const double imparted = in >= out ? static_cast<double>(in - out) : -static_cast<double>(out - in);
     return imparted / EnergySum::kUnitsPerKeV / static_cast<double>(incident);
   }
 
  private:
+  // Half a keV is 2^59 units; 10^15 photons of 300 half keV stay below 2^64.
+  static Units HalfKeVUnits(std::uint64_t halfKeV) { return Units{halfKeV} << 59; }
+  void StartHistory() {
+    ++incident;
+    incoherent_ = coherent_ = 0;
+    imparted_ = 0;
+  }
   void EndHistory(int absorbed) {
     const std::int64_t n = absorbed + incoherent_ + coherent_;
     incoherentSquares += std::int64_t{incoherent_} * incoherent_;
@@ -156,6 +177,7 @@ struct ScatterTally {
 
   int incoherent_ = 0, coherent_ = 0;
   double imparted_ = 0;
+  std::uint64_t incidentHalfKeV_ = 0;  // of photons started by StartBinPhoton, not yet in incidentEnergy
 };
 
 }  // namespace quentra

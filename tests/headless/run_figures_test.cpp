@@ -43,6 +43,10 @@ TEST(ScatterTally, ImpartedAndLeavingMakeUpTheIncidentEnergy) {
     HeadlessTracer tracer(nullptr, nullptr, &tally);
     RunFinePhotonBatch(run.State().SetUp, counts, 11, 0, kPhotons, tracer);
     ASSERT_EQ(tally.incident, static_cast<std::int64_t>(kPhotons)) << kv;
+    // Each photon came in at its bin's energy, 2^59 units a bin.
+    EnergySum::Units bins = 0;
+    for (int k = 0; k <= 300; ++k) bins += static_cast<EnergySum::Units>(counts.EnergyHistogram[k] * k) << 59;
+    EXPECT_TRUE(tally.incidentEnergy.units == bins) << kv;
     ASSERT_GT(counts.Counters.Photoelectric, 0) << kv;
     ASSERT_GT(counts.Counters.Incoherent, 0) << kv;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,34 @@ TEST(StoppableTracer, StopsAtTheNextPhotonOnceAFlagIsRaised) {
   tracer.StartPhoton(2);
   StoppableTracer unstoppable(nullptr, nullptr, nullptr, StopFlags{nullptr, &alsoStop});
   unstoppable.StartPhoton(3);
+}
+
+// A tracer that never asks whether it has a tally refuses to be made
+// without one, and tallies what it is told, the incident energy once the
+// batch ends.
+TEST(TallyingTracer, NeedsATallyAndTalliesWithoutAsking) {
+  EXPECT_THROW(TallyingTracer(nullptr, nullptr, nullptr), std::invalid_argument);
+  EXPECT_THROW(StoppableTallyingTracer(nullptr, nullptr, nullptr, StopFlags{}), std::invalid_argument);
+  ScatterTally tally;
+  TallyingTracer tracer(nullptr, nullptr, &tally);
+  PhotonState p;
+  p.x = p.y = 0;
+  p.z = 10;
+  p.E = 59.5;
+  tracer.StartPhoton(1);
+  tracer.ShowIncidentEnergy(60);
+  tracer.Interacted(Interaction::Incoherent);
+  tracer.Imparted(0.5);
+  tracer.Leave(p, ScenePoint{0, 0, 30}, 20);
+  tracer.StartPhoton(2);
+  tracer.ShowIncidentEnergy(30);
+  tracer.Imparted(30);
+  tracer.ChartBox();
+  tracer.BatchEnd();
+  EXPECT_EQ(tally.incident, 2);
+  EXPECT_EQ(tally.exitFace[ScatterTally::kSingleIncoherent], 1);
+  EXPECT_TRUE(tally.incidentEnergy.units == static_cast<EnergySum::Units>(90) << 60);
+  EXPECT_TRUE(tally.impartedUnits == static_cast<ScatterTally::Units>(30.5 * 0x1p24));
 }
 
 // Logs each call by name, with what it was given.

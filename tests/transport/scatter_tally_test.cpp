@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"
@@ -47,6 +50,85 @@ TEST(FaceCrossed, EachAxisByItsOwnHalfSize) {
       {"up through the entrance", 19, 4, 1, 19.5, 4.5, -1, ExitFace::Entrance},
   };
   for (const Case& c : cases) EXPECT_EQ(FaceCrossed(c.x, c.y, c.z, c.x1, c.y1, c.z1, 5, 20, 5), c.face) << c.name;
+}
+
+// The face by the plain rule: the first plane crossed, by its fraction of
+// the way, a tie going to the exit face, then to the entrance.
+ExitFace FirstPlaneCrossed(double x, double y, double z, double x1, double y1, double z1, double depth, double w,
+                           double h) {
+  const double inf = std::numeric_limits<double>::infinity();
+  auto fraction = [&](double from, double to, double plane) {
+    const double d = to - from;
+    if (d == 0) return inf;
+    const double t = (plane - from) / d;
+    return t >= 0 ? t : inf;
+  };
+  const double tExit = z1 > depth ? fraction(z, z1, depth) : inf;
+  const double tEntrance = z1 < 0 ? fraction(z, z1, 0) : inf;
+  const double tSide = std::min(std::fabs(x1) > w ? fraction(x, x1, x1 > 0 ? w : -w) : inf,
+                                std::fabs(y1) > h ? fraction(y, y1, y1 > 0 ? h : -h) : inf);
+  if (tExit <= tEntrance && tExit <= tSide) return ExitFace::Exit;
+  if (tEntrance <= tSide) return ExitFace::Entrance;
+  return ExitFace::Side;
+}
+
+// The shortcuts for a flight that crosses one plane only give the plain
+// rule's face for every input: points on the planes and just either side of
+// them, ties between planes, signed zeros, infinities, NaNs and sizes near
+// the largest double, in the desktop program's phantom and in others.
+TEST(FaceCrossed, AgreesWithTheFirstPlaneCrossedForEveryInput) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double big = std::numeric_limits<double>::max();
+  const std::vector<double> coordinates = {0,
+                                           -0.0,
+                                           1,
+                                           -1,
+                                           15,
+                                           -15,
+                                           std::nextafter(15.0, 0.0),
+                                           std::nextafter(15.0, 16.0),
+                                           -std::nextafter(15.0, 16.0),
+                                           20,
+                                           std::nextafter(20.0, 0.0),
+                                           std::nextafter(20.0, 21.0),
+                                           25,
+                                           -5,
+                                           0x1p-1074,
+                                           -0x1p-1074,
+                                           0x1p1022,
+                                           big,
+                                           -big,
+                                           inf,
+                                           -inf,
+                                           nan};
+  const std::vector<double> sizes = {15, 20, 0, -0.0, -1, 0x1p1022, 0x1p1023, big, inf, nan};
+  std::mt19937_64 random(2026);
+  const auto pick = [&](const std::vector<double>& from) {
+    // Every other value is drawn afresh, so ties of fractions come up too.
+    if (random() % 2) return from[random() % from.size()];
+    return std::ldexp(static_cast<double>(random() % 64) - 32, -static_cast<int>(random() % 3)) * 1.25;
+  };
+  for (int i = 0; i < 300000; ++i) {
+    const double x = pick(coordinates), y = pick(coordinates), z = pick(coordinates);
+    const double x1 = pick(coordinates), y1 = pick(coordinates), z1 = pick(coordinates);
+    const bool desktop = i % 2 == 0;
+    const double depth = desktop ? 20 : pick(sizes), w = desktop ? 15 : pick(sizes), h = desktop ? 15 : pick(sizes);
+    const ExitFace expected = FirstPlaneCrossed(x, y, z, x1, y1, z1, depth, w, h);
+    ASSERT_EQ(FaceCrossed(x, y, z, x1, y1, z1, depth, w, h), expected)
+        << std::setprecision(17) << "from (" << x << ", " << y << ", " << z << ") to (" << x1 << ", " << y1 << ", "
+        << z1 << "), depth " << depth << ", half sizes " << w << " x " << h;
+    if (desktop) {
+      // The desktop program's phantom, its sizes folded into the code.
+      ScatterTally t;
+      t.StartPhoton(50);
+      t.Leave(x, y, z, x1, y1, z1, 50, depth);
+      const std::int64_t exit = t.exitFace[ScatterTally::kPrimary];
+      ASSERT_EQ(exit + t.entranceFace + t.sides, 1);
+      const ExitFace tallied = exit ? ExitFace::Exit : t.entranceFace ? ExitFace::Entrance : ExitFace::Side;
+      ASSERT_EQ(tallied, expected) << std::setprecision(17) << "from (" << x << ", " << y << ", " << z << ") to (" << x1
+                                   << ", " << y1 << ", " << z1 << ")";
+    }
+  }
 }
 
 // The tally of another phantom's leaving photon follows its half sizes,
@@ -99,6 +181,32 @@ TEST(ScatterTally, ClassesPhotonsByTheirScatterings) {
   EXPECT_EQ(sum.exitFace[ScatterTally::kMultiple], 2);
   EXPECT_EQ(sum.incident, 12);
   EXPECT_DOUBLE_EQ(sum.ImpartedPerPhoton(), t.ImpartedPerPhoton());
+}
+
+// A batch's photons start on bin energies, counted in half keV until the
+// batch ends: then the incident energy is the exact sum of their energies,
+// and a tally added up or asked for what it imparted before then counts them
+// already.
+TEST(ScatterTally, BinPhotonsCountTheirEnergyExactly) {
+  ScatterTally exact, binned;
+  for (const double E : {5.0, 37.5, 150.0, 60.0, 99.5}) {
+    exact.StartPhoton(E);
+    exact.EndInside();
+    binned.StartBinPhoton(E);
+    binned.EndInside();
+  }
+  EXPECT_EQ(binned.incident, exact.incident);
+  EXPECT_EQ(binned.ImpartedPerPhoton(), exact.ImpartedPerPhoton());
+  ScatterTally sum;
+  sum.Add(binned);
+  EXPECT_TRUE(sum.incidentEnergy.units == exact.incidentEnergy.units);
+  for (int settled = 1; settled <= 2; ++settled) {  // a second time adds nothing
+    binned.SettleIncidentEnergy();
+    EXPECT_TRUE(binned.incidentEnergy.units == exact.incidentEnergy.units) << settled;
+    EXPECT_EQ(binned.ImpartedPerPhoton(), exact.ImpartedPerPhoton()) << settled;
+  }
+  sum.Add(binned);
+  EXPECT_TRUE(sum.incidentEnergy.units == 2 * exact.incidentEnergy.units);
 }
 
 // Each history adds its squares once, as it ends: the square of its count of
