@@ -80,6 +80,18 @@ T* Find(QWidget& w, const char* name) {
   return child;
 }
 
+// The main window's controls, wherever it keeps them: on a screen smaller
+// than its layout they sit in a scaled view, not among its children.
+template <class T>
+T* Find(desktop::Form2& form, const char* name) {
+  T* control = qobject_cast<T*>(form.Control(name));
+  if (!control) {
+    std::fprintf(stderr, "no control %s\n", name);
+    std::exit(1);
+  }
+  return control;
+}
+
 void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
 
 }  // namespace
