@@ -109,7 +109,7 @@ void DoseTally::EndPhoton() {
   touchedSlabCount_ = 0;
   // The first interaction's own energy, rounded once (nothing to add when
   // it left none, or the photon never interacted).
-  if (const std::uint64_t units = CoarseUnits(firstKeV_); units != 0)
+  if (const std::uint64_t units = ScatterTally::CoarseUnits(firstKeV_); units != 0)
     add(firstSlab[static_cast<std::size_t>(firstSlab_)], units);
 }
 

@@ -106,7 +106,7 @@ struct DoseTally {
     // deposit's share the step of its rounding: the shares add up to the
     // photon's rounded total whatever bins they fall in.
     imparted_ += keV;
-    const std::uint64_t kept = CoarseUnits(imparted_);
+    const std::uint64_t kept = ScatterTally::CoarseUnits(imparted_);
     const std::uint64_t share = kept - keptUnits_;
     keptUnits_ = kept;
     // Every photon is primary up to its first interaction.
@@ -133,13 +133,6 @@ struct DoseTally {
   Units GridUnits() const;
 
  private:
-  // ScatterTally::CoarseUnits through a signed conversion, which takes one
-  // instruction: the same number for anything below 2^63 units.
-  static std::uint64_t CoarseUnits(double keV) {
-    QUENTRA_EXPECT(keV >= 0 && keV * ScatterTally::kCoarseUnitsPerKeV < 0x1p32);
-    // NOLINTNEXTLINE(bugprone-incorrect-roundings): ScatterTally's rounding, kept
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(keV * ScatterTally::kCoarseUnitsPerKeV + 0.5));
-  }
   void Deposit(std::uint64_t share) {
     // The bin sizes' reciprocals are powers of two: the products are exact
     // and give BinOf's bins.

@@ -48,7 +48,7 @@ struct StopFlags {
 };
 
 // Never calls a batch off: nothing can end it early, so no photon's start
-// may unwind it and the batch's own copy of the generator stays in registers.
+// may unwind it.
 struct NoStop {
   static constexpr bool Raised() { return false; }
 };
@@ -68,7 +68,7 @@ class BasicHeadlessTracer {
 
  public:
   // Never lets anything else run while a batch is under way, so the batch may
-  // step a copy of the generator of its own, even when it is called off.
+  // step the generator ahead of its photons, even when it is called off.
   static constexpr bool kNeverYields = true;
   explicit BasicHeadlessTracer(TrackSink* tracks = nullptr, ProgressSink* progress = nullptr,
                                ScatterTally* tally = nullptr, Stop stop = {}, DosePointer dose = {})

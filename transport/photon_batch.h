@@ -310,32 +310,21 @@ void RunPhotonBatchWith(const PhysicsSetUp& setup, RunCounts& counts, Source& so
     const std::shared_ptr<const GeneratorValueTables> values = setup.ValueTables;
     if (values && values->Fits(setup.Tables)) {
       const std::uint16_t* bins = SpectrumValueBinsFit(setup) ? setup.SpectrumValueBins.bin.data() : nullptr;
-      if constexpr (requires { T::kNeverYields; }) {
-        // Nothing else can draw from the generator while this batch runs, so
-        // it may step ahead of the photons.
-        if constexpr (std::is_same_v<Source, LaggedFibonacciGenerator>) {
-          if (GeneratorRunAhead::Follows(source)) {
-            {
-              RunAheadDraws draw(source, randomDraws, *values, bins);
-              RunPhotonHistories(setup, counts, draw, tracer, n);
-            }
-            tracer.BatchEnd();
-            return;
+      // Nothing else can draw from the generator while a batch that never
+      // yields runs, so it may step ahead of the photons, from any state
+      // that the generator's own steps leave.
+      if constexpr (requires { T::kNeverYields; } && std::is_same_v<Source, LaggedFibonacciGenerator>) {
+        if (GeneratorRunAhead::Follows(source)) {
+          {
+            RunAheadDraws draw(source, randomDraws, *values, bins);
+            RunPhotonHistories(setup, counts, draw, tracer, n);
           }
+          tracer.BatchEnd();
+          return;
         }
-        // A generator in a state its own steps cannot leave steps a copy of
-        // its own, and the state goes back however the batch ends.
-        struct GiveBack {
-          Source& to;
-          Source copy;
-          ~GiveBack() { to = copy; }
-        } own{source, source};
-        TabledDraws<Source> draw(own.copy, randomDraws, *values, bins);
-        RunPhotonHistories(setup, counts, draw, tracer, n);
-      } else {
-        TabledDraws<Source> draw(source, randomDraws, *values, bins);
-        RunPhotonHistories(setup, counts, draw, tracer, n);
       }
+      TabledDraws<Source> draw(source, randomDraws, *values, bins);
+      RunPhotonHistories(setup, counts, draw, tracer, n);
       tracer.BatchEnd();
       return;
     }

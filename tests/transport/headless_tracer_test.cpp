@@ -163,7 +163,7 @@ TEST(TracerPair, ForwardsEachCallToBothInOrder) {
   EXPECT_TRUE(after.log.empty());
 }
 
-// The batch steps a copy of the generator only when nothing can yield.
+// The batch steps the generator ahead only when nothing can yield.
 TEST(TracerPair, NeverYieldsOnlyWhenNeitherTracerYields) {
   static_assert(Tracer<TracerPair<HeadlessTracer, CallLog>>);
   static_assert(NeverYieldingTracer<TracerPair<HeadlessTracer, HeadlessTracer>>);
