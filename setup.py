@@ -1,8 +1,10 @@
 """Builds the Python package with the project's own CMake.
 
 pip install . and python3 -m build call this through setuptools.build_meta
-(pyproject.toml). build_ext configures the source with CMake for the
-interpreter that runs it, builds the extension target alone, and puts the
+(pyproject.toml); a source distribution carries the whole tree (MANIFEST.in),
+so that a wheel built from it configures as one built from a checkout.
+build_ext configures the source with CMake for the interpreter that runs
+it, builds the extension target alone, and puts the
 extension and the data files into the package, so that the installed
 package finds its data beside itself (quentra/data). QUENTRA_CMAKE_ARGS adds
 CMake arguments (split as a shell would); CMAKE_BUILD_PARALLEL_LEVEL, when

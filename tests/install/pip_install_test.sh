@@ -79,10 +79,12 @@ check "for that interpreter's site folder ($site)" \
 (cd "$work/elsewhere" && PYTHONPATH=$work/cmake/python "$work/venv/bin/python3" "$work/figures.py" >"$work/out" 2>/dev/null)
 check "and the module it builds gives the same figures" cmp -s "$work/out" "$work/expected"
 
-# The wheel: a platform wheel carrying the extension and the data.
+# The wheel: a platform wheel carrying the extension and the data. python3
+# -m build makes it from the source distribution it makes first, which must
+# carry what the build needs.
 mkdir "$work/dist"
 if "$python" -c 'import build' 2>/dev/null; then
-  (cd "$work/elsewhere" && "$python" -m build --no-isolation --wheel --outdir "$work/dist" "$source_dir") >"$work/wheel.log" 2>&1
+  (cd "$work/elsewhere" && "$python" -m build --no-isolation --outdir "$work/dist" "$source_dir") >"$work/wheel.log" 2>&1
 else
   echo "python3 -m build is missing (python3-build): the wheel comes from pip wheel"
   "$work/venv/bin/python" -m pip wheel --no-build-isolation --no-index --no-deps -w "$work/dist" "$source_dir" \
@@ -122,13 +124,15 @@ if ! "$work/plain/bin/python" -c 'import wheel' 2>/dev/null; then
 fi
 
 # The source tree: nothing new at its top (build/, dist/, quentra.egg-info)
-# and nothing written outside the build trees in it.
+# and nothing written outside the build trees in it. The top folder itself
+# is not asked: the source distribution's release tree is made there for a
+# moment and removed, which the listing above would have caught if it stayed.
 ls -A "$source_dir" >"$work/top-after"
 check "nothing new in the source tree: $(comm -13 "$work/top-before" "$work/top-after" | tr '\n' ' ')" \
   cmp -s "$work/top-before" "$work/top-after"
 prune=(-path "$source_dir/.git")
 for cache in "$source_dir"/*/CMakeCache.txt; do [ -f "$cache" ] && prune+=(-o -path "$(dirname "$cache")"); done
-written=$(find "$source_dir" \( "${prune[@]}" \) -prune -o -newer "$work/stamp" -print | head -5)
+written=$(find "$source_dir" -mindepth 1 \( "${prune[@]}" \) -prune -o -newer "$work/stamp" -print | head -5)
 check "no file written in the source tree: $written" [ -z "$written" ]
 
 echo "$passes passed, $failures failed"
