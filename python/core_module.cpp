@@ -341,20 +341,15 @@ py::dict OutcomeDict(const RunOutcome& o) {
     // The voxel grid: its centres along each axis, and 4 planes of voxels,
     // z by y by x.
     const DoseGridFigures grid = DoseGrid(dose);
-    auto centres = [](const std::vector<double>& v) {
-      py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
-      std::copy(v.begin(), v.end(), a.mutable_data());
-      return a;
-    };
     const py::ssize_t gz = dose.voxelsZ, gy = dose.voxelsY, gx = dose.voxelsX;
     py::array_t<double> voxels({py::ssize_t{4}, gz, gy, gx});
     double* out = voxels.mutable_data();
     for (const std::vector<double>* plane : {&grid.energyKeV, &grid.energyError, &grid.dosePGy, &grid.doseError})
       out = std::copy(plane->begin(), plane->end(), out);
     py::dict g;
-    g["x_cm"] = centres(grid.xCm);
-    g["y_cm"] = centres(grid.yCm);
-    g["z_cm"] = centres(grid.zCm);
+    g["x_cm"] = Array(grid.xCm.data(), grid.xCm.size());
+    g["y_cm"] = Array(grid.yCm.data(), grid.yCm.size());
+    g["z_cm"] = Array(grid.zCm.data(), grid.zCm.size());
     g["voxels"] = voxels;
     d["dose_grid"] = g;
   }

@@ -278,9 +278,12 @@ class BeamQuality:
 
     def table(self) -> Table:
         """The figures as a one-row Table: the settings (kv, inherent, al, cu) and then each figure."""
+        return Table({name: [value] for name, value in self._row().items()})
+
+    def _row(self) -> dict:
+        # The settings used and the figures, by QUALITY_COLUMNS.
         settings = dataclasses.asdict(self.settings)
-        return Table({name: [settings[name] if name in settings else getattr(self, name)]
-                      for name in QUALITY_COLUMNS})
+        return {name: settings[name] if name in settings else getattr(self, name) for name in QUALITY_COLUMNS}
 
     def to_pandas(self):
         """The figures' table() as a one-row pandas DataFrame (needs python3-pandas)."""
@@ -792,8 +795,8 @@ class Tables:
             except InputError as error:
                 where = ", ".join(f"{name}={value!r}" for name, value in zip(names, row))
                 raise InputError(f"row {tuple(map(int, index))} ({where}): {error}") from None
-            for name, value in quality.table()._columns.items():
-                columns[name][index] = value[0]
+            for name, value in quality._row().items():
+                columns[name][index] = value
         return Table(columns)
 
     def filtration_for_hvl(self, kv, hvl1_mm_al, inherent=2.5, cu=0, tolerance_mm: float = 1e-5) -> float:
@@ -813,6 +816,9 @@ class Tables:
                 or beyond the HVL1 that 100 mm of added aluminium gives; or
                 a setting is refused as quality() refuses it.
         """
+        if not all(_is_single(value) for value in (kv, inherent, cu)):
+            raise InputError("filtration_for_hvl takes one number for each of kv, inherent and cu, "
+                             "not an array: call it once for each setting")
         target = _positive("hvl1_mm_al", hvl1_mm_al)
         tolerance = _positive("tolerance_mm", tolerance_mm)
 

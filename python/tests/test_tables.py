@@ -195,6 +195,9 @@ def test_filtration_for_the_unfiltered_hvl_is_none(tables):
     ((80, True), "hvl1_mm_al wants a positive finite number, not True"),
     ((80, 4.0, 2.5, 0, 0), "tolerance_mm wants a positive finite number"),
     ((80, 4.0, -1), "inherent"),
+    (([80, 90], 4.0), "one number for each of kv, inherent and cu, not an array"),
+    (([80], 4.0), "not an array"),
+    ((80, 4.0, 2.5, [0, 0.1]), "not an array"),
 ])
 def test_filtration_for_hvl_refuses(tables, arguments, message):
     with pytest.raises(quentra.InputError, match=message):
