@@ -70,26 +70,25 @@ class PauseCounter {
   RunState& s_;
 };
 
+// A control found, or the benchmark stops saying which was missing.
 template <class T>
-T* Find(QWidget& w, const char* name) {
-  T* child = w.findChild<T*>(name);
-  if (!child) {
-    std::fprintf(stderr, "no control %s\n", name);
-    std::exit(1);
-  }
-  return child;
-}
-
-// The main window's controls, wherever it keeps them: on a screen smaller
-// than its layout they sit in a scaled view, not among its children.
-template <class T>
-T* Find(desktop::Form2& form, const char* name) {
-  T* control = qobject_cast<T*>(form.Control(name));
+T* Need(QObject* found, const char* name) {
+  T* control = qobject_cast<T*>(found);
   if (!control) {
     std::fprintf(stderr, "no control %s\n", name);
     std::exit(1);
   }
   return control;
+}
+template <class T>
+T* Find(QWidget& w, const char* name) {
+  return Need<T>(w.findChild<QObject*>(name), name);
+}
+// The main window's controls, wherever it keeps them: on a screen smaller
+// than its layout they sit in a scaled view, not among its children.
+template <class T>
+T* Find(desktop::Form2& form, const char* name) {
+  return Need<T>(form.Control(name), name);
 }
 
 void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }

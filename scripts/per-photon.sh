@@ -57,13 +57,13 @@ measure() {  # NAME EXE PHOTONS
     { echo "per-photon.sh: $1 failed under valgrind:" >&2; tail -5 "$work/$1.$3.log" >&2; exit 1; }
 }
 echo "callgrind at $photons and at 1 photon, $kv kV, $inherent / $al / $cu mm, clock 12:34:56 ..." >&2
-# Three at a time at most: the machine is shared.
+# Two at a time: the machine is shared.
 measure sim "$sim" 1 & a=$!
 measure yard "$yard" 1 & b=$!
-wait $a && wait $b
+wait "$a"; wait "$b"
 measure sim "$sim" "$photons" & a=$!
 measure yard "$yard" "$photons" & b=$!
-wait $a && wait $b
+wait "$a"; wait "$b"
 cmp -s <(head -5 "$work/sim.$photons.txt") <(head -5 "$work/yard.$photons.txt") ||
   echo "warning: the two programs' counters differ; they did not run the same batch" >&2
 
