@@ -8,14 +8,18 @@
     print(result.exit_scatter_to_primary, result.histogram.sum())
 
 Every call follows the rules of the matching ``quentra-sim`` command and
-gives the same figures bit for bit. Bad arguments raise InputError, naming
-the keyword; a missing or broken data file raises DataFileError, naming the
+gives the same figures bit for bit. A flag keyword takes True or False
+(numpy's too) and nothing else; a number takes an int, a float, a numpy
+scalar or a Decimal, never a bool; a whole number (seed, threads,
+first_photon) an int or a numpy integer. A value of the wrong kind raises
+TypeError. Bad arguments raise InputError, naming the keyword; a missing or broken data file raises DataFileError, naming the
 file and the position (both are ValueError). A tube voltage of 150 kV or more
 is computed as 149.5 kV; each result's ``settings`` gives the numbers used.
 """
 from __future__ import annotations
 
 import dataclasses
+import decimal
 import math
 import numbers
 import os
@@ -640,25 +644,58 @@ def _text(name: str, value: str) -> str:
     return value
 
 
-def _entry_text(name: str, value) -> str:
-    """A number (or text) as the text the tool's entries read."""
-    if isinstance(value, bool) or not isinstance(value, (numbers.Real, str)):
-        raise TypeError(f"{name} wants a number, not {_type_name(value)}")
-    if isinstance(value, str):
-        return _text(name, value)
+def _is_number(value) -> bool:
+    """The one rule for a number keyword: an int, a float, a numpy integer or
+    floating scalar, a Decimal (or any other real number), never a bool,
+    which is a flag."""
+    return (not isinstance(value, (bool, np.bool_))
+            and isinstance(value, (numbers.Real, decimal.Decimal)))
+
+
+def _as_float(value) -> float:
+    """A number keyword's value as a double, the nearest to it (a Decimal's
+    signalling NaN as a NaN)."""
+    if isinstance(value, decimal.Decimal) and value.is_snan():
+        return math.nan
+    return float(value)
+
+
+def _number_text(value) -> str:
+    """A number as a text the tool reads as that number: a whole number written
+    without a point (an int, a numpy integer, a Decimal such as 80) in all its
+    digits, any other as the shortest text that reads back as its double."""
     if isinstance(value, numbers.Integral):
         return str(int(value))
-    value = float(value)
-    if not math.isfinite(value):
-        raise InputError(f"{name} wants a finite number, not {value!r}")
-    return repr(value)  # the shortest text that reads back as the same double
+    if isinstance(value, decimal.Decimal) and value.is_finite() and value.as_tuple().exponent >= 0:
+        return str(int(value))
+    return repr(_as_float(value))
+
+
+def _flag(name: str, value) -> bool:
+    """A flag keyword: True or False (numpy's bool too) and nothing else, so
+    that dose="no" or tracks=2 is not read as yes."""
+    if not isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{name} wants True or False, not {_shown(value)}")
+    return bool(value)
+
+
+def _entry_text(name: str, value) -> str:
+    """A number (or text) as the text the tool's entries read."""
+    if isinstance(value, str):
+        return _text(name, value)
+    if not _is_number(value):
+        raise TypeError(f"{name} wants a number, not {_type_name(value)}")
+    text = _number_text(value)
+    if text in ("nan", "inf", "-inf"):
+        raise InputError(f"{name} wants a finite number, not {text}")
+    return text
 
 
 def _size_text(name: str, value) -> str:
     """A size in cm as the text the tool's geometry options read."""
-    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+    if not _is_number(value):
         raise TypeError(f"{name} wants a size in cm, not {_type_name(value)}")
-    return str(int(value)) if isinstance(value, numbers.Integral) else repr(float(value))
+    return _number_text(value)
 
 
 def _sizes_text(name: str, value) -> str:
@@ -690,20 +727,35 @@ def _setting_array(name: str, value) -> np.ndarray:
     """A setting over an array: numbers only, as the numbers a single call takes; a single text stays one."""
     if isinstance(value, (str, bytes)):
         return np.array(value, dtype=object)
+    # numpy would hand over the values under the mask as well: a row for
+    # each of them, which the caller took out.
+    if np.ma.isMaskedArray(value) and np.ma.getmaskarray(value).any():
+        raise InputError(f"{name} is a masked array with masked values, which quality() does not leave out: "
+                         f"give {name}.compressed() for the values left, or {name}.filled(...)")
     try:
         array = np.asarray(value)
     except ValueError:
         raise InputError(f"{name} wants a number or an array of numbers, not a ragged {_type_name(value)}") from None
-    if array.dtype.kind not in "iuf":
-        raise TypeError(f"{name} wants a number or an array of numbers, not {_type_name(value)}"
-                        + (f" of {array.dtype}" if array.dtype.kind != "O" else ""))
+    what = None
+    if array.dtype.kind == "O":
+        # Numbers that numpy keeps as objects, such as Decimals, are numbers.
+        if not all(_is_number(element) for element in array.flat):
+            what = _type_name(value)
+    elif array.dtype.kind not in "iuf":
+        what = f"{_type_name(value)} of {array.dtype}"
+    elif not isinstance(value, np.ndarray) and any(isinstance(element, (bool, np.bool_))
+                                                     for element in np.asarray(value, dtype=object).flat):
+        # numpy reads True among numbers as 1, but a flag is no number.
+        what = f"{_type_name(value)} holding True or False"
+    if what is not None:
+        raise TypeError(f"{name} wants a number or an array of numbers, not {what}")
     return array
 
 
 def _positive(name: str, value) -> float:
-    if isinstance(value, bool) or not isinstance(value, numbers.Real) or not 0 < float(value) < math.inf:
+    if not _is_number(value) or not 0 < _as_float(value) < math.inf:
         raise InputError(f"{name} wants a positive finite number, not {_shown(value)}")
-    return float(value)
+    return _as_float(value)
 
 
 # The most aluminium filtration_for_hvl adds, mm: past this the beam is no
@@ -752,7 +804,8 @@ class Tables:
     def spectrum(self, kv=100, inherent=2.5, al=1, cu=0) -> Spectrum:
         """The tube spectrum: kV, then inherent, aluminium and copper filtration in mm.
 
-        Each setting is a number or a text read as the tool reads it. A
+        Each setting is a number (an int, a float, a numpy scalar or a
+        Decimal, never a bool) or a text read as the tool reads it. A
         voltage of 150 kV or more is computed as 149.5 kV (the result's
         settings say so). Raises InputError naming the keyword for a negative
         filtration or settings that give no photons at or above 5 keV.
@@ -774,7 +827,9 @@ class Tables:
         that row's settings. So ``tables.quality(np.arange(50, 151, 10))``
         gives HVL1 against voltage, and ``tables.quality(kv[:, None],
         al=al[None, :])`` a grid. A setting that is refused raises
-        InputError naming its row.
+        InputError naming its row. A masked array is taken only with
+        nothing masked: masked values raise InputError rather than give
+        rows for what lies under the mask (pass ``a.compressed()``).
         """
         if all(_is_single(value) for value in (kv, inherent, al, cu)):
             figures = _core.quality(self._data, _tube(kv, inherent, al, cu))
@@ -874,8 +929,9 @@ class Tables:
         until that figure's relative standard error is at most REL, with
         photons the most to run; the stopping point is the same on any
         number of threads, and the result's until_met says whether it was
-        reached. tracks records every track point (one
-        thread only). dose=True tallies the energy imparted by depth and
+        reached. tracks, dose and exit_image are flags: True or False
+        (numpy's too), anything else raises TypeError. tracks records every
+        track point (one thread only). dose=True tallies the energy imparted by depth and
         gives the result's depth_dose; exit_image=True, the picture at the
         exit face (the result's exit_image). Either one tallies both and gives
         the result's dose_grid, the voxels over the whole phantom; a run
@@ -913,13 +969,15 @@ class Tables:
             if not isinstance(until, str):
                 raise TypeError(f"until wants a text FIGURE=REL, not {_type_name(until)}")
             until = _text("until", until)
+        tracks, dose, exit_image = (_flag(name, value) for name, value in
+                                    (("tracks", tracks), ("dose", dose), ("exit_image", exit_image)))
         if progress is not None and not callable(progress):
             raise TypeError("progress wants a function of (done, total)")
         sizes = [None if value is None else convert(name, value)
                  for name, value, convert in (("field", field, _sizes_text), ("thickness", thickness, _size_text),
                                               ("phantom", phantom, _sizes_text), ("fsd", fsd, _size_text))]
         raw = _core.run(self._data, _entry_text("photons", photons), _tube(kv, inherent, al, cu), clock, seed,
-                        threads, first_photon, until, *sizes, bool(tracks), bool(dose or exit_image), progress)
+                        threads, first_photon, until, *sizes, tracks, dose or exit_image, progress)
         track_rows = None
         if tracks:
             columns = raw.pop("tracks")

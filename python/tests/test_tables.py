@@ -3,6 +3,7 @@ import dataclasses
 import re
 import subprocess
 import sys
+from decimal import Decimal
 
 import numpy as np
 import pytest
@@ -140,6 +141,13 @@ def test_quality_over_arrays_matches_the_single_calls(tables, kv, inherent, al, 
     assert len(frame) == len(table) and list(frame.columns) == list(quentra.QUALITY_COLUMNS)
 
 
+def test_quality_over_decimals_and_a_masked_array_with_nothing_masked(tables):
+    plain = tables.quality([80, 90.5], al=2)
+    for kv in ([Decimal("80"), Decimal("90.5")], np.ma.masked_array([80, 90.5], mask=[False, False])):
+        table = tables.quality(kv, al=2)
+        assert all(np.array_equal(table[name], plain[name]) for name in quentra.QUALITY_COLUMNS)
+
+
 def test_quality_over_nothing_is_an_empty_table(tables):
     table = tables.quality(kv=[])
     assert table.shape == (0,) and len(table.to_pandas()) == 0
@@ -151,6 +159,14 @@ def test_quality_over_nothing_is_an_empty_table(tables):
     (dict(kv=[[80, 90], [100]]), quentra.InputError, "kv wants a number or an array of numbers, not a ragged"),
     (dict(kv=[80, 90, 100], cu=[0, -0.1, 0]), quentra.InputError, r"row \(1,\) \(kv=90.*cu=-0.1\): cu"),
     (dict(kv=[80, float("nan")]), quentra.InputError, r"row \(1,\).*kv wants a finite number"),
+    # numpy reads a flag among numbers as 1, and a masked array's values
+    # under the mask as any others.
+    (dict(kv=[80, True]), TypeError, "kv wants a number or an array of numbers, not list holding True or False"),
+    (dict(al=[[1], [np.False_]]), TypeError, "holding True or False"),
+    (dict(cu=np.array([0, 1], dtype=bool)), TypeError, "not ndarray of bool"),
+    (dict(kv=[Decimal("80"), "90"]), TypeError, "kv wants a number or an array of numbers, not list"),
+    (dict(kv=np.ma.masked_array([80, 90, 100], mask=[False, True, False])), quentra.InputError,
+     r"kv is a masked array with masked values.*kv.compressed\(\)"),
 ])
 def test_quality_over_arrays_refuses(tables, arguments, error, message):
     with pytest.raises(error, match=message):
