@@ -95,12 +95,14 @@ class Geometry(NamedTuple):
     30 x 30 x 20 cm phantom.
 
     Attributes:
-        field_width_cm, field_height_cm: the field at the phantom's entrance
-            face along x and along y, cm.
+        field_width_cm: the field at the phantom's entrance face along x,
+            cm.
+        field_height_cm: the field at the phantom's entrance face along y,
+            cm.
         focus_surface_distance_cm: the focus's distance above that face, on
             the beam's axis, cm.
-        phantom_width_cm, phantom_height_cm: the phantom's lateral size
-            along x and along y, cm.
+        phantom_width_cm: the phantom's lateral size along x, cm.
+        phantom_height_cm: the phantom's lateral size along y, cm.
         thickness_cm: the phantom's thickness along the beam, cm.
     """
     field_width_cm: float
@@ -126,9 +128,11 @@ class Table:
 
     ``table["energy_keV"]`` and ``table.energy_keV`` both give a column, a
     read-only numpy array; each column's name carries its unit (``_keV``,
-    ``_cm``, ``_pGy``, ``_mm_al``), and a count's standard error is the
-    column of the same name ending in ``_standard_error``. ``len(table)``
-    is the number of rows.
+    ``_cm``, ``_pGy``, ``_mm_al``), and a figure's standard error is the
+    column of the same name with ``_standard_error`` before the unit
+    (``axis_dose_pGy``, ``axis_dose_standard_error_pGy``), a count's the
+    count's name ending in ``_standard_error`` (``primary_standard_error``).
+    ``len(table)`` is the number of rows.
 
     Attributes:
         names: the columns' names, in order, a tuple of str.
@@ -264,9 +268,15 @@ class BeamQuality:
     Attributes:
         mean_energy_number_keV: mean photon energy, weighted by photon number, keV.
         mean_energy_kerma_keV: mean photon energy, weighted by air kerma, keV.
-        hvl1_mm_al, hvl2_mm_al: first and second half-value layers, mm aluminium.
+        hvl1_mm_al: first half-value layer, mm aluminium: the aluminium
+            that halves the beam's air kerma.
+        hvl2_mm_al: second half-value layer, mm aluminium: the aluminium
+            that halves it again, from a half to a quarter.
         homogeneity_al: homogeneity coefficient, hvl1_mm_al / hvl2_mm_al.
-        hvl1_mm_cu, hvl2_mm_cu: first and second half-value layers, mm copper.
+        hvl1_mm_cu: first half-value layer, mm copper: the copper that
+            halves the beam's air kerma.
+        hvl2_mm_cu: second half-value layer, mm copper: the copper that
+            halves it again, from a half to a quarter.
         homogeneity_cu: homogeneity coefficient, hvl1_mm_cu / hvl2_mm_cu.
         settings: the TubeSettings used (kv after the cap at 149.5 kV).
     """
@@ -304,8 +314,8 @@ QUALITY_COLUMNS = ("kv", "inherent", "al", "cu", *(field.name for field in datac
 __all__ += ["QUALITY_COLUMNS"]
 
 DEPTH_DOSE_DTYPE = np.dtype([(name, np.float64) for name in (
-    "depth_cm", "energy_keV", "energy_standard_error", "first_interaction_keV",
-    "first_interaction_standard_error", "axis_dose_pGy", "axis_dose_standard_error")])
+    "depth_cm", "energy_keV", "energy_standard_error_keV", "first_interaction_keV",
+    "first_interaction_standard_error_keV", "axis_dose_pGy", "axis_dose_standard_error_pGy")])
 
 
 @dataclass(frozen=True, repr=False)
@@ -316,16 +326,22 @@ class ExitImage:
     len(x_cm)), indexed [y, x].
 
     Attributes:
-        x_cm, y_cm: the pixels' centres in cm, 0.5 cm pixels over the back
-            face, centred on the beam's axis.
-        primary, scattered: photons that left through the pixel, unscattered
-            and after any scattering.
-        primary_standard_error, scattered_standard_error: their errors,
-            binomial out of the incident photons.
-        primary_energy_keV, scattered_energy_keV: the energy they carried,
-            keV.
-        primary_energy_standard_error, scattered_energy_standard_error: its
-            errors, from each photon's energy squared.
+        x_cm: the pixels' centres along x in cm, 0.5 cm pixels over the
+            back face, centred on the beam's axis.
+        y_cm: the pixels' centres along y in cm, as x_cm.
+        primary: photons that left through the pixel unscattered.
+        primary_standard_error: its error, binomial out of the incident
+            photons.
+        scattered: photons that left through the pixel after any
+            scattering.
+        scattered_standard_error: its error, binomial out of the incident
+            photons.
+        primary_energy_keV: the energy the primary photons carried, keV.
+        primary_energy_standard_error_keV: its error, keV, from each
+            photon's energy squared.
+        scattered_energy_keV: the energy the scattered photons carried, keV.
+        scattered_energy_standard_error_keV: its error, keV, from each
+            photon's energy squared.
     """
     x_cm: np.ndarray
     y_cm: np.ndarray
@@ -334,16 +350,16 @@ class ExitImage:
     scattered: np.ndarray
     scattered_standard_error: np.ndarray
     primary_energy_keV: np.ndarray
-    primary_energy_standard_error: np.ndarray
+    primary_energy_standard_error_keV: np.ndarray
     scattered_energy_keV: np.ndarray
-    scattered_energy_standard_error: np.ndarray
+    scattered_energy_standard_error_keV: np.ndarray
 
     def table(self) -> Table:
         """The picture in long form: a row per pixel, y outer and x inner.
 
         The columns are x_cm and y_cm (the pixel's centre) and then every
         plane by its attribute's name: primary, primary_standard_error,
-        scattered, ..., scattered_energy_standard_error.
+        scattered, ..., scattered_energy_standard_error_keV.
         """
         x, y = np.meshgrid(self.x_cm, self.y_cm)
         return Table({"x_cm": x.reshape(-1), "y_cm": y.reshape(-1),
@@ -370,32 +386,37 @@ class DoseGrid:
     len(y_cm), len(x_cm)), indexed [z, y, x].
 
     Attributes:
-        x_cm, y_cm, z_cm: the voxels' centres in cm, 1 cm voxels with x and
-            y from the phantom's side faces (centred on the beam's axis) and
-            z from the entrance face; the last voxel along an axis may be
-            cut short by the face, and its centre is that of what is left.
+        x_cm: the voxels' centres along x in cm, 1 cm voxels from the
+            phantom's side face, centred on the beam's axis; the last voxel
+            along an axis may be cut short by the face, and its centre is
+            that of what is left.
+        y_cm: the voxels' centres along y in cm, as x_cm.
+        z_cm: the voxels' centres along z in cm, 1 cm voxels from the
+            entrance face, the last one cut short as along x.
         energy_keV: the energy imparted in the voxel, keV per incident
             photon, where the photons interacted (no electron is followed,
             no fluorescence); the voxels add up to
             energy_imparted_per_photon_keV.
-        energy_standard_error: its standard error.
+        energy_standard_error_keV: its standard error, keV per incident
+            photon.
         dose_pGy: the absorbed dose per incident photon, pGy: energy_keV
             over the mass of the voxel's own volume (tissue of 1.00 g/cm^3).
-        dose_standard_error: its standard error.
+        dose_standard_error_pGy: its standard error, pGy per incident
+            photon.
     """
     x_cm: np.ndarray
     y_cm: np.ndarray
     z_cm: np.ndarray
     energy_keV: np.ndarray
-    energy_standard_error: np.ndarray
+    energy_standard_error_keV: np.ndarray
     dose_pGy: np.ndarray
-    dose_standard_error: np.ndarray
+    dose_standard_error_pGy: np.ndarray
 
     def table(self) -> Table:
         """The grid in long form: a row per voxel, z outer, then y, then x.
 
         The columns are x_cm, y_cm and z_cm (the voxel's centre) and then
-        energy_keV, energy_standard_error, dose_pGy and dose_standard_error.
+        energy_keV, energy_standard_error_keV, dose_pGy and dose_standard_error_pGy.
         """
         z, y, x = np.meshgrid(self.z_cm, self.y_cm, self.x_cm, indexing="ij")
         return Table({"x_cm": x.reshape(-1), "y_cm": y.reshape(-1), "z_cm": z.reshape(-1),
@@ -439,8 +460,10 @@ class RunResult:
         interactions_per_photon: (photoelectric + coherent + incoherent) /
             incident; None when no photon was sent (the tool prints no such
             line then).
-        exit_single_incoherent, exit_single_coherent: photons that left
-            through the exit face after exactly one scattering of that kind.
+        exit_single_incoherent: photons that left through the exit face
+            after exactly one scattering, an incoherent one.
+        exit_single_coherent: photons that left through the exit face after
+            exactly one scattering, a coherent one.
         exit_multiple: photons that left through the exit face after two or
             more scatterings.
         exit_scatter_to_primary: scattered photons at the exit face over
@@ -505,7 +528,9 @@ class RunResult:
             interactions, and axis_dose_pGy, the absorbed dose per incident
             photon in the central-axis column (the 2 x 2 cm of 1 cm voxels
             around the beam's axis, tissue of 1.00 g/cm^3), each with its
-            standard error (``..._standard_error``). Energy counts where the
+            standard error, named with the unit (energy_standard_error_keV,
+            first_interaction_standard_error_keV,
+            axis_dose_standard_error_pGy). Energy counts where the
             photon interacts: no electron is followed, no fluorescence.
         exit_image: for a run with exit_image=True, an ExitImage of the exit
             face in 0.5 cm pixels (else None).

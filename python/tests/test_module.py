@@ -376,14 +376,14 @@ def test_scatter_behind_the_field_centre_rises_with_field_size_and_thickness(tab
 def test_the_dose_grid_adds_up_to_the_imparted_energy_and_to_the_slabs(tables):
     result = tables.run(20000, seed=3, threads=2, dose=True)
     grid = result.dose_grid
-    assert grid.energy_keV.shape == grid.dose_standard_error.shape == (20, 30, 30)
+    assert grid.energy_keV.shape == grid.dose_standard_error_pGy.shape == (20, 30, 30)
     assert np.allclose(grid.x_cm, np.arange(-14.5, 15)) and np.allclose(grid.z_cm, np.arange(0.5, 20))
     assert grid.energy_keV.sum() == pytest.approx(result.energy_imparted_per_photon_keV, rel=1e-12, abs=1e-6)
     # Each 1 cm layer of voxels holds two 0.5 cm slabs.
     slabs = result.depth_dose["energy_keV"]
     assert np.allclose(slabs[0::2] + slabs[1::2], grid.energy_keV.sum(axis=(1, 2)), rtol=1e-12, atol=0)
     # The beam's axis runs between the four central columns of voxels.
-    assert (grid.energy_keV[:10, 14:16, 14:16] > 0).all() and (grid.energy_standard_error[:10, 14:16, 14:16] > 0).all()
+    assert (grid.energy_keV[:10, 14:16, 14:16] > 0).all() and (grid.energy_standard_error_keV[:10, 14:16, 14:16] > 0).all()
     # Either request tallies it; a run with neither has none.
     image_only = tables.run(20000, seed=3, exit_image=True).dose_grid
     assert np.array_equal(image_only.energy_keV, grid.energy_keV)
@@ -414,7 +414,7 @@ def test_the_dose_grid_s_cut_short_voxels_have_their_true_centres_and_volumes(ta
               * widths(grid.x_cm, -phantom[0] / 2)[None, None, :])
     pgy_per_kev = 1.602176634e-16 / (volume * 1.00e-3) * 1e12
     assert np.allclose(grid.dose_pGy, grid.energy_keV * pgy_per_kev, rtol=1e-12, atol=0)
-    assert np.allclose(grid.dose_standard_error, grid.energy_standard_error * pgy_per_kev, rtol=1e-12, atol=0)
+    assert np.allclose(grid.dose_standard_error_pGy, grid.energy_standard_error_keV * pgy_per_kev, rtol=1e-12, atol=0)
     # The corner voxel, cut short every way it can be, took up energy: its dose is not a whole voxel's.
     assert grid.energy_keV[-1, -1, -1] > 0
     assert grid.dose_pGy[-1, -1, -1] != pytest.approx(grid.energy_keV[-1, -1, -1] * 1.602176634e-16 / 1e-3 * 1e12)

@@ -43,6 +43,18 @@ def result(tables):
     return tables.run(3000, kv=80, seed=7, dose=True, exit_image=True)
 
 
+@pytest.mark.parametrize("table", [
+    lambda r: r.spectrum_table(), lambda r: r.depth_dose_table(), lambda r: r.exit_image.table(),
+    lambda r: r.dose_grid.table(),
+], ids=["spectrum", "depth_dose", "exit_image", "dose_grid"])
+def test_a_standard_error_is_named_after_its_column_with_the_unit(result, table):
+    # axis_dose_pGy's error is axis_dose_standard_error_pGy; a count's,
+    # such as primary's, primary_standard_error.
+    names = table(result).names
+    errors = [name for name in names if "_standard_error" in name]
+    assert errors and all(name.replace("_standard_error", "", 1) in names for name in errors), names
+
+
 def test_spectrum_table_names_the_histogram_and_exit_spectrum_columns(result):
     table = result.spectrum_table()
     assert table.shape == (301,) and len(table) == 301
@@ -225,6 +237,9 @@ def test_filtration_for_hvl_refuses(tables, arguments, message):
 def test_help_documents_every_field(kind):
     fields = kind._fields if hasattr(kind, "_fields") else [field.name for field in dataclasses.fields(kind)]
     attributes = kind.__doc__.split("Attributes:", 1)[1]
-    listed = set(re.findall(r"^        (\w+(?:, \w+)*):", attributes, re.MULTILINE))
-    named = {name for entry in listed for name in entry.split(", ")}
+    # One entry for each field: the API reference reads "a, b: ..." as a
+    # field named "b (a,)" and leaves a without a description.
+    shared = re.findall(r"^        (\w+(?:, \w+)+):", attributes, re.MULTILINE)
+    assert not shared, shared
+    named = set(re.findall(r"^        (\w+):", attributes, re.MULTILINE))
     assert set(fields) <= named, set(fields) - named
