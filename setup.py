@@ -102,7 +102,8 @@ def missing_wheel():
     python3-wheel serves Debian's own interpreter, /usr/bin/python3, and the
     environments made from it with --system-site-packages; another one first
     on PATH (pyenv's, conda's) never sees it, however often it is installed."""
-    text = f"setup.py: building quentra needs the wheel package, which this interpreter, {sys.executable}, cannot import"
+    text = (f"setup.py: building quentra needs the wheel package, which this interpreter, {sys.executable}, "
+            "cannot import")
     debian_packages = "/usr/lib/python3/dist-packages"
     if sys.base_prefix != "/usr" or not os.path.isdir(debian_packages):
         return (f"{text}. It is not Debian's /usr/bin/python3 (it is the one in {sys.base_prefix}), so Debian's "

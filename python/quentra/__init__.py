@@ -12,9 +12,10 @@ gives the same figures bit for bit. A flag keyword takes True or False
 (numpy's too) and nothing else; a number takes an int, a float, a numpy
 scalar or a Decimal, never a bool; a whole number (seed, threads,
 first_photon) an int or a numpy integer. A value of the wrong kind raises
-TypeError. Bad arguments raise InputError, naming the keyword; a missing or broken data file raises DataFileError, naming the
-file and the position (both are ValueError). A tube voltage of 150 kV or more
-is computed as 149.5 kV; each result's ``settings`` gives the numbers used.
+TypeError. Bad arguments raise InputError, naming the keyword; a missing or
+broken data file raises DataFileError, naming the file and the position
+(both are ValueError). A tube voltage of 150 kV or more is computed as
+149.5 kV; each result's ``settings`` gives the numbers used.
 """
 from __future__ import annotations
 

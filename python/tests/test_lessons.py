@@ -111,7 +111,8 @@ def test_depth_dose_numbers_are_the_module_s(made, tables, kv):
     assert printed == [f"depth {kv} kV, {r['depth_cm']:g} cm: "
                        f"{shown(1e3 * r['axis_dose_pGy'], 1e3 * r['axis_dose_standard_error_pGy'], 4)}, "
                        f"{shown(r['energy_keV'], r['energy_standard_error_keV'], 4)}, "
-                       f"{shown(r['first_interaction_keV'], r['first_interaction_standard_error_keV'], 4)}" for r in rows]
+                       f"{shown(r['first_interaction_keV'], r['first_interaction_standard_error_keV'], 4)}"
+                       for r in rows]
     entrance, exit_ = rows[0], rows[-1]
     ratio = entrance["axis_dose_pGy"] / exit_["axis_dose_pGy"] if exit_["axis_dose_pGy"] else math.inf
     error = (ratio * math.hypot(entrance["axis_dose_standard_error_pGy"] / entrance["axis_dose_pGy"],

@@ -383,7 +383,8 @@ def test_the_dose_grid_adds_up_to_the_imparted_energy_and_to_the_slabs(tables):
     slabs = result.depth_dose["energy_keV"]
     assert np.allclose(slabs[0::2] + slabs[1::2], grid.energy_keV.sum(axis=(1, 2)), rtol=1e-12, atol=0)
     # The beam's axis runs between the four central columns of voxels.
-    assert (grid.energy_keV[:10, 14:16, 14:16] > 0).all() and (grid.energy_standard_error_keV[:10, 14:16, 14:16] > 0).all()
+    assert (grid.energy_keV[:10, 14:16, 14:16] > 0).all()
+    assert (grid.energy_standard_error_keV[:10, 14:16, 14:16] > 0).all()
     # Either request tallies it; a run with neither has none.
     image_only = tables.run(20000, seed=3, exit_image=True).dose_grid
     assert np.array_equal(image_only.energy_keV, grid.energy_keV)
