@@ -46,6 +46,20 @@ def scratch_folder():
     return folder
 
 
+def cmake_source():
+    """The source folder as CMake is to see it: CMake splits its lists (of
+    sources, of include folders) at every ';', so a source folder whose path
+    holds one is configured through a link to it whose path holds none."""
+    if ";" not in HERE:
+        return HERE
+    link = os.path.join(scratch_folder(), "source")
+    if ";" in link:
+        sys.exit(f"setup.py: the source folder {HERE} holds a ';', at which CMake splits its lists, and so does "
+                 f"the temporary folder {os.path.dirname(link)}: set TMPDIR to a folder whose path holds none")
+    os.symlink(HERE, link)
+    return link
+
+
 class CMakeBuild(build_ext):
     """Builds quentra._core by CMake, in place of setuptools' compiler."""
 
@@ -53,7 +67,10 @@ class CMakeBuild(build_ext):
         if shutil.which("cmake") is None:
             sys.exit("setup.py: cmake is needed to build quentra (Debian: apt install cmake)")
         build_temp = os.path.abspath(os.path.join(self.build_temp, "cmake"))
-        configure = ["cmake", "-S", HERE, "-B", build_temp, "-DQUENTRA_BUILD_WINDOWS=OFF",
+        if ";" in build_temp:
+            sys.exit(f"setup.py: the build folder {build_temp} holds a ';', at which CMake splits its lists: "
+                     "set TMPDIR to a folder whose path holds none")
+        configure = ["cmake", "-S", cmake_source(), "-B", build_temp, "-DQUENTRA_BUILD_WINDOWS=OFF",
                      "-DQUENTRA_BUILD_TESTS=OFF", "-DCMAKE_BUILD_TYPE=Release",
                      "-DQUENTRA_BUILD_PYTHON=ON", f"-DPython3_EXECUTABLE={sys.executable}"]
         configure += shlex.split(os.environ.get("QUENTRA_CMAKE_ARGS", ""))
@@ -80,14 +97,32 @@ class CMakeBuild(build_ext):
         shutil.copytree(os.path.join(build_temp, "share", "quentra"), data)
 
 
+def missing_wheel():
+    """Why this interpreter has no wheel, and what to do. Debian's
+    python3-wheel serves Debian's own interpreter, /usr/bin/python3, and the
+    environments made from it with --system-site-packages; another one first
+    on PATH (pyenv's, conda's) never sees it, however often it is installed."""
+    text = (f"setup.py: building quentra needs the wheel package, which this interpreter, {sys.executable}, "
+            "cannot import")
+    debian_packages = "/usr/lib/python3/dist-packages"
+    if sys.base_prefix != "/usr" or not os.path.isdir(debian_packages):
+        return (f"{text}. It is not Debian's /usr/bin/python3 (it is the one in {sys.base_prefix}), so Debian's "
+                f"python3-wheel is not for it: install wheel with its own pip ({sys.executable} -m pip install "
+                "wheel), or use Debian's interpreter: /usr/bin/python3 -m venv --system-site-packages ENV, then "
+                "ENV/bin/python -m pip install --no-build-isolation --no-index .")
+    if debian_packages not in sys.path:
+        return (f"{text}: this virtual environment does not see Debian's packages. Make it with "
+                "/usr/bin/python3 -m venv --system-site-packages (and apt install python3-wheel), or install wheel "
+                f"with its own pip ({sys.executable} -m pip install wheel)")
+    return f"{text} (Debian: apt install python3-wheel)"
+
+
 # Without wheel, setuptools says only "invalid command 'bdist_wheel'".
 try:
     import wheel  # noqa: F401
 except ImportError:
     if {"bdist_wheel", "dist_info"} & set(sys.argv[1:]):
-        sys.exit(f"setup.py: building quentra needs the wheel package, which {sys.executable} cannot import "
-                 "(Debian: apt install python3-wheel, and a virtual environment made with --system-site-packages "
-                 "to see it)")
+        sys.exit(missing_wheel())
 
 scratch = scratch_folder()
 setup(

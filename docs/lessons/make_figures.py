@@ -144,7 +144,7 @@ def central_scatter_to_primary(result, energy=False):
     x, y = np.meshgrid(image.x_cm, image.y_cm, indexing="xy")
     inside = (np.abs(x) < CENTRE_HALF) & (np.abs(y) < CENTRE_HALF)
     unit = "_energy_keV" if energy else ""
-    error = "_energy_standard_error" if energy else "_standard_error"
+    error = "_energy_standard_error_keV" if energy else "_standard_error"
     return ratio_of_sums(*(summed(getattr(image, kind + unit), getattr(image, kind + error), inside, n)
                            for kind in ("scattered", "primary")), n)
 
@@ -313,16 +313,16 @@ def lesson_depth_dose(tables, out, photons):
         rows = result.depth_dose
         depth = rows["depth_cm"]
         dose = [quentra.Estimate(1e3 * v, 1e3 * e)  # fGy
-                for v, e in zip(rows["axis_dose_pGy"], rows["axis_dose_standard_error"])]
-        total = [quentra.Estimate(*v) for v in zip(rows["energy_keV"], rows["energy_standard_error"])]
+                for v, e in zip(rows["axis_dose_pGy"], rows["axis_dose_standard_error_pGy"])]
+        total = [quentra.Estimate(*v) for v in zip(rows["energy_keV"], rows["energy_standard_error_keV"])]
         first = [quentra.Estimate(*v) for v in zip(rows["first_interaction_keV"],
-                                                   rows["first_interaction_standard_error"])]
+                                                   rows["first_interaction_standard_error_keV"])]
         for d, a, t, f in zip(depth, dose, total, first):
             print(f"depth {result.settings.kv:g} kV, {d:g} cm: {with_error(a, 4)}, {with_error(t, 4)}, "
                   f"{with_error(f, 4)}")
         # The two slabs share few photons; taking them as independent overstates the error a little.
         (entrance, entrance_error), (exit_, exit_error) = (
-            (rows[i]["axis_dose_pGy"], rows[i]["axis_dose_standard_error"]) for i in (0, -1))
+            (rows[i]["axis_dose_pGy"], rows[i]["axis_dose_standard_error_pGy"]) for i in (0, -1))
         ratio = entrance / exit_ if exit_ else math.inf if entrance else math.nan
         error = ratio * math.hypot(entrance_error / entrance, exit_error / exit_) if entrance and exit_ else math.nan
         print(f"entrance/exit {result.settings.kv:g} kV: {with_error(quentra.Estimate(ratio, error), 1)}")
@@ -375,7 +375,7 @@ def lesson_exit_picture(tables, out, photons):
           "scattered photons per pixel, primary, scattered energy per pixel (keV), each ± its standard error")
     profiles = {}
     for unit, suffix, error in (("number", "", "_standard_error"),
-                                ("energy", "_energy_keV", "_energy_standard_error")):
+                                ("energy", "_energy_keV", "_energy_standard_error_keV")):
         for kind in ("primary", "scattered"):
             values = getattr(image, kind + suffix)[middle].mean(axis=0) * per
             # A photon leaves through one pixel at most: the rows' errors add as independent ones.

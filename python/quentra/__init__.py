@@ -8,14 +8,19 @@
     print(result.exit_scatter_to_primary, result.histogram.sum())
 
 Every call follows the rules of the matching ``quentra-sim`` command and
-gives the same figures bit for bit. Bad arguments raise InputError, naming
-the keyword; a missing or broken data file raises DataFileError, naming the
-file and the position (both are ValueError). A tube voltage of 150 kV or more
-is computed as 149.5 kV; each result's ``settings`` gives the numbers used.
+gives the same figures bit for bit. A flag keyword takes True or False
+(numpy's too) and nothing else; a number takes an int, a float, a numpy
+scalar or a Decimal, never a bool; a whole number (seed, threads,
+first_photon) an int or a numpy integer. A value of the wrong kind raises
+TypeError. Bad arguments raise InputError, naming the keyword; a missing or
+broken data file raises DataFileError, naming the file and the position
+(both are ValueError). A tube voltage of 150 kV or more is computed as
+149.5 kV; each result's ``settings`` gives the numbers used.
 """
 from __future__ import annotations
 
 import dataclasses
+import decimal
 import math
 import numbers
 import os
@@ -91,12 +96,14 @@ class Geometry(NamedTuple):
     30 x 30 x 20 cm phantom.
 
     Attributes:
-        field_width_cm, field_height_cm: the field at the phantom's entrance
-            face along x and along y, cm.
+        field_width_cm: the field at the phantom's entrance face along x,
+            cm.
+        field_height_cm: the field at the phantom's entrance face along y,
+            cm.
         focus_surface_distance_cm: the focus's distance above that face, on
             the beam's axis, cm.
-        phantom_width_cm, phantom_height_cm: the phantom's lateral size
-            along x and along y, cm.
+        phantom_width_cm: the phantom's lateral size along x, cm.
+        phantom_height_cm: the phantom's lateral size along y, cm.
         thickness_cm: the phantom's thickness along the beam, cm.
     """
     field_width_cm: float
@@ -122,9 +129,11 @@ class Table:
 
     ``table["energy_keV"]`` and ``table.energy_keV`` both give a column, a
     read-only numpy array; each column's name carries its unit (``_keV``,
-    ``_cm``, ``_pGy``, ``_mm_al``), and a count's standard error is the
-    column of the same name ending in ``_standard_error``. ``len(table)``
-    is the number of rows.
+    ``_cm``, ``_pGy``, ``_mm_al``), and a figure's standard error is the
+    column of the same name with ``_standard_error`` before the unit
+    (``axis_dose_pGy``, ``axis_dose_standard_error_pGy``), a count's the
+    count's name ending in ``_standard_error`` (``primary_standard_error``).
+    ``len(table)`` is the number of rows.
 
     Attributes:
         names: the columns' names, in order, a tuple of str.
@@ -260,9 +269,15 @@ class BeamQuality:
     Attributes:
         mean_energy_number_keV: mean photon energy, weighted by photon number, keV.
         mean_energy_kerma_keV: mean photon energy, weighted by air kerma, keV.
-        hvl1_mm_al, hvl2_mm_al: first and second half-value layers, mm aluminium.
+        hvl1_mm_al: first half-value layer, mm aluminium: the aluminium
+            that halves the beam's air kerma.
+        hvl2_mm_al: second half-value layer, mm aluminium: the aluminium
+            that halves it again, from a half to a quarter.
         homogeneity_al: homogeneity coefficient, hvl1_mm_al / hvl2_mm_al.
-        hvl1_mm_cu, hvl2_mm_cu: first and second half-value layers, mm copper.
+        hvl1_mm_cu: first half-value layer, mm copper: the copper that
+            halves the beam's air kerma.
+        hvl2_mm_cu: second half-value layer, mm copper: the copper that
+            halves it again, from a half to a quarter.
         homogeneity_cu: homogeneity coefficient, hvl1_mm_cu / hvl2_mm_cu.
         settings: the TubeSettings used (kv after the cap at 149.5 kV).
     """
@@ -300,8 +315,8 @@ QUALITY_COLUMNS = ("kv", "inherent", "al", "cu", *(field.name for field in datac
 __all__ += ["QUALITY_COLUMNS"]
 
 DEPTH_DOSE_DTYPE = np.dtype([(name, np.float64) for name in (
-    "depth_cm", "energy_keV", "energy_standard_error", "first_interaction_keV",
-    "first_interaction_standard_error", "axis_dose_pGy", "axis_dose_standard_error")])
+    "depth_cm", "energy_keV", "energy_standard_error_keV", "first_interaction_keV",
+    "first_interaction_standard_error_keV", "axis_dose_pGy", "axis_dose_standard_error_pGy")])
 
 
 @dataclass(frozen=True, repr=False)
@@ -312,16 +327,22 @@ class ExitImage:
     len(x_cm)), indexed [y, x].
 
     Attributes:
-        x_cm, y_cm: the pixels' centres in cm, 0.5 cm pixels over the back
-            face, centred on the beam's axis.
-        primary, scattered: photons that left through the pixel, unscattered
-            and after any scattering.
-        primary_standard_error, scattered_standard_error: their errors,
-            binomial out of the incident photons.
-        primary_energy_keV, scattered_energy_keV: the energy they carried,
-            keV.
-        primary_energy_standard_error, scattered_energy_standard_error: its
-            errors, from each photon's energy squared.
+        x_cm: the pixels' centres along x in cm, 0.5 cm pixels over the
+            back face, centred on the beam's axis.
+        y_cm: the pixels' centres along y in cm, as x_cm.
+        primary: photons that left through the pixel unscattered.
+        primary_standard_error: its error, binomial out of the incident
+            photons.
+        scattered: photons that left through the pixel after any
+            scattering.
+        scattered_standard_error: its error, binomial out of the incident
+            photons.
+        primary_energy_keV: the energy the primary photons carried, keV.
+        primary_energy_standard_error_keV: its error, keV, from each
+            photon's energy squared.
+        scattered_energy_keV: the energy the scattered photons carried, keV.
+        scattered_energy_standard_error_keV: its error, keV, from each
+            photon's energy squared.
     """
     x_cm: np.ndarray
     y_cm: np.ndarray
@@ -330,16 +351,16 @@ class ExitImage:
     scattered: np.ndarray
     scattered_standard_error: np.ndarray
     primary_energy_keV: np.ndarray
-    primary_energy_standard_error: np.ndarray
+    primary_energy_standard_error_keV: np.ndarray
     scattered_energy_keV: np.ndarray
-    scattered_energy_standard_error: np.ndarray
+    scattered_energy_standard_error_keV: np.ndarray
 
     def table(self) -> Table:
         """The picture in long form: a row per pixel, y outer and x inner.
 
         The columns are x_cm and y_cm (the pixel's centre) and then every
         plane by its attribute's name: primary, primary_standard_error,
-        scattered, ..., scattered_energy_standard_error.
+        scattered, ..., scattered_energy_standard_error_keV.
         """
         x, y = np.meshgrid(self.x_cm, self.y_cm)
         return Table({"x_cm": x.reshape(-1), "y_cm": y.reshape(-1),
@@ -366,32 +387,37 @@ class DoseGrid:
     len(y_cm), len(x_cm)), indexed [z, y, x].
 
     Attributes:
-        x_cm, y_cm, z_cm: the voxels' centres in cm, 1 cm voxels with x and
-            y from the phantom's side faces (centred on the beam's axis) and
-            z from the entrance face; the last voxel along an axis may be
-            cut short by the face, and its centre is that of what is left.
+        x_cm: the voxels' centres along x in cm, 1 cm voxels from the
+            phantom's side face, centred on the beam's axis; the last voxel
+            along an axis may be cut short by the face, and its centre is
+            that of what is left.
+        y_cm: the voxels' centres along y in cm, as x_cm.
+        z_cm: the voxels' centres along z in cm, 1 cm voxels from the
+            entrance face, the last one cut short as along x.
         energy_keV: the energy imparted in the voxel, keV per incident
             photon, where the photons interacted (no electron is followed,
             no fluorescence); the voxels add up to
             energy_imparted_per_photon_keV.
-        energy_standard_error: its standard error.
+        energy_standard_error_keV: its standard error, keV per incident
+            photon.
         dose_pGy: the absorbed dose per incident photon, pGy: energy_keV
             over the mass of the voxel's own volume (tissue of 1.00 g/cm^3).
-        dose_standard_error: its standard error.
+        dose_standard_error_pGy: its standard error, pGy per incident
+            photon.
     """
     x_cm: np.ndarray
     y_cm: np.ndarray
     z_cm: np.ndarray
     energy_keV: np.ndarray
-    energy_standard_error: np.ndarray
+    energy_standard_error_keV: np.ndarray
     dose_pGy: np.ndarray
-    dose_standard_error: np.ndarray
+    dose_standard_error_pGy: np.ndarray
 
     def table(self) -> Table:
         """The grid in long form: a row per voxel, z outer, then y, then x.
 
         The columns are x_cm, y_cm and z_cm (the voxel's centre) and then
-        energy_keV, energy_standard_error, dose_pGy and dose_standard_error.
+        energy_keV, energy_standard_error_keV, dose_pGy and dose_standard_error_pGy.
         """
         z, y, x = np.meshgrid(self.z_cm, self.y_cm, self.x_cm, indexing="ij")
         return Table({"x_cm": x.reshape(-1), "y_cm": y.reshape(-1), "z_cm": z.reshape(-1),
@@ -435,8 +461,10 @@ class RunResult:
         interactions_per_photon: (photoelectric + coherent + incoherent) /
             incident; None when no photon was sent (the tool prints no such
             line then).
-        exit_single_incoherent, exit_single_coherent: photons that left
-            through the exit face after exactly one scattering of that kind.
+        exit_single_incoherent: photons that left through the exit face
+            after exactly one scattering, an incoherent one.
+        exit_single_coherent: photons that left through the exit face after
+            exactly one scattering, a coherent one.
         exit_multiple: photons that left through the exit face after two or
             more scatterings.
         exit_scatter_to_primary: scattered photons at the exit face over
@@ -501,7 +529,9 @@ class RunResult:
             interactions, and axis_dose_pGy, the absorbed dose per incident
             photon in the central-axis column (the 2 x 2 cm of 1 cm voxels
             around the beam's axis, tissue of 1.00 g/cm^3), each with its
-            standard error (``..._standard_error``). Energy counts where the
+            standard error, named with the unit (energy_standard_error_keV,
+            first_interaction_standard_error_keV,
+            axis_dose_standard_error_pGy). Energy counts where the
             photon interacts: no electron is followed, no fluorescence.
         exit_image: for a run with exit_image=True, an ExitImage of the exit
             face in 0.5 cm pixels (else None).
@@ -640,25 +670,58 @@ def _text(name: str, value: str) -> str:
     return value
 
 
-def _entry_text(name: str, value) -> str:
-    """A number (or text) as the text the tool's entries read."""
-    if isinstance(value, bool) or not isinstance(value, (numbers.Real, str)):
-        raise TypeError(f"{name} wants a number, not {_type_name(value)}")
-    if isinstance(value, str):
-        return _text(name, value)
+def _is_number(value) -> bool:
+    """The one rule for a number keyword: an int, a float, a numpy integer or
+    floating scalar, a Decimal (or any other real number), never a bool,
+    which is a flag."""
+    return (not isinstance(value, (bool, np.bool_))
+            and isinstance(value, (numbers.Real, decimal.Decimal)))
+
+
+def _as_float(value) -> float:
+    """A number keyword's value as a double, the nearest to it (a Decimal's
+    signalling NaN as a NaN)."""
+    if isinstance(value, decimal.Decimal) and value.is_snan():
+        return math.nan
+    return float(value)
+
+
+def _number_text(value) -> str:
+    """A number as a text the tool reads as that number: a whole number written
+    without a point (an int, a numpy integer, a Decimal such as 80) in all its
+    digits, any other as the shortest text that reads back as its double."""
     if isinstance(value, numbers.Integral):
         return str(int(value))
-    value = float(value)
-    if not math.isfinite(value):
-        raise InputError(f"{name} wants a finite number, not {value!r}")
-    return repr(value)  # the shortest text that reads back as the same double
+    if isinstance(value, decimal.Decimal) and value.is_finite() and value.as_tuple().exponent >= 0:
+        return str(int(value))
+    return repr(_as_float(value))
+
+
+def _flag(name: str, value) -> bool:
+    """A flag keyword: True or False (numpy's bool too) and nothing else, so
+    that dose="no" or tracks=2 is not read as yes."""
+    if not isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{name} wants True or False, not {_shown(value)}")
+    return bool(value)
+
+
+def _entry_text(name: str, value) -> str:
+    """A number (or text) as the text the tool's entries read."""
+    if isinstance(value, str):
+        return _text(name, value)
+    if not _is_number(value):
+        raise TypeError(f"{name} wants a number, not {_type_name(value)}")
+    text = _number_text(value)
+    if text in ("nan", "inf", "-inf"):
+        raise InputError(f"{name} wants a finite number, not {text}")
+    return text
 
 
 def _size_text(name: str, value) -> str:
     """A size in cm as the text the tool's geometry options read."""
-    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+    if not _is_number(value):
         raise TypeError(f"{name} wants a size in cm, not {_type_name(value)}")
-    return str(int(value)) if isinstance(value, numbers.Integral) else repr(float(value))
+    return _number_text(value)
 
 
 def _sizes_text(name: str, value) -> str:
@@ -690,20 +753,35 @@ def _setting_array(name: str, value) -> np.ndarray:
     """A setting over an array: numbers only, as the numbers a single call takes; a single text stays one."""
     if isinstance(value, (str, bytes)):
         return np.array(value, dtype=object)
+    # numpy would hand over the values under the mask as well: a row for
+    # each of them, which the caller took out.
+    if np.ma.isMaskedArray(value) and np.ma.getmaskarray(value).any():
+        raise InputError(f"{name} is a masked array with masked values, which quality() does not leave out: "
+                         f"give {name}.compressed() for the values left, or {name}.filled(...)")
     try:
         array = np.asarray(value)
     except ValueError:
         raise InputError(f"{name} wants a number or an array of numbers, not a ragged {_type_name(value)}") from None
-    if array.dtype.kind not in "iuf":
-        raise TypeError(f"{name} wants a number or an array of numbers, not {_type_name(value)}"
-                        + (f" of {array.dtype}" if array.dtype.kind != "O" else ""))
+    what = None
+    if array.dtype.kind == "O":
+        # Numbers that numpy keeps as objects, such as Decimals, are numbers.
+        if not all(_is_number(element) for element in array.flat):
+            what = _type_name(value)
+    elif array.dtype.kind not in "iuf":
+        what = f"{_type_name(value)} of {array.dtype}"
+    elif not isinstance(value, np.ndarray) and any(isinstance(element, (bool, np.bool_))
+                                                     for element in np.asarray(value, dtype=object).flat):
+        # numpy reads True among numbers as 1, but a flag is no number.
+        what = f"{_type_name(value)} holding True or False"
+    if what is not None:
+        raise TypeError(f"{name} wants a number or an array of numbers, not {what}")
     return array
 
 
 def _positive(name: str, value) -> float:
-    if isinstance(value, bool) or not isinstance(value, numbers.Real) or not 0 < float(value) < math.inf:
+    if not _is_number(value) or not 0 < _as_float(value) < math.inf:
         raise InputError(f"{name} wants a positive finite number, not {_shown(value)}")
-    return float(value)
+    return _as_float(value)
 
 
 # The most aluminium filtration_for_hvl adds, mm: past this the beam is no
@@ -752,7 +830,8 @@ class Tables:
     def spectrum(self, kv=100, inherent=2.5, al=1, cu=0) -> Spectrum:
         """The tube spectrum: kV, then inherent, aluminium and copper filtration in mm.
 
-        Each setting is a number or a text read as the tool reads it. A
+        Each setting is a number (an int, a float, a numpy scalar or a
+        Decimal, never a bool) or a text read as the tool reads it. A
         voltage of 150 kV or more is computed as 149.5 kV (the result's
         settings say so). Raises InputError naming the keyword for a negative
         filtration or settings that give no photons at or above 5 keV.
@@ -774,7 +853,9 @@ class Tables:
         that row's settings. So ``tables.quality(np.arange(50, 151, 10))``
         gives HVL1 against voltage, and ``tables.quality(kv[:, None],
         al=al[None, :])`` a grid. A setting that is refused raises
-        InputError naming its row.
+        InputError naming its row. A masked array is taken only with
+        nothing masked: masked values raise InputError rather than give
+        rows for what lies under the mask (pass ``a.compressed()``).
         """
         if all(_is_single(value) for value in (kv, inherent, al, cu)):
             figures = _core.quality(self._data, _tube(kv, inherent, al, cu))
@@ -874,8 +955,9 @@ class Tables:
         until that figure's relative standard error is at most REL, with
         photons the most to run; the stopping point is the same on any
         number of threads, and the result's until_met says whether it was
-        reached. tracks records every track point (one
-        thread only). dose=True tallies the energy imparted by depth and
+        reached. tracks, dose and exit_image are flags: True or False
+        (numpy's too), anything else raises TypeError. tracks records every
+        track point (one thread only). dose=True tallies the energy imparted by depth and
         gives the result's depth_dose; exit_image=True, the picture at the
         exit face (the result's exit_image). Either one tallies both and gives
         the result's dose_grid, the voxels over the whole phantom; a run
@@ -913,13 +995,15 @@ class Tables:
             if not isinstance(until, str):
                 raise TypeError(f"until wants a text FIGURE=REL, not {_type_name(until)}")
             until = _text("until", until)
+        tracks, dose, exit_image = (_flag(name, value) for name, value in
+                                    (("tracks", tracks), ("dose", dose), ("exit_image", exit_image)))
         if progress is not None and not callable(progress):
             raise TypeError("progress wants a function of (done, total)")
         sizes = [None if value is None else convert(name, value)
                  for name, value, convert in (("field", field, _sizes_text), ("thickness", thickness, _size_text),
                                               ("phantom", phantom, _sizes_text), ("fsd", fsd, _size_text))]
         raw = _core.run(self._data, _entry_text("photons", photons), _tube(kv, inherent, al, cu), clock, seed,
-                        threads, first_photon, until, *sizes, bool(tracks), bool(dose or exit_image), progress)
+                        threads, first_photon, until, *sizes, tracks, dose or exit_image, progress)
         track_rows = None
         if tracks:
             columns = raw.pop("tracks")

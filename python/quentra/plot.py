@@ -35,15 +35,15 @@ __all__ = ["spectrum", "errorbar", "depth_dose", "exit_image"]
 
 # Each depth-dose column by its error's column and the axis label it gets.
 _DEPTH_DOSE_COLUMNS = {
-    "axis_dose_pGy": ("axis_dose_standard_error", "absorbed dose on the axis (pGy per incident photon)"),
-    "energy_keV": ("energy_standard_error", "energy imparted in the 0.5 cm slab (keV per incident photon)"),
-    "first_interaction_keV": ("first_interaction_standard_error",
+    "axis_dose_pGy": ("axis_dose_standard_error_pGy", "absorbed dose on the axis (pGy per incident photon)"),
+    "energy_keV": ("energy_standard_error_keV", "energy imparted in the 0.5 cm slab (keV per incident photon)"),
+    "first_interaction_keV": ("first_interaction_standard_error_keV",
                               "energy imparted by first interactions (keV per incident photon)"),
 }
 
 _EXIT_IMAGE_PLANES = ("primary", "scattered", "primary_energy_keV", "scattered_energy_keV",
-                      "primary_standard_error", "scattered_standard_error", "primary_energy_standard_error",
-                      "scattered_energy_standard_error")
+                      "primary_standard_error", "scattered_standard_error", "primary_energy_standard_error_keV",
+                      "scattered_energy_standard_error_keV")
 
 
 def _label_axes(ax, xlabel: str, ylabel: str) -> None:

@@ -109,13 +109,14 @@ def test_depth_dose_numbers_are_the_module_s(made, tables, kv):
     printed = [line for line in lines if line.startswith(f"depth {kv} kV, ")]
     # The axis dose is printed in fGy, 10^-3 pGy.
     assert printed == [f"depth {kv} kV, {r['depth_cm']:g} cm: "
-                       f"{shown(1e3 * r['axis_dose_pGy'], 1e3 * r['axis_dose_standard_error'], 4)}, "
-                       f"{shown(r['energy_keV'], r['energy_standard_error'], 4)}, "
-                       f"{shown(r['first_interaction_keV'], r['first_interaction_standard_error'], 4)}" for r in rows]
+                       f"{shown(1e3 * r['axis_dose_pGy'], 1e3 * r['axis_dose_standard_error_pGy'], 4)}, "
+                       f"{shown(r['energy_keV'], r['energy_standard_error_keV'], 4)}, "
+                       f"{shown(r['first_interaction_keV'], r['first_interaction_standard_error_keV'], 4)}"
+                       for r in rows]
     entrance, exit_ = rows[0], rows[-1]
     ratio = entrance["axis_dose_pGy"] / exit_["axis_dose_pGy"] if exit_["axis_dose_pGy"] else math.inf
-    error = (ratio * math.hypot(entrance["axis_dose_standard_error"] / entrance["axis_dose_pGy"],
-                                exit_["axis_dose_standard_error"] / exit_["axis_dose_pGy"])
+    error = (ratio * math.hypot(entrance["axis_dose_standard_error_pGy"] / entrance["axis_dose_pGy"],
+                                exit_["axis_dose_standard_error_pGy"] / exit_["axis_dose_pGy"])
              if math.isfinite(ratio) else math.nan)
     assert f"entrance/exit {kv} kV: {shown(ratio, error, 1)}" in lines
 
@@ -140,8 +141,8 @@ def test_exit_picture_numbers_are_the_module_s(made, tables):
                      math.hypot(*getattr(image, error)[middle, column]) / 2 * per)
                     for kind, error in (("primary", "primary_standard_error"),
                                         ("scattered", "scattered_standard_error"),
-                                        ("primary_energy_keV", "primary_energy_standard_error"),
-                                        ("scattered_energy_keV", "scattered_energy_standard_error"))]
+                                        ("primary_energy_keV", "primary_energy_standard_error_keV"),
+                                        ("scattered_energy_keV", "scattered_energy_standard_error_keV"))]
         printed = ", ".join(shown(*e, digits) for e, digits in zip(expected, (2, 2, 1, 1)))
         assert f"profile x {image.x_cm[column]:g}: {printed}" in lines
 

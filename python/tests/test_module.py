@@ -4,6 +4,7 @@ import os
 import re
 import signal
 import threading
+from decimal import Decimal
 from pathlib import Path
 
 import numpy as np
@@ -141,6 +142,58 @@ def test_seeded_runs_repeat_and_numbers_read_as_the_tool_reads_texts(tables):
     b = tables.run("300", kv="70", al="1.5", seed=3)
     assert_same(figures(a), figures(b))
     assert a.energy_imparted_per_photon_keV == b.energy_imparted_per_photon_keV
+
+
+# One rule for each kind of keyword: a flag takes True or False (numpy's
+# too) and nothing else; a number takes an int, a float, a numpy scalar or a
+# Decimal, never a flag; a whole number (seed, threads, first_photon) an int
+# or a numpy integer.
+@pytest.mark.parametrize("flag", ["tracks", "dose", "exit_image"])
+@pytest.mark.parametrize("value", ["no", 2, np.int64(1), None])
+def test_flags_take_only_true_or_false(tables, flag, value):
+    with pytest.raises(TypeError, match=f"^{flag} wants True or False, not "):
+        tables.run(10, seed=1, **{flag: value})
+
+
+def test_numpy_bools_are_flags(tables):
+    yes, no = tables.run(50, seed=2, dose=np.True_, tracks=np.bool_(1)), tables.run(50, seed=2, dose=np.False_)
+    assert yes.depth_dose is not None and yes.tracks is not None and no.depth_dose is None
+    assert_same(figures(yes), figures(no))
+
+
+@pytest.mark.parametrize("kwargs, plain", [
+    (dict(kv=Decimal("80"), inherent=Decimal("2.5"), al=Decimal("1.25E0"), cu=Decimal("1E-1")),
+     dict(kv=80, inherent=2.5, al=1.25, cu=0.1)),
+    (dict(kv=np.float32(80.5), al=np.int16(2), cu=np.float64(0)), dict(kv=float(np.float32(80.5)), al=2, cu=0)),
+    (dict(photons=Decimal("300"), field=(Decimal("10"), np.float32(5.5)), thickness=Decimal("12.5"),
+          phantom=np.int8(25), fsd=Decimal("1E+2")), dict(photons=300, field=(10, 5.5), thickness=12.5, phantom=25,
+                                                           fsd=100)),
+])
+def test_decimals_and_numpy_scalars_are_the_numbers_they_hold(tables, kwargs, plain):
+    assert_same(figures(tables.run(**{"photons": 300, "seed": 6, **kwargs})),
+                figures(tables.run(**{"photons": 300, "seed": 6, **plain})))
+    tube = {name: kwargs[name] for name in ("kv", "inherent", "al", "cu") if name in kwargs}
+    if tube:
+        assert tables.quality(**tube) == tables.quality(**{name: plain[name] for name in tube})
+        assert tables.filtration_for_hvl(Decimal("90"), Decimal("3.5"), tolerance_mm=Decimal("0.01")) == \
+            tables.filtration_for_hvl(90, 3.5, tolerance_mm=0.01)
+
+
+@pytest.mark.parametrize("kwargs, error, message", [
+    (dict(kv=True), TypeError, "kv wants a number, not bool"),
+    (dict(al=np.True_), TypeError, "al wants a number"),
+    (dict(photons=np.False_), TypeError, "photons wants a number"),
+    (dict(field=True), TypeError, "field wants a size in cm, not bool"),
+    (dict(phantom=(30, np.True_)), TypeError, "phantom wants a size in cm"),
+    (dict(threads=True), quentra.InputError, "threads wants a whole number from 1 to 1024, not True"),
+    (dict(seed=Decimal("4")), quentra.InputError, "seed wants a whole number"),
+    (dict(kv=Decimal("NaN")), quentra.InputError, "kv wants a finite number, not nan"),
+    (dict(cu=Decimal("sNaN")), quentra.InputError, "cu wants a finite number, not nan"),
+    (dict(photons=Decimal("-Infinity")), quentra.InputError, "photons wants a finite number, not -inf"),
+])
+def test_numbers_refuse_flags_and_what_is_not_finite(tables, kwargs, error, message):
+    with pytest.raises(error, match="^" + re.escape(message)):
+        tables.run(**{"photons": 10, "seed": 1, **kwargs})
 
 
 def test_default_data_is_found_beside_the_package():
@@ -323,14 +376,15 @@ def test_scatter_behind_the_field_centre_rises_with_field_size_and_thickness(tab
 def test_the_dose_grid_adds_up_to_the_imparted_energy_and_to_the_slabs(tables):
     result = tables.run(20000, seed=3, threads=2, dose=True)
     grid = result.dose_grid
-    assert grid.energy_keV.shape == grid.dose_standard_error.shape == (20, 30, 30)
+    assert grid.energy_keV.shape == grid.dose_standard_error_pGy.shape == (20, 30, 30)
     assert np.allclose(grid.x_cm, np.arange(-14.5, 15)) and np.allclose(grid.z_cm, np.arange(0.5, 20))
     assert grid.energy_keV.sum() == pytest.approx(result.energy_imparted_per_photon_keV, rel=1e-12, abs=1e-6)
     # Each 1 cm layer of voxels holds two 0.5 cm slabs.
     slabs = result.depth_dose["energy_keV"]
     assert np.allclose(slabs[0::2] + slabs[1::2], grid.energy_keV.sum(axis=(1, 2)), rtol=1e-12, atol=0)
     # The beam's axis runs between the four central columns of voxels.
-    assert (grid.energy_keV[:10, 14:16, 14:16] > 0).all() and (grid.energy_standard_error[:10, 14:16, 14:16] > 0).all()
+    assert (grid.energy_keV[:10, 14:16, 14:16] > 0).all()
+    assert (grid.energy_standard_error_keV[:10, 14:16, 14:16] > 0).all()
     # Either request tallies it; a run with neither has none.
     image_only = tables.run(20000, seed=3, exit_image=True).dose_grid
     assert np.array_equal(image_only.energy_keV, grid.energy_keV)
@@ -361,7 +415,7 @@ def test_the_dose_grid_s_cut_short_voxels_have_their_true_centres_and_volumes(ta
               * widths(grid.x_cm, -phantom[0] / 2)[None, None, :])
     pgy_per_kev = 1.602176634e-16 / (volume * 1.00e-3) * 1e12
     assert np.allclose(grid.dose_pGy, grid.energy_keV * pgy_per_kev, rtol=1e-12, atol=0)
-    assert np.allclose(grid.dose_standard_error, grid.energy_standard_error * pgy_per_kev, rtol=1e-12, atol=0)
+    assert np.allclose(grid.dose_standard_error_pGy, grid.energy_standard_error_keV * pgy_per_kev, rtol=1e-12, atol=0)
     # The corner voxel, cut short every way it can be, took up energy: its dose is not a whole voxel's.
     assert grid.energy_keV[-1, -1, -1] > 0
     assert grid.dose_pGy[-1, -1, -1] != pytest.approx(grid.energy_keV[-1, -1, -1] * 1.602176634e-16 / 1e-3 * 1e12)

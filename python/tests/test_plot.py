@@ -69,7 +69,7 @@ def test_depth_dose_draws_each_slab_with_its_error(tables, ax):
     result = tables.run(3000, kv=80, seed=5, dose=True)
     drawn = quentra.plot.depth_dose(ax, result, column="energy_keV")
     assert np.array_equal(drawn[0].get_xdata(), result.depth_dose["depth_cm"])
-    assert bar_halves(drawn) == pytest.approx(result.depth_dose["energy_standard_error"])
+    assert bar_halves(drawn) == pytest.approx(result.depth_dose["energy_standard_error_keV"])
     assert "keV per incident photon" in ax.get_ylabel()
     with pytest.raises(quentra.InputError, match="dose=True"):
         quentra.plot.depth_dose(ax, tables.run(10, seed=1))

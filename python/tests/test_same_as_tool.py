@@ -3,6 +3,7 @@ import csv
 import io
 import json
 import math
+import re
 
 import numpy as np
 import pytest
@@ -188,6 +189,13 @@ def test_broken_data_file_says_what_the_tool_says(sim, data_copy):
     assert str(refused.value) == err.strip().removeprefix("quentra-sim: ")
 
 
+def tool_column(name):
+    """The tool's CSV column of a Python column: the tool's names for an
+    error leave out the unit (axis_dose_standard_error_pGy is its
+    axis_dose_standard_error)."""
+    return re.sub(r"_standard_error_(keV|pGy)$", "_standard_error", name)
+
+
 def test_dose_and_exit_image(tables, sim, tmp_path):
     """depth_dose and exit_image hold the numbers of --depth-dose and
     --exit-image to their printed digits; without dose or exit_image a run
@@ -201,7 +209,7 @@ def test_dose_and_exit_image(tables, sim, tmp_path):
     assert len(rows) == len(result.depth_dose) == 40
     for row, r in zip(rows, result.depth_dose):
         for name in quentra.DEPTH_DOSE_DTYPE.names:
-            assert float(row[name]) == pytest.approx(r[name], rel=1e-8, abs=1e-300), name
+            assert float(row[tool_column(name)]) == pytest.approx(r[name], rel=1e-8, abs=1e-300), name
     pixels = csv_rows(image)
     im = result.exit_image
     assert im.primary.shape == (60, 60) and im.x_cm.shape == (60,)
@@ -210,9 +218,8 @@ def test_dose_and_exit_image(tables, sim, tmp_path):
     for row in pixels[::97]:
         x = int(round((float(row["x_cm"]) - im.x_cm[0]) / 0.5))
         y = int(round((float(row["y_cm"]) - im.y_cm[0]) / 0.5))
-        for name in ("primary", "scattered", "primary_energy_keV", "scattered_energy_standard_error"):
-            column = name if name in row else name.replace("_keV", "")
-            assert float(row[column]) == pytest.approx(getattr(im, name)[y, x], rel=1e-8), name
+        for name in ("primary", "scattered", "primary_energy_keV", "scattered_energy_standard_error_keV"):
+            assert float(row[tool_column(name)]) == pytest.approx(getattr(im, name)[y, x], rel=1e-8), name
 
     # Only one asked for still gives it; neither gives none, and the same run.
     assert tables.run(3000, seed=8, exit_image=True).depth_dose is None

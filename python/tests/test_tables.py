@@ -3,6 +3,7 @@ import dataclasses
 import re
 import subprocess
 import sys
+from decimal import Decimal
 
 import numpy as np
 import pytest
@@ -40,6 +41,18 @@ def test_to_pandas_without_pandas_names_the_package():
 @pytest.fixture(scope="module")
 def result(tables):
     return tables.run(3000, kv=80, seed=7, dose=True, exit_image=True)
+
+
+@pytest.mark.parametrize("table", [
+    lambda r: r.spectrum_table(), lambda r: r.depth_dose_table(), lambda r: r.exit_image.table(),
+    lambda r: r.dose_grid.table(),
+], ids=["spectrum", "depth_dose", "exit_image", "dose_grid"])
+def test_a_standard_error_is_named_after_its_column_with_the_unit(result, table):
+    # axis_dose_pGy's error is axis_dose_standard_error_pGy; a count's,
+    # such as primary's, primary_standard_error.
+    names = table(result).names
+    errors = [name for name in names if "_standard_error" in name]
+    assert errors and all(name.replace("_standard_error", "", 1) in names for name in errors), names
 
 
 def test_spectrum_table_names_the_histogram_and_exit_spectrum_columns(result):
@@ -140,6 +153,13 @@ def test_quality_over_arrays_matches_the_single_calls(tables, kv, inherent, al, 
     assert len(frame) == len(table) and list(frame.columns) == list(quentra.QUALITY_COLUMNS)
 
 
+def test_quality_over_decimals_and_a_masked_array_with_nothing_masked(tables):
+    plain = tables.quality([80, 90.5], al=2)
+    for kv in ([Decimal("80"), Decimal("90.5")], np.ma.masked_array([80, 90.5], mask=[False, False])):
+        table = tables.quality(kv, al=2)
+        assert all(np.array_equal(table[name], plain[name]) for name in quentra.QUALITY_COLUMNS)
+
+
 def test_quality_over_nothing_is_an_empty_table(tables):
     table = tables.quality(kv=[])
     assert table.shape == (0,) and len(table.to_pandas()) == 0
@@ -151,6 +171,14 @@ def test_quality_over_nothing_is_an_empty_table(tables):
     (dict(kv=[[80, 90], [100]]), quentra.InputError, "kv wants a number or an array of numbers, not a ragged"),
     (dict(kv=[80, 90, 100], cu=[0, -0.1, 0]), quentra.InputError, r"row \(1,\) \(kv=90.*cu=-0.1\): cu"),
     (dict(kv=[80, float("nan")]), quentra.InputError, r"row \(1,\).*kv wants a finite number"),
+    # numpy reads a flag among numbers as 1, and a masked array's values
+    # under the mask as any others.
+    (dict(kv=[80, True]), TypeError, "kv wants a number or an array of numbers, not list holding True or False"),
+    (dict(al=[[1], [np.False_]]), TypeError, "holding True or False"),
+    (dict(cu=np.array([0, 1], dtype=bool)), TypeError, "not ndarray of bool"),
+    (dict(kv=[Decimal("80"), "90"]), TypeError, "kv wants a number or an array of numbers, not list"),
+    (dict(kv=np.ma.masked_array([80, 90, 100], mask=[False, True, False])), quentra.InputError,
+     r"kv is a masked array with masked values.*kv.compressed\(\)"),
 ])
 def test_quality_over_arrays_refuses(tables, arguments, error, message):
     with pytest.raises(error, match=message):
@@ -209,6 +237,9 @@ def test_filtration_for_hvl_refuses(tables, arguments, message):
 def test_help_documents_every_field(kind):
     fields = kind._fields if hasattr(kind, "_fields") else [field.name for field in dataclasses.fields(kind)]
     attributes = kind.__doc__.split("Attributes:", 1)[1]
-    listed = set(re.findall(r"^        (\w+(?:, \w+)*):", attributes, re.MULTILINE))
-    named = {name for entry in listed for name in entry.split(", ")}
+    # One entry for each field: the API reference reads "a, b: ..." as a
+    # field named "b (a,)" and leaves a without a description.
+    shared = re.findall(r"^        (\w+(?:, \w+)+):", attributes, re.MULTILINE)
+    assert not shared, shared
+    named = set(re.findall(r"^        (\w+):", attributes, re.MULTILINE))
     assert set(fields) <= named, set(fields) - named

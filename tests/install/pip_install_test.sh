@@ -55,12 +55,26 @@ PY
 check "the build tree's module runs" [ -s "$work/expected" ]
 check "the version is CMake's" bash -c "[ \"\$(head -c ${#version} '$work/expected')\" = '$version' ]"
 
-# pip install . with the system's numpy, setuptools and wheel, offline.
+# A copy of the source in a folder whose path holds a ';', at which CMake
+# splits its lists: the build tree and the checkout's history left out.
+semicolon="$work/one;two/quentra"
+mkdir -p "$semicolon"
+excluded=(--exclude=./.git)
+for cache in "$source_dir"/*/CMakeCache.txt; do
+  [ -f "$cache" ] && excluded+=("--exclude=./$(basename "$(dirname "$cache")")")
+done
+tar -C "$source_dir" "${excluded[@]}" -cf - . | tar -C "$semicolon" -xf -
+ls -A "$semicolon" >"$work/copy-before"
+
+# pip install . with the system's numpy, setuptools and wheel, offline, from
+# that copy.
 "$python" -m venv --system-site-packages "$work/venv"
-"$work/venv/bin/python" -m pip install --no-build-isolation --no-index "$source_dir" >"$work/pip.log" 2>&1
+(cd "$semicolon" && "$work/venv/bin/python" -m pip install --no-build-isolation --no-index .) >"$work/pip.log" 2>&1
 status=$?
-check "pip install --no-build-isolation --no-index . succeeds" [ $status -eq 0 ]
+check "pip install --no-build-isolation --no-index . succeeds from a path with ';'" [ $status -eq 0 ]
 [ $status -eq 0 ] || tail -40 "$work/pip.log"
+ls -A "$semicolon" >"$work/copy-after"
+check "and leaves that source as it was" cmp -s "$work/copy-before" "$work/copy-after"
 (cd "$work/elsewhere" && "$work/venv/bin/python" "$work/figures.py" installed >"$work/out" 2>"$work/err")
 check "the installed package gives the build tree's figures" cmp -s "$work/out" "$work/expected"
 cat "$work/err"
@@ -73,6 +87,9 @@ cmake -S "$source_dir" -B "$work/cmake" -DQUENTRA_BUILD_WINDOWS=OFF -DQUENTRA_BU
 status=$?
 check "CMake builds the module for -DPython3_EXECUTABLE" [ $status -eq 0 ]
 [ $status -eq 0 ] || tail -40 "$work/cmake.log"
+cmake -S "$semicolon" -B "$work/cmake-semicolon" >"$work/out" 2>&1
+check "CMake itself refuses a source path with ';'" [ $? -ne 0 ]
+check "saying why and what to do" bash -c "tr -s ' \n' ' ' <'$work/out' | grep -q \"holds a ';', at which CMake splits its lists of sources and include folders: configure through a symbolic link\""
 site=$("$work/venv/bin/python3" -c 'import sys, sysconfig; print(sysconfig.get_path("platlib")[len(sys.prefix) + 1:])')
 check "for that interpreter's site folder ($site)" \
   grep -qx "QUENTRA_PYTHON_INSTALL_DIR:STRING=$site" "$work/cmake/CMakeCache.txt"
@@ -120,7 +137,32 @@ check "not from _core" bash -c "! grep -q '_core' '$work/err'"
 if ! "$work/plain/bin/python" -c 'import wheel' 2>/dev/null; then
   "$work/plain/bin/python" -m pip install --no-build-isolation --no-index "$source_dir" >"$work/out" 2>&1
   check "without wheel, pip install . fails" [ $? -ne 0 ]
-  check "saying that the wheel package is needed" grep -q 'building quentra needs the wheel package' "$work/out"
+  check "saying that this interpreter lacks the wheel package" \
+    grep -qF "building quentra needs the wheel package, which this interpreter, $work/plain/bin/python," "$work/out"
+  check "and how it gets it" grep -qF "$work/plain/bin/python -m pip install wheel" "$work/out"
+fi
+
+# An interpreter of a prefix other than Debian's /usr, as pyenv's or conda's
+# first on PATH: its environments never see Debian's python3-wheel, and
+# installing that does not help. One is made here by linking this
+# interpreter and its standard library under another prefix.
+other=$work/other
+stdlib=$("$python" -c 'import sysconfig; print(sysconfig.get_path("stdlib"))')
+mkdir -p "$other/bin" "$other/lib"
+ln -s "$(realpath "$python")" "$other/bin/python3"
+ln -s "$stdlib" "$other/lib/$(basename "$stdlib")"
+"$other/bin/python3" -m venv --system-site-packages "$work/other-env" >/dev/null 2>&1
+if "$work/other-env/bin/python" -c 'import setuptools' 2>/dev/null &&
+  ! "$work/other-env/bin/python" -c 'import wheel' 2>/dev/null; then
+  (cd "$work/elsewhere" && "$work/other-env/bin/python" -m pip install --no-build-isolation --no-index "$source_dir") \
+    >"$work/out" 2>&1
+  check "with another interpreter, the documented command fails" [ $? -ne 0 ]
+  check "saying that it is not Debian's" grep -qF "It is not Debian's /usr/bin/python3 (it is the one in $other)" "$work/out"
+  check "and what to do: its own pip, or Debian's interpreter" bash -c \
+    "grep -qF '$work/other-env/bin/python -m pip install wheel' '$work/out' &&
+     grep -qF '/usr/bin/python3 -m venv --system-site-packages ENV' '$work/out'"
+else
+  echo "no environment of another prefix without wheel could be made here: its message is not checked"
 fi
 
 # The source tree: nothing new at its top (build/, dist/, quentra.egg-info)
