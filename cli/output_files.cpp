@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 // The temporary files that an interrupt must remove. The handler only loads
 // these pointers, so they must be lock-free.
-std::atomic<const char*> gTemporaries[8];
+std::atomic<const char*> gTemporaries[kMaxPendingOutputs];
 std::atomic<bool> gProgressShown{false};
 static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 

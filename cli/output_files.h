@@ -6,6 +6,7 @@
 // place instead: renaming over it would put a regular file where the node
 // was (as root, over /dev/null for everyone), and what it has already taken
 // cannot be taken back anyway.
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ struct OutputSink {
   bool pipe = false;           // a FIFO or pipe, whose reader may go
   bool ownDescriptor = false;  // a descriptor of this process, which standard output may share
 };
+
+// How many files may be pending at once: a table that an interrupt can read
+// without a lock holds their temporary names. A program that writes more
+// outputs than this does not build.
+inline constexpr std::size_t kMaxPendingOutputs = 16;
 
 class PendingOutput {
  public:

@@ -175,6 +175,8 @@ constexpr const char* kOutputOptions[] = {"tracks", "histogram",  "exit-spectrum
 // The pictures of the exit face that --exit-picture PREFIX writes, as
 // PREFIX-NAME.png.
 constexpr const char* kExitPictures[] = {"radiograph", "scatter", "scatter-to-primary"};
+static_assert(std::size(kOutputOptions) + std::size(kExitPictures) <= kMaxPendingOutputs,
+              "every output of one run must fit the table of pending files");
 
 std::vector<std::string> ExitPictureFiles(const Arguments& args) {
   std::vector<std::string> files;
