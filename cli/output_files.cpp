@@ -359,12 +359,12 @@ void RefuseOutputClashes(const std::vector<NamedOutput>& outputs) {
     }
 }
 
-void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs) {
+void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs,
+                             const std::string& what) {
   for (const NamedOutput& o : outputs)
     for (const std::string& input : inputs)
       if (SameFile(o.path, input))
-        throw UsageError("--" + o.option + " " + ShowFileName(o.path) + " is " + ShowFileName(input) +
-                         ", one of the data folder's files");
+        throw UsageError("--" + o.option + " " + ShowFileName(o.path) + " is " + ShowFileName(input) + ", " + what);
 }
 
 void HandleInterrupts() {

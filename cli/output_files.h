@@ -77,11 +77,13 @@ struct NamedOutput {
 // file, which would garble both, and for a file that standard output goes to
 // named as a file (as /dev/stdout it is written in place).
 void RefuseOutputClashes(const std::vector<NamedOutput>& outputs);
-// Throws UsageError for an output that is one of `inputs`, the data folder's
-// files, which the next run would then find broken. Compared by
-// identity (device and inode), so that a link to one, another name of it or
-// a path through ".." is refused too.
-void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs);
+// Throws UsageError for an output that is one of `inputs` (which the message
+// calls `what`, such as "one of the data folder's files"): a data file would
+// break every later run, and a result that merge reads would be lost to the
+// sum. Compared by identity (device and inode), so that a link to one,
+// another name of it or a path through ".." is refused too.
+void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs,
+                             const std::string& what);
 
 // From here on an interrupt (SIGINT, SIGTERM, SIGHUP; not one that was
 // ignored when the program started) removes the temporary files of every

@@ -90,16 +90,31 @@ class TerminalProgress : public ProgressSink {
   bool shown_ = false;
 };
 
-// The data folder: --data, else the installed data, else the build tree's
-// copy, both found from where the executable lies.
+// The folders that hold the data without --data: the installed data, then
+// the build tree's copy, both found from where the executable lies.
+std::vector<std::string> DataFoldersBesideExecutable() {
+  return FoldersBesideExecutable(ExecutableFolder(), {QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD});
+}
+
+// The data folder: --data, else the first folder beside the executable that
+// holds the data files.
 std::string DataFolder(const Arguments& args) {
   if (const auto data = args.Get("data")) return *data;
-  const DataFolderSearch search =
-      FindDataFolder(FoldersBesideExecutable(ExecutableFolder(), {QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD}));
+  const DataFolderSearch search = FindDataFolder(DataFoldersBesideExecutable());
   if (!search.found)
     throw InputError("no data files found: " + DescribeDataSearch(search) + "; name their folder with --data");
   return *search.found;
 }
+
+// A data folder's files, the air table included, which `spectrum --quality`
+// reads.
+std::vector<std::string> DataFolderFiles(const std::string& folder) {
+  std::vector<std::string> files{DataFilePath(folder, kAirFile)};
+  for (const char* name : kDataFiles) files.push_back(DataFilePath(folder, name));
+  return files;
+}
+
+constexpr const char* kDataFolderFile = "one of the data folder's files";
 
 // The tube options, read as the window reads its entries; an option left out
 // is the entry's default.
@@ -276,11 +291,7 @@ int Run(const std::vector<std::string>& argv) {
   }
 
   request.data.directory = DataFolder(args);
-  // The data folder's files, the air table included, which `spectrum
-  // --quality` reads.
-  std::vector<std::string> dataFiles{DataFilePath(request.data.directory, kAirFile)};
-  for (const char* name : kDataFiles) dataFiles.push_back(DataFilePath(request.data.directory, name));
-  RefuseOutputsOverInputs(NamedOutputs(args), dataFiles);
+  RefuseOutputsOverInputs(NamedOutputs(args), DataFolderFiles(request.data.directory), kDataFolderFile);
   HeadlessRun run(request);
   // What tells these data files from others: the bytes the tables came from.
   std::vector<std::pair<std::string, std::string>> dataDigests;
@@ -411,7 +422,13 @@ int Merge(const std::vector<std::string>& argv) {
   // reading.
   std::unique_ptr<PendingOutput> out;
   if (const auto path = args.Get("json")) {
-    RefuseOutputClashes({{"json", *path}});
+    const std::vector<NamedOutput> named{{"json", *path}};
+    RefuseOutputClashes(named);
+    // The sum over one of its parts would lose that part; over a data file,
+    // which merge does not read, it would break every later run.
+    RefuseOutputsOverInputs(named, args.positional, "one of the results to add up");
+    for (const std::string& folder : DataFoldersBesideExecutable())
+      RefuseOutputsOverInputs(named, DataFolderFiles(folder), kDataFolderFile);
     out = std::make_unique<PendingOutput>(*path);
   }
   std::vector<RunRecord> records;

@@ -298,5 +298,36 @@ else
   cd "$work"
 fi
 
+# merge --json onto one of the results it adds up, which would lose that
+# part, or onto a data file of the folder it finds (here that of a copy of
+# the program with its data installed beside it) is a usage error, however
+# the path reaches the file; nothing is written.
+"$sim" run --photons 300 --seed 5 --json part0.json >/dev/null
+"$sim" run --photons 300 --seed 5 --first-photon 300 --json part1.json >/dev/null
+mkdir -p inst/bin inst/share/quentra
+cp "$sim" inst/bin/quentra-sim
+cp "$data"/*.dat inst/share/quentra/
+ln -s part1.json part-link
+ln part0.json part-hardlink
+sha256sum part0.json part1.json inst/share/quentra/*.dat >merge.sums
+merge_clashes=(
+  "results to add up|part0.json"
+  "results to add up|./part1.json"
+  "results to add up|dd/../part0.json"
+  "results to add up|part-link"
+  "results to add up|part-hardlink"
+  "results to add up|$work/part1.json"
+  "data folder's files|inst/share/quentra/ICRU.dat"
+  "data folder's files|inst/bin/../share/quentra/Air.dat"
+)
+for c in "${merge_clashes[@]}"; do
+  what=${c%%|*} path=${c#*|}
+  check "merge --json $path: usage error" status_is 2 inst/bin/quentra-sim merge part0.json part1.json --json "$path"
+  check "merge --json $path: says so" grep -q -- "--json .* is .*, one of the $what\$" err
+  check "merge --json $path: nothing written" \
+    bash -c 'sha256sum -c --quiet merge.sums >/dev/null 2>&1 && [ -z "$(ls -A . inst/share/quentra | grep "^\.[^:]")" ]'
+done
+check "the parts still merge" status_is 0 inst/bin/quentra-sim merge part0.json part1.json --json sum.json
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
