@@ -44,6 +44,16 @@ void OnInterrupt(int signo) {
   _exit(128 + signo);
 }
 
+// A reader of standard output that has gone ends the program as it ends
+// `cat`, silently by the signal itself, but not before the temporary files
+// are gone: the outputs stay as they were. Only async-signal-safe calls.
+void OnStandardOutputGone(int signo) {
+  for (std::atomic<const char*>& t : gTemporaries)
+    if (const char* path = t.load()) unlink(path);
+  signal(signo, SIG_DFL);
+  raise(signo);  // delivered as the handler returns
+}
+
 int Register(const char* path) {
   for (int i = 0; i < static_cast<int>(std::size(gTemporaries)); ++i) {
     const char* empty = nullptr;
@@ -376,6 +386,15 @@ void HandleInterrupts() {
     struct sigaction old {};
     if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);
   }
+  // A write to a pipe output holds the signal and takes it back, so this
+  // handler sees only standard output's (or standard error's) reader go.
+  // Where the signal is ignored, the write fails with the reason instead.
+  struct sigaction gone {};
+  gone.sa_handler = OnStandardOutputGone;
+  sigemptyset(&gone.sa_mask);
+  for (int s : kInterrupts) sigaddset(&gone.sa_mask, s);
+  struct sigaction old {};
+  if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(SIGPIPE, &gone, nullptr);
 }
 
 void IgnoreInterrupts() {

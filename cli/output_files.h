@@ -88,7 +88,9 @@ void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std:
 // From here on an interrupt (SIGINT, SIGTERM, SIGHUP; not one that was
 // ignored when the program started) removes the temporary files of every
 // PendingOutput and ends the program with status 128 + the signal's number
-// and the message "quentra-sim: interrupted".
+// and the message "quentra-sim: interrupted". A reader of standard output
+// that goes (SIGPIPE, unless ignored) removes them too and ends the program
+// by that signal, without a word.
 void HandleInterrupts();
 // Interrupts are ignored from here on: the outputs are being put in place.
 void IgnoreInterrupts();

@@ -166,6 +166,14 @@ std::string FigureText(double x, int decimals) {
   return buffer;
 }
 
+// Sends what is printed on its way; throws, with the system's reason, when
+// standard output failed.
+void FlushStandardOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw std::runtime_error(std::string("writing to standard output failed (") + std::strerror(StandardOutputError()) +
+                             ")");
+}
+
 // Every figure as "name: value ± standard error": counts whole with the
 // error to one decimal, means and ratios with the error to their decimals.
 void PrintOutcome(const RunOutcome& o) {
@@ -393,13 +401,16 @@ int Run(const std::vector<std::string>& argv) {
   for (auto& o : outputs)
     if (o) o->Finish();
   for (auto& o : exitPictureFiles) o->Finish();
+  // The counters before the files take their places: a standard output that
+  // fails leaves the files of the run before.
+  PrintOutcome(outcome);
+  FlushStandardOutput();
   // The run is done: an interrupt now would leave some outputs old and some
   // new.
   IgnoreInterrupts();
   for (auto& o : outputs)
     if (o) o->Commit();
   for (auto& o : exitPictureFiles) o->Commit();
-  PrintOutcome(outcome);
   // A rule not met is no success, though every output holds the run made.
   if (run.Until() && !run.UntilMet()) {
     std::fprintf(stderr,
@@ -437,10 +448,14 @@ int Merge(const std::vector<std::string>& argv) {
   if (out) {
     std::fputs(RecordToJson(sum).c_str(), out->get());
     out->Finish();
+  }
+  // Printed before the sum takes its place, as a run prints.
+  PrintOutcome(sum.outcome);
+  FlushStandardOutput();
+  if (out) {
     IgnoreInterrupts();
     out->Commit();
   }
-  PrintOutcome(sum.outcome);
   return 0;
 }
 
@@ -507,11 +522,7 @@ int main(int argc, char** argv) {
   KeepStandardOutputErrors();
   try {
     const int status = Main(std::vector<std::string>(argv + 1, argv + argc));
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fprintf(stderr, "quentra-sim: writing to standard output failed (%s)\n",
-                   std::strerror(StandardOutputError()));
-      return 1;
-    }
+    FlushStandardOutput();
     return status;
   } catch (const std::bad_alloc&) {
     std::fputs("quentra-sim: out of memory\n", stderr);

@@ -329,5 +329,45 @@ for c in "${merge_clashes[@]}"; do
 done
 check "the parts still merge" status_is 0 inst/bin/quentra-sim merge part0.json part1.json --json sum.json
 
+# The counters are printed before the files are put in place: a standard
+# output that fails (full, or its reader gone, ending the program by SIGPIPE
+# or, where that is ignored, with the reason) fails the command and leaves
+# the files of the run before, with nothing beside them.
+cat >stdout_to.py <<'EOF'
+import os, signal, subprocess, sys
+how, command = sys.argv[1], sys.argv[2:]
+if how == "full":
+    out = os.open("/dev/full", os.O_WRONLY)
+else:
+    reader, out = os.pipe()
+    os.close(reader)
+ignore = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if how == "gone-ignored" else None
+status = subprocess.call(command, stdout=out, preexec_fn=ignore)
+sys.exit(128 - status if status < 0 else status)  # as the shell gives a signal's end
+EOF
+mkdir printing
+stdout_failures=(
+  "full|1|No space left on device"
+  "gone|141|"
+  "gone-ignored|1|Broken pipe"
+)
+for f in "${stdout_failures[@]}"; do
+  IFS='|' read -r how status reason <<<"$f"
+  for c in "run|${run[*]} --json printing/a.json --histogram printing/b.csv" \
+    "merge|merge part0.json part1.json --json printing/a.json"; do
+    name=${c%%|*}
+    read -ra words <<<"${c#*|}"
+    echo old >printing/a.json
+    echo old >printing/b.csv
+    check "$name, standard output $how: exits $status" status_is "$status" python3 stdout_to.py "$how" "$sim" "${words[@]}"
+    if [ -n "$reason" ]; then
+      check "$name, standard output $how: says why" \
+        grep -qx "quentra-sim: writing to standard output failed ($reason)" err
+    fi
+    check "$name, standard output $how: the old files, nothing beside them" \
+      bash -c '[ "$(cat printing/a.json printing/b.csv)" = "$(printf "old\nold")" ] && [ "$(ls -A printing | wc -l)" -eq 2 ]'
+  done
+done
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
