@@ -261,9 +261,14 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
     sink_.fd = mkostemp(name.data(), O_CLOEXEC);
     if (sink_.fd < 0) {
       const int error = errno;
-      // A missing or unusable path is the target's; anything else is the
-      // folder's, which would take the new file beside the old.
-      if (error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG) CannotWrite(target, error);
+      // A name too long, or a path to a folder that is not there, is the
+      // target's; anything else is the folder's, which would take the new
+      // file beside the old: also "no such file" from a folder that is there
+      // but takes no new file (/proc), which is not the target's to say.
+      struct stat there;
+      const bool folderThere = stat(folder.c_str(), &there) == 0 && S_ISDIR(there.st_mode);
+      if (error == ENAMETOOLONG || (!folderThere && (error == ENOENT || error == ENOTDIR || error == ELOOP)))
+        CannotWrite(target, error);
       throw std::runtime_error(ShowFileName(target) + ": cannot be written: its folder " + ShowFolder(folder) +
                                " cannot take a new file (" + std::strerror(error) + ")");
     }

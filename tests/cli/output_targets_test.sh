@@ -369,5 +369,18 @@ for f in "${stdout_failures[@]}"; do
   done
 done
 
+# A file that exists, or a link's target, in a folder that takes no new file
+# (the kernel's /proc) is refused for its folder, not as a missing file. The
+# process's own oom_score_adj is a file that its owner may write.
+ln -s /proc/self/nothing-here proc-link
+proc_targets=("/proc/self/oom_score_adj|/proc/self" "proc-link|/proc/self")
+$root && proc_targets+=("/proc/self/status|/proc/self")
+for t in "${proc_targets[@]}"; do
+  path=${t%%|*} folder=${t#*|}
+  check "--histogram $path: exits 1" status_is 1 "$sim" "${run[@]}" --histogram "$path"
+  check "--histogram $path: blames the folder" \
+    grep -qx "quentra-sim: $path: cannot be written: its folder $folder cannot take a new file (No such file or directory)" err
+done
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
