@@ -376,10 +376,15 @@ void RefuseOutputClashes(const std::vector<NamedOutput>& outputs) {
 
 void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs,
                              const std::string& what) {
-  for (const NamedOutput& o : outputs)
+  for (const NamedOutput& o : outputs) {
+    // A character device (a terminal that merge reads /dev/stdin from and
+    // writes /dev/stdout to) takes each write as it comes and loses nothing.
+    struct stat st;
+    if (stat(o.path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) continue;
     for (const std::string& input : inputs)
       if (SameFile(o.path, input))
         throw UsageError("--" + o.option + " " + ShowFileName(o.path) + " is " + ShowFileName(input) + ", " + what);
+  }
 }
 
 void HandleInterrupts() {

@@ -81,7 +81,8 @@ void RefuseOutputClashes(const std::vector<NamedOutput>& outputs);
 // calls `what`, such as "one of the data folder's files"): a data file would
 // break every later run, and a result that merge reads would be lost to the
 // sum. Compared by identity (device and inode), so that a link to one,
-// another name of it or a path through ".." is refused too.
+// another name of it or a path through ".." is refused too; a character
+// device, which keeps nothing to lose, is not.
 void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs,
                              const std::string& what);
 

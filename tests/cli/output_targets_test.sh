@@ -328,6 +328,10 @@ for c in "${merge_clashes[@]}"; do
     bash -c 'sha256sum -c --quiet merge.sums >/dev/null 2>&1 && [ -z "$(ls -A . inst/share/quentra | grep "^\.[^:]")" ]'
 done
 check "the parts still merge" status_is 0 inst/bin/quentra-sim merge part0.json part1.json --json sum.json
+# A character device read and written loses nothing: merge goes on to read it
+# (and finds no result there).
+check "merge /dev/null --json /dev/null: no clash, a file that is no result" status_is 1 "$sim" merge /dev/null --json /dev/null
+check "merge /dev/null --json /dev/null: names the input" grep -q '^quentra-sim: /dev/null: ' err
 
 # The counters are printed before the files are put in place: a standard
 # output that fails (full, or its reader gone, ending the program by SIGPIPE
