@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 // The temporary files that an interrupt must remove. The handler only loads
 // these pointers, so they must be lock-free.
-std::atomic<const char*> gTemporaries[8];
+std::atomic<const char*> gTemporaries[kMaxPendingOutputs];
 std::atomic<bool> gProgressShown{false};
 static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
@@ -42,6 +42,16 @@ void OnInterrupt(int signo) {
   static const char message[] = "quentra-sim: interrupted\n";
   (void)!write(STDERR_FILENO, message, sizeof message - 1);
   _exit(128 + signo);
+}
+
+// A reader of standard output that has gone ends the program as it ends
+// `cat`, silently by the signal itself, but not before the temporary files
+// are gone: the outputs stay as they were. Only async-signal-safe calls.
+void OnStandardOutputGone(int signo) {
+  for (std::atomic<const char*>& t : gTemporaries)
+    if (const char* path = t.load()) unlink(path);
+  signal(signo, SIG_DFL);
+  raise(signo);  // delivered as the handler returns
 }
 
 int Register(const char* path) {
@@ -251,9 +261,14 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
     sink_.fd = mkostemp(name.data(), O_CLOEXEC);
     if (sink_.fd < 0) {
       const int error = errno;
-      // A missing or unusable path is the target's; anything else is the
-      // folder's, which would take the new file beside the old.
-      if (error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG) CannotWrite(target, error);
+      // A name too long, or a path to a folder that is not there, is the
+      // target's; anything else is the folder's, which would take the new
+      // file beside the old: also "no such file" from a folder that is there
+      // but takes no new file (/proc), which is not the target's to say.
+      struct stat there;
+      const bool folderThere = stat(folder.c_str(), &there) == 0 && S_ISDIR(there.st_mode);
+      if (error == ENAMETOOLONG || (!folderThere && (error == ENOENT || error == ENOTDIR || error == ELOOP)))
+        CannotWrite(target, error);
       throw std::runtime_error(ShowFileName(target) + ": cannot be written: its folder " + ShowFolder(folder) +
                                " cannot take a new file (" + std::strerror(error) + ")");
     }
@@ -359,12 +374,17 @@ void RefuseOutputClashes(const std::vector<NamedOutput>& outputs) {
     }
 }
 
-void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs) {
-  for (const NamedOutput& o : outputs)
+void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs,
+                             const std::string& what) {
+  for (const NamedOutput& o : outputs) {
+    // A character device (a terminal that merge reads /dev/stdin from and
+    // writes /dev/stdout to) takes each write as it comes and loses nothing.
+    struct stat st;
+    if (stat(o.path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) continue;
     for (const std::string& input : inputs)
       if (SameFile(o.path, input))
-        throw UsageError("--" + o.option + " " + ShowFileName(o.path) + " is " + ShowFileName(input) +
-                         ", one of the data folder's files");
+        throw UsageError("--" + o.option + " " + ShowFileName(o.path) + " is " + ShowFileName(input) + ", " + what);
+  }
 }
 
 void HandleInterrupts() {
@@ -376,6 +396,15 @@ void HandleInterrupts() {
     struct sigaction old {};
     if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);
   }
+  // A write to a pipe output holds the signal and takes it back, so this
+  // handler sees only standard output's (or standard error's) reader go.
+  // Where the signal is ignored, the write fails with the reason instead.
+  struct sigaction gone {};
+  gone.sa_handler = OnStandardOutputGone;
+  sigemptyset(&gone.sa_mask);
+  for (int s : kInterrupts) sigaddset(&gone.sa_mask, s);
+  struct sigaction old {};
+  if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(SIGPIPE, &gone, nullptr);
 }
 
 void IgnoreInterrupts() {

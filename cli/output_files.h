@@ -6,6 +6,7 @@
 // place instead: renaming over it would put a regular file where the node
 // was (as root, over /dev/null for everyone), and what it has already taken
 // cannot be taken back anyway.
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ struct OutputSink {
   bool pipe = false;           // a FIFO or pipe, whose reader may go
   bool ownDescriptor = false;  // a descriptor of this process, which standard output may share
 };
+
+// How many files may be pending at once: a table that an interrupt can read
+// without a lock holds their temporary names. A program that writes more
+// outputs than this does not build.
+inline constexpr std::size_t kMaxPendingOutputs = 16;
 
 class PendingOutput {
  public:
@@ -71,16 +77,21 @@ struct NamedOutput {
 // file, which would garble both, and for a file that standard output goes to
 // named as a file (as /dev/stdout it is written in place).
 void RefuseOutputClashes(const std::vector<NamedOutput>& outputs);
-// Throws UsageError for an output that is one of `inputs`, the data folder's
-// files, which the next run would then find broken. Compared by
-// identity (device and inode), so that a link to one, another name of it or
-// a path through ".." is refused too.
-void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs);
+// Throws UsageError for an output that is one of `inputs` (which the message
+// calls `what`, such as "one of the data folder's files"): a data file would
+// break every later run, and a result that merge reads would be lost to the
+// sum. Compared by identity (device and inode), so that a link to one,
+// another name of it or a path through ".." is refused too; a character
+// device, which keeps nothing to lose, is not.
+void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std::vector<std::string>& inputs,
+                             const std::string& what);
 
 // From here on an interrupt (SIGINT, SIGTERM, SIGHUP; not one that was
 // ignored when the program started) removes the temporary files of every
 // PendingOutput and ends the program with status 128 + the signal's number
-// and the message "quentra-sim: interrupted".
+// and the message "quentra-sim: interrupted". A reader of standard output
+// that goes (SIGPIPE, unless ignored) removes them too and ends the program
+// by that signal, without a word.
 void HandleInterrupts();
 // Interrupts are ignored from here on: the outputs are being put in place.
 void IgnoreInterrupts();

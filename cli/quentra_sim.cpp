@@ -90,16 +90,31 @@ class TerminalProgress : public ProgressSink {
   bool shown_ = false;
 };
 
-// The data folder: --data, else the installed data, else the build tree's
-// copy, both found from where the executable lies.
+// The folders that hold the data without --data: the installed data, then
+// the build tree's copy, both found from where the executable lies.
+std::vector<std::string> DataFoldersBesideExecutable() {
+  return FoldersBesideExecutable(ExecutableFolder(), {QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD});
+}
+
+// The data folder: --data, else the first folder beside the executable that
+// holds the data files.
 std::string DataFolder(const Arguments& args) {
   if (const auto data = args.Get("data")) return *data;
-  const DataFolderSearch search =
-      FindDataFolder(FoldersBesideExecutable(ExecutableFolder(), {QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD}));
+  const DataFolderSearch search = FindDataFolder(DataFoldersBesideExecutable());
   if (!search.found)
     throw InputError("no data files found: " + DescribeDataSearch(search) + "; name their folder with --data");
   return *search.found;
 }
+
+// A data folder's files, the air table included, which `spectrum --quality`
+// reads.
+std::vector<std::string> DataFolderFiles(const std::string& folder) {
+  std::vector<std::string> files{DataFilePath(folder, kAirFile)};
+  for (const char* name : kDataFiles) files.push_back(DataFilePath(folder, name));
+  return files;
+}
+
+constexpr const char* kDataFolderFile = "one of the data folder's files";
 
 // The tube options, read as the window reads its entries; an option left out
 // is the entry's default.
@@ -151,6 +166,14 @@ std::string FigureText(double x, int decimals) {
   return buffer;
 }
 
+// Sends what is printed on its way; throws, with the system's reason, when
+// standard output failed.
+void FlushStandardOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw std::runtime_error(std::string("writing to standard output failed (") + std::strerror(StandardOutputError()) +
+                             ")");
+}
+
 // Every figure as "name: value ± standard error": counts whole with the
 // error to one decimal, means and ratios with the error to their decimals.
 void PrintOutcome(const RunOutcome& o) {
@@ -175,6 +198,8 @@ constexpr const char* kOutputOptions[] = {"tracks", "histogram",  "exit-spectrum
 // The pictures of the exit face that --exit-picture PREFIX writes, as
 // PREFIX-NAME.png.
 constexpr const char* kExitPictures[] = {"radiograph", "scatter", "scatter-to-primary"};
+static_assert(std::size(kOutputOptions) + std::size(kExitPictures) <= kMaxPendingOutputs,
+              "every output of one run must fit the table of pending files");
 
 std::vector<std::string> ExitPictureFiles(const Arguments& args) {
   std::vector<std::string> files;
@@ -274,11 +299,7 @@ int Run(const std::vector<std::string>& argv) {
   }
 
   request.data.directory = DataFolder(args);
-  // The data folder's files, the air table included, which `spectrum
-  // --quality` reads.
-  std::vector<std::string> dataFiles{DataFilePath(request.data.directory, kAirFile)};
-  for (const char* name : kDataFiles) dataFiles.push_back(DataFilePath(request.data.directory, name));
-  RefuseOutputsOverInputs(NamedOutputs(args), dataFiles);
+  RefuseOutputsOverInputs(NamedOutputs(args), DataFolderFiles(request.data.directory), kDataFolderFile);
   HeadlessRun run(request);
   // What tells these data files from others: the bytes the tables came from.
   std::vector<std::pair<std::string, std::string>> dataDigests;
@@ -380,13 +401,16 @@ int Run(const std::vector<std::string>& argv) {
   for (auto& o : outputs)
     if (o) o->Finish();
   for (auto& o : exitPictureFiles) o->Finish();
+  // The counters before the files take their places: a standard output that
+  // fails leaves the files of the run before.
+  PrintOutcome(outcome);
+  FlushStandardOutput();
   // The run is done: an interrupt now would leave some outputs old and some
   // new.
   IgnoreInterrupts();
   for (auto& o : outputs)
     if (o) o->Commit();
   for (auto& o : exitPictureFiles) o->Commit();
-  PrintOutcome(outcome);
   // A rule not met is no success, though every output holds the run made.
   if (run.Until() && !run.UntilMet()) {
     std::fprintf(stderr,
@@ -409,7 +433,13 @@ int Merge(const std::vector<std::string>& argv) {
   // reading.
   std::unique_ptr<PendingOutput> out;
   if (const auto path = args.Get("json")) {
-    RefuseOutputClashes({{"json", *path}});
+    const std::vector<NamedOutput> named{{"json", *path}};
+    RefuseOutputClashes(named);
+    // The sum over one of its parts would lose that part; over a data file,
+    // which merge does not read, it would break every later run.
+    RefuseOutputsOverInputs(named, args.positional, "one of the results to add up");
+    for (const std::string& folder : DataFoldersBesideExecutable())
+      RefuseOutputsOverInputs(named, DataFolderFiles(folder), kDataFolderFile);
     out = std::make_unique<PendingOutput>(*path);
   }
   std::vector<RunRecord> records;
@@ -418,10 +448,14 @@ int Merge(const std::vector<std::string>& argv) {
   if (out) {
     std::fputs(RecordToJson(sum).c_str(), out->get());
     out->Finish();
+  }
+  // Printed before the sum takes its place, as a run prints.
+  PrintOutcome(sum.outcome);
+  FlushStandardOutput();
+  if (out) {
     IgnoreInterrupts();
     out->Commit();
   }
-  PrintOutcome(sum.outcome);
   return 0;
 }
 
@@ -488,11 +522,7 @@ int main(int argc, char** argv) {
   KeepStandardOutputErrors();
   try {
     const int status = Main(std::vector<std::string>(argv + 1, argv + argc));
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fprintf(stderr, "quentra-sim: writing to standard output failed (%s)\n",
-                   std::strerror(StandardOutputError()));
-      return 1;
-    }
+    FlushStandardOutput();
     return status;
   } catch (const std::bad_alloc&) {
     std::fputs("quentra-sim: out of memory\n", stderr);

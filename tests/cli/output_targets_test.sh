@@ -298,5 +298,93 @@ else
   cd "$work"
 fi
 
+# merge --json onto one of the results it adds up, which would lose that
+# part, or onto a data file of the folder it finds (here that of a copy of
+# the program with its data installed beside it) is a usage error, however
+# the path reaches the file; nothing is written.
+"$sim" run --photons 300 --seed 5 --json part0.json >/dev/null
+"$sim" run --photons 300 --seed 5 --first-photon 300 --json part1.json >/dev/null
+mkdir -p inst/bin inst/share/quentra
+cp "$sim" inst/bin/quentra-sim
+cp "$data"/*.dat inst/share/quentra/
+ln -s part1.json part-link
+ln part0.json part-hardlink
+sha256sum part0.json part1.json inst/share/quentra/*.dat >merge.sums
+merge_clashes=(
+  "results to add up|part0.json"
+  "results to add up|./part1.json"
+  "results to add up|dd/../part0.json"
+  "results to add up|part-link"
+  "results to add up|part-hardlink"
+  "results to add up|$work/part1.json"
+  "data folder's files|inst/share/quentra/ICRU.dat"
+  "data folder's files|inst/bin/../share/quentra/Air.dat"
+)
+for c in "${merge_clashes[@]}"; do
+  what=${c%%|*} path=${c#*|}
+  check "merge --json $path: usage error" status_is 2 inst/bin/quentra-sim merge part0.json part1.json --json "$path"
+  check "merge --json $path: says so" grep -q -- "--json .* is .*, one of the $what\$" err
+  check "merge --json $path: nothing written" \
+    bash -c 'sha256sum -c --quiet merge.sums >/dev/null 2>&1 && [ -z "$(ls -A . inst/share/quentra | grep "^\.[^:]")" ]'
+done
+check "the parts still merge" status_is 0 inst/bin/quentra-sim merge part0.json part1.json --json sum.json
+# A character device read and written loses nothing: merge goes on to read it
+# (and finds no result there).
+check "merge /dev/null --json /dev/null: no clash, a file that is no result" status_is 1 "$sim" merge /dev/null --json /dev/null
+check "merge /dev/null --json /dev/null: names the input" grep -q '^quentra-sim: /dev/null: ' err
+
+# The counters are printed before the files are put in place: a standard
+# output that fails (full, or its reader gone, ending the program by SIGPIPE
+# or, where that is ignored, with the reason) fails the command and leaves
+# the files of the run before, with nothing beside them.
+cat >stdout_to.py <<'EOF'
+import os, signal, subprocess, sys
+how, command = sys.argv[1], sys.argv[2:]
+if how == "full":
+    out = os.open("/dev/full", os.O_WRONLY)
+else:
+    reader, out = os.pipe()
+    os.close(reader)
+ignore = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if how == "gone-ignored" else None
+status = subprocess.call(command, stdout=out, preexec_fn=ignore)
+sys.exit(128 - status if status < 0 else status)  # as the shell gives a signal's end
+EOF
+mkdir printing
+stdout_failures=(
+  "full|1|No space left on device"
+  "gone|141|"
+  "gone-ignored|1|Broken pipe"
+)
+for f in "${stdout_failures[@]}"; do
+  IFS='|' read -r how status reason <<<"$f"
+  for c in "run|${run[*]} --json printing/a.json --histogram printing/b.csv" \
+    "merge|merge part0.json part1.json --json printing/a.json"; do
+    name=${c%%|*}
+    read -ra words <<<"${c#*|}"
+    echo old >printing/a.json
+    echo old >printing/b.csv
+    check "$name, standard output $how: exits $status" status_is "$status" python3 stdout_to.py "$how" "$sim" "${words[@]}"
+    if [ -n "$reason" ]; then
+      check "$name, standard output $how: says why" \
+        grep -qx "quentra-sim: writing to standard output failed ($reason)" err
+    fi
+    check "$name, standard output $how: the old files, nothing beside them" \
+      bash -c '[ "$(cat printing/a.json printing/b.csv)" = "$(printf "old\nold")" ] && [ "$(ls -A printing | wc -l)" -eq 2 ]'
+  done
+done
+
+# A file that exists, or a link's target, in a folder that takes no new file
+# (the kernel's /proc) is refused for its folder, not as a missing file. The
+# process's own oom_score_adj is a file that its owner may write.
+ln -s /proc/self/nothing-here proc-link
+proc_targets=("/proc/self/oom_score_adj|/proc/self" "proc-link|/proc/self")
+$root && proc_targets+=("/proc/self/status|/proc/self")
+for t in "${proc_targets[@]}"; do
+  path=${t%%|*} folder=${t#*|}
+  check "--histogram $path: exits 1" status_is 1 "$sim" "${run[@]}" --histogram "$path"
+  check "--histogram $path: blames the folder" \
+    grep -qx "quentra-sim: $path: cannot be written: its folder $folder cannot take a new file (No such file or directory)" err
+done
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
