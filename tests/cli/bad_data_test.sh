@@ -85,5 +85,13 @@ head -c 100000 /dev/zero | tr '\0' '9' >"$work/bytes/Tungsten.dat"
 check "endless digits" status_is 1 timeout 60 "$sim" spectrum --data "$work/bytes"
 check "endless digits, message" one_line "Tungsten.dat: line 1, column 1 (number 1): \"99999999999999999999999999999999...\" goes on past 64 characters"
 
+# A folder in place of a data file: the system's reason.
+mkdir -p "$work/folder"
+cp "$data"/*.dat "$work/folder/"
+rm "$work/folder/ICRU.dat"
+mkdir "$work/folder/ICRU.dat"
+check "a folder as ICRU.dat" status_is 1 timeout 60 "$sim" run --data "$work/folder"
+check "a folder as ICRU.dat, message" one_line "quentra-sim: $work/folder/ICRU.dat: cannot be read (Is a directory)"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -659,6 +661,57 @@ TEST_F(DataFiles, MissingFileIsRefusedByName) {
   mu.fill(7.0);
   EXPECT_THROW(LoadMetalFile((dir_ / kCopperFile).string(), mu), DataFileError);
   EXPECT_EQ(mu[1], 7.0);
+}
+
+// What stands in place of a file and cannot be read as one is refused with
+// the system's own reason.
+TEST_F(DataFiles, WhatCannotBeReadIsRefusedWithTheSystemsReason) {
+  fs::create_directory(dir_ / "folder");
+  const std::string file = Write("Plain.dat", Render(MetalRows(1.0)));
+  using Fault = DataFileError::Fault;
+  const struct {
+    const char* name;
+    std::string path;
+    std::string message;  // after the path
+    Fault fault;
+  } cases[] = {
+      {"missing", (dir_ / "absent").string(), std::string(": cannot be opened (") + std::strerror(ENOENT) + ")",
+       Fault::CannotOpen},
+      {"in a missing folder", (dir_ / "none" / "Metal.dat").string(),
+       std::string(": cannot be opened (") + std::strerror(ENOENT) + ")", Fault::CannotOpen},
+      {"below a file", file + "/Metal.dat", std::string(": cannot be opened (") + std::strerror(ENOTDIR) + ")",
+       Fault::CannotOpen},
+      {"a folder", (dir_ / "folder").string(), std::string(": cannot be read (") + std::strerror(EISDIR) + ")",
+       Fault::ReadFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<double, 301> mu{};
+    mu.fill(7.0);
+    try {
+      LoadMetalFile(c.path, mu);
+      ADD_FAILURE() << "accepted";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(std::string(e.what()), c.path + c.message);
+      EXPECT_EQ(e.fault(), c.fault);
+    }
+    EXPECT_EQ(mu[1], 7.0);
+  }
+
+  // A folder as Copper.dat, after the three other files have loaded.
+  Write(kTissueFile, Render(TissueRowsFor(5)));
+  Write(kTungstenFile, Render(MetalRows(1000.0)));
+  Write(kAluminumFile, Render(MetalRows(50.0)));
+  fs::create_directory(dir_ / kCopperFile);
+  LoadedDataFiles loaded;
+  try {
+    LoadPhysicsTables(dir_.string(), &loaded);
+    ADD_FAILURE() << "accepted";
+  } catch (const DataFileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              (dir_ / kCopperFile).string() + ": cannot be read (" + std::strerror(EISDIR) + ")");
+  }
+  EXPECT_TRUE(loaded[0].bytes.empty());
 }
 
 TEST(ShippedData, MeetsWhatThePhysicsRelies) {

@@ -202,7 +202,7 @@ TEST_F(AirFile, MissingFileIsNamed) {
     LoadAirTable(path);
     FAIL() << "accepted";
   } catch (const DataFileError& e) {
-    EXPECT_EQ(std::string(e.what()), path + ": cannot be opened (missing or unreadable)");
+    EXPECT_EQ(std::string(e.what()), path + ": cannot be opened (No such file or directory)");
   }
 }
 
