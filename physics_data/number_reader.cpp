@@ -76,6 +76,27 @@ double NumberReader::Next(const std::string& what, int shift) {
   return *value;
 }
 
+void NumberReader::ExpectEnd(const std::string& last) {
+  // A file written with a comma after every number ends in one; it is a
+  // separator, not more data.
+  SkipBlanks();
+  if (c_ == ',') {
+    Advance();
+    SkipBlanks();
+  }
+  if (c_ == kEnd) return;
+  const Position at{line_, column_, count_ + 1};
+  // Quoted up to the end of its line; one byte past the quote's length is
+  // enough for it to show that more follows.
+  std::string text;
+  while (c_ != kEnd && c_ != '\n' && c_ != '\r' && text.size() <= 32) {
+    text.push_back(static_cast<char>(c_));
+    Advance();
+  }
+  throw Error(at, Quote(text) + " follows the last number (" + last + "): the file holds more than it declares",
+              DataFileError::Fault::TooLong);
+}
+
 DataFileError NumberReader::Error(const Position& where, const std::string& problem, DataFileError::Fault fault) const {
   std::ostringstream s;
   s << path_ << ": line " << where.line << ", column " << where.column << " (number " << where.number

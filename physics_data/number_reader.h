@@ -39,6 +39,12 @@ class NumberReader {
   // exactly as the double nearest its keV value.
   double Next(const std::string& what, int shift = 0);
 
+  // After the last number a file declares: throws, pointing at it, when
+  // anything but blanks and one comma follows (more rows, words), since a
+  // file that holds more than its counts say is damaged. `last` names the
+  // number read last. Reads the file to its end, bounded by kMaxFile.
+  void ExpectEnd(const std::string& last);
+
   // Every byte of the file, those read so far and the rest up to its end:
   // what the numbers were read from, to be told from other files by. Throws
   // when the file cannot be read or goes on past kMaxFile. Nothing can be
