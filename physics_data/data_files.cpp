@@ -18,6 +18,11 @@ struct MomentumPositions {
   std::array<NumberReader::Position, 46> x, formFactor, S;
 };
 
+// How far a metal row's energy may lie from its bin's, relative: room for
+// energies computed or printed in single precision, and a thousandth of the
+// 0.5 keV between neighbouring bins even at 150 keV.
+constexpr double kBinEnergyTolerance = 1e-6;
+
 std::string Percent(double share) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3g %%", 100 * share);
@@ -144,9 +149,11 @@ void LoadTissueFile(const std::string& path, PhysicsTables& tables, std::string*
   in.Next("the second header number");
 
   const char* names[] = {"", "coherent coefficient", "incoherent coefficient", "photoelectric coefficient"};
+  NumberReader::Position lastEnergy;
   for (int i = 1; i <= rows; ++i) {
     const std::string row = " of energy row " + std::to_string(i);
     const double mev = in.Next(("the energy" + row).c_str());
+    lastEnergy = in.Last();
     t.TissueTable[4][i] = mev;
     t.TissueTable[4][i] = 1000 * t.TissueTable[4][i];
     if (!(mev > 0)) throw in.Error("energy " + NumberReader::Num(mev) + " MeV is not above 0");
@@ -160,8 +167,8 @@ void LoadTissueFile(const std::string& path, PhysicsTables& tables, std::string*
     }
   }
   if (!(t.TissueTable[4][rows] > 149.5))
-    throw in.Error("the last energy, " + NumberReader::Num(t.TissueTable[4][rows]) +
-                   " keV, is not above 149.5 keV, the highest photon energy");
+    throw in.Error(lastEnergy, "the last energy, " + NumberReader::Num(t.TissueTable[4][rows]) +
+                                   " keV, is not above 149.5 keV, the highest photon energy");
 
   MomentumPositions at;
   for (int i = 1; i <= 45; ++i) {
@@ -188,6 +195,7 @@ void LoadTissueFile(const std::string& path, PhysicsTables& tables, std::string*
       throw in.Error("S(x) " + NumberReader::Num(t.IncoherentFunction[i]) +
                      " is below 0, where the S test of incoherent scattering reads it");
   }
+  in.ExpectEnd("S(x) of momentum row 45");
   t.TissueRows = rows;
   t.IncoherentFunctionMax = t.IncoherentFunction[45];
   t.FormFactorCdfMax = t.FormFactorCdf[45];
@@ -202,10 +210,22 @@ void LoadMetalFile(const std::string& path, std::array<double, 301>& mu, std::st
   std::array<double, 301> values{};
   for (int i = 1; i <= 300; ++i) {
     const std::string row = " of row " + std::to_string(i);
-    in.Next(("the energy" + row).c_str());
+    // The energy is not stored, as row i stands for bin i, but it must be
+    // that bin's: rows out of place, or in other units, would put every
+    // coefficient at another energy.
+    // It is judged once the pair is read, so that a file cut short in an
+    // energy is told as cut short.
+    const double energy = in.Next(("the energy" + row).c_str());
+    const NumberReader::Position energyAt = in.Last();
     values[i] = in.Next(("the attenuation coefficient" + row).c_str());
+    const double bin = 0.5 * i;
+    if (!(std::fabs(energy - bin) <= kBinEnergyTolerance * bin))
+      throw in.Error(energyAt, "the energy " + NumberReader::Num(energy) + " keV is not " + NumberReader::Num(bin) +
+                                   " keV, the energy of row " + std::to_string(i) +
+                                   " (the rows run from 0.5 keV to 150 keV in steps of 0.5 keV)");
     if (!(values[i] > 0)) throw in.Error("attenuation coefficient " + NumberReader::Num(values[i]) + " is not above 0");
   }
+  in.ExpectEnd("the attenuation coefficient of row 300");
   if (bytes) *bytes = in.AllBytes();
   mu = values;
 }

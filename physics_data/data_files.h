@@ -8,9 +8,10 @@
 
 namespace quentra {
 
-// A data file that is missing, ends early, holds something that is not a
-// number, or breaks what the physics relies on. The message names the file
-// and the position of the offending number.
+// A data file that is missing or unreadable, ends early, holds something
+// that is not a number or more than it declares, or breaks what the physics
+// relies on. The message names the file and the position of the offending
+// number, or the system's reason.
 class DataFileError : public std::runtime_error {
  public:
   // What kind of fault, and where, for a reader that words it in another
@@ -21,7 +22,7 @@ class DataFileError : public std::runtime_error {
       : std::runtime_error(message), fault_(fault), line_(line), column_(column) {}
   Fault fault() const { return fault_; }
   // From 1; 0 for a fault that lies at no one place (NotANumber and BadValue
-  // have one).
+  // have one, and so has TooLong when text follows the last number).
   long line() const { return line_; }
   long column() const { return column_; }
 

@@ -1,5 +1,10 @@
 #include "physics_data/number_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <sstream>
 
@@ -17,9 +22,19 @@ bool IsNumberByte(int c) { return (c >= '0' && c <= '9') || c == '.' || c == '+'
 
 }  // namespace
 
-NumberReader::NumberReader(const std::string& path) : path_(ShowFileName(path)), in_(path, std::ios::binary) {
-  if (!in_) throw DataFileError(path_ + ": cannot be opened (missing or unreadable)", DataFileError::Fault::CannotOpen);
+NumberReader::NumberReader(const std::string& path) : path_(ShowFileName(path)) {
+  // A FIFO waits here for its writer, as a slow file may (the Python module
+  // loads on a thread of its own for that).
+  file_.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file_.fd < 0)
+    throw DataFileError(path_ + ": cannot be opened (" + std::strerror(errno) + ")", DataFileError::Fault::CannotOpen);
   Advance();
+}
+
+NumberReader::~NumberReader() = default;
+
+NumberReader::File::~File() {
+  if (fd >= 0) ::close(fd);
 }
 
 double NumberReader::Next(const std::string& what, int shift) {
@@ -30,7 +45,6 @@ double NumberReader::Next(const std::string& what, int shift) {
     SkipBlanks();
   }
   if (c_ == kEnd) {
-    if (in_.bad()) throw ReadFailed();
     throw DataFileError(path_ + ": the file ends after " + std::to_string(count_) + " numbers, before " + what,
                         DataFileError::Fault::EndsEarly);
   }
@@ -62,6 +76,27 @@ double NumberReader::Next(const std::string& what, int shift) {
   return *value;
 }
 
+void NumberReader::ExpectEnd(const std::string& last) {
+  // A file written with a comma after every number ends in one; it is a
+  // separator, not more data.
+  SkipBlanks();
+  if (c_ == ',') {
+    Advance();
+    SkipBlanks();
+  }
+  if (c_ == kEnd) return;
+  const Position at{line_, column_, count_ + 1};
+  // Quoted up to the end of its line; one byte past the quote's length is
+  // enough for it to show that more follows.
+  std::string text;
+  while (c_ != kEnd && c_ != '\n' && c_ != '\r' && text.size() <= 32) {
+    text.push_back(static_cast<char>(c_));
+    Advance();
+  }
+  throw Error(at, Quote(text) + " follows the last number (" + last + "): the file holds more than it declares",
+              DataFileError::Fault::TooLong);
+}
+
 DataFileError NumberReader::Error(const Position& where, const std::string& problem, DataFileError::Fault fault) const {
   std::ostringstream s;
   s << path_ << ": line " << where.line << ", column " << where.column << " (number " << where.number
@@ -83,8 +118,7 @@ void NumberReader::Advance() {
     ++line_;
     column_ = 0;
   }
-  const int next = in_.get();
-  c_ = next == std::char_traits<char>::eof() ? kEnd : next;
+  c_ = ReadByte();
   ++column_;
   if (c_ != kEnd) {
     if (bytes_.size() == kMaxFile) throw TooLong();
@@ -97,24 +131,40 @@ DataFileError NumberReader::TooLong() const {
                        DataFileError::Fault::TooLong);
 }
 
-DataFileError NumberReader::ReadFailed() const {
-  return DataFileError(path_ + ": read error after " + std::to_string(count_) + " numbers",
+int NumberReader::ReadByte() {
+  while (next_ == buffered_ && !ended_) {
+    const ssize_t got = ::read(file_.fd, buffer_, sizeof buffer_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw ReadFailed(errno);
+    buffered_ = static_cast<std::size_t>(got);
+    next_ = 0;
+    ended_ = got == 0;
+  }
+  if (next_ == buffered_) return kEnd;
+  return static_cast<unsigned char>(buffer_[next_++]);
+}
+
+DataFileError NumberReader::ReadFailed(int error) const {
+  // A folder fails at its first read: nothing was read, and "cannot be read"
+  // says so; a fault further on says how far the reading came.
+  const std::string reason = std::string(" (") + std::strerror(error) + ")";
+  if (bytes_.empty()) return DataFileError(path_ + ": cannot be read" + reason, DataFileError::Fault::ReadFailed);
+  return DataFileError(path_ + ": read error after " + std::to_string(count_) + " numbers" + reason,
                        DataFileError::Fault::ReadFailed);
 }
 
 std::string NumberReader::AllBytes() {
-  if (c_ != kEnd) {
-    char chunk[65536];
-    for (;;) {
-      in_.read(chunk, sizeof chunk);
-      const auto got = static_cast<std::size_t>(in_.gcount());
-      if (got > kMaxFile - bytes_.size()) throw TooLong();
-      bytes_.append(chunk, got);
-      if (!in_) break;
-    }
-    c_ = kEnd;
+  while (c_ != kEnd) {
+    // The bytes still buffered, then the rest of the file.
+    if (bytes_.size() + (buffered_ - next_) > kMaxFile) throw TooLong();
+    bytes_.append(buffer_ + next_, buffered_ - next_);
+    next_ = buffered_;
+    const int c = ReadByte();
+    if (c == kEnd) break;
+    if (bytes_.size() == kMaxFile) throw TooLong();
+    bytes_.push_back(static_cast<char>(c));
   }
-  if (in_.bad()) throw ReadFailed();
+  c_ = kEnd;
   return std::move(bytes_);
 }
 

@@ -3,7 +3,7 @@
 // comma, or blanks, tabs or line breaks, or a comma with blanks around it;
 // line structure carries no meaning. Every refusal names the file and the
 // position of the offending number.
-#include <fstream>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,8 +24,12 @@ class NumberReader {
   // that never ends is not read on.
   static constexpr std::size_t kMaxFile = 1 << 20;
 
-  // Throws DataFileError when the file cannot be opened.
+  // Throws DataFileError, with the system's reason, when the file cannot be
+  // opened or its first bytes cannot be read (a folder).
   explicit NumberReader(const std::string& path);
+  ~NumberReader();
+  NumberReader(const NumberReader&) = delete;
+  NumberReader& operator=(const NumberReader&) = delete;
 
   // The next number; throws when the file ends, when a byte that can stand
   // neither in a number nor between numbers is met (at once, without reading
@@ -34,6 +38,12 @@ class NumberReader {
   // decimal point in the text, so that a value given in MeV can be read
   // exactly as the double nearest its keV value.
   double Next(const std::string& what, int shift = 0);
+
+  // After the last number a file declares: throws, pointing at it, when
+  // anything but blanks and one comma follows (more rows, words), since a
+  // file that holds more than its counts say is damaged. `last` names the
+  // number read last. Reads the file to its end, bounded by kMaxFile.
+  void ExpectEnd(const std::string& last);
 
   // Every byte of the file, those read so far and the rest up to its end:
   // what the numbers were read from, to be told from other files by. Throws
@@ -68,12 +78,26 @@ class NumberReader {
  private:
   static constexpr int kEnd = -1;
   void Advance();
+  // The next byte of the file, or kEnd; throws ReadFailed.
+  int ReadByte();
   void SkipBlanks();
   DataFileError TooLong() const;
-  DataFileError ReadFailed() const;
+  DataFileError ReadFailed(int error) const;
+
+  // Closes the file however the reader ends, also when its constructor throws.
+  struct File {
+    int fd = -1;
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+  };
 
   std::string path_;  // as messages show it: escaped where a terminal would act on it
-  std::ifstream in_;
+  File file_;
+  char buffer_[4096];
+  std::size_t buffered_ = 0, next_ = 0;
+  bool ended_ = false;
   int c_ = 0;
   long line_ = 1, column_ = 0;
   long fieldLine_ = 1, fieldColumn_ = 1;

@@ -50,6 +50,7 @@ AirTable LoadAirTable(const std::string& path) {
     t.energyKeV.push_back(keV);
     t.muEnOverRho.push_back(muEn);
   }
+  in.ExpectEnd("mu_en/rho of row " + std::to_string(rows));
   return t;
 }
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Data files that used to hang the headless tool: tables on which a scattering
-# can never accept, and files that never end or hold bytes that are no part
-# of a number. Each must end at once with one line on standard error and
-# status 1. Every command runs under `timeout`, so that a hang shows as a
-# failure instead of stopping the suite.
+# Data files that used to hang the headless tool or were taken without a
+# word: tables on which a scattering can never accept, files that never end
+# or hold bytes that are no part of a number, metal rows off their energies,
+# more than a file declares, and a folder in place of a file. Each must end
+# at once with one line on standard error and status 1. Every command runs
+# under `timeout`, so that a hang shows as a failure instead of stopping the
+# suite.
 set -uo pipefail
 sim=$1
 data=$2
@@ -84,6 +86,61 @@ check "escape sequence in a missing folder's name, message" one_line "odd\x1b[2J
 head -c 100000 /dev/zero | tr '\0' '9' >"$work/bytes/Tungsten.dat"
 check "endless digits" status_is 1 timeout 60 "$sim" spectrum --data "$work/bytes"
 check "endless digits, message" one_line "Tungsten.dat: line 1, column 1 (number 1): \"99999999999999999999999999999999...\" goes on past 64 characters"
+
+# A metal table's energies are those of its bins, 0.5 keV apart from
+# 0.5 keV: rows out of place or at another energy are refused where they
+# stand, and so is anything after the last row of a table.
+copy() {
+  rm -rf "${work:?}/$1"
+  mkdir -p "$work/$1"
+  cp "$data"/*.dat "$work/$1/"
+}
+copy swapped
+awk 'NR == 10 { row = $0; next } NR == 11 { print; print row; next } { print }' "$data/Aluminum.dat" \
+  >"$work/swapped/Aluminum.dat"
+copy e999
+awk -F', ' -v OFS=', ' 'NR == 100 { $1 = "999" } { print }' "$data/Aluminum.dat" >"$work/e999/Aluminum.dat"
+copy row301
+echo "150.5, 3.7E-01" >>"$work/row301/Copper.dat"
+copy words
+printf 'end of table\n' >>"$work/words/ICRU.dat"
+icru_lines=$(wc -l <"$data/ICRU.dat")
+copy airrow
+echo "0.3, 1, 1" >>"$work/airrow/Air.dat"
+air_lines=$(wc -l <"$data/Air.dat")
+air_rows=$(head -1 "$data/Air.dat")
+for command in "run --photons 100 --seed 1" "spectrum --quality" validate; do
+  # shellcheck disable=SC2086
+  check "rows 10 and 11 swapped: $command" status_is 1 timeout 60 "$sim" $command --data "$work/swapped"
+  check "rows 10 and 11 swapped: $command, message" one_line \
+    "quentra-sim: $work/swapped/Aluminum.dat: line 10, column 1 (number 19): the energy 5.5 keV is not 5 keV, the energy of row 10"
+  # shellcheck disable=SC2086
+  check "energy 999 in row 100: $command" status_is 1 timeout 60 "$sim" $command --data "$work/e999"
+  check "energy 999 in row 100: $command, message" one_line \
+    "quentra-sim: $work/e999/Aluminum.dat: line 100, column 1 (number 199): the energy 999 keV is not 50 keV"
+  # shellcheck disable=SC2086
+  check "a 301st row: $command" status_is 1 timeout 60 "$sim" $command --data "$work/row301"
+  check "a 301st row: $command, message" one_line \
+    "quentra-sim: $work/row301/Copper.dat: line 301, column 1 (number 601): \"150.5, 3.7E-01\" follows the last number (the attenuation coefficient of row 300): the file holds more than it declares"
+  # shellcheck disable=SC2086
+  check "words after ICRU.dat's last row: $command" status_is 1 timeout 60 "$sim" $command --data "$work/words"
+  check "words after ICRU.dat's last row: $command, message" one_line \
+    "quentra-sim: $work/words/ICRU.dat: line $((icru_lines + 1)), column 1 (number "
+done
+# Air.dat is read by what reports the beam quality.
+for command in "spectrum --quality" validate; do
+  # shellcheck disable=SC2086
+  check "a row after Air.dat's last: $command" status_is 1 timeout 60 "$sim" $command --data "$work/airrow"
+  check "a row after Air.dat's last: $command, message" one_line \
+    "quentra-sim: $work/airrow/Air.dat: line $((air_lines + 1)), column 1 (number $((air_rows * 3 + 2))): \"0.3, 1, 1\" follows the last number (mu_en/rho of row $air_rows)"
+done
+
+# A folder in place of a data file: the system's reason.
+copy folder
+rm "$work/folder/ICRU.dat"
+mkdir "$work/folder/ICRU.dat"
+check "a folder as ICRU.dat" status_is 1 timeout 60 "$sim" run --data "$work/folder"
+check "a folder as ICRU.dat, message" one_line "quentra-sim: $work/folder/ICRU.dat: cannot be read (Is a directory)"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -4,13 +4,17 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -219,8 +223,8 @@ TEST_F(DataFiles, TissueFileEdgesThatAreAccepted) {
   other[0][1] = "123.4";
   EXPECT_TRUE(SameTables(LoadTissue(Render(other)), reference));
 
-  // Anything after the 45th momentum row is left unread.
-  EXPECT_TRUE(SameTables(LoadTissue(Render(base) + "11, 2000, 9\nnot numbers at all ,,\n"), reference));
+  // Blanks may follow the 45th momentum row.
+  EXPECT_TRUE(SameTables(LoadTissue(Render(base) + "\n \t\r\n\n"), reference));
 
   // 0.05 MeV is 50 keV; the last energy only has to lie above 149.5 keV.
   Rows edge = base;
@@ -259,13 +263,19 @@ TEST_F(DataFiles, MetalFileFillsElementsOneTo300) {
   for (int i = 1; i <= 300; ++i) {
     EXPECT_DOUBLE_EQ(mu[i], std::strtod(Fmt("%.6g", 1000.0 / i).c_str(), nullptr)) << i;
   }
-  // The first number of each pair is not used; a 301st pair and text after
-  // the last needed number are not read.
-  Rows other = rows;
-  const std::string zero = "0";
-  for (auto& r : other) r[0] = zero;
-  EXPECT_EQ(LoadMetal(Render(other, " , ", "\r\n")), mu);
-  EXPECT_EQ(LoadMetal(Render(rows, "\t", " ") + "150.5, 2.5\ngarbage"), mu);
+  // The first number of each pair only has to be the energy of its row, in
+  // any notation and to within what printing it rounds away; blanks may
+  // follow the last pair.
+  const char* notations[] = {"%.6E", "%.17g", "%g"};
+  for (const char* notation : notations) {
+    SCOPED_TRACE(notation);
+    Rows other = rows;
+    for (int i = 1; i <= 300; ++i) other[i - 1][0] = Fmt(notation, 0.5 * i);
+    EXPECT_EQ(LoadMetal(Render(other, " , ", "\r\n") + "\n\n \t"), mu);
+  }
+  Rows rounded = rows;
+  for (int i = 1; i <= 300; ++i) rounded[i - 1][0] = Fmt("%.9g", 0.5 * i * (i % 2 ? 1 + 9e-7 : 1 - 9e-7));
+  EXPECT_EQ(LoadMetal(Render(rounded, "\t", " ")), mu);
 }
 
 TEST_F(DataFiles, LoadPhysicsTablesReadsEachFileIntoItsTable) {
@@ -294,7 +304,7 @@ TEST_F(DataFiles, LoadPhysicsTablesKeepsTheBytesItRead) {
   Write(kTissueFile, tissue);
   Write(kTungstenFile, Render(MetalRows(1000.0)));
   Write(kAluminumFile, Render(MetalRows(50.0)));
-  const std::string copper = Render(MetalRows(300.0)) + "150.5, 2.5\ntrailing words";
+  const std::string copper = Render(MetalRows(300.0)) + " \t\r\n  ";
   Write(kCopperFile, copper);
   LoadedDataFiles loaded;
   LoadPhysicsTables(dir_.string(), &loaded);
@@ -307,19 +317,21 @@ TEST_F(DataFiles, LoadPhysicsTablesKeepsTheBytesItRead) {
   EXPECT_EQ(loaded[3].bytes, copper);
 
   // A file that goes on past 1 MiB after its numbers is refused by name, and
-  // nothing is handed back.
+  // nothing is handed back; the same without a place for the bytes, as the
+  // rest of the file is read to see that nothing follows the numbers.
   Write(kCopperFile, Render(MetalRows(300.0)) + std::string(NumberReader::kMaxFile, ' '));
-  LoadedDataFiles untouched;
-  try {
-    LoadPhysicsTables(dir_.string(), &untouched);
-    ADD_FAILURE() << "accepted";
-  } catch (const DataFileError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              (dir_ / kCopperFile).string() + ": goes on past 1048576 bytes, longer than any data file");
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    LoadedDataFiles untouched;
+    try {
+      LoadPhysicsTables(dir_.string(), keep ? &untouched : nullptr);
+      ADD_FAILURE() << "accepted";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                (dir_ / kCopperFile).string() + ": goes on past 1048576 bytes, longer than any data file");
+    }
+    EXPECT_TRUE(untouched[3].bytes.empty());
   }
-  EXPECT_TRUE(untouched[3].bytes.empty());
-  // Without a place for the bytes the rest of the file is not read.
-  EXPECT_NO_THROW(LoadPhysicsTables(dir_.string()));
 }
 
 TEST_F(DataFiles, LoadPhysicsTablesNamesTheMissingFile) {
@@ -360,7 +372,13 @@ void DataFiles::ExpectRefused(const Refusal (&cases)[N], int energyRows) {
     } catch (const DataFileError& e) {
       const std::string message = e.what();
       EXPECT_NE(message.find(path), std::string::npos) << message;
-      EXPECT_NE(message.find(c.where(rows)), std::string::npos) << "wanted " << c.where(rows) << " in: " << message;
+      // "column 1" must not pass for "column 19".
+      const std::string where = c.where(rows);
+      const std::size_t found = message.find(where);
+      const bool whole =
+          found != std::string::npos && (found + where.size() == message.size() ||
+                                         !std::isdigit(message[found + where.size()]) || !std::isdigit(where.back()));
+      EXPECT_TRUE(whole) << "wanted " << where << " in: " << message;
       EXPECT_TRUE(Printable(message)) << message;
       // The kind and the place it carries, for the windows to word in their
       // language, are those that the message states.
@@ -370,7 +388,11 @@ void DataFiles::ExpectRefused(const Refusal (&cases)[N], int energyRows) {
         EXPECT_EQ(e.column(), std::stol(at[2])) << message;
         const bool unreadable =
             std::regex_search(message, std::regex("cannot stand in a number|is not a number|empty field"));
-        EXPECT_EQ(e.fault(), unreadable ? DataFileError::Fault::NotANumber : DataFileError::Fault::BadValue) << message;
+        const bool more = message.find("holds more than it declares") != std::string::npos;
+        EXPECT_EQ(e.fault(), unreadable ? DataFileError::Fault::NotANumber
+                             : more     ? DataFileError::Fault::TooLong
+                                        : DataFileError::Fault::BadValue)
+            << message;
       } else {
         EXPECT_EQ(e.fault(), DataFileError::Fault::EndsEarly) << message;
         EXPECT_EQ(e.line(), 0) << message;
@@ -414,6 +436,38 @@ TEST_F(DataFiles, BrokenFilesAreRefusedWithoutTouchingTheTables) {
       {"metal coefficient zero", true, Set(149, 1, "0"), At(149, 1)},
       {"metal coefficient negative", true, Set(299, 1, "-0.5"), At(299, 1)},
       {"metal 299 pairs", true, [](Rows& r) { r.pop_back(); }, kEndsEarly},
+      // The first number of a pair is the energy of its row, 0.5 keV times
+      // the row's number: a file whose rows are out of place, or in other
+      // units, would put every coefficient at another energy.
+      {"metal energy 999 in row 100", true, Set(99, 0, "999"), At(99, 0)},
+      {"metal rows 10 and 11 swapped", true, [](Rows& r) { std::swap(r[9], r[10]); }, At(9, 0)},
+      {"metal energies in MeV", true, [](Rows& r) { r[0][0] = "0.0005"; }, At(0, 0)},
+      {"metal energy 0", true, Set(0, 0, "0"), At(0, 0)},
+      {"metal energy 1 eV off", true, Set(149, 0, "75.001"), At(149, 0)},
+      {"metal energy negative", true, Set(299, 0, "-150"), At(299, 0)},
+      // "1." of "1.5", where the file was cut: told as cut short.
+      {"metal cut short in an energy", true,
+       [](Rows& r) {
+         r.resize(3);
+         r[2] = {"1."};
+       },
+       kEndsEarly},
+      // Nothing but blanks may follow the last number a file declares.
+      {"metal 301 pairs", true,
+       [](Rows& r) {
+         r.push_back({"150.5", "2.5"});
+       },
+       At(300, 0)},
+      {"metal words after the last row", true, [](Rows& r) { r.push_back({"# end of table"}); }, At(300, 0)},
+      {"metal two commas after the last number", true, [](Rows& r) { r.back().back() += ",\n,"; },
+       [](const Rows&) { return std::string("line 301, column 1 (number 601): \",\" follows"); }},
+      {"momentum row 46", false,
+       [](Rows& r) {
+         r.push_back({"11", "2000", "9"});
+       },
+       At(lastMomentum + 1, 0)},
+      {"a NUL byte after the last row", false, [](Rows& r) { r.push_back({std::string(1, '\0')}); },
+       At(lastMomentum + 1, 0)},
   };
   ExpectRefused(cases, n);
 }
@@ -659,6 +713,57 @@ TEST_F(DataFiles, MissingFileIsRefusedByName) {
   mu.fill(7.0);
   EXPECT_THROW(LoadMetalFile((dir_ / kCopperFile).string(), mu), DataFileError);
   EXPECT_EQ(mu[1], 7.0);
+}
+
+// What stands in place of a file and cannot be read as one is refused with
+// the system's own reason.
+TEST_F(DataFiles, WhatCannotBeReadIsRefusedWithTheSystemsReason) {
+  fs::create_directory(dir_ / "folder");
+  const std::string file = Write("Plain.dat", Render(MetalRows(1.0)));
+  using Fault = DataFileError::Fault;
+  const struct {
+    const char* name;
+    std::string path;
+    std::string message;  // after the path
+    Fault fault;
+  } cases[] = {
+      {"missing", (dir_ / "absent").string(), std::string(": cannot be opened (") + std::strerror(ENOENT) + ")",
+       Fault::CannotOpen},
+      {"in a missing folder", (dir_ / "none" / "Metal.dat").string(),
+       std::string(": cannot be opened (") + std::strerror(ENOENT) + ")", Fault::CannotOpen},
+      {"below a file", file + "/Metal.dat", std::string(": cannot be opened (") + std::strerror(ENOTDIR) + ")",
+       Fault::CannotOpen},
+      {"a folder", (dir_ / "folder").string(), std::string(": cannot be read (") + std::strerror(EISDIR) + ")",
+       Fault::ReadFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<double, 301> mu{};
+    mu.fill(7.0);
+    try {
+      LoadMetalFile(c.path, mu);
+      ADD_FAILURE() << "accepted";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(std::string(e.what()), c.path + c.message);
+      EXPECT_EQ(e.fault(), c.fault);
+    }
+    EXPECT_EQ(mu[1], 7.0);
+  }
+
+  // A folder as Copper.dat, after the three other files have loaded.
+  Write(kTissueFile, Render(TissueRowsFor(5)));
+  Write(kTungstenFile, Render(MetalRows(1000.0)));
+  Write(kAluminumFile, Render(MetalRows(50.0)));
+  fs::create_directory(dir_ / kCopperFile);
+  LoadedDataFiles loaded;
+  try {
+    LoadPhysicsTables(dir_.string(), &loaded);
+    ADD_FAILURE() << "accepted";
+  } catch (const DataFileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              (dir_ / kCopperFile).string() + ": cannot be read (" + std::strerror(EISDIR) + ")");
+  }
+  EXPECT_TRUE(loaded[0].bytes.empty());
 }
 
 TEST(ShippedData, MeetsWhatThePhysicsRelies) {

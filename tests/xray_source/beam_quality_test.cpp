@@ -153,7 +153,7 @@ class AirFile : public ::testing::Test {
 
 TEST_F(AirFile, SeparatorsAreCommasOrAnyBlanks) {
   const AirTable a = LoadAirTable(Write("3\n0.001, 10, 9\n0.002, 5, 4\n0.003, 2, 1\n"));
-  const AirTable b = LoadAirTable(Write("3 0.001\t10,9\r\n0.002\n5 , 4 0.003 2 1"));
+  const AirTable b = LoadAirTable(Write("3 0.001\t10,9\r\n0.002\n5 , 4 0.003 2 1 ,\r\n\t"));
   EXPECT_EQ(a.energyKeV, (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(a.muEnOverRho, (std::vector<double>{9, 4, 1}));
   EXPECT_EQ(b.energyKeV, a.energyKeV);
@@ -183,6 +183,12 @@ TEST_F(AirFile, RefusesWithTheFileAndThePosition) {
       {"6\n1e-3 1 1\n2e-3 1 1\n2e-3 2 2\n3e-3 1 1\n3e-3 2 2\n4e-3 1 1\n",
        ": line 6, column 1 (number 14): energy 0.003 MeV repeats the row before: only one edge pair is allowed"},
       {"3\n1e-3 1 1\n1e-3 2 2\n2e-3 1 1\n", ": line 3, column 1 (number 5): energy 0.001 MeV repeats the first row"},
+      // Nothing but blanks, and one comma, may follow the last row.
+      {"2\n0.001, 1, 1\n0.002, 1, 1\n0.003, 1, 1\n",
+       ": line 4, column 1 (number 8): \"0.003, 1, 1\" follows the last number (mu_en/rho of row 2): the file holds "
+       "more than it declares"},
+      {"2\n0.001, 1, 1\n0.002, 1, 1 x", ": line 3, column 13 (number 8): \"x\" follows the last number"},
+      {"2\n0.001, 1, 1\n0.002, 1, 1,\n,\n", ": line 4, column 1 (number 8): \",\" follows the last number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -202,7 +208,7 @@ TEST_F(AirFile, MissingFileIsNamed) {
     LoadAirTable(path);
     FAIL() << "accepted";
   } catch (const DataFileError& e) {
-    EXPECT_EQ(std::string(e.what()), path + ": cannot be opened (missing or unreadable)");
+    EXPECT_EQ(std::string(e.what()), path + ": cannot be opened (No such file or directory)");
   }
 }
 
