@@ -253,6 +253,7 @@ int Run(const std::vector<std::string>& argv) {
   request.fsd = args.Get("fsd");
   // Run until precise: at most a billion photons unless --photons says.
   request.photons = args.Get("photons").value_or(request.until ? "1000000000" : "1");
+  request.photonsImplied = request.until && !args.Get("photons");
   request.tube = TubeOptions(args);
   request.tracks = args.Get("tracks").has_value();
   request.picture = args.Get("picture").has_value();
@@ -391,9 +392,10 @@ int Run(const std::vector<std::string>& argv) {
   if (run.Until() && !run.UntilMet()) {
     std::fprintf(stderr,
                  "quentra-sim: --until %s not met: its relative standard error is %.3g after %llu photons, the most "
-                 "--photons allows\n",
-                 ShowForMessage(*args.Get("until")).c_str(), RelativeError(outcome, run.Until()->figure),
-                 static_cast<unsigned long long>(run.Photons().count));
+                 "%s\n",
+                 ShowUntilRule(*args.Get("until")).c_str(), RelativeError(outcome, run.Until()->figure),
+                 static_cast<unsigned long long>(run.Photons().count),
+                 request.photonsImplied ? "--until runs without --photons" : "--photons allows");
     return 1;
   }
   return 0;

@@ -110,6 +110,10 @@ inline constexpr double kMostGeometrySize = 1000;
 // The rule of "FIGURE=REL" text, or ArgumentError (named `name`).
 UntilRule ParseUntil(const std::string& text, std::string_view name);
 
+// A rule's text as messages show it (ShowForMessage): whole up to a REL of
+// 32 bytes, though the figures' names are long.
+std::string ShowUntilRule(std::string_view text);
+
 // The relative standard error of the named figure of `outcome`: +inf where
 // it has none yet (no value, a value of 0, too few photons).
 double RelativeError(const RunOutcome& outcome, std::string_view figure);
@@ -147,6 +151,9 @@ struct HeadlessRunRequest {
   // thickness and the focus-surface distance one size, all in cm.
   std::optional<std::string> field, thickness, phantom, fsd;
   std::string photons = "1";  // read as the photon entry reads its text
+  // photons is the caller's own limit for a run until precise, not one the
+  // user gave (the tool's 10^9 without --photons): messages say so.
+  bool photonsImplied = false;
   TubeReadings tube = DefaultTubeReadings();
   bool tracks = false;  // the sink comes with Run; one thread only
   // The dose by depth and in voxels, and the exit image (RunOutcome::dose).

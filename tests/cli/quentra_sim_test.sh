@@ -121,6 +121,9 @@ check "until: recorded" grep -q '"met": true' "$work/u1.json"
 check "until: unmet is status 1" status_is 1 "$sim" run --seed 5 --until transmitted=0.015 --photons 300000 --json "$work/u3.json"
 check "until: unmet is said" grep -q "^quentra-sim: --until transmitted=0.015 not met: its relative standard error is .* after 300000 photons, the most --photons allows$" "$work/err"
 check "until: unmet still writes its result" grep -q '"met": false' "$work/u3.json"
+# A long figure's rule is shown whole, its REL too.
+"$sim" run --seed 5 --until energy_leaving_entrance_face_per_photon_keV=0.0001 --photons 1000 >/dev/null 2>"$work/err"
+check "until: a long rule unmet is shown whole" grep -q "^quentra-sim: --until energy_leaving_entrance_face_per_photon_keV=0.0001 not met: .* after 1000 photons, the most --photons allows$" "$work/err"
 check "until: an unknown figure" status_is 2 "$sim" run --until nosuch=0.1
 check "until: an unknown figure is named" grep -q '^quentra-sim: --until: no figure "nosuch" to run until; the figures are transmitted, ' "$work/err"
 check "more photons than one run takes" status_is 1 "$sim" run --seed 1 --photons 1e19
