@@ -37,6 +37,7 @@
 #include "run_state/data_folder.h"
 #include "run_state/null_ports.h"
 #include "transport/headless_tracer.h"
+#include "transport/photon_draws.h"
 #include "xray_source/beam_quality.h"
 
 namespace quentra::cli {
@@ -428,7 +429,7 @@ int Merge(const std::vector<std::string>& argv) {
 }
 
 int Sample(const std::vector<std::string>& argv) {
-  const Arguments args = ParseArguments(argv, {"energy", "count", "clock", "data"});
+  const Arguments args = ParseArguments(argv, {"energy", "count", "seed", "clock", "data"});
   if (args.positional.size() != 1 || (args.positional[0] != "incoherent" && args.positional[0] != "coherent"))
     throw UsageError("sample wants incoherent or coherent");
   const auto energyText = args.Get("energy");
@@ -443,17 +444,46 @@ int Sample(const std::vector<std::string>& argv) {
     if (!parsed) throw UsageError("--count wants a whole number of at least 1, not " + QuoteForMessage(*countText));
     count = static_cast<long long>(*parsed);
   }
-  HeadlessRunState session(DataFolder(args), CheckedClock(args.Get("clock"), "--clock", ""));
-  RunState& s = session.s;
-  InitSimulation(s);
-  DrawSlots<LaggedFibonacciGenerator> draw(s.Generator.Rng, s.Generator.RandomDraws);
+  // The generator as a run picks it, under a run's rules for the seed and
+  // the clock: the program's own with --clock, else the fine one.
+  HeadlessRunRequest rules;
+  rules.names = &kOptionNames;
+  rules.clock = args.Get("clock");
+  if (const auto text = args.Get("seed")) rules.seed = WholeArgument::FromText(*text);
+  CheckRunArguments(rules);
   const bool incoherent = args.positional[0] == "incoherent";
-  std::printf("cos_theta,energy_keV\n");
-  for (long long i = 0; i < count; ++i) {
-    const Scatter sc = incoherent ? SampleIncoherentScatter(s.SetUp.Tables, draw, *energy)
-                                  : SampleCoherentScatter(s.SetUp.Tables, draw, *energy);
-    std::printf("%.17g,%.17g\n", sc.cosTheta, sc.energy);
+  const auto samples = [&](const PhysicsTables& tables, auto& draw, auto startSample) {
+    std::printf("cos_theta,energy_keV\n");
+    for (long long i = 0; i < count; ++i) {
+      startSample(draw);
+      const Scatter sc =
+          incoherent ? SampleIncoherentScatter(tables, draw, *energy) : SampleCoherentScatter(tables, draw, *energy);
+      std::printf("%.17g,%.17g\n", sc.cosTheta, sc.energy);
+    }
+  };
+  std::string drew;
+  if (rules.clock) {
+    HeadlessRunState session(DataFolder(args), *rules.clock);
+    RunState& s = session.s;
+    InitSimulation(s);
+    DrawSlots<LaggedFibonacciGenerator> draw(s.Generator.Rng, s.Generator.RandomDraws);
+    samples(s.SetUp.Tables, draw, [](auto&) {});
+    drew = "the program's own generator, warmed up at " + *rules.clock;
+  } else {
+    const bool given = rules.seed.has_value();
+    const std::uint64_t seed = given ? *rules.seed->value : EntropySeed();
+    // The fine generator's numbers do not depend on the warm-up.
+    HeadlessRunState session(DataFolder(args), "00:00:00");
+    RunState& s = session.s;
+    InitSimulation(s);
+    // Sample i draws from the seed's numbers of index i, as photon i of a
+    // run does, so that a longer count begins with the shorter one's rows.
+    PhotonDraws draw(seed, 0);
+    samples(s.SetUp.Tables, draw, [](PhotonDraws& d) { d.StartPhoton(); });
+    drew = "the fine generator, seed " + std::to_string(seed);
+    if (!given) drew += " (from the system's entropy; --seed " + std::to_string(seed) + " repeats the samples)";
   }
+  std::fprintf(stderr, "quentra-sim: sample drew from %s\n", drew.c_str());
   return 0;
 }
 

@@ -267,17 +267,6 @@ std::size_t RuleShown() {
   return most;
 }
 
-// A seed from the system's entropy, for a run that asked for none.
-std::uint64_t EntropySeed() {
-  try {
-    std::random_device device;
-    static_assert(sizeof(std::random_device::result_type) == 4);
-    return (std::uint64_t{device()} << 32) | device();
-  } catch (const std::exception& e) {
-    throw RunInputError(std::string("no seed could be taken from the system's entropy (") + e.what() + "); give one");
-  }
-}
-
 // The spectrum of the entries, taken over by the state, and the entries as
 // the spectrum used them; refused settings stop the call.
 TubeReadings SetUpTube(RunState& s, const TubeReadings& tube, const ArgumentNames& names, double* voltage = nullptr) {
@@ -292,6 +281,16 @@ TubeReadings SetUpTube(RunState& s, const TubeReadings& tube, const ArgumentName
 }
 
 }  // namespace
+
+std::uint64_t EntropySeed() {
+  try {
+    std::random_device device;
+    static_assert(sizeof(std::random_device::result_type) == 4);
+    return (std::uint64_t{device()} << 32) | device();
+  } catch (const std::exception& e) {
+    throw RunInputError(std::string("no seed could be taken from the system's entropy (") + e.what() + "); give one");
+  }
+}
 
 WholeArgument WholeArgument::FromText(const std::string& text) {
   return {cli::ParseWhole(text, 0, UINT64_MAX), text, true};

@@ -182,6 +182,10 @@ struct HeadlessRunSinks {
 // program's). Throws ArgumentError.
 void CheckRunArguments(const HeadlessRunRequest& request);
 
+// A seed from the system's entropy, for a run (or samples) that asked for
+// none. Throws RunInputError.
+std::uint64_t EntropySeed();
+
 // The clock rule: the text when it is hh:mm:ss, else ArgumentError; no text
 // gives `fallback`. An empty text is malformed like any other: it must not
 // stand for the local time, which would make a seeded run irreproducible.

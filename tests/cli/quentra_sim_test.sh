@@ -59,6 +59,32 @@ check "incoherent energies within Compton limits" bash -c "tail -n +2 '$work/out
 "$sim" sample coherent --energy 30 --count 100 --clock 00:00:00 >"$work/out"
 check "100 coherent samples" sample_rows "$work/out" 100 30
 check "coherent keeps the energy" bash -c "tail -n +2 '$work/out' | awk -F, '\$2 != 30 {exit 1}'"
+# The generator: --clock the program's own, drawing the rows it always has
+# from the shipped data; --seed, or neither, the fine one, whose 53-bit
+# numbers give nearly every sample a cos theta of its own where the
+# program's 16 384 values cannot. Standard error says which drew.
+distinct_cos() { tail -n +2 "$1" | cut -d, -f1 | sort -u | wc -l; }
+"$sim" sample coherent --energy 30 --count 1000 --clock 00:00:00 >"$work/out" 2>"$work/err"
+check "sample --clock: the program's rows" bash -c "sha256sum <'$work/out' | grep -q '^eac0ce56435739ca10f5d60fa4ddd5ee394aed4d8278b8891db48e8c7981df68 '"
+check "sample --clock: said" grep -qx "quentra-sim: sample drew from the program's own generator, warmed up at 00:00:00" "$work/err"
+"$sim" sample incoherent --energy 100 --count 1000 --clock 12:34:56 >"$work/out" 2>/dev/null
+check "sample --clock, incoherent: the program's rows" bash -c "sha256sum <'$work/out' | grep -q '^8c3f7f66569519abfe6761fb82212ff0dc420663ae7d66202d124024c7dd67b2 '"
+"$sim" sample coherent --energy 30 --count 20000 --clock 00:00:00 >"$work/prog" 2>/dev/null
+"$sim" sample coherent --energy 30 --count 20000 --seed 7 >"$work/fine" 2>"$work/err"
+check "sample --clock: at most 16384 values of cos theta" [ "$(distinct_cos "$work/prog")" -le 16384 ]
+check "sample --seed: 53-bit values of cos theta" [ "$(distinct_cos "$work/fine")" -ge 19990 ]
+check "sample --seed: said" grep -qx "quentra-sim: sample drew from the fine generator, seed 7" "$work/err"
+check "sample --seed: 20000 coherent samples" sample_rows "$work/fine" 20000 30
+"$sim" sample coherent --energy 30 --count 100 --seed 7 >"$work/fine100" 2>/dev/null
+check "sample --seed: a shorter count is the longer one's start" cmp -s "$work/fine100" <(head -101 "$work/fine")
+"$sim" sample incoherent --energy 100 --count 100 >"$work/out" 2>"$work/err"
+seed=$(sed -n 's/^quentra-sim: sample drew from the fine generator, seed \([0-9]*\) (from the system.s entropy; --seed \1 repeats the samples)$/\1/p' "$work/err")
+check "sample without --seed: the fine generator, its seed said" [ -n "$seed" ]
+"$sim" sample incoherent --energy 100 --count 100 --seed "${seed:-0}" >"$work/again" 2>/dev/null
+check "sample without --seed: the seed said repeats it" cmp -s "$work/out" "$work/again"
+check "sample: --seed with --clock" status_is 2 "$sim" sample coherent --energy 30 --seed 1 --clock 00:00:00
+check "sample: --seed with --clock, said" grep -q '^quentra-sim: --clock and --seed do not go together' "$work/err"
+check "sample: a seed that is no number" status_is 2 "$sim" sample coherent --energy 30 --seed x
 # The row check itself, on what a broken sampler could print.
 printf 'cos_theta,energy_keV\n' >"$work/rows"
 check "rows: the header alone is refused" fails sample_rows "$work/rows" 1 30
