@@ -333,6 +333,12 @@ double RelativeError(const RunOutcome& outcome, std::string_view figure) {
   return std::numeric_limits<double>::infinity();
 }
 
+std::optional<std::int64_t> RatioDenominatorEvents(const RunOutcome& outcome, std::string_view figure) {
+  if (figure == "exit_scatter_to_primary" || figure == "exit_energy_scatter_to_primary")
+    return outcome.tally.exitFace[ScatterTally::kPrimary];
+  return std::nullopt;
+}
+
 std::string CheckedClock(const std::optional<std::string>& text, std::string_view name, const std::string& fallback) {
   if (!text) return fallback;
   if (!cli::IsClockText(*text)) throw ArgumentError(Named(name) + " wants hh:mm:ss, not " + QuoteForMessage(*text));

@@ -107,6 +107,18 @@ inline constexpr std::uint64_t kUntilRound = 262144;
 inline constexpr double kLeastGeometrySize = 0.01;
 inline constexpr double kMostGeometrySize = 1000;
 
+// A ratio a / b estimated from its sums is biased by about the relative
+// variance of b, for counted events 1/n of n events in the denominator, while
+// its standard error shrinks only as 1/sqrt(n): a rule on a ratio met on
+// fewer than this many events (where the bias passes 1 % and a tenth of
+// the error) deserves a warning.
+inline constexpr std::int64_t kLeastRatioEvents = 100;
+
+// The events that the denominator of a ratio figure counts (the primary
+// photons at the exit face, for both scatter-to-primary ratios); nothing
+// for a figure that is no ratio.
+std::optional<std::int64_t> RatioDenominatorEvents(const RunOutcome& outcome, std::string_view figure);
+
 // The rule of "FIGURE=REL" text, or ArgumentError (named `name`).
 UntilRule ParseUntil(const std::string& text, std::string_view name);
 

@@ -147,6 +147,22 @@ check "until: recorded" grep -q '"met": true' "$work/u1.json"
 check "until: unmet is status 1" status_is 1 "$sim" run --seed 5 --until transmitted=0.015 --photons 300000 --json "$work/u3.json"
 check "until: unmet is said" grep -q "^quentra-sim: --until transmitted=0.015 not met: its relative standard error is .* after 300000 photons, the most --photons allows$" "$work/err"
 check "until: unmet still writes its result" grep -q '"met": false' "$work/u3.json"
+# A ratio's rule met on a handful of primaries (25 kV, REL 0.5: six of them
+# after three rounds) warns on standard error, naming the rule and the
+# count, and the run stands as it is: status 0, its result met. A rule met
+# on thousands (100 kV, REL 0.05) says nothing.
+"$sim" run --kv 25 --seed 1 --until exit_scatter_to_primary=0.5 --json "$work/u4.json" >"$work/out" 2>"$work/err"
+check "until: a ratio met on few events is a success" [ $? -eq 0 ]
+check "until: a ratio met on few events is recorded as met" grep -q '"met": true' "$work/u4.json"
+check "until: a ratio met on few events warns" grep -qx "quentra-sim: warning: --until exit_scatter_to_primary=0.5 was met on 6 primary photons at the exit face, fewer than the 100 a ratio wants: .*; ask for a smaller REL" "$work/err"
+check "until: the warning is all it says" [ "$(wc -l <"$work/err")" -eq 1 ]
+"$sim" run --kv 25 --seed 1 --until exit_energy_scatter_to_primary=0.5 >/dev/null 2>"$work/err"
+check "until: the energy ratio warns too" grep -q "^quentra-sim: warning: --until exit_energy_scatter_to_primary=0.5 was met on [0-9]* primary photons" "$work/err"
+"$sim" run --seed 1 --until exit_scatter_to_primary=0.05 >"$work/out" 2>"$work/err"
+check "until: a well-converged ratio is a success" [ $? -eq 0 ]
+check "until: a well-converged ratio says nothing" [ ! -s "$work/err" ]
+"$sim" run --kv 25 --seed 1 --until transmitted=0.5 >/dev/null 2>"$work/err"
+check "until: a count met on few events says nothing" [ ! -s "$work/err" ]
 # A long figure's rule is shown whole, its REL too.
 "$sim" run --seed 5 --until energy_leaving_entrance_face_per_photon_keV=0.0001 --photons 1000 >/dev/null 2>"$work/err"
 check "until: a long rule unmet is shown whole" grep -q "^quentra-sim: --until energy_leaving_entrance_face_per_photon_keV=0.0001 not met: .* after 1000 photons, the most --photons allows$" "$work/err"
