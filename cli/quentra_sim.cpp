@@ -37,6 +37,7 @@
 #include "run_state/data_folder.h"
 #include "run_state/null_ports.h"
 #include "transport/headless_tracer.h"
+#include "transport/photon_draws.h"
 #include "xray_source/beam_quality.h"
 
 namespace quentra::cli {
@@ -278,6 +279,7 @@ int Run(const std::vector<std::string>& argv) {
   request.fsd = args.Get("fsd");
   // Run until precise: at most a billion photons unless --photons says.
   request.photons = args.Get("photons").value_or(request.until ? "1000000000" : "1");
+  request.photonsImplied = request.until && !args.Get("photons");
   request.tube = TubeOptions(args);
   request.tracks = args.Get("tracks").has_value();
   request.picture = args.Get("picture").has_value();
@@ -411,13 +413,25 @@ int Run(const std::vector<std::string>& argv) {
   for (auto& o : outputs)
     if (o) o->Commit();
   for (auto& o : exitPictureFiles) o->Commit();
+  // A loose rule on a ratio can be met on a handful of events, where the
+  // ratio's bias is no longer small: the run stands, with a word.
+  if (run.Until() && run.UntilMet())
+    if (const auto events = RatioDenominatorEvents(outcome, run.Until()->figure); events && *events < kLeastRatioEvents)
+      std::fprintf(stderr,
+                   "quentra-sim: warning: --until %s was met on %lld primary photons at the exit face, fewer than "
+                   "the %lld a ratio wants: its bias, of order 1/n of the n events in its denominator, may be %.0f %% "
+                   "of it; ask for a smaller REL\n",
+                   ShowUntilRule(*args.Get("until")).c_str(), static_cast<long long>(*events),
+                   static_cast<long long>(kLeastRatioEvents),
+                   100.0 / static_cast<double>(std::max<std::int64_t>(*events, 1)));
   // A rule not met is no success, though every output holds the run made.
   if (run.Until() && !run.UntilMet()) {
     std::fprintf(stderr,
                  "quentra-sim: --until %s not met: its relative standard error is %.3g after %llu photons, the most "
-                 "--photons allows\n",
-                 ShowForMessage(*args.Get("until")).c_str(), RelativeError(outcome, run.Until()->figure),
-                 static_cast<unsigned long long>(run.Photons().count));
+                 "%s\n",
+                 ShowUntilRule(*args.Get("until")).c_str(), RelativeError(outcome, run.Until()->figure),
+                 static_cast<unsigned long long>(run.Photons().count),
+                 request.photonsImplied ? "--until runs without --photons" : "--photons allows");
     return 1;
   }
   return 0;
@@ -460,7 +474,7 @@ int Merge(const std::vector<std::string>& argv) {
 }
 
 int Sample(const std::vector<std::string>& argv) {
-  const Arguments args = ParseArguments(argv, {"energy", "count", "clock", "data"});
+  const Arguments args = ParseArguments(argv, {"energy", "count", "seed", "clock", "data"});
   if (args.positional.size() != 1 || (args.positional[0] != "incoherent" && args.positional[0] != "coherent"))
     throw UsageError("sample wants incoherent or coherent");
   const auto energyText = args.Get("energy");
@@ -475,17 +489,46 @@ int Sample(const std::vector<std::string>& argv) {
     if (!parsed) throw UsageError("--count wants a whole number of at least 1, not " + QuoteForMessage(*countText));
     count = static_cast<long long>(*parsed);
   }
-  HeadlessRunState session(DataFolder(args), CheckedClock(args.Get("clock"), "--clock", ""));
-  RunState& s = session.s;
-  InitSimulation(s);
-  DrawSlots<LaggedFibonacciGenerator> draw(s.Generator.Rng, s.Generator.RandomDraws);
+  // The generator as a run picks it, under a run's rules for the seed and
+  // the clock: the program's own with --clock, else the fine one.
+  HeadlessRunRequest rules;
+  rules.names = &kOptionNames;
+  rules.clock = args.Get("clock");
+  if (const auto text = args.Get("seed")) rules.seed = WholeArgument::FromText(*text);
+  CheckRunArguments(rules);
   const bool incoherent = args.positional[0] == "incoherent";
-  std::printf("cos_theta,energy_keV\n");
-  for (long long i = 0; i < count; ++i) {
-    const Scatter sc = incoherent ? SampleIncoherentScatter(s.SetUp.Tables, draw, *energy)
-                                  : SampleCoherentScatter(s.SetUp.Tables, draw, *energy);
-    std::printf("%.17g,%.17g\n", sc.cosTheta, sc.energy);
+  const auto samples = [&](const PhysicsTables& tables, auto& draw, auto startSample) {
+    std::printf("cos_theta,energy_keV\n");
+    for (long long i = 0; i < count; ++i) {
+      startSample(draw);
+      const Scatter sc =
+          incoherent ? SampleIncoherentScatter(tables, draw, *energy) : SampleCoherentScatter(tables, draw, *energy);
+      std::printf("%.17g,%.17g\n", sc.cosTheta, sc.energy);
+    }
+  };
+  std::string drew;
+  if (rules.clock) {
+    HeadlessRunState session(DataFolder(args), *rules.clock);
+    RunState& s = session.s;
+    InitSimulation(s);
+    DrawSlots<LaggedFibonacciGenerator> draw(s.Generator.Rng, s.Generator.RandomDraws);
+    samples(s.SetUp.Tables, draw, [](auto&) {});
+    drew = "the program's own generator, warmed up at " + *rules.clock;
+  } else {
+    const bool given = rules.seed.has_value();
+    const std::uint64_t seed = given ? *rules.seed->value : EntropySeed();
+    // The fine generator's numbers do not depend on the warm-up.
+    HeadlessRunState session(DataFolder(args), "00:00:00");
+    RunState& s = session.s;
+    InitSimulation(s);
+    // Sample i draws from the seed's numbers of index i, as photon i of a
+    // run does, so that a longer count begins with the shorter one's rows.
+    PhotonDraws draw(seed, 0);
+    samples(s.SetUp.Tables, draw, [](PhotonDraws& d) { d.StartPhoton(); });
+    drew = "the fine generator, seed " + std::to_string(seed);
+    if (!given) drew += " (from the system's entropy; --seed " + std::to_string(seed) + " repeats the samples)";
   }
+  std::fprintf(stderr, "quentra-sim: sample drew from %s\n", drew.c_str());
   return 0;
 }
 

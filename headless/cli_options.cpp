@@ -17,13 +17,15 @@ const char* const kUsage =
     "                  [--exit-spectrum FILE] [--depth-dose FILE] [--exit-image FILE] [--exit-picture PREFIX]\n"
     "                  [--picture FILE.png] [--json FILE] [--verbose]\n"
     "  quentra-sim merge RESULT.json... [--json FILE]\n"
-    "  quentra-sim sample incoherent|coherent --energy KEV [--count N] [--clock HH:MM:SS] [--data DIR]\n"
+    "  quentra-sim sample incoherent|coherent --energy KEV [--count N] [--seed N] [--clock HH:MM:SS]\n"
+    "                     [--data DIR]\n"
     "  quentra-sim validate [--data DIR]\n"
     "  quentra-sim --help | --version\n"
     "T is read as the main window's entries read their text (defaults: --kv 100, --inherent 2.5,\n"
-    "--al 1, --cu 0, --photons 1; filtration in mm). A run draws from the fine generator, seeded\n"
-    "by --seed or else from the system's entropy (--verbose shows the seed); --clock runs the\n"
-    "program's own generator instead, warmed up by the clock, on one thread. --field, --thickness,\n"
+    "--al 1, --cu 0, --photons 1; filtration in mm). A run and sample draw from the fine generator,\n"
+    "seeded by --seed or else from the system's entropy (--verbose shows a run's seed, sample always\n"
+    "says it); --clock runs the program's own generator instead, warmed up by the clock, on one\n"
+    "thread. --field, --thickness,\n"
     "--phantom and --fsd (cm, fine generator only) change the geometry: 20, 20, 30 and 80 by default.\n";
 
 std::optional<std::string> Arguments::Get(const std::string& name) const {

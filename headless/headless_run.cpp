@@ -128,6 +128,86 @@ std::uint64_t WholePhotons(double photons) {
   return static_cast<std::uint64_t>(photons);
 }
 
+// The whole part of the number that the entries' rule reads from a count's
+// text, worked out in whole numbers: a decimal number (sign, digits, point,
+// exponent) or &H and &O digits, after the blanks the rule ignores. Nothing
+// where that part passes 2^64 - 1, for a negative number or for text that
+// gives no digits here.
+std::optional<std::uint64_t> ExactWholePart(std::string_view text) {
+  std::string s;
+  for (const char c : text)
+    if (c != ' ' && c != '\t' && c != '\n') s.push_back(c);
+  const auto digit = [&](std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+  std::uint64_t whole = 0;
+  const auto append = [&](int d, int base) {
+    if (whole > (UINT64_MAX - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) return false;
+    whole = whole * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+    return true;
+  };
+  if (s.size() >= 2 && s[0] == '&') {
+    const int base = (s[1] == 'H' || s[1] == 'h') ? 16 : (s[1] == 'O' || s[1] == 'o') ? 8 : 0;
+    if (base == 0) return std::nullopt;
+    for (std::size_t i = 2; i < s.size(); ++i) {
+      const char c = s[i];
+      const int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : 99;
+      if (d >= base) break;
+      if (!append(d, base)) return std::nullopt;
+    }
+    return whole;
+  }
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    if (s[i] == '-') return std::nullopt;
+    ++i;
+  }
+  std::string digits;  // every digit, the point left out
+  while (digit(i)) digits.push_back(s[i++]);
+  const auto pointAt = static_cast<long long>(digits.size());
+  if (i < s.size() && s[i] == '.')
+    for (++i; digit(i);) digits.push_back(s[i++]);
+  if (digits.empty()) return std::nullopt;
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+    std::size_t j = i + 1;
+    const bool negative = j < s.size() && s[j] == '-';
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    for (; digit(j); ++j)
+      if (exponent < 100000) exponent = exponent * 10 + (s[j] - '0');
+    if (negative) exponent = -exponent;
+  }
+  // The whole part: the digits before the point moved by the exponent.
+  const long long wholeDigits = pointAt + exponent;
+  for (long long k = 0; k < wholeDigits; ++k) {
+    const int d = k < static_cast<long long>(digits.size()) ? digits[static_cast<std::size_t>(k)] - '0' : 0;
+    if (!append(d, 10)) return std::nullopt;
+  }
+  return whole;
+}
+
+// The photons a count asks the fine generator for, as WholePhotons counts
+// them but exact where the rule's double is not (from 2^53 on), and whether
+// they are more than one run takes. The whole part stands only where it is
+// the rule's own number, rounded.
+struct FineCount {
+  std::uint64_t photons;
+  bool tooMany;
+};
+FineCount FinePhotons(std::string_view text, double value) {
+  if (!(value >= 1)) return {0, false};
+  const double whole = std::floor(value);
+  if (const std::optional<std::uint64_t> exact = ExactWholePart(text)) {
+    const double rounded = static_cast<double>(*exact);
+    // Below 2^53 both are exact; above, the rounding of the rule's digits
+    // and of their whole part may differ by an ulp.
+    if (whole < 0x1p53 ? rounded == whole : std::fabs(rounded - whole) <= whole * 0x1p-52)
+      return {std::min(*exact, kMostFinePhotons), *exact > kMostFinePhotons};
+  }
+  return {WholePhotons(value), value > static_cast<double>(kMostFinePhotons)};
+}
+
 CheckedArguments Check(const HeadlessRunRequest& r) {
   const ArgumentNames& n = *r.names;
   CheckedArguments c;
@@ -146,11 +226,17 @@ CheckedArguments Check(const HeadlessRunRequest& r) {
   if (r.firstPhoton) {
     if (r.clock) throw ArgumentError(Named(n.firstPhoton) + " needs the fine generator" + programGenerator);
     c.firstPhoton = CheckedWhole(*r.firstPhoton, n.firstPhoton, 0, UINT64_MAX);
-    const std::uint64_t photons = WholePhotons(TextToNumber(r.photons));
-    if (photons != 0 && photons - 1 > UINT64_MAX - c.firstPhoton)
-      throw ArgumentError(Named(n.firstPhoton) + " " + ShowForMessage(r.firstPhoton->text) + " with " +
-                          Named(n.photons) + " " + ShowForMessage(r.photons) +
-                          " runs past the last photon index, 18446744073709551615");
+    const std::uint64_t photons = FinePhotons(r.photons, TextToNumber(r.photons)).photons;
+    if (photons != 0 && photons - 1 > UINT64_MAX - c.firstPhoton) {
+      const std::string first = Named(n.firstPhoton) + " " + ShowForMessage(r.firstPhoton->text);
+      const std::string past = " runs past the last photon index, 18446744073709551615";
+      // A limit the user never gave is named as the caller's.
+      if (r.photonsImplied)
+        throw ArgumentError(first + past + ", with the " + ShowForMessage(r.photons) + " photons that " +
+                            Named(n.until) + " runs at most without " + Named(n.photons) + "; give " +
+                            Named(n.photons));
+      throw ArgumentError(first + " with " + Named(n.photons) + " " + ShowForMessage(r.photons) + past);
+    }
   }
   if (r.until) {
     if (r.clock) throw ArgumentError(Named(n.until) + " needs the fine generator" + programGenerator);
@@ -170,15 +256,15 @@ CheckedArguments Check(const HeadlessRunRequest& r) {
   return c;
 }
 
-// A seed from the system's entropy, for a run that asked for none.
-std::uint64_t EntropySeed() {
-  try {
-    std::random_device device;
-    static_assert(sizeof(std::random_device::result_type) == 4);
-    return (std::uint64_t{device()} << 32) | device();
-  } catch (const std::exception& e) {
-    throw RunInputError(std::string("no seed could be taken from the system's entropy (") + e.what() + "); give one");
-  }
+// The bytes of a rule that messages show: the longest figure's name, "="
+// and the 32 bytes that any text gets.
+std::size_t RuleShown() {
+  static const std::size_t most = [] {
+    std::size_t longest = 0;
+    for (const RunFigure& f : RunFigures(RunOutcome{})) longest = std::max(longest, std::string_view(f.name).size());
+    return longest + 1 + 32;
+  }();
+  return most;
 }
 
 // The spectrum of the entries, taken over by the state, and the entries as
@@ -196,6 +282,16 @@ TubeReadings SetUpTube(RunState& s, const TubeReadings& tube, const ArgumentName
 
 }  // namespace
 
+std::uint64_t EntropySeed() {
+  try {
+    std::random_device device;
+    static_assert(sizeof(std::random_device::result_type) == 4);
+    return (std::uint64_t{device()} << 32) | device();
+  } catch (const std::exception& e) {
+    throw RunInputError(std::string("no seed could be taken from the system's entropy (") + e.what() + "); give one");
+  }
+}
+
 WholeArgument WholeArgument::FromText(const std::string& text) {
   return {cli::ParseWhole(text, 0, UINT64_MAX), text, true};
 }
@@ -204,13 +300,15 @@ WholeArgument WholeArgument::FromNumber(std::uint64_t value) { return {value, st
 
 void CheckRunArguments(const HeadlessRunRequest& request) { Check(request); }
 
+std::string ShowUntilRule(std::string_view text) { return ShowForMessage(text, RuleShown()); }
+
 UntilRule ParseUntil(const std::string& text, std::string_view name) {
   const std::size_t equals = text.find('=');
   const std::optional<double> relative =
       equals == std::string::npos ? std::nullopt : ParsePlainDecimal(std::string_view(text).substr(equals + 1));
   if (!relative || !(*relative > 0) || !std::isfinite(*relative))
     throw ArgumentError(Named(name) + " wants FIGURE=REL, a figure and the relative standard error to reach (above " +
-                        "0, such as exit_scatter_to_primary=0.01), not " + QuoteForMessage(text));
+                        "0, such as exit_scatter_to_primary=0.01), not " + QuoteForMessage(text, RuleShown()));
   UntilRule rule{text.substr(0, equals), *relative};
   // A figure with an error that shrinks as photons run: not the incident
   // photons, which are what the run counts.
@@ -235,6 +333,12 @@ double RelativeError(const RunOutcome& outcome, std::string_view figure) {
   return std::numeric_limits<double>::infinity();
 }
 
+std::optional<std::int64_t> RatioDenominatorEvents(const RunOutcome& outcome, std::string_view figure) {
+  if (figure == "exit_scatter_to_primary" || figure == "exit_energy_scatter_to_primary")
+    return outcome.tally.exitFace[ScatterTally::kPrimary];
+  return std::nullopt;
+}
+
 std::string CheckedClock(const std::optional<std::string>& text, std::string_view name, const std::string& fallback) {
   if (!text) return fallback;
   if (!cli::IsClockText(*text)) throw ArgumentError(Named(name) + " wants hh:mm:ss, not " + QuoteForMessage(*text));
@@ -257,7 +361,8 @@ HeadlessRun::HeadlessRun(const HeadlessRunRequest& request) {
     throw RunInputError(Named(request.names->photons) + ": the count must not be negative, not " +
                         QuoteForMessage(photonText_));
   if (generator_ == RunGenerator::Fine) {
-    if (photons_ > static_cast<double>(kMostFinePhotons))
+    const FineCount count = FinePhotons(photonText_, photons_);
+    if (count.tooMany)
       throw RunInputError(Named(request.names->photons) + ": at most " + std::to_string(kMostFinePhotons) +
                           " photons in one run, not " + QuoteForMessage(photonText_));
     seed_ = checked.seed;
@@ -265,7 +370,7 @@ HeadlessRun::HeadlessRun(const HeadlessRunRequest& request) {
       seed_ = EntropySeed();
       seedFromEntropy_ = true;
     }
-    range_ = PhotonRange{checked.firstPhoton, WholePhotons(photons_)};
+    range_ = PhotonRange{checked.firstPhoton, count.photons};
   } else {
     // The program's batch counts in doubles: from 2^53 on it never ends.
     range_ = PhotonRange{0, static_cast<std::uint64_t>(std::min(std::floor(std::max(photons_, 0.0)), 0x1p53))};

@@ -107,8 +107,24 @@ inline constexpr std::uint64_t kUntilRound = 262144;
 inline constexpr double kLeastGeometrySize = 0.01;
 inline constexpr double kMostGeometrySize = 1000;
 
+// A ratio a / b estimated from its sums is biased by about the relative
+// variance of b, for counted events 1/n of n events in the denominator, while
+// its standard error shrinks only as 1/sqrt(n): a rule on a ratio met on
+// fewer than this many events (where the bias passes 1 % and a tenth of
+// the error) deserves a warning.
+inline constexpr std::int64_t kLeastRatioEvents = 100;
+
+// The events that the denominator of a ratio figure counts (the primary
+// photons at the exit face, for both scatter-to-primary ratios); nothing
+// for a figure that is no ratio.
+std::optional<std::int64_t> RatioDenominatorEvents(const RunOutcome& outcome, std::string_view figure);
+
 // The rule of "FIGURE=REL" text, or ArgumentError (named `name`).
 UntilRule ParseUntil(const std::string& text, std::string_view name);
+
+// A rule's text as messages show it (ShowForMessage): whole up to a REL of
+// 32 bytes, though the figures' names are long.
+std::string ShowUntilRule(std::string_view text);
 
 // The relative standard error of the named figure of `outcome`: +inf where
 // it has none yet (no value, a value of 0, too few photons).
@@ -147,6 +163,9 @@ struct HeadlessRunRequest {
   // thickness and the focus-surface distance one size, all in cm.
   std::optional<std::string> field, thickness, phantom, fsd;
   std::string photons = "1";  // read as the photon entry reads its text
+  // photons is the caller's own limit for a run until precise, not one the
+  // user gave (the tool's 10^9 without --photons): messages say so.
+  bool photonsImplied = false;
   TubeReadings tube = DefaultTubeReadings();
   bool tracks = false;  // the sink comes with Run; one thread only
   // The dose by depth and in voxels, and the exit image (RunOutcome::dose).
@@ -174,6 +193,10 @@ struct HeadlessRunSinks {
 // the phantom's entrance face; no picture of another than the desktop
 // program's). Throws ArgumentError.
 void CheckRunArguments(const HeadlessRunRequest& request);
+
+// A seed from the system's entropy, for a run (or samples) that asked for
+// none. Throws RunInputError.
+std::uint64_t EntropySeed();
 
 // The clock rule: the text when it is hh:mm:ss, else ArgumentError; no text
 // gives `fallback`. An empty text is malformed like any other: it must not

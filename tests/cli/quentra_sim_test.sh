@@ -59,6 +59,32 @@ check "incoherent energies within Compton limits" bash -c "tail -n +2 '$work/out
 "$sim" sample coherent --energy 30 --count 100 --clock 00:00:00 >"$work/out"
 check "100 coherent samples" sample_rows "$work/out" 100 30
 check "coherent keeps the energy" bash -c "tail -n +2 '$work/out' | awk -F, '\$2 != 30 {exit 1}'"
+# The generator: --clock the program's own, drawing the rows it always has
+# from the shipped data; --seed, or neither, the fine one, whose 53-bit
+# numbers give nearly every sample a cos theta of its own where the
+# program's 16 384 values cannot. Standard error says which drew.
+distinct_cos() { tail -n +2 "$1" | cut -d, -f1 | sort -u | wc -l; }
+"$sim" sample coherent --energy 30 --count 1000 --clock 00:00:00 >"$work/out" 2>"$work/err"
+check "sample --clock: the program's rows" bash -c "sha256sum <'$work/out' | grep -q '^eac0ce56435739ca10f5d60fa4ddd5ee394aed4d8278b8891db48e8c7981df68 '"
+check "sample --clock: said" grep -qx "quentra-sim: sample drew from the program's own generator, warmed up at 00:00:00" "$work/err"
+"$sim" sample incoherent --energy 100 --count 1000 --clock 12:34:56 >"$work/out" 2>/dev/null
+check "sample --clock, incoherent: the program's rows" bash -c "sha256sum <'$work/out' | grep -q '^8c3f7f66569519abfe6761fb82212ff0dc420663ae7d66202d124024c7dd67b2 '"
+"$sim" sample coherent --energy 30 --count 20000 --clock 00:00:00 >"$work/prog" 2>/dev/null
+"$sim" sample coherent --energy 30 --count 20000 --seed 7 >"$work/fine" 2>"$work/err"
+check "sample --clock: at most 16384 values of cos theta" [ "$(distinct_cos "$work/prog")" -le 16384 ]
+check "sample --seed: 53-bit values of cos theta" [ "$(distinct_cos "$work/fine")" -ge 19990 ]
+check "sample --seed: said" grep -qx "quentra-sim: sample drew from the fine generator, seed 7" "$work/err"
+check "sample --seed: 20000 coherent samples" sample_rows "$work/fine" 20000 30
+"$sim" sample coherent --energy 30 --count 100 --seed 7 >"$work/fine100" 2>/dev/null
+check "sample --seed: a shorter count is the longer one's start" cmp -s "$work/fine100" <(head -101 "$work/fine")
+"$sim" sample incoherent --energy 100 --count 100 >"$work/out" 2>"$work/err"
+seed=$(sed -n 's/^quentra-sim: sample drew from the fine generator, seed \([0-9]*\) (from the system.s entropy; --seed \1 repeats the samples)$/\1/p' "$work/err")
+check "sample without --seed: the fine generator, its seed said" [ -n "$seed" ]
+"$sim" sample incoherent --energy 100 --count 100 --seed "${seed:-0}" >"$work/again" 2>/dev/null
+check "sample without --seed: the seed said repeats it" cmp -s "$work/out" "$work/again"
+check "sample: --seed with --clock" status_is 2 "$sim" sample coherent --energy 30 --seed 1 --clock 00:00:00
+check "sample: --seed with --clock, said" grep -q '^quentra-sim: --clock and --seed do not go together' "$work/err"
+check "sample: a seed that is no number" status_is 2 "$sim" sample coherent --energy 30 --seed x
 # The row check itself, on what a broken sampler could print.
 printf 'cos_theta,energy_keV\n' >"$work/rows"
 check "rows: the header alone is refused" fails sample_rows "$work/rows" 1 30
@@ -121,6 +147,25 @@ check "until: recorded" grep -q '"met": true' "$work/u1.json"
 check "until: unmet is status 1" status_is 1 "$sim" run --seed 5 --until transmitted=0.015 --photons 300000 --json "$work/u3.json"
 check "until: unmet is said" grep -q "^quentra-sim: --until transmitted=0.015 not met: its relative standard error is .* after 300000 photons, the most --photons allows$" "$work/err"
 check "until: unmet still writes its result" grep -q '"met": false' "$work/u3.json"
+# A ratio's rule met on a handful of primaries (25 kV, REL 0.5: six of them
+# after three rounds) warns on standard error, naming the rule and the
+# count, and the run stands as it is: status 0, its result met. A rule met
+# on thousands (100 kV, REL 0.05) says nothing.
+"$sim" run --kv 25 --seed 1 --until exit_scatter_to_primary=0.5 --json "$work/u4.json" >"$work/out" 2>"$work/err"
+check "until: a ratio met on few events is a success" [ $? -eq 0 ]
+check "until: a ratio met on few events is recorded as met" grep -q '"met": true' "$work/u4.json"
+check "until: a ratio met on few events warns" grep -qx "quentra-sim: warning: --until exit_scatter_to_primary=0.5 was met on 6 primary photons at the exit face, fewer than the 100 a ratio wants: .*; ask for a smaller REL" "$work/err"
+check "until: the warning is all it says" [ "$(wc -l <"$work/err")" -eq 1 ]
+"$sim" run --kv 25 --seed 1 --until exit_energy_scatter_to_primary=0.5 >/dev/null 2>"$work/err"
+check "until: the energy ratio warns too" grep -q "^quentra-sim: warning: --until exit_energy_scatter_to_primary=0.5 was met on [0-9]* primary photons" "$work/err"
+"$sim" run --seed 1 --until exit_scatter_to_primary=0.05 >"$work/out" 2>"$work/err"
+check "until: a well-converged ratio is a success" [ $? -eq 0 ]
+check "until: a well-converged ratio says nothing" [ ! -s "$work/err" ]
+"$sim" run --kv 25 --seed 1 --until transmitted=0.5 >/dev/null 2>"$work/err"
+check "until: a count met on few events says nothing" [ ! -s "$work/err" ]
+# A long figure's rule is shown whole, its REL too.
+"$sim" run --seed 5 --until energy_leaving_entrance_face_per_photon_keV=0.0001 --photons 1000 >/dev/null 2>"$work/err"
+check "until: a long rule unmet is shown whole" grep -q "^quentra-sim: --until energy_leaving_entrance_face_per_photon_keV=0.0001 not met: .* after 1000 photons, the most --photons allows$" "$work/err"
 check "until: an unknown figure" status_is 2 "$sim" run --until nosuch=0.1
 check "until: an unknown figure is named" grep -q '^quentra-sim: --until: no figure "nosuch" to run until; the figures are transmitted, ' "$work/err"
 check "more photons than one run takes" status_is 1 "$sim" run --seed 1 --photons 1e19

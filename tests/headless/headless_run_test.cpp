@@ -236,6 +236,76 @@ TEST(HeadlessRun, ReportsTheSettingsUsed) {
   EXPECT_THROW(HeadlessRun{r}, RunInputError);
 }
 
+// A count is compared with the most a run takes as the whole number it is:
+// a double would round 2^62 + 1 to 2^62 and run 2^53 + 1 photons as 2^53.
+TEST(HeadlessRun, TakesALargeCountAsTheWholeNumberItIs) {
+  struct Row {
+    const char* photons;
+    std::uint64_t runs;  // 0: refused as more than one run takes
+  };
+  const Row rows[] = {
+      {"4611686018427387904", std::uint64_t{1} << 62},
+      {"4611686018427387905", 0},
+      {"4611686018427387904.9", std::uint64_t{1} << 62},
+      {"4.611686018427387905e18", 0},
+      {"46116860184273879040e-1", std::uint64_t{1} << 62},
+      {"&H4000000000000001", 0},
+      {"18446744073709551617", 0},
+      {"9007199254740993", 9007199254740993},
+      {" 9007199254740993 photons", 9007199254740993},
+      {"+9007199254740995.5", 9007199254740995},
+      {"5e18", 0},
+  };
+  for (const Row& row : rows) {
+    HeadlessRunRequest r = Request(kOptionNames);
+    r.seed = Number(1);
+    r.photons = row.photons;
+    if (row.runs == 0) {
+      try {
+        HeadlessRun run(r);
+        ADD_FAILURE() << row.photons << " was taken, as " << run.Photons().count << " photons";
+      } catch (const RunInputError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "--photons: at most 4611686018427387904 photons in one run, not " + QuoteForMessage(row.photons));
+      }
+      continue;
+    }
+    EXPECT_EQ(HeadlessRun(r).Photons().count, row.runs) << row.photons;
+  }
+  // The range's end too: from 2^64 - 2^53 on there are 2^53 photon indices,
+  // and not one more.
+  HeadlessRunRequest r = Request(kOptionNames);
+  r.firstPhoton = Text("18437736874454810624");
+  r.photons = "9007199254740993";
+  EXPECT_EQ(RefusalOf(r),
+            "--first-photon 18437736874454810624 with --photons 9007199254740993 runs past the last photon index, "
+            "18446744073709551615");
+  r.photons = "9007199254740992";
+  EXPECT_EQ(RefusalOf(r), "accepted");
+}
+
+// What the tool implies is named as implied, and a rule is shown whole.
+TEST(CheckRunArguments, NamesAnImpliedCountAsImpliedAndShowsALongRuleWhole) {
+  HeadlessRunRequest r = Request(kOptionNames);
+  r.until = "transmitted=0.01";
+  r.photons = "1000000000";
+  r.photonsImplied = true;
+  r.firstPhoton = Text("18446744073709551000");
+  EXPECT_EQ(RefusalOf(r),
+            "--first-photon 18446744073709551000 runs past the last photon index, 18446744073709551615, with the "
+            "1000000000 photons that --until runs at most without --photons; give --photons");
+  r = Request(kOptionNames);
+  r.until = "energy_leaving_entrance_face_per_photon_keV=0.0.1";
+  const std::string refusal = RefusalOf(r);
+  EXPECT_NE(refusal.find(R"(not "energy_leaving_entrance_face_per_photon_keV=0.0.1")"), std::string::npos) << refusal;
+  EXPECT_EQ(ShowUntilRule("energy_leaving_entrance_face_per_photon_keV=0.001"),
+            "energy_leaving_entrance_face_per_photon_keV=0.001");
+  // Text that floods or that a terminal would act on is still cut and escaped.
+  const std::string flood = "transmitted=0." + std::string(200, '0') + "1";
+  EXPECT_LT(ShowUntilRule(flood).size(), 120u);
+  EXPECT_EQ(ShowUntilRule("transmitted=\x1b[2J"), R"("transmitted=\x1b[2J")");
+}
+
 // Whole rounds until the relative error is met: the primaries at 100 kV
 // (about 1.2 %) reach 1.5 % after 363000 photons or so, in the second round.
 TEST(HeadlessRun, RunsWholeRoundsUntilTheFigureIsPrecise) {

@@ -1,0 +1,182 @@
+// The central-axis dose on its own terms: in pGy from the axis column's
+// imparted energy over its mass, with every unit written out here, and
+// against a first-collision estimate from the spectrum and the tissue table.
+#include "headless/dose_figures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "headless/headless_run.h"
+#include "physics_data/momentum_tables.h"
+#include "run_state/scene_geometry.h"
+#include "tests/support/shipped_data.h"
+#include "transport/interaction_physics.h"
+
+namespace quentra {
+namespace {
+
+// The units, written out rather than taken from the code under test.
+constexpr double kJoulesPerKeV = 1.602176634e-16;  // 1 eV is 1.602176634e-19 J
+constexpr double kGramsPerCm3 = 1.00;              // ICRU soft tissue
+constexpr double kKgPerGram = 1e-3;
+constexpr double kPicoGrayPerGray = 1e12;  // 1 Gy is 1 J/kg
+
+// The dose in pGy of `keV` imparted in `cm3` of tissue.
+double DosePGy(double keV, double cm3) {
+  const double kg = cm3 * kGramsPerCm3 * kKgPerGram;
+  return keV * kJoulesPerKeV / kg * kPicoGrayPerGray;
+}
+
+// A seeded dose run of the fine generator on the shipped data.
+struct DoseRun {
+  DoseRun(const std::string& photons, std::optional<std::string> field, std::optional<std::string> thickness) {
+    HeadlessRunRequest r;
+    r.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
+    r.seed = WholeArgument::FromNumber(17);
+    r.threads = WholeArgument::FromNumber(4);
+    r.photons = photons;
+    r.field = std::move(field);
+    r.thickness = std::move(thickness);
+    r.dose = true;
+    run = std::make_unique<HeadlessRun>(r);
+    outcome = run->Run();
+  }
+  const DoseTally& tally() const { return *outcome.dose; }
+  std::unique_ptr<HeadlessRun> run;
+  RunOutcome outcome;
+};
+
+// Energy in coarse units per photon, as keV.
+double KeVPerPhoton(DoseTally::Units units, std::int64_t photons) {
+  return static_cast<double>(units) / ScatterTally::kCoarseUnitsPerKeV / static_cast<double>(photons);
+}
+
+// Each 1 cm layer of the axis column holds two 0.5 cm slabs: the mean of
+// their axis doses is the dose of the layer's 2 x 2 x 1 cm of voxels, 4 g;
+// the grid gives each of those voxels its own dose over its 1 g.
+TEST(DepthDose, TheAxisDoseIsTheAxisVoxelsEnergyOverTheirMass) {
+  const DoseRun d("200000", std::nullopt, std::nullopt);
+  const DoseTally& t = d.tally();
+  const std::vector<DepthDoseRow> rows = DepthDose(t);
+  ASSERT_EQ(t.slabs, 40);
+  ASSERT_EQ(t.voxelsZ, 20);
+  ASSERT_EQ(rows.size(), 40u);
+  const int columnVoxels = (t.axisHighX - t.axisLowX + 1) * (t.axisHighY - t.axisLowY + 1);
+  ASSERT_EQ(columnVoxels, 4);
+  const double layerCm3 = 2.0 * 2.0 * 1.0;
+  const DoseGridFigures grid = DoseGrid(t);
+  for (int iz = 0; iz < t.voxelsZ; ++iz) {
+    DoseTally::Units units = 0;
+    for (int iy = t.axisLowY; iy <= t.axisHighY; ++iy)
+      for (int ix = t.axisLowX; ix <= t.axisHighX; ++ix) {
+        const auto v = static_cast<std::size_t>(t.VoxelIndex(ix, iy, iz));
+        units += t.voxel[v].sum;
+        // The grid's own dose of each 1 cm^3 voxel, 1 g.
+        const double voxelDose = DosePGy(KeVPerPhoton(t.voxel[v].sum, t.incident), 1.0);
+        EXPECT_NEAR(grid.dosePGy[v], voxelDose, 1e-12 * voxelDose) << "voxel " << ix << ", " << iy << ", " << iz;
+      }
+    // The voxels and the slabs take the same shares of the same deposits.
+    ASSERT_EQ(units, t.axisSlab[2 * iz].sum + t.axisSlab[2 * iz + 1].sum) << "layer " << iz;
+    const double expected = DosePGy(KeVPerPhoton(units, t.incident), layerCm3);
+    ASSERT_GT(expected, 0) << "layer " << iz;
+    const double shown = (rows[2 * iz].axisDosePGy + rows[2 * iz + 1].axisDosePGy) / 2;
+    EXPECT_NEAR(shown, expected, 1e-12 * expected) << "layer " << iz;
+  }
+  // Each slab's error over its dose is its energy's relative error, from
+  // the per-photon sums: sqrt((q / n - mean^2) / (n - 1)) over the mean.
+  const double n = static_cast<double>(t.incident);
+  for (int s = 0; s < t.slabs; ++s) {
+    const double mean = KeVPerPhoton(t.axisSlab[s].sum, t.incident);
+    const double units = ScatterTally::kCoarseUnitsPerKeV;
+    const double meanSquare = static_cast<double>(t.axisSlab[s].squares) / (units * units) / n;
+    const double relative = std::sqrt((meanSquare - mean * mean) / (n - 1)) / mean;
+    EXPECT_NEAR(rows[s].axisDoseError / rows[s].axisDosePGy, relative, 1e-9 * relative) << "slab " << s;
+  }
+}
+
+// The spectrum's chances from 5 keV up (lower bins are drawn again).
+std::vector<std::pair<double, double>> SpectrumWeights(const PhysicsSetUp& setup) {
+  std::vector<std::pair<double, double>> w;
+  double sum = 0;
+  for (int k = 10; k <= setup.SpectrumTopBin; ++k)
+    if (setup.SpectrumBins[k] > 0) {
+      w.emplace_back(0.5 * k, setup.SpectrumBins[k]);
+      sum += setup.SpectrumBins[k];
+    }
+  for (auto& [E, p] : w) p /= sum;
+  return w;
+}
+
+// The mean energy an incoherent scattering at E keV gives its electron:
+// Klein-Nishina thinned by S(x) (the table, linear), by Simpson's rule in
+// cos theta.
+double MeanElectronEnergy(const PhysicsTables& t, double E) {
+  const int n = 2000;
+  double weight = 0, energy = 0;
+  for (int i = 0; i <= n; ++i) {
+    const double c = -1 + 2.0 * i / n;
+    const double P = 1 / (1 + (E / kElectronRestEnergy) * (1 - c));
+    const double kn = P * P * (P + 1 / P - (1 - c * c));
+    const double x = E * std::sqrt((1 - c) / 2) / kWavelengthConstant;
+    double s = 1;
+    if (x < kMomentumPlateau) {
+      const auto& g = t.MomentumGrid;
+      const auto& S = t.IncoherentFunction;
+      int k = 2;
+      while (k < 45 && g[k] <= x) ++k;
+      s = (S[k - 1] + (S[k] - S[k - 1]) * (x - g[k - 1]) / (g[k] - g[k - 1])) / t.IncoherentFunctionMax;
+    }
+    const double simpson = (i == 0 || i == n) ? 1 : (i % 2 ? 4 : 2);
+    weight += simpson * kn * s;
+    energy += simpson * kn * s * E * (1 - P);
+  }
+  return energy / weight;
+}
+
+// A slab of 0.1 mm with a 1.8 cm field inside the 2 x 2 cm axis column:
+// every primary crosses the column, and what it imparts there is, but for
+// a little, what its first interaction leaves. That is, per incident
+// photon, sum over the spectrum of p(E) (1 - exp(-mu(E) L)) times the mean
+// an interaction imparts (E for photoelectric absorption, the electron's
+// mean share for incoherent scattering, none for coherent), over the
+// column's 0.04 g. The photons scattered in so thin a slab seldom interact
+// again within it: they add about 0.6 %, below one standard error here.
+TEST(DepthDose, TheAxisDoseOfAThinSlabIsItsFirstCollisionDose) {
+  const DoseRun d("10000000", "1.8", "0.01");
+  const DoseTally& t = d.tally();
+  const std::vector<DepthDoseRow> rows = DepthDose(t);
+  ASSERT_EQ(rows.size(), 1u);
+  const PhysicsSetUp& setup = d.run->State().SetUp;
+  const double thickness = 0.01, field = 1.8, fsd = kFocusSurfaceDistance;
+  // The rays' secants over the field, on a grid.
+  const int grid = 20;
+  std::vector<double> secant;
+  for (int b = 0; b < grid; ++b)
+    for (int a = 0; a < grid; ++a) {
+      const double x = -field / 2 + (a + 0.5) * field / grid, y = -field / 2 + (b + 0.5) * field / grid;
+      secant.push_back(std::sqrt(x * x + y * y + fsd * fsd) / fsd);
+    }
+  double keV = 0;  // imparted per incident photon
+  for (const auto& [E, p] : SpectrumWeights(setup)) {
+    const Coefficients c = TissueCoefficients(setup.Tables, E);
+    const double perInteraction = (c.photoelectric * E + c.incoherent * MeanElectronEnergy(setup.Tables, E)) / c.total;
+    double interacting = 0;
+    for (const double sec : secant) interacting += 1 - std::exp(-c.total * thickness * sec);
+    keV += p * perInteraction * interacting / static_cast<double>(secant.size());
+  }
+  const double expected = DosePGy(keV, 2.0 * 2.0 * thickness);
+  const DepthDoseRow& row = rows[0];
+  EXPECT_LT(std::fabs(row.axisDosePGy - expected), 4 * row.axisDoseError)
+      << row.axisDosePGy << " ± " << row.axisDoseError << " pGy against " << expected << " pGy";
+  // Four standard errors are a few per cent of the dose.
+  EXPECT_LT(row.axisDoseError, 0.015 * expected);
+}
+
+}  // namespace
+}  // namespace quentra
