@@ -415,15 +415,9 @@ int Run(const std::vector<std::string>& argv) {
   for (auto& o : exitPictureFiles) o->Commit();
   // A loose rule on a ratio can be met on a handful of events, where the
   // ratio's bias is no longer small: the run stands, with a word.
-  if (run.Until() && run.UntilMet())
-    if (const auto events = RatioDenominatorEvents(outcome, run.Until()->figure); events && *events < kLeastRatioEvents)
-      std::fprintf(stderr,
-                   "quentra-sim: warning: --until %s was met on %lld primary photons at the exit face, fewer than "
-                   "the %lld a ratio wants: its bias, of order 1/n of the n events in its denominator, may be %.0f %% "
-                   "of it; ask for a smaller REL\n",
-                   ShowUntilRule(*args.Get("until")).c_str(), static_cast<long long>(*events),
-                   static_cast<long long>(kLeastRatioEvents),
-                   100.0 / static_cast<double>(std::max<std::int64_t>(*events, 1)));
+  if (run.Until())
+    if (const auto warning = FewRatioEventsWarning(run, outcome, *args.Get("until")))
+      std::fprintf(stderr, "quentra-sim: warning: --%s\n", warning->c_str());
   // A rule not met is no success, though every output holds the run made.
   if (run.Until() && !run.UntilMet()) {
     std::fprintf(stderr,

@@ -339,6 +339,19 @@ std::optional<std::int64_t> RatioDenominatorEvents(const RunOutcome& outcome, st
   return std::nullopt;
 }
 
+std::optional<std::string> FewRatioEventsWarning(const HeadlessRun& run, const RunOutcome& outcome,
+                                                 std::string_view ruleText) {
+  if (!run.Until() || !run.UntilMet()) return std::nullopt;
+  const std::optional<std::int64_t> events = RatioDenominatorEvents(outcome, run.Until()->figure);
+  if (!events || *events >= kLeastRatioEvents) return std::nullopt;
+  char percent[32];
+  std::snprintf(percent, sizeof percent, "%.0f", 100.0 / static_cast<double>(std::max<std::int64_t>(*events, 1)));
+  return "until " + ShowUntilRule(ruleText) + " was met on " + std::to_string(*events) +
+         " primary photons at the exit face, fewer than the " + std::to_string(kLeastRatioEvents) +
+         " a ratio wants: its bias, of order 1/n of the n events in its denominator, may be " + percent +
+         " % of it; ask for a smaller REL";
+}
+
 std::string CheckedClock(const std::optional<std::string>& text, std::string_view name, const std::string& fallback) {
   if (!text) return fallback;
   if (!cli::IsClockText(*text)) throw ArgumentError(Named(name) + " wants hh:mm:ss, not " + QuoteForMessage(*text));

@@ -119,6 +119,15 @@ inline constexpr std::int64_t kLeastRatioEvents = 100;
 // for a figure that is no ratio.
 std::optional<std::int64_t> RatioDenominatorEvents(const RunOutcome& outcome, std::string_view figure);
 
+class HeadlessRun;
+
+// The warning that a run met its rule (`ruleText` as the user gave it) on a
+// ratio with fewer than kLeastRatioEvents events in its denominator; nothing
+// for a rule not met, on no ratio, or on enough events. The tool and the
+// Python module give the same words.
+std::optional<std::string> FewRatioEventsWarning(const HeadlessRun& run, const RunOutcome& outcome,
+                                                 std::string_view ruleText);
+
 // The rule of "FIGURE=REL" text, or ArgumentError (named `name`).
 UntilRule ParseUntil(const std::string& text, std::string_view name);
 

@@ -469,6 +469,8 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
   d["generator"] = run->Generator() == RunGenerator::Fine ? "fine" : "program";
   d["first_photon"] = py::int_(run->Photons().first);
   d["until_met"] = run->Until() ? py::object(py::bool_(run->UntilMet())) : py::object(py::none());
+  const std::optional<std::string> warning = until ? FewRatioEventsWarning(*run, outcome, *until) : std::nullopt;
+  d["until_warning"] = warning ? py::object(py::str(*warning)) : py::object(py::none());
   const Geometry& g = run->GeometryUsed();
   py::dict geometry;
   geometry["field_width_cm"] = g.fieldWidth;

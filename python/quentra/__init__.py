@@ -24,6 +24,7 @@ import decimal
 import math
 import numbers
 import os
+import warnings
 from dataclasses import dataclass
 from typing import Callable, NamedTuple, Optional
 
@@ -955,7 +956,9 @@ class Tables:
         until that figure's relative standard error is at most REL, with
         photons the most to run; the stopping point is the same on any
         number of threads, and the result's until_met says whether it was
-        reached. tracks, dose and exit_image are flags: True or False
+        reached; a rule on a ratio met on fewer than 100 primary photons at
+        the exit face, where the ratio's bias is no longer small, warns
+        (RuntimeWarning) as the tool does. tracks, dose and exit_image are flags: True or False
         (numpy's too), anything else raises TypeError. tracks records every
         track point (one thread only). dose=True tallies the energy imparted by depth and
         gives the result's depth_dose; exit_image=True, the picture at the
@@ -1010,6 +1013,9 @@ class Tables:
             track_rows = np.empty(len(columns["photon"]), dtype=TRACK_DTYPE)
             for name in TRACK_DTYPE.names:
                 track_rows[name] = _TRACK_KINDS[columns[name]] if name == "kind" else columns[name]
+        warning = raw.pop("until_warning")
+        if warning is not None:
+            warnings.warn(warning, RuntimeWarning, stacklevel=2)
         settings = _settings(raw.pop("settings"))
         geometry = Geometry(**raw.pop("geometry"))
         table = raw.pop("exit_spectrum")

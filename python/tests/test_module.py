@@ -4,6 +4,7 @@ import os
 import re
 import signal
 import threading
+import warnings
 from decimal import Decimal
 from pathlib import Path
 
@@ -64,6 +65,19 @@ def test_an_unseeded_run_takes_a_seed_that_repeats_it(tables):
     again = tables.run(300, seed=first.seed, threads=3)
     assert_same(figures(again), figures(first))
     assert again.energy_imparted_per_photon_keV == first.energy_imparted_per_photon_keV
+
+
+def test_a_ratio_met_on_few_events_warns_as_the_tool_does(tables):
+    # 25 kV, REL 0.5: met on six primaries after three rounds, where the
+    # ratio's bias is no longer small; the result stands, with a warning.
+    with pytest.warns(RuntimeWarning, match=r"^until exit_scatter_to_primary=0\.5 was met on 6 primary photons at "
+                      r"the exit face, fewer than the 100 a ratio wants: .*; ask for a smaller REL$"):
+        loose = tables.run(10**9, kv=25, seed=1, until="exit_scatter_to_primary=0.5")
+    assert loose.until_met and loose.exit_primary == 6
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert tables.run(10**9, kv=25, seed=1, until="transmitted=0.5").until_met
+        assert tables.run(10**9, seed=1, until="exit_scatter_to_primary=0.05").until_met
 
 
 @pytest.mark.parametrize("kwargs, message", [
