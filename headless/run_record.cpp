@@ -565,7 +565,10 @@ std::vector<std::pair<std::string, std::string>> DataDigests(const LoadedDataFil
   return digests;
 }
 
-std::string RecordToJson(const RunRecord& r) {
+namespace {
+
+// The record as a JSON document, in the order it is written.
+Json RecordJson(const RunRecord& r) {
   const RunOutcome& o = r.outcome;
   const ScatterTally& t = o.tally;
   Json j;
@@ -629,8 +632,12 @@ std::string RecordToJson(const RunRecord& r) {
   j["exit_spectrum"] = spectrum;
   if (o.dose) j["dose"] = DoseJson(*o.dose);
   j["figures"] = FiguresJson(o);
-  return j.dump(1) + "\n";
+  return j;
 }
+
+}  // namespace
+
+std::string RecordToJson(const RunRecord& r) { return RecordJson(r).dump(1) + "\n"; }
 
 // Bins of the dose tally: `n` of them, each photon's share at most a
 // photon's energy, so a bin's squares lie between its sum and its sum times
@@ -738,6 +745,53 @@ DoseTally ReadDose(const Reader& in, const ReadJson& d, const ScatterTally& tall
   return t;
 }
 
+namespace {
+
+// The keys a record holds are those a run writes: here, those of the record
+// of a run of no photons that has every part a record may have (a rule, a
+// photon range, the data files and, where `dose`, a dose tally of one bin).
+Json MakeRecordForm(bool dose) {
+  RunRecord r;
+  r.photonRanges = {PhotonRange{}};
+  r.until = UntilRecord{};
+  for (const char* name : kDataFiles) r.data.emplace_back(name, std::string());
+  if (dose) {
+    Geometry oneBin;
+    oneBin.phantomWidth = oneBin.phantomHeight = oneBin.thickness = DoseTally::kSlabCm;
+    r.outcome.dose = DoseTally(oneBin);
+  }
+  return RecordJson(r);
+}
+
+const Json& RecordForm(bool dose) {
+  static const Json forms[2] = {MakeRecordForm(false), MakeRecordForm(true)};
+  return forms[dose ? 1 : 0];
+}
+
+// Refuses, by its path, a key that `form` does not hold: a record is this
+// program's own, and what the program does not know it cannot add up.
+void RefuseUnknownKeys(const Reader& in, const ReadJson& found, const Json& form, const std::string& where) {
+  if (found.is_object() && form.is_object()) {
+    for (const auto& [key, value] : found.items()) {
+      const std::string path = where.empty() ? key : where + "." + key;
+      const auto known = form.find(key);
+      if (known == form.end()) in.Fail(ShowForMessage(path, 64), "unknown key");
+      RefuseUnknownKeys(in, value, *known, path);
+    }
+  } else if (found.is_array() && form.is_array() && !form.empty()) {
+    // The elements of an array share one form.
+    for (std::size_t i = 0; i < found.size(); ++i)
+      if (found[i].is_structured()) {
+        std::string at(1, '[');
+        at += std::to_string(i);
+        at += ']';
+        RefuseUnknownKeys(in, found[i], form.front(), where + at);
+      }
+  }
+}
+
+}  // namespace
+
 RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   const std::string shown = ShowFileName(file);
   ReadJson j;
@@ -760,6 +814,10 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
     in.Fail("format", "wants " + std::to_string(kRecordFormat) + ", the form of result this quentra-sim reads, not " +
                           (format == j.end() ? std::string("nothing") : Reader::Shown(*format)));
   }
+  // The format decides what is read: every key of a record of this format
+  // is one its runs write.
+  const Json& form = RecordForm(j.contains("dose"));
+  RefuseUnknownKeys(in, j, form, "");
   const ReadJson& settings = in.Member(j, "", "settings");
   r.kv = in.Entry(settings, "settings", "kv");
   r.inherent = in.Entry(settings, "settings", "inherent");
@@ -876,18 +934,19 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
             &t.exitSpectrum[0][k], ScatterTally::kKinds);
   if (j.contains("dose")) o.dose = ReadDose(in, in.Member(j, "", "dose"), t);
   CheckRecord(r, in);
-  // The units, and the figures worked out from the sums, are what the sums
-  // give: a record that says otherwise was changed after it was written.
-  const Json written = Json::parse(RecordToJson(r));
+  // The units (the writer's constants, which the form holds), and the
+  // figures worked out from the sums, are what the sums give: a record that
+  // says otherwise was changed after it was written.
+  const Json given = FiguresJson(r.outcome);
   const auto same = [&](const ReadJson& found, const Json& expected, const std::string& path) {
     if (found.dump() != expected.dump())
       in.Fail(path, Reader::Shown(found) + " is not what the sums give, " + expected.dump());
   };
   for (const char* part : {"tally", "per_photon_sums"})
-    same(in.Member(in.Member(j, "", part), part, "energy_unit_keV"), written[part]["energy_unit_keV"],
+    same(in.Member(in.Member(j, "", part), part, "energy_unit_keV"), form[part]["energy_unit_keV"],
          std::string(part) + ".energy_unit_keV");
   const ReadJson& figures = in.Member(j, "", "figures");
-  for (const auto& [name, expected] : written["figures"].items()) {
+  for (const auto& [name, expected] : given.items()) {
     const std::string path = "figures." + name;
     const ReadJson& found = in.Member(figures, "figures", name.c_str());
     for (const char* part : {"value", "standard_error"})
@@ -895,7 +954,7 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   }
   // A run until precise met its rule when its figure's error says so.
   if (r.until) {
-    if (!written["figures"].contains(r.until->figure) || r.until->figure == CounterName(Counter::Incident))
+    if (!given.contains(r.until->figure) || r.until->figure == CounterName(Counter::Incident))
       in.Fail("until.figure", QuoteForMessage(r.until->figure) + " is no figure a run runs until");
     const bool met = RelativeError(r.outcome, r.until->figure) <= r.until->relative;
     if (met != r.until->met)

@@ -74,9 +74,9 @@ std::string RecordToJson(const RunRecord& record);
 
 // Reads a record written by RecordToJson from `text`; messages start with
 // `file`. Refuses text that is not JSON (naming the line and column), that
-// nests deeper or holds more values than any result, that gives a key twice,
-// a value of the wrong kind, or figures that contradict each other (naming
-// the rule).
+// nests deeper or holds more values than any result, that gives a key twice
+// or a key no record of its format holds, a value of the wrong kind, or
+// figures that contradict each other (naming the rule).
 RunRecord RecordFromJson(const std::string& text, const std::string& file);
 
 // The largest result file read: a result holds some kilobytes.
