@@ -26,17 +26,20 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kKindNames[ScatterTally::kKinds] = {"primary", "single_incoherent", "single_coherent",
                                                           "multiple"};
 
-// The geometry's figures by their names in the record, in cm.
+// The geometry's figures by their names in the record, in cm, and where
+// the dose part repeats them.
 struct GeometryFigure {
   const char* name;
   double Geometry::*member;
+  const char* dosePath;
 };
-constexpr GeometryFigure kGeometryFigures[] = {{"field_width_cm", &Geometry::fieldWidth},
-                                               {"field_height_cm", &Geometry::fieldHeight},
-                                               {"focus_surface_distance_cm", &Geometry::focusSurfaceDistance},
-                                               {"phantom_width_cm", &Geometry::phantomWidth},
-                                               {"phantom_height_cm", &Geometry::phantomHeight},
-                                               {"thickness_cm", &Geometry::thickness}};
+constexpr GeometryFigure kGeometryFigures[] = {
+    {"field_width_cm", &Geometry::fieldWidth, "dose.field_cm.width"},
+    {"field_height_cm", &Geometry::fieldHeight, "dose.field_cm.height"},
+    {"focus_surface_distance_cm", &Geometry::focusSurfaceDistance, "dose.focus_surface_distance_cm"},
+    {"phantom_width_cm", &Geometry::phantomWidth, "dose.phantom_cm.width"},
+    {"phantom_height_cm", &Geometry::phantomHeight, "dose.phantom_cm.height"},
+    {"thickness_cm", &Geometry::thickness, "dose.phantom_cm.thickness"}};
 
 // A figure that may have no value (x/0) is null.
 Json Figure(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
@@ -665,7 +668,9 @@ void ReadDoseBins(const Reader& in, const ReadJson& v, const std::string& where,
   }
 }
 
-DoseTally ReadDose(const Reader& in, const ReadJson& d, const ScatterTally& tally) {
+// `geometry` is the record's, `recorded` where the record gives it.
+DoseTally ReadDose(const Reader& in, const ReadJson& d, const ScatterTally& tally, const Geometry& geometry,
+                   bool recorded) {
   const ReadJson& phantom = in.Member(d, "dose", "phantom_cm");
   const ReadJson& field = in.Member(d, "dose", "field_cm");
   auto cm = [&](const ReadJson& object, const std::string& where, const char* name) {
@@ -681,6 +686,16 @@ DoseTally ReadDose(const Reader& in, const ReadJson& d, const ScatterTally& tall
   g.fieldWidth = cm(field, "dose.field_cm", "width");
   g.fieldHeight = cm(field, "dose.field_cm", "height");
   g.focusSurfaceDistance = cm(d, "dose", "focus_surface_distance_cm");
+  // The tally's phantom and beam are those the photons followed: a dose part
+  // of another geometry was not written by this run.
+  for (const GeometryFigure& f : kGeometryFigures)
+    if (g.*f.member != geometry.*f.member) {
+      const std::string theirs = std::string(f.name) + ", " + ReadJson(geometry.*f.member).dump();
+      in.Fail(f.dosePath,
+              ReadJson(g.*f.member).dump() + " differs from " +
+                  (recorded ? "geometry." + theirs
+                            : "the desktop program's " + theirs + ", the geometry of a record that gives none"));
+    }
   DoseTally t(g);
   const ReadJson& unit = in.Member(d, "dose", "energy_unit_keV");
   if (!unit.is_number() || unit.get<double>() != 1 / ScatterTally::kCoarseUnitsPerKeV)
@@ -932,7 +947,7 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   for (int k = 0; k < ScatterTally::kKinds; ++k)
     in.Bins(in.Member(spectrum, "exit_spectrum", kKindNames[k]), std::string("exit_spectrum.") + kKindNames[k],
             &t.exitSpectrum[0][k], ScatterTally::kKinds);
-  if (j.contains("dose")) o.dose = ReadDose(in, in.Member(j, "", "dose"), t);
+  if (j.contains("dose")) o.dose = ReadDose(in, in.Member(j, "", "dose"), t, r.geometry, j.contains("geometry"));
   CheckRecord(r, in);
   // The units (the writer's constants, which the form holds), and the
   // figures worked out from the sums, are what the sums give: a record that

@@ -76,6 +76,11 @@ refused=(
   "incident|d['incident'] += 1|dose.incident"
   "phantom|d['phantom_cm']['width'] = -3|dose.phantom_cm.width"
   "unit|d['energy_unit_keV'] = 1|dose.energy_unit_keV"
+  "field|d['field_cm']['width'] = 10|dose.field_cm.width: 10.0 differs from geometry.field_width_cm, 20.0"
+  "fsd|d['focus_surface_distance_cm'] = 81|dose.focus_surface_distance_cm: 81.0 differs from geometry.focus_surface_distance_cm, 80.0"
+  "thickness|d['phantom_cm']['thickness'] = 19.5|dose.phantom_cm.thickness: 19.5 differs from geometry.thickness_cm, 20.0"
+  "nogeometry|del j['geometry']; d['phantom_cm']['height'] = 40|dose.phantom_cm.height: 40.0 differs from the desktop program's phantom_height_cm, 30.0"
+  "key|d['exit_image']['pixel_cm'] = 0.5|dose.exit_image.pixel_cm: unknown key"
 )
 for row in "${refused[@]}"; do
   IFS='|' read -r name statement place <<<"$row"
@@ -84,6 +89,9 @@ for row in "${refused[@]}"; do
   check "  naming $place" grep -qF "$place" err
 done
 "$sim" run --photons 3500 "${seed[@]}" --first-photon 2500 --json plain_b.json >/dev/null
+edit b_field.json "j.update(json.load(open('b.json'))); j['dose']['field_cm']['height'] = 10"
+check "refused: a dose record of another field than its own" status_is 1 "$sim" merge a.json b_field.json
+check "  naming what differs" grep -qF "b_field.json: dose.field_cm.height: 10.0 differs from geometry.field_height_cm" err
 check "refused: a dose record with one without" status_is 1 "$sim" merge a.json plain_b.json
 check "  saying which holds none" grep -q "plain_b.json holds no dose tally" err
 
