@@ -450,9 +450,7 @@ int Merge(const std::vector<std::string>& argv) {
       RefuseOutputsOverInputs(named, DataFolderFiles(folder), kDataFolderFile);
     out = std::make_unique<PendingOutput>(*path);
   }
-  std::vector<RunRecord> records;
-  for (const std::string& file : args.positional) records.push_back(ReadRecordFile(file));
-  const RunRecord sum = MergeRecords(records, args.positional);
+  const RunRecord sum = MergeRecordFiles(args.positional);
   if (out) {
     std::fputs(RecordToJson(sum).c_str(), out->get());
     out->Finish();

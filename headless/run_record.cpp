@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "headless/cli_options.h"
 #include "headless/run_figures.h"
@@ -26,17 +28,20 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kKindNames[ScatterTally::kKinds] = {"primary", "single_incoherent", "single_coherent",
                                                           "multiple"};
 
-// The geometry's figures by their names in the record, in cm.
+// The geometry's figures by their names in the record, in cm, and where
+// the dose part repeats them.
 struct GeometryFigure {
   const char* name;
   double Geometry::*member;
+  const char* dosePath;
 };
-constexpr GeometryFigure kGeometryFigures[] = {{"field_width_cm", &Geometry::fieldWidth},
-                                               {"field_height_cm", &Geometry::fieldHeight},
-                                               {"focus_surface_distance_cm", &Geometry::focusSurfaceDistance},
-                                               {"phantom_width_cm", &Geometry::phantomWidth},
-                                               {"phantom_height_cm", &Geometry::phantomHeight},
-                                               {"thickness_cm", &Geometry::thickness}};
+constexpr GeometryFigure kGeometryFigures[] = {
+    {"field_width_cm", &Geometry::fieldWidth, "dose.field_cm.width"},
+    {"field_height_cm", &Geometry::fieldHeight, "dose.field_cm.height"},
+    {"focus_surface_distance_cm", &Geometry::focusSurfaceDistance, "dose.focus_surface_distance_cm"},
+    {"phantom_width_cm", &Geometry::phantomWidth, "dose.phantom_cm.width"},
+    {"phantom_height_cm", &Geometry::phantomHeight, "dose.phantom_cm.height"},
+    {"thickness_cm", &Geometry::thickness, "dose.phantom_cm.thickness"}};
 
 // A figure that may have no value (x/0) is null.
 Json Figure(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
@@ -565,7 +570,10 @@ std::vector<std::pair<std::string, std::string>> DataDigests(const LoadedDataFil
   return digests;
 }
 
-std::string RecordToJson(const RunRecord& r) {
+namespace {
+
+// The record as a JSON document, in the order it is written.
+Json RecordJson(const RunRecord& r) {
   const RunOutcome& o = r.outcome;
   const ScatterTally& t = o.tally;
   Json j;
@@ -629,8 +637,12 @@ std::string RecordToJson(const RunRecord& r) {
   j["exit_spectrum"] = spectrum;
   if (o.dose) j["dose"] = DoseJson(*o.dose);
   j["figures"] = FiguresJson(o);
-  return j.dump(1) + "\n";
+  return j;
 }
+
+}  // namespace
+
+std::string RecordToJson(const RunRecord& r) { return RecordJson(r).dump(1) + "\n"; }
 
 // Bins of the dose tally: `n` of them, each photon's share at most a
 // photon's energy, so a bin's squares lie between its sum and its sum times
@@ -658,7 +670,9 @@ void ReadDoseBins(const Reader& in, const ReadJson& v, const std::string& where,
   }
 }
 
-DoseTally ReadDose(const Reader& in, const ReadJson& d, const ScatterTally& tally) {
+// `geometry` is the record's, `recorded` where the record gives it.
+DoseTally ReadDose(const Reader& in, const ReadJson& d, const ScatterTally& tally, const Geometry& geometry,
+                   bool recorded) {
   const ReadJson& phantom = in.Member(d, "dose", "phantom_cm");
   const ReadJson& field = in.Member(d, "dose", "field_cm");
   auto cm = [&](const ReadJson& object, const std::string& where, const char* name) {
@@ -674,6 +688,16 @@ DoseTally ReadDose(const Reader& in, const ReadJson& d, const ScatterTally& tall
   g.fieldWidth = cm(field, "dose.field_cm", "width");
   g.fieldHeight = cm(field, "dose.field_cm", "height");
   g.focusSurfaceDistance = cm(d, "dose", "focus_surface_distance_cm");
+  // The tally's phantom and beam are those the photons followed: a dose part
+  // of another geometry was not written by this run.
+  for (const GeometryFigure& f : kGeometryFigures)
+    if (g.*f.member != geometry.*f.member) {
+      const std::string theirs = std::string(f.name) + ", " + ReadJson(geometry.*f.member).dump();
+      in.Fail(f.dosePath,
+              ReadJson(g.*f.member).dump() + " differs from " +
+                  (recorded ? "geometry." + theirs
+                            : "the desktop program's " + theirs + ", the geometry of a record that gives none"));
+    }
   DoseTally t(g);
   const ReadJson& unit = in.Member(d, "dose", "energy_unit_keV");
   if (!unit.is_number() || unit.get<double>() != 1 / ScatterTally::kCoarseUnitsPerKeV)
@@ -738,6 +762,53 @@ DoseTally ReadDose(const Reader& in, const ReadJson& d, const ScatterTally& tall
   return t;
 }
 
+namespace {
+
+// The keys a record holds are those a run writes: here, those of the record
+// of a run of no photons that has every part a record may have (a rule, a
+// photon range, the data files and, where `dose`, a dose tally of one bin).
+Json MakeRecordForm(bool dose) {
+  RunRecord r;
+  r.photonRanges = {PhotonRange{}};
+  r.until = UntilRecord{};
+  for (const char* name : kDataFiles) r.data.emplace_back(name, std::string());
+  if (dose) {
+    Geometry oneBin;
+    oneBin.phantomWidth = oneBin.phantomHeight = oneBin.thickness = DoseTally::kSlabCm;
+    r.outcome.dose = DoseTally(oneBin);
+  }
+  return RecordJson(r);
+}
+
+const Json& RecordForm(bool dose) {
+  static const Json forms[2] = {MakeRecordForm(false), MakeRecordForm(true)};
+  return forms[dose ? 1 : 0];
+}
+
+// Refuses, by its path, a key that `form` does not hold: a record is this
+// program's own, and what the program does not know it cannot add up.
+void RefuseUnknownKeys(const Reader& in, const ReadJson& found, const Json& form, const std::string& where) {
+  if (found.is_object() && form.is_object()) {
+    for (const auto& [key, value] : found.items()) {
+      const std::string path = where.empty() ? key : where + "." + key;
+      const auto known = form.find(key);
+      if (known == form.end()) in.Fail(ShowForMessage(path, 64), "unknown key");
+      RefuseUnknownKeys(in, value, *known, path);
+    }
+  } else if (found.is_array() && form.is_array() && !form.empty()) {
+    // The elements of an array share one form.
+    for (std::size_t i = 0; i < found.size(); ++i)
+      if (found[i].is_structured()) {
+        std::string at(1, '[');
+        at += std::to_string(i);
+        at += ']';
+        RefuseUnknownKeys(in, found[i], form.front(), where + at);
+      }
+  }
+}
+
+}  // namespace
+
 RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   const std::string shown = ShowFileName(file);
   ReadJson j;
@@ -760,6 +831,10 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
     in.Fail("format", "wants " + std::to_string(kRecordFormat) + ", the form of result this quentra-sim reads, not " +
                           (format == j.end() ? std::string("nothing") : Reader::Shown(*format)));
   }
+  // The format decides what is read: every key of a record of this format
+  // is one its runs write.
+  const Json& form = RecordForm(j.contains("dose"));
+  RefuseUnknownKeys(in, j, form, "");
   const ReadJson& settings = in.Member(j, "", "settings");
   r.kv = in.Entry(settings, "settings", "kv");
   r.inherent = in.Entry(settings, "settings", "inherent");
@@ -874,20 +949,21 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   for (int k = 0; k < ScatterTally::kKinds; ++k)
     in.Bins(in.Member(spectrum, "exit_spectrum", kKindNames[k]), std::string("exit_spectrum.") + kKindNames[k],
             &t.exitSpectrum[0][k], ScatterTally::kKinds);
-  if (j.contains("dose")) o.dose = ReadDose(in, in.Member(j, "", "dose"), t);
+  if (j.contains("dose")) o.dose = ReadDose(in, in.Member(j, "", "dose"), t, r.geometry, j.contains("geometry"));
   CheckRecord(r, in);
-  // The units, and the figures worked out from the sums, are what the sums
-  // give: a record that says otherwise was changed after it was written.
-  const Json written = Json::parse(RecordToJson(r));
+  // The units (the writer's constants, which the form holds), and the
+  // figures worked out from the sums, are what the sums give: a record that
+  // says otherwise was changed after it was written.
+  const Json given = FiguresJson(r.outcome);
   const auto same = [&](const ReadJson& found, const Json& expected, const std::string& path) {
     if (found.dump() != expected.dump())
       in.Fail(path, Reader::Shown(found) + " is not what the sums give, " + expected.dump());
   };
   for (const char* part : {"tally", "per_photon_sums"})
-    same(in.Member(in.Member(j, "", part), part, "energy_unit_keV"), written[part]["energy_unit_keV"],
+    same(in.Member(in.Member(j, "", part), part, "energy_unit_keV"), form[part]["energy_unit_keV"],
          std::string(part) + ".energy_unit_keV");
   const ReadJson& figures = in.Member(j, "", "figures");
-  for (const auto& [name, expected] : written["figures"].items()) {
+  for (const auto& [name, expected] : given.items()) {
     const std::string path = "figures." + name;
     const ReadJson& found = in.Member(figures, "figures", name.c_str());
     for (const char* part : {"value", "standard_error"})
@@ -895,7 +971,7 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   }
   // A run until precise met its rule when its figure's error says so.
   if (r.until) {
-    if (!written["figures"].contains(r.until->figure) || r.until->figure == CounterName(Counter::Incident))
+    if (!given.contains(r.until->figure) || r.until->figure == CounterName(Counter::Incident))
       in.Fail("until.figure", QuoteForMessage(r.until->figure) + " is no figure a run runs until");
     const bool met = RelativeError(r.outcome, r.until->figure) <= r.until->relative;
     if (met != r.until->met)
@@ -930,126 +1006,170 @@ RunRecord ReadRecordFile(const std::string& file) {
   return RecordFromJson(text, file);
 }
 
-RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<std::string>& fileNames) {
-  std::vector<std::string> files;
-  for (const std::string& name : fileNames) files.push_back(ShowFileName(name));
-  const RunRecord& a = records.at(0);
-  const std::string& aFile = files.at(0);
-  auto refuse = [&](const std::string& file, const std::string& what) { throw RecordError(file + ": " + what); };
-  for (std::size_t i = 0; i < records.size() && records.size() > 1; ++i)
-    if (records[i].generator == RunGenerator::Program)
-      refuse(files[i],
-             "a run of the program's own generator (--clock), whose photons follow one another in one sequence "
-             "and so add up with no other run; only runs of the fine generator add up");
-  for (std::size_t i = 1; i < records.size(); ++i) {
-    const RunRecord& b = records[i];
-    const std::string& file = files[i];
-    const std::string theirs = "differs from " + aFile + "'s ";
-    if (b.version != a.version)
-      refuse(file,
-             "written by quentra-sim " + ShowForMessage(b.version) + ", " + aFile + " by " + ShowForMessage(a.version));
-    for (std::size_t d = 0; d < a.data.size(); ++d)
-      if (b.data[d] != a.data[d]) refuse(file, "its data file " + b.data[d].first + " " + theirs + "(other SHA-256)");
-    if (b.seed != a.seed) refuse(file, "seed " + std::to_string(*b.seed) + " " + theirs + std::to_string(*a.seed));
-    const std::pair<const char*, const EntryValue RunRecord::*> entries[] = {
-        {"kv", &RunRecord::kv}, {"inherent", &RunRecord::inherent}, {"al", &RunRecord::al}, {"cu", &RunRecord::cu}};
-    for (const auto& [name, entry] : entries)
-      if (!SameEntry(b.*entry, a.*entry))
-        refuse(file, std::string("--") + name + " " + QuoteForMessage((b.*entry).text) + " " + theirs +
-                         QuoteForMessage((a.*entry).text));
-    for (const GeometryFigure& f : kGeometryFigures)
-      if (b.geometry.*f.member != a.geometry.*f.member)
-        refuse(file, std::string("geometry ") + f.name + " " + Json(b.geometry.*f.member).dump() + " " + theirs +
-                         Json(a.geometry.*f.member).dump() + ": runs of other geometries do not add up");
-  }
+namespace {
 
-  // No photon twice: every range, in order of its first photon.
+// Adds records up as they are read: it keeps the sum and the photon ranges
+// seen, never the records themselves, so that a merge of many holds no more
+// than one record and the sum.
+class RecordSum {
+ public:
+  // `records`: how many are to come; a run of the program's generator adds
+  // up with no other.
+  explicit RecordSum(std::size_t records) : records_(records) {}
+
+  // Adds the record of `fileName`, or refuses it, naming the file, when it
+  // does not belong with those before.
+  void Add(RunRecord record, const std::string& fileName);
+  // The sum of the records added.
+  RunRecord Sum() &&;
+
+ private:
+  [[noreturn]] static void Refuse(const std::string& file, const std::string& what) {
+    throw RecordError(file + ": " + what);
+  }
+  void CheckBelongs(const RunRecord& b, const std::string& file) const;
+  void Hold(const std::vector<PhotonRange>& ranges, std::size_t fileIndex);
+  void AddOutcome(const RunOutcome& b, const std::string& file);
+
+  std::size_t records_;
+  std::vector<std::string> files_;  // as messages show them, in the order added
+  std::optional<RunRecord> sum_;    // the first record, its outcome the sum so far
+  PhotonRange firstRange_;
+  // Every range held, by its first photon, with the file that holds it.
   struct Held {
-    PhotonRange range;
+    std::uint64_t count;
     std::size_t file;
   };
-  std::vector<Held> held;
-  for (std::size_t i = 0; i < records.size(); ++i)
-    for (const PhotonRange& p : records[i].photonRanges)
-      if (p.count > 0) held.push_back({p, i});
-  std::stable_sort(held.begin(), held.end(),
-                   [](const Held& x, const Held& y) { return x.range.first < y.range.first; });
-  RunRecord sum = a;
+  std::map<std::uint64_t, Held> held_;
+};
+
+void RecordSum::Add(RunRecord record, const std::string& fileName) {
+  files_.push_back(ShowFileName(fileName));
+  const std::string& file = files_.back();
+  if (records_ > 1 && record.generator == RunGenerator::Program)
+    Refuse(file,
+           "a run of the program's own generator (--clock), whose photons follow one another in one sequence "
+           "and so add up with no other run; only runs of the fine generator add up");
+  if (sum_) CheckBelongs(record, file);
+  Hold(record.photonRanges, files_.size() - 1);
+  if (!sum_) {
+    firstRange_ = record.photonRanges.at(0);
+    sum_ = std::move(record);
+  } else {
+    AddOutcome(record.outcome, file);
+  }
+}
+
+void RecordSum::CheckBelongs(const RunRecord& b, const std::string& file) const {
+  const RunRecord& a = *sum_;
+  const std::string& aFile = files_.front();
+  const std::string theirs = "differs from " + aFile + "'s ";
+  if (b.version != a.version)
+    Refuse(file,
+           "written by quentra-sim " + ShowForMessage(b.version) + ", " + aFile + " by " + ShowForMessage(a.version));
+  for (std::size_t d = 0; d < a.data.size(); ++d)
+    if (b.data[d] != a.data[d]) Refuse(file, "its data file " + b.data[d].first + " " + theirs + "(other SHA-256)");
+  if (b.seed != a.seed) Refuse(file, "seed " + std::to_string(*b.seed) + " " + theirs + std::to_string(*a.seed));
+  const std::pair<const char*, const EntryValue RunRecord::*> entries[] = {
+      {"kv", &RunRecord::kv}, {"inherent", &RunRecord::inherent}, {"al", &RunRecord::al}, {"cu", &RunRecord::cu}};
+  for (const auto& [name, entry] : entries)
+    if (!SameEntry(b.*entry, a.*entry))
+      Refuse(file, std::string("--") + name + " " + QuoteForMessage((b.*entry).text) + " " + theirs +
+                       QuoteForMessage((a.*entry).text));
+  // A record's dose tally is of its geometry (the reader holds it to it), so
+  // the same geometry gives the same grid.
+  for (const GeometryFigure& f : kGeometryFigures)
+    if (b.geometry.*f.member != a.geometry.*f.member)
+      Refuse(file, std::string("geometry ") + f.name + " " + Json(b.geometry.*f.member).dump() + " " + theirs +
+                       Json(a.geometry.*f.member).dump() + ": runs of other geometries do not add up");
+  if (a.outcome.dose.has_value() != b.outcome.dose.has_value())
+    throw RecordError(
+        file +
+        (b.outcome.dose ? " holds a dose tally and " + aFile + " none" : " holds no dose tally and " + aFile + " one") +
+        ": run both with or both without --depth-dose / --exit-image");
+}
+
+// No photon twice: each range against those held before it.
+void RecordSum::Hold(const std::vector<PhotonRange>& ranges, std::size_t fileIndex) {
+  // The range that starts first is named first, and of two that start
+  // together, the one added first.
+  const auto both = [&](std::size_t first, std::size_t second, std::uint64_t photon) {
+    throw RecordError(files_[first] + " and " + files_[second] + " both hold photon " + std::to_string(photon));
+  };
+  for (const PhotonRange& p : ranges) {
+    if (p.count == 0) continue;
+    const std::uint64_t lastPhoton = p.first + (p.count - 1);
+    const auto after = held_.lower_bound(p.first);
+    if (after != held_.begin()) {
+      const auto& [first, before] = *std::prev(after);
+      if (first + (before.count - 1) >= p.first) both(before.file, fileIndex, p.first);
+    }
+    if (after != held_.end() && after->first <= lastPhoton) {
+      if (after->first == p.first) both(after->second.file, fileIndex, p.first);
+      both(fileIndex, after->second.file, after->first);
+    }
+    held_.emplace(p.first, Held{p.count, fileIndex});
+  }
+}
+
+// Added up in the order given: the sums are exact, so any order gives them.
+void RecordSum::AddOutcome(const RunOutcome& b, const std::string& file) {
+  RunOutcome& o = sum_->outcome;
+  for (Counter c : kCounters) AddCount(o.counts[c], b.counts[c], file, "counters." + std::string(CounterName(c)));
+  for (int k = 0; k <= 300; ++k) AddCount(o.histogram[k], b.histogram[k], file, "the histogram");
+  ScatterTally& t = o.tally;
+  const ScatterTally& u = b.tally;
+  for (int k = 0; k < ScatterTally::kKinds; ++k) AddCount(t.exitFace[k], u.exitFace[k], file, "the exit face");
+  AddCount(t.entranceFace, u.entranceFace, file, "tally.left_entrance_face");
+  AddCount(t.sides, u.sides, file, "tally.left_sides");
+  AddCount(t.incident, u.incident, file, "tally.incident");
+  AddEnergy(t.incidentEnergy, u.incidentEnergy, file, "tally.incident_energy_units");
+  AddEnergy(t.leavingEnergy, u.leavingEnergy, file, "tally.leaving_energy_units");
+  for (int k = 0; k < ScatterTally::kKinds; ++k) {
+    const std::string kind = kKindNames[k];
+    AddEnergy(t.exitEnergy[k], u.exitEnergy[k], file, "tally.exit_" + kind + "_energy_units");
+    AddWide(t.exitEnergySquares[k], u.exitEnergySquares[k], file, "per_photon_sums.exit_" + kind + "_energy_squares");
+  }
+  AddEnergy(t.entranceEnergy, u.entranceEnergy, file, "tally.left_entrance_face_energy_units");
+  AddEnergy(t.sidesEnergy, u.sidesEnergy, file, "tally.left_sides_energy_units");
+  AddWide(t.entranceEnergySquares, u.entranceEnergySquares, file, "per_photon_sums.left_entrance_face_energy_squares");
+  AddWide(t.sidesEnergySquares, u.sidesEnergySquares, file, "per_photon_sums.left_sides_energy_squares");
+  AddCount(t.coherentSquares, u.coherentSquares, file, "per_photon_sums.coherent_squares");
+  AddCount(t.incoherentSquares, u.incoherentSquares, file, "per_photon_sums.incoherent_squares");
+  AddCount(t.interactionSquares, u.interactionSquares, file, "per_photon_sums.interactions_squares");
+  AddWide(t.impartedUnits, u.impartedUnits, file, "per_photon_sums.imparted_energy_units");
+  AddWide(t.impartedSquares, u.impartedSquares, file, "per_photon_sums.imparted_energy_squares");
+  for (int e = 0; e <= 300; ++e)
+    for (int k = 0; k < ScatterTally::kKinds; ++k)
+      AddCount(t.exitSpectrum[e][k], u.exitSpectrum[e][k], file, "the exit spectrum");
+  if (InteractionsOverflow(o))
+    throw RecordError(file + ": adding it up overflows photoelectric + coherent + incoherent");
+  // Sums of whole numbers far below 2^128 for any count of photons a record
+  // can hold: no bin overflows.
+  if (o.dose) o.dose->Add(*b.dose);
+}
+
+RunRecord RecordSum::Sum() && {
+  if (!sum_) throw std::logic_error("a sum of no records");
+  RunRecord sum = std::move(*sum_);
   sum.photonRanges.clear();
-  if (records.size() > 1) sum.until.reset();
-  for (std::size_t i = 0; i < held.size(); ++i) {
-    const PhotonRange& p = held[i].range;
+  if (records_ > 1) sum.until.reset();
+  // The ranges held, in order, those that meet joined into one.
+  for (const auto& [first, h] : held_) {
     if (!sum.photonRanges.empty()) {
       PhotonRange& last = sum.photonRanges.back();
-      const std::uint64_t lastPhoton = last.first + (last.count - 1);
-      if (p.first <= lastPhoton) {
-        const Held& before = *std::find_if(held.begin(), held.begin() + i, [&](const Held& h) {
-          return h.range.first <= p.first && p.first - h.range.first < h.range.count;
-        });
-        throw RecordError(files[before.file] + " and " + files[held[i].file] + " both hold photon " +
-                          std::to_string(p.first));
-      }
-      if (p.first - lastPhoton == 1) {
-        if (last.count > kMostFinePhotons - p.count)
-          throw RecordError(files[held[i].file] + ": adding it up makes a range of more than " +
+      if (first - (last.first + (last.count - 1)) == 1) {
+        if (last.count > kMostFinePhotons - h.count)
+          throw RecordError(files_[h.file] + ": adding it up makes a range of more than " +
                             std::to_string(kMostFinePhotons) + " photons, the most one record holds");
-        last.count += p.count;
+        last.count += h.count;
         continue;
       }
     }
-    sum.photonRanges.push_back(p);
+    sum.photonRanges.push_back(PhotonRange{first, h.count});
   }
   // Runs of no photons hold no range; their sum still has one.
-  if (sum.photonRanges.empty()) sum.photonRanges.push_back(a.photonRanges[0]);
-
-  // Added up in the order given: the sums are exact, so any order gives them.
-  RunOutcome& o = sum.outcome;
-  for (std::size_t i = 1; i < records.size(); ++i) {
-    const RunOutcome& b = records[i].outcome;
-    const std::string& file = files[i];
-    for (Counter c : kCounters) AddCount(o.counts[c], b.counts[c], file, "counters." + std::string(CounterName(c)));
-    for (int k = 0; k <= 300; ++k) AddCount(o.histogram[k], b.histogram[k], file, "the histogram");
-    ScatterTally& t = o.tally;
-    const ScatterTally& u = b.tally;
-    for (int k = 0; k < ScatterTally::kKinds; ++k) AddCount(t.exitFace[k], u.exitFace[k], file, "the exit face");
-    AddCount(t.entranceFace, u.entranceFace, file, "tally.left_entrance_face");
-    AddCount(t.sides, u.sides, file, "tally.left_sides");
-    AddCount(t.incident, u.incident, file, "tally.incident");
-    AddEnergy(t.incidentEnergy, u.incidentEnergy, file, "tally.incident_energy_units");
-    AddEnergy(t.leavingEnergy, u.leavingEnergy, file, "tally.leaving_energy_units");
-    for (int k = 0; k < ScatterTally::kKinds; ++k) {
-      const std::string kind = kKindNames[k];
-      AddEnergy(t.exitEnergy[k], u.exitEnergy[k], file, "tally.exit_" + kind + "_energy_units");
-      AddWide(t.exitEnergySquares[k], u.exitEnergySquares[k], file, "per_photon_sums.exit_" + kind + "_energy_squares");
-    }
-    AddEnergy(t.entranceEnergy, u.entranceEnergy, file, "tally.left_entrance_face_energy_units");
-    AddEnergy(t.sidesEnergy, u.sidesEnergy, file, "tally.left_sides_energy_units");
-    AddWide(t.entranceEnergySquares, u.entranceEnergySquares, file,
-            "per_photon_sums.left_entrance_face_energy_squares");
-    AddWide(t.sidesEnergySquares, u.sidesEnergySquares, file, "per_photon_sums.left_sides_energy_squares");
-    AddCount(t.coherentSquares, u.coherentSquares, file, "per_photon_sums.coherent_squares");
-    AddCount(t.incoherentSquares, u.incoherentSquares, file, "per_photon_sums.incoherent_squares");
-    AddCount(t.interactionSquares, u.interactionSquares, file, "per_photon_sums.interactions_squares");
-    AddWide(t.impartedUnits, u.impartedUnits, file, "per_photon_sums.imparted_energy_units");
-    AddWide(t.impartedSquares, u.impartedSquares, file, "per_photon_sums.imparted_energy_squares");
-    for (int e = 0; e <= 300; ++e)
-      for (int k = 0; k < ScatterTally::kKinds; ++k)
-        AddCount(t.exitSpectrum[e][k], u.exitSpectrum[e][k], file, "the exit spectrum");
-    if (InteractionsOverflow(o))
-      throw RecordError(file + ": adding it up overflows photoelectric + coherent + incoherent");
-    if (o.dose.has_value() != b.dose.has_value())
-      throw RecordError(
-          file +
-          (b.dose ? " holds a dose tally and " + files[0] + " none" : " holds no dose tally and " + files[0] + " one") +
-          ": run both with or both without --depth-dose / --exit-image");
-    if (o.dose) {
-      if (!(o.dose->geometry == b.dose->geometry))
-        throw RecordError(file + ": its dose tally is of another phantom than " + files[0] + "'s");
-      // Sums of whole numbers far below 2^128 for any count of photons a
-      // record can hold: no bin overflows.
-      o.dose->Add(*b.dose);
-    }
-  }
+  if (sum.photonRanges.empty()) sum.photonRanges.push_back(firstRange_);
 
   // The photons of the merged run: every range's, as one run of them all
   // would have been asked for.
@@ -1058,6 +1178,14 @@ RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<
     throw RecordError("the photons of all the ranges together overflow a 64-bit count");
   sum.photons = EntryValue{NumberToText(static_cast<std::int64_t>(total)), static_cast<double>(total)};
   return sum;
+}
+
+}  // namespace
+
+RunRecord MergeRecordFiles(const std::vector<std::string>& files) {
+  RecordSum sum(files.size());
+  for (const std::string& file : files) sum.Add(ReadRecordFile(file), file);
+  return std::move(sum).Sum();
 }
 
 }  // namespace quentra::cli

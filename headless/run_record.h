@@ -74,9 +74,9 @@ std::string RecordToJson(const RunRecord& record);
 
 // Reads a record written by RecordToJson from `text`; messages start with
 // `file`. Refuses text that is not JSON (naming the line and column), that
-// nests deeper or holds more values than any result, that gives a key twice,
-// a value of the wrong kind, or figures that contradict each other (naming
-// the rule).
+// nests deeper or holds more values than any result, that gives a key twice
+// or a key no record of its format holds, a value of the wrong kind, or
+// figures that contradict each other (naming the rule).
 RunRecord RecordFromJson(const std::string& text, const std::string& file);
 
 // The largest result file read: a result holds some kilobytes.
@@ -87,9 +87,10 @@ inline constexpr std::size_t kMostRecordBytes = std::size_t{64} << 20;
 // passes that size.
 RunRecord ReadRecordFile(const std::string& file);
 
-// The records of `files` added up. Refuses, naming the file, records of other
-// settings, seeds, geometries, data or program versions, runs of the
-// program's generator, and two records that hold one photon.
-RunRecord MergeRecords(const std::vector<RunRecord>& records, const std::vector<std::string>& files);
+// The records of `files` added up, each as it is read, so that no more than
+// one record and the sum are held at a time. Refuses, naming the file,
+// records of other settings, seeds, geometries, data or program versions,
+// runs of the program's generator, and two records that hold one photon.
+RunRecord MergeRecordFiles(const std::vector<std::string>& files);
 
 }  // namespace quentra::cli

@@ -58,6 +58,19 @@ echo "== seeded runs over threads (400000 photons per thread)"
 build/bench/quentra_bench_scaling 400000
 echo "== peak resident size of quentra-sim run --photons 10000000"
 /usr/bin/time -f '%M KiB, %e s' "$sim" run --photons 10000000 --clock 12:34:56 >/dev/null
+# Copies of one record under other photon indices: merge reads each whole
+# and adds it up, whatever photons it holds.
+echo "== peak resident size and time of quentra-sim merge of 1000 records of one photon with a dose tally"
+records=$(mktemp -d)
+"$sim" run --photons 1 --seed 1 --depth-dose /dev/null --json "$records/one.json" >/dev/null
+python3 - "$records" <<'PY'
+import sys
+text = open(sys.argv[1] + "/one.json").read()
+for k in range(1000):
+    open(f"{sys.argv[1]}/part{k}.json", "w").write(text.replace('"first": 0,', f'"first": {k},'))
+PY
+/usr/bin/time -f '%M KiB, %e s' "$sim" merge "$records"/part*.json >/dev/null
+rm -rf "$records"
 if [ "${1:-}" = "--window" ]; then
   echo "== live window (offscreen)"
   build/bench/quentra_bench_window 200 2000 20000

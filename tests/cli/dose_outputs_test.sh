@@ -50,6 +50,34 @@ PY
 check "two ranges: the JSON of the whole run" cmp -s merged.json whole.json
 check "two ranges: printed as the whole run" cmp -s merged.txt whole.txt
 
+# Records of one photon each, given out of order, add up as they are read to
+# the whole run's bytes.
+for k in 5 0 3 1 4 2; do
+  "$sim" run --photons 1 "${seed[@]}" --first-photon $k --json single$k.json --depth-dose /dev/null >/dev/null
+done
+"$sim" run --photons 6 "${seed[@]}" --json six.json --depth-dose /dev/null >six.txt
+"$sim" merge single5.json single0.json single3.json single1.json single4.json single2.json --json singles.json >singles.txt
+check "one-photon records: the JSON of the whole run" cmp -s singles.json six.json
+check "one-photon records: printed as the whole run" cmp -s singles.txt six.txt
+
+# A merge holds one record and the sum, however many records it reads: 150
+# copies of a record of one photon (other photon indices, the same sums)
+# within an address space that holding them all would overflow. Skipped
+# where the limit stops a merge of one, as under AddressSanitizer.
+limit=80000  # KiB
+if (ulimit -v $limit && exec "$sim" merge single0.json) >/dev/null 2>&1; then
+  python3 - <<'PY'
+text = open("single0.json").read()
+assert text.count('"first": 0,') == 1
+for k in range(150):
+    open(f"copy{k}.json", "w").write(text.replace('"first": 0,', f'"first": {k},'))
+PY
+  (ulimit -v $limit && exec "$sim" merge copy*.json) >"$work/out" 2>"$work/err"
+  check "150 dose records merge within $limit KiB" [ $? -eq 0 ]
+  check "  adding up all their photons" grep -qx "incident: 150" "$work/out"
+  rm -f copy*.json
+fi
+
 # The clock's generator tallies too, on its one sequence.
 check "a clock run writes the image" status_is 0 "$sim" run --photons 300 --clock 12:34:56 --data "$data" \
   --exit-image clock.csv
@@ -76,6 +104,11 @@ refused=(
   "incident|d['incident'] += 1|dose.incident"
   "phantom|d['phantom_cm']['width'] = -3|dose.phantom_cm.width"
   "unit|d['energy_unit_keV'] = 1|dose.energy_unit_keV"
+  "field|d['field_cm']['width'] = 10|dose.field_cm.width: 10.0 differs from geometry.field_width_cm, 20.0"
+  "fsd|d['focus_surface_distance_cm'] = 81|dose.focus_surface_distance_cm: 81.0 differs from geometry.focus_surface_distance_cm, 80.0"
+  "thickness|d['phantom_cm']['thickness'] = 19.5|dose.phantom_cm.thickness: 19.5 differs from geometry.thickness_cm, 20.0"
+  "nogeometry|del j['geometry']; d['phantom_cm']['height'] = 40|dose.phantom_cm.height: 40.0 differs from the desktop program's phantom_height_cm, 30.0"
+  "key|d['exit_image']['pixel_cm'] = 0.5|dose.exit_image.pixel_cm: unknown key"
 )
 for row in "${refused[@]}"; do
   IFS='|' read -r name statement place <<<"$row"
@@ -84,6 +117,9 @@ for row in "${refused[@]}"; do
   check "  naming $place" grep -qF "$place" err
 done
 "$sim" run --photons 3500 "${seed[@]}" --first-photon 2500 --json plain_b.json >/dev/null
+edit b_field.json "j.update(json.load(open('b.json'))); j['dose']['field_cm']['height'] = 10"
+check "refused: a dose record of another field than its own" status_is 1 "$sim" merge a.json b_field.json
+check "  naming what differs" grep -qF "b_field.json: dose.field_cm.height: 10.0 differs from geometry.field_height_cm" err
 check "refused: a dose record with one without" status_is 1 "$sim" merge a.json plain_b.json
 check "  saying which holds none" grep -q "plain_b.json holds no dose tally" err
 

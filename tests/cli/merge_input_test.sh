@@ -103,6 +103,16 @@ edit until_met.json 'j["until"] = {"figure": "transmitted", "relative_standard_e
 edit until_figure.json 'j["until"] = {"figure": "incident", "relative_standard_error": 0.1, "met": True}'
 edit ranges_empty.json 'j["photon_ranges"] = []'
 edit range_past.json 'j["photon_ranges"][0]["first"] = 2**64 - 999'
+# Keys no record holds, wherever they stand.
+edit extra_top.json 'j["comment"] = "made by hand"'
+edit extra_figure.json 'j["figures"]["dose_per_photon"] = {"value": 1.0, "standard_error": 0.0}'
+edit extra_digest.json 'j["data"]["Air.dat"] = {"sha256": "0" * 64}'
+edit extra_entry.json 'j["settings"]["kv"]["unit"] = "kV"'
+edit extra_range.json 'j["photon_ranges"][0]["step"] = 1'
+edit extra_part.json 'j["figures"]["coherent"]["note"] = "checked"'
+edit extra_until.json 'j["until"] = {"figure": "transmitted", "relative_standard_error": 1.0, "met": True, "when": 0}'
+edit misspelt_geometry.json 'j["geometri"] = j.pop("geometry")'
+edit esc_key.json 'j["tally"]["\x1b[2J"] = 0'
 sed 's/"seed": 2026,/"seed": 2026, "seed": 7,/' one0.json >duplicate.json
 sed 's/"kv": {/"kv": {"text": "80", /' one0.json >duplicate_inner.json
 sed 's/"left_sides": [0-9]*/"left_sides": 1e400/' one0.json >huge_number.json
@@ -185,6 +195,15 @@ refusals=(
   "until_figure.json: until.figure: \"incident\" is no figure a run runs until|until_figure.json"
   "ranges_empty.json: photon_ranges: wants an array of at least one photon range|ranges_empty.json"
   "range_past.json: photon_ranges[0]: photons from 18446744073709550617 on, 1000 of them, run past the last photon index|range_past.json"
+  "extra_top.json: comment: unknown key|extra_top.json"
+  "extra_figure.json: figures.dose_per_photon: unknown key|extra_figure.json"
+  "extra_digest.json: data.Air.dat: unknown key|extra_digest.json"
+  "extra_entry.json: settings.kv.unit: unknown key|extra_entry.json"
+  "extra_range.json: photon_ranges[0].step: unknown key|extra_range.json"
+  "extra_part.json: figures.coherent.note: unknown key|extra_part.json"
+  "extra_until.json: until.when: unknown key|extra_until.json"
+  "misspelt_geometry.json: geometri: unknown key|misspelt_geometry.json"
+  "esc_key.json: \"tally.\\x1b[2J\": unknown key|esc_key.json"
   "duplicate.json: seed: stands twice in its object|duplicate.json"
   "duplicate_inner.json: settings.kv.text: stands twice in its object|duplicate_inner.json"
   "huge_number.json: not JSON: number out of range at line|huge_number.json"
