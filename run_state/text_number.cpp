@@ -18,12 +18,43 @@ int DigitValue(char c, int base) {
   return (v >= 0 && v < base) ? v : -1;
 }
 
+// A Japanese input method types digits, the point, the signs, E, &, H and O
+// in their full-width forms ("１００", "２．５", "－１"), and a blank as the
+// ideographic space; they mean what their ASCII forms mean. So each
+// full-width form of an ASCII character (U+FF01 to U+FF5E) becomes that
+// character, the ideographic space (U+3000) a blank, and the minus sign
+// U+2212 a '-': an input method that converts through the JIS tables types
+// it where others type U+FF0D. Any other byte, broken UTF-8 included, stays
+// as it is, and so ends the number as before.
+std::string AsciiForms(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i + 2 < text.size()) {
+      const auto lead = static_cast<unsigned char>(text[i]), mid = static_cast<unsigned char>(text[i + 1]),
+                 last = static_cast<unsigned char>(text[i + 2]);
+      int ascii = 0;
+      if (lead == 0xEF && mid == 0xBC && last >= 0x81 && last <= 0xBF) ascii = last - 0x60;       // U+FF01..U+FF3F
+      else if (lead == 0xEF && mid == 0xBD && last >= 0x80 && last <= 0x9E) ascii = last - 0x20;  // U+FF40..U+FF5E
+      else if (lead == 0xE3 && mid == 0x80 && last == 0x80) ascii = ' ';                          // U+3000
+      else if (lead == 0xE2 && mid == 0x88 && last == 0x92) ascii = '-';                          // U+2212
+      if (ascii != 0) {
+        out.push_back(static_cast<char>(ascii));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 }  // namespace
 
 double TextToNumber(std::string_view text) {
   std::string s;
   s.reserve(text.size());
-  for (char c : text)
+  for (char c : AsciiForms(text))
     if (!IsIgnored(c)) s.push_back(c);
 
   if (s.size() >= 2 && s[0] == '&') {

@@ -7,7 +7,9 @@
 namespace quentra {
 
 // Reads the number that an entry's text begins with, the way the entries of
-// the main window always have: blanks, tabs and line feeds anywhere are
+// the main window always have, once the full-width digits, point, signs and
+// letters of a Japanese input method and its ideographic space are read as
+// their ASCII forms (UTF-8 text): blanks, tabs and line feeds anywhere are
 // ignored, then the longest leading decimal number (sign, digits with at most
 // one point, an optional E exponent) gives the value; a text that begins with
 // &H or &O is a hexadecimal or octal whole number; anything else gives 0.

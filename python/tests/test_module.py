@@ -210,6 +210,18 @@ def test_numbers_refuse_flags_and_what_is_not_finite(tables, kwargs, error, mess
         tables.run(**{"photons": 10, "seed": 1, **kwargs})
 
 
+# What a Japanese input method types, full width, reads as its ASCII form.
+@pytest.mark.parametrize("typed, ascii", [
+    (dict(al="１"), dict(al=1)),
+    (dict(kv="８０", inherent="２．５ｍｍ"), dict(kv=80, inherent=2.5)),
+    (dict(cu="　１ｅ－１"), dict(cu=0.1)),
+])
+def test_full_width_texts_read_as_their_ascii_forms(tables, typed, ascii):
+    a, b = tables.spectrum(**typed), tables.spectrum(**ascii)
+    assert np.array_equal(a.relative, b.relative)
+    assert tables.run("３", seed=3, **typed).incident == 3
+
+
 def test_default_data_is_found_beside_the_package():
     data = Path(quentra.Tables().data_dir)
     assert {"ICRU.dat", "Tungsten.dat", "Aluminum.dat", "Copper.dat", "Air.dat"} <= {p.name for p in data.iterdir()}

@@ -35,11 +35,15 @@ reader=$!
 check "a FIFO whose reader comes later exits 0" status_is 0 timeout 30 "$sim" "${run[@]}" --json fifo
 wait $reader
 check "a FIFO whose reader comes later gets the output" cmp -s late ref.json
-# A refused run sends its reader nothing.
-timeout 30 cat fifo >refused &
-reader=$!
-check "a refused run onto a FIFO exits 1" status_is 1 timeout 30 "$sim" run --kv 3 --tracks fifo
-wait $reader
+# A refused run sends its reader nothing. The reader is there before the
+# run, open without waiting (the shell's own, opened while a second
+# descriptor briefly writes), and reads once the run has ended: what the run
+# wrote, if anything, then the end, as no writer is left. A reader waiting
+# for a writer would wait in vain, as the refused run never opens the FIFO.
+exec 4<>fifo 3<fifo 4>&-
+check "a refused run onto a FIFO exits 1" status_is 1 timeout 30 "$sim" run --kv 3 --tracks fifo 3<&-
+cat <&3 >refused
+exec 3<&-
 check "a refused run onto a FIFO sends nothing" [ ! -s refused ]
 # A reader that goes before the end: the write fails with the reason, and
 # the other outputs' temporary files go too.

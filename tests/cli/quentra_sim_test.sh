@@ -21,6 +21,15 @@ check "another minute, other counters" bash -c "! cmp -s '$work/run1' '$work/run
 check "photons 2.7 sends two" grep -qx 'incident: 2' "$work/out"
 "$sim" run --photons abc --clock 01:02:03 >"$work/out"
 check "photons abc sends none" grep -qx 'incident: 0' "$work/out"
+# What a Japanese input method types, full width, reads as its ASCII form.
+"$sim" run --photons "２" --clock 01:02:03 >"$work/out"
+check "photons ２ sends two" grep -qx 'incident: 2' "$work/out"
+for row in "kv|８０|80" "inherent|　３．５|3.5" "al|１|1" "cu|１ｅ－１|0.1"; do
+  IFS='|' read -r option typed ascii <<<"$row"
+  "$sim" spectrum --"$option" "$ascii" >"$work/ascii.csv"
+  "$sim" spectrum --"$option" "$typed" >"$work/typed.csv" 2>&1
+  check "--$option $typed reads as $ascii" cmp -s "$work/typed.csv" "$work/ascii.csv"
+done
 
 # Tracks and histogram files.
 "$sim" run --photons 50 --clock 12:34:56 --tracks "$work/t.csv" --histogram "$work/h.csv" >/dev/null

@@ -53,6 +53,41 @@ TEST(TextToNumber, ReadsTheLeadingNumber) {
   }
 }
 
+// What a Japanese input method types reads as its ASCII form; the rule is
+// otherwise the same, and any other character still ends the number.
+TEST(TextToNumber, ReadsFullWidthFormsAsAscii) {
+  const TextCase cases[] = {
+      {"１", 1},
+      {"１００", 100},
+      {"２．５", 2.5},
+      {"２．５ｍｍ", 2.5},
+      {"－１", -1},
+      {"−１", -1},  // U+2212, the minus sign of the JIS tables
+      {"＋．５", 0.5},
+      {"１ｅ２", 100},
+      {"１Ｅ－２", 0.01},
+      {"１ｅ＋", 1},
+      {"1０0", 100},       // forms mixed
+      {"２.５", 2.5},      // a full-width digit before an ASCII point
+      {"　１　０　", 10},  // the ideographic space is a blank, ignored anywhere
+      {"＆Ｈ１Ｆ", 31},
+      {"＆ｈｆｆ", 255},
+      {"＆Ｏ１７", 15},
+      {"＆Ｏ１８", 1},
+      {"１，５", 1},  // the full-width comma ends the number as the comma does
+      {"１。５", 1},  // the ideographic full stop is no decimal mark
+      {"１．５．５", 1.5},
+      {"ー１", 0},  // the long vowel mark of kana is no sign
+      {"ｍｍ", 0},
+      {"１\xEF\xBC", 1},  // a character cut short ends the number
+      {"\xEF\xBC\x91\xEF\xBC", 1},
+      {"\xBC\x91", 0},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(TextToNumber(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
 // Forces a comma decimal mark on the C++ side, which a reader built on
 // streams would pick up.
 struct CommaMark : std::numpunct<char> {

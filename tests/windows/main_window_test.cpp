@@ -1,6 +1,7 @@
 // The main window on real data: what Load leaves, what Start locks and Reset
 // opens, and the operations that run nested inside a running batch.
 #include <sys/resource.h>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -180,6 +181,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("zero") << "0" << qint64(0);
     QTest::newRow("fraction is cut") << "2.7" << qint64(2);
     QTest::newRow("letters") << "abc" << qint64(0);
+    QTest::newRow("full width, as a Japanese input method types it") << "１２" << qint64(12);
   }
   void photonsPerStart() {
     QFETCH(QString, text);
@@ -204,6 +206,8 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("says");
     QTest::newRow("voltage below 5 kV") << 1 << "4" << QStringList{"「Ｘ線管電圧」", "「4」", "5 kV 以上"};
+    QTest::newRow("voltage below 5 kV, full width")
+        << 1 << "４" << QStringList{"「Ｘ線管電圧」", "「４」", "4 kV と読み取りました", "5 kV 以上"};
     QTest::newRow("voltage not a number")
         << 1 << "abc" << QStringList{"「Ｘ線管電圧」", "「abc」", "0 kV と読み取りました", "5 kV 以上"};
     QTest::newRow("negative inherent filtration")
@@ -233,6 +237,44 @@ class MainWindowTest : public QObject {
     for (int n = 1; n <= 4; ++n) QVERIFY(Text(n)->isEnabled());
     QCOMPARE(Text(entry)->text(), text);
     QCOMPARE(form_->focusWidget(), Text(entry));
+  }
+
+  // A Japanese input method commits digits, point and blanks full width:
+  // they read as their ASCII forms, so "１" in the Al filter gives the chart
+  // of 1 mm, not that of no filter.
+  void fullWidthEntriesReadAsAscii_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ascii");
+    QTest::newRow("Al filter") << 3 << "１"
+                               << "1";
+    QTest::newRow("voltage") << 1 << "８０"
+                             << "80";
+    QTest::newRow("inherent filtration, point, blank and unit") << 2 << "３．５　ｍｍ"
+                                                                << "3.5";
+  }
+  void fullWidthEntriesReadAsAscii() {
+    QFETCH(int, entry);
+    QFETCH(QString, typed);
+    QFETCH(QString, ascii);
+    // The chart that Start draws from the entry's text, typed as the input
+    // method hands it over, after a Reset.
+    const auto chartOf = [&](const QString& text) {
+      Click(Control("Command3"));
+      Text(entry)->clear();
+      Text(entry)->setFocus();
+      QInputMethodEvent commit;
+      commit.setCommitString(text);
+      QCoreApplication::sendEvent(Text(entry), &commit);
+      FastStart("0");
+      return form_->Picture(3).Picture().copy();
+    };
+    const QImage typedChart = chartOf(typed);
+    QCOMPARE(Text(entry)->text(), typed);
+    QCOMPARE(log_.warnings.size(), 0);
+    QCOMPARE(S().SpectrumReady, 1);
+    QVERIFY2(typedChart == chartOf(ascii), "the chart of the ASCII text");
+    QVERIFY2(typedChart != chartOf("0"), "the chart depends on the entry");
   }
 
   // A text longer than its box shows its beginning once it is locked, and

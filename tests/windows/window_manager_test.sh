@@ -43,10 +43,54 @@ frame_extents() {
   echo "- - - -"
 }
 wm_state() { xprop -id "$1" WM_STATE | awk '/window state/ {print $3}'; }
-# Waits up to 10 s for a window's WM_STATE to become STATE.
+# The top-level window that holds a client window: the manager's frame, or
+# the window itself when it has none.
+frame_of() {
+  local w=$1 parent root
+  root=$(xwininfo -root | awk '/Window id/ {print $4}')
+  for _ in 1 2 3 4 5 6; do
+    parent=$(xwininfo -tree -id "$w" | awk '/Parent window id/ {print $4}')
+    [ -n "$parent" ] && [ "$parent" != "$root" ] || break
+    w=$parent
+  done
+  echo "$w"
+}
+# Where the window manager has brought a window, as "STATE FRAME-MAP
+# FRAME-HEIGHT CLIENT-HEIGHT", STATE being what WM_STATE says, with "hidden"
+# appended when _NET_WM_STATE says _NET_WM_STATE_HIDDEN.
+wm_view() {
+  local state frame
+  state=$(wm_state "$1")
+  case $(xprop -id "$1" _NET_WM_STATE) in *_NET_WM_STATE_HIDDEN*) state="$state,hidden" ;; esac
+  frame=$(frame_of "$1")
+  echo "${state:-none} $(xwininfo -id "$frame" | awk '/Map State/ {m = $3} /^ *Height:/ {h = $2} END {print m, h}')" \
+    "$(xwininfo -id "$1" | awk '/^ *Height:/ {print $2}')"
+}
+# Waits up to 10 s for the window manager to have brought a window to STATE
+# and finished with it. WM_STATE alone comes too early: minimising, openbox
+# marks the window Iconic and then slides its frame's title bar down across
+# the screen for a moment, where a click meant for the window below lands on
+# it; restoring, it marks it Normal while the title bar slides back. Iconic
+# is done when the window is marked hidden and its frame is unmapped,
+# Normal when it is marked so and its frame is shown whole.
 wait_state() {
+  local state map fh ch
   for _ in $(seq 100); do
-    [ "$(wm_state "$1")" = "$2" ] && return 0
+    read -r state map fh ch < <(wm_view "$1")
+    case $2 in
+      Iconic) [ "$state" = Iconic,hidden ] && [ "$map" = IsUnMapped ] && return 0 ;;
+      Normal) [ "$state" = Normal ] && [ "$map" = IsViewable ] && [ "${fh:-0}" -ge "${ch:-1}" ] && return 0 ;;
+    esac
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to 10 s for a window to be off the screen, frame and all.
+wait_hidden() {
+  local state map
+  for _ in $(seq 100); do
+    read -r state map _ < <(wm_view "$1")
+    [ "$map" = IsUnMapped ] && [ "$(xwininfo -id "$1" | awk '/Map State/ {print $3}')" = IsUnMapped ] && return 0
     sleep 0.1
   done
   return 1
@@ -80,15 +124,15 @@ run() {  # run WIDTHxHEIGHT
     # yet, which on a busy machine may be a while after it is shown.
     wait_state "$geometry" Normal || { fail "the window manager did not take on the diagram"; stop; return; }
     xdotool windowminimize "$geometry"
-    wait_state "$geometry" Iconic && pass || fail "the diagram was not minimised: $(wm_state "$geometry")"
+    wait_state "$geometry" Iconic && pass || fail "the diagram was not minimised: $(wm_view "$geometry")"
     xdotool mousemove --window "$title" 556 144 click 1
-    wait_state "$geometry" Normal && pass || fail "Geometry leaves the minimised diagram $(wm_state "$geometry")"
+    wait_state "$geometry" Normal && pass || fail "Geometry leaves the minimised diagram $(wm_view "$geometry")"
     xdotool mousemove --window "$title" 556 144 click 1  # once more: it stays
     sleep 0.3
     [ "$(wm_state "$geometry")" = Normal ] && pass || fail "Geometry on the shown diagram leaves it $(wm_state "$geometry")"
     # Out of the main window's way for what follows.
     xdotool mousemove --window "$geometry" 758 390 click 1
-    sleep 0.3
+    wait_hidden "$geometry" || { fail "Close did not put the diagram away: $(wm_view "$geometry")"; stop; return; }
   fi
 
   xdotool mousemove --window "$title" 244 244 click 1  # OK
@@ -124,18 +168,23 @@ run() {  # run WIDTHxHEIGHT
       fail "$name at $bx, $by to $bx2, $by2 is off the screen"
   done
 
-  # Start, clicked where it is shown, draws the spectrum into the chart.
+  # Start, clicked where it is shown, draws the spectrum into the chart
+  # (looked at for up to 10 s: on a busy machine the drawing may take a while).
   local chart
   chart="$(($(px 6255) * w / 1010))x$(($(px 3735) * w / 1010))+$(($(px 120) * w / 1010))+$(($(px 6720) * w / 1010))"
   import -window "$main" "$work/before.png"
-  xdotool mousemove $((x + ($(px 6600) + $(px 1935) / 2) * w / 1010)) $((y + ($(px 10500) + $(px 495) / 2) * w / 1010)) click 1
-  sleep 1.5
-  import -window "$main" "$work/after.png"
-  [ -z "$shots" ] || cp "$work/after.png" "$shots/main-window-$1.png"
-  local changed
   convert "$work/before.png" -crop "$chart" +repage "$work/chart-before.png"
-  convert "$work/after.png" -crop "$chart" +repage "$work/chart-after.png"
-  changed=$(compare -metric AE "$work/chart-before.png" "$work/chart-after.png" null: 2>&1)
+  xdotool mousemove $((x + ($(px 6600) + $(px 1935) / 2) * w / 1010)) $((y + ($(px 10500) + $(px 495) / 2) * w / 1010)) click 1
+  local changed started=$SECONDS
+  while :; do
+    sleep 0.3
+    import -window "$main" "$work/after.png"
+    convert "$work/after.png" -crop "$chart" +repage "$work/chart-after.png"
+    changed=$(compare -metric AE "$work/chart-before.png" "$work/chart-after.png" null: 2>&1)
+    [ "${changed%% *}" -gt 100 ] 2>/dev/null && break
+    [ $((SECONDS - started)) -lt 10 ] || break
+  done
+  [ -z "$shots" ] || cp "$work/after.png" "$shots/main-window-$1.png"
   [ "${changed%% *}" -gt 100 ] 2>/dev/null && pass || fail "Start did not draw into the chart ($changed pixels changed)"
 
   # Exit, clicked where it is shown, ends the program.
