@@ -103,13 +103,18 @@ Geometry CheckedGeometry(const HeadlessRunRequest& r) {
   if (r.phantom) std::tie(g.phantomWidth, g.phantomHeight) = CheckedSizes(*r.phantom, n.phantom);
   if (r.thickness) g.thickness = CheckedSize(*r.thickness, n.thickness);
   if (r.fsd) g.focusSurfaceDistance = CheckedSize(*r.fsd, n.fsd);
-  if (r.field) {
-    std::tie(g.fieldWidth, g.fieldHeight) = CheckedSizes(*r.field, n.field);
-    if (g.fieldWidth > g.phantomWidth || g.fieldHeight > g.phantomHeight)
+  if (r.field) std::tie(g.fieldWidth, g.fieldHeight) = CheckedSizes(*r.field, n.field);
+  // Whichever option set them: a field wider than the entrance face would
+  // start photons beside the phantom, which then count as leaving it.
+  if (g.fieldWidth > g.phantomWidth || g.fieldHeight > g.phantomHeight) {
+    const std::string face = SizeText(g.phantomWidth) + " x " + SizeText(g.phantomHeight) + " cm";
+    if (r.field)
       throw ArgumentError(Named(n.field) + " " + ShowForMessage(*r.field) + " (" + SizeText(g.fieldWidth) + " x " +
-                          SizeText(g.fieldHeight) + " cm) does not fit the phantom's entrance face, " +
-                          SizeText(g.phantomWidth) + " x " + SizeText(g.phantomHeight) + " cm (" + Named(n.phantom) +
-                          ")");
+                          SizeText(g.fieldHeight) + " cm) does not fit the phantom's entrance face, " + face + " (" +
+                          Named(n.phantom) + ")");
+    throw ArgumentError(Named(n.phantom) + " " + ShowForMessage(*r.phantom) + " (" + face +
+                        ") is smaller than the field, " + SizeText(g.fieldWidth) + " x " + SizeText(g.fieldHeight) +
+                        " cm by default: give a field that fits with " + Named(n.field));
   }
   if (r.picture && g != Geometry{}) {
     std::string given;

@@ -67,6 +67,15 @@ TEST(GeometryArguments, SizesInRangeAndTheFieldWithinThePhantom) {
       {{"31"}, "--field 31 (31 x 31 cm) does not fit the phantom's entrance face, 30 x 30 cm (--phantom)"},
       {{"10x20", nullptr, "40x15"},
        "--field 10x20 (10 x 20 cm) does not fit the phantom's entrance face, 40 x 15 cm (--phantom)"},
+      // The default field against a phantom given alone, in either direction.
+      {{nullptr, nullptr, "10"},
+       "--phantom 10 (10 x 10 cm) is smaller than the field, 20 x 20 cm by default: give a field that fits with "
+       "--field"},
+      {{nullptr, nullptr, "40x19.5"},
+       "--phantom 40x19.5 (40 x 19.5 cm) is smaller than the field, 20 x 20 cm by default: give a field that fits "
+       "with --field"},
+      {{nullptr, nullptr, "20"}, nullptr},
+      {{"10", nullptr, "10"}, nullptr},
   };
   for (const Row& row : rows)
     EXPECT_EQ(RefusalOf(Request(row.g)), row.refusal ? row.refusal : "accepted") << (row.g.field ? row.g.field : "");
