@@ -15,6 +15,7 @@
 #include "physics_data/message_text.h"
 #include "physics_data/plain_decimal.h"
 #include "run_state/text_number.h"
+#include "transport/dose_tally.h"
 #include "transport/photon_batch.h"
 #include "transport/photon_draws.h"
 #include "transport/tracer_pair.h"
@@ -125,6 +126,25 @@ Geometry CheckedGeometry(const HeadlessRunRequest& r) {
   return g;
 }
 
+static_assert(kMostGeometrySize <= DoseTally::kMostThicknessCm, "every phantom a run takes makes a dose tally");
+
+// The dose tally's grids over the phantom, refused beyond what a run
+// tallies (and so what its record holds, which merge reads back).
+void CheckDoseGrid(const Geometry& g, const HeadlessRunRequest& r) {
+  const ArgumentNames& n = *r.names;
+  const DoseTally::GridSize size = DoseTally::SizeOf(g);
+  const std::string lateral = SizeText(g.phantomWidth) + " x " + SizeText(g.phantomHeight);
+  if (size.voxels > DoseTally::kMostVoxels)
+    throw ArgumentError("the dose tally of a phantom of " + lateral + " x " + SizeText(g.thickness) + " cm (" +
+                        Named(n.phantom) + ", " + Named(n.thickness) + ") takes " + std::to_string(size.voxels) +
+                        " voxels of 1 cm, more than " + std::to_string(DoseTally::kMostVoxels) +
+                        ", the most a run tallies: make the phantom smaller or thinner");
+  if (size.pixels > DoseTally::kMostPixels)
+    throw ArgumentError("the dose tally's exit image of a phantom of " + lateral + " cm (" + Named(n.phantom) +
+                        ") takes " + std::to_string(size.pixels) + " pixels of 0.5 cm, more than " +
+                        std::to_string(DoseTally::kMostPixels) + ", the most a run tallies: make the phantom smaller");
+}
+
 // The photons the fine generator runs for a count: the whole photons of it
 // (2.7 sends two, anything below 1 none, as the batch counts them).
 std::uint64_t WholePhotons(double photons) {
@@ -172,6 +192,7 @@ CheckedArguments Check(const HeadlessRunRequest& r) {
   // the local time, which would make the run irreproducible.
   if (r.clock) c.clock = CheckedClock(r.clock, n.clock, "");
   c.geometry = CheckedGeometry(r);
+  if (r.dose) CheckDoseGrid(c.geometry, r);
   return c;
 }
 

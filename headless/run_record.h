@@ -79,8 +79,21 @@ std::string RecordToJson(const RunRecord& record);
 // the rule).
 RunRecord RecordFromJson(const std::string& text, const std::string& file);
 
-// The largest result file read: a result holds some kilobytes.
-inline constexpr std::size_t kMostRecordBytes = std::size_t{64} << 20;
+// What merge reads, which is what any run writes. Beside its dose tally a
+// result holds some 1600 values in some kilobytes, which these bounds leave
+// far behind; the largest dose tally a run takes (DoseTally::kMostVoxels,
+// kMostPixels, kMostSlabs) adds its bins' values, each written as at most
+// the 39 digits of a 128-bit sum in quotes, with its comma, line feed and
+// indent.
+inline constexpr std::size_t kMostValuesBesideDose = std::size_t{1} << 20;
+inline constexpr std::size_t kMostBytesBesideDose = std::size_t{64} << 20;
+inline constexpr std::size_t kMostDoseValues =
+    static_cast<std::size_t>(2 * (3 * DoseTally::kMostSlabs + DoseTally::kMostVoxels) + 6 * DoseTally::kMostPixels) +
+    64;
+inline constexpr std::size_t kMostDoseValueBytes = 48;
+inline constexpr std::size_t kMostRecordValues = kMostValuesBesideDose + kMostDoseValues;
+// The largest result file read.
+inline constexpr std::size_t kMostRecordBytes = kMostBytesBesideDose + kMostDoseValues * kMostDoseValueBytes;
 
 // Reads the record in `file`; refuses, with the system's reason, a file
 // that cannot be read, and one larger than kMostRecordBytes as soon as it

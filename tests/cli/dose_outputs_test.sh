@@ -76,6 +76,7 @@ refused=(
   "incident|d['incident'] += 1|dose.incident"
   "phantom|d['phantom_cm']['width'] = -3|dose.phantom_cm.width"
   "unit|d['energy_unit_keV'] = 1|dose.energy_unit_keV"
+  "grid|d['phantom_cm'].update(width=1000, height=1000, thickness=50)|dose.phantom_cm: gives 50000000 voxels and 4000000 pixels, more than a run tallies (1048576 and 262144)"
 )
 for row in "${refused[@]}"; do
   IFS='|' read -r name statement place <<<"$row"
@@ -87,6 +88,15 @@ done
 check "refused: a dose record with one without" status_is 1 "$sim" merge a.json plain_b.json
 check "  saying which holds none" grep -q "plain_b.json holds no dose tally" err
 
+# The largest records a run writes merge: grids of many voxels, or of many
+# pixels; what a run cannot tally it refuses before it starts.
+for geometry in "--phantom 100 --thickness 50 --exit-image /dev/null" "--phantom 256 --thickness 4 --depth-dose /dev/null"; do
+  read -ra options <<<"$geometry"
+  check "large grid $geometry: the runs write their records" \
+    status_is 0 "$sim" run --photons 20 "${seed[@]}" "${options[@]}" --json large0.json
+  "$sim" run --photons 20 --first-photon 20 "${seed[@]}" "${options[@]}" --json large1.json >/dev/null
+  check "  which merge reads" status_is 0 "$sim" merge large0.json large1.json --json /dev/null
+done
 # --exit-picture PREFIX: three PNGs, where the build has the picture module.
 if "$sim" run --photons 2000 "${seed[@]}" --exit-picture ex >/dev/null 2>err; then
   for name in radiograph scatter scatter-to-primary; do

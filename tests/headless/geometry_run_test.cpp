@@ -81,6 +81,38 @@ TEST(GeometryArguments, SizesInRangeAndTheFieldWithinThePhantom) {
     EXPECT_EQ(RefusalOf(Request(row.g)), row.refusal ? row.refusal : "accepted") << (row.g.field ? row.g.field : "");
 }
 
+// The dose tally's grids are bounded before the run, naming the options
+// and the bound; a run without the tally takes any phantom.
+TEST(GeometryArguments, TheDoseTallysGridsAreBoundedBeforeTheRun) {
+  struct Row {
+    GeometryTexts g;
+    bool dose;
+    const char* refusal;  // nullptr: accepted
+  };
+  const Row rows[] = {
+      {{nullptr, "100", "300"},
+       true,
+       "the dose tally of a phantom of 300 x 300 x 100 cm (--phantom, --thickness) takes 9000000 voxels of 1 cm, more "
+       "than 1048576, the most a run tallies: make the phantom smaller or thinner"},
+      {{"10", "1", "1000"},
+       true,
+       "the dose tally's exit image of a phantom of 1000 x 1000 cm (--phantom) takes 4000000 pixels of 0.5 cm, more "
+       "than 262144, the most a run tallies: make the phantom smaller"},
+      // The largest grids of both kinds at once.
+      {{"10", "16", "256"}, true, nullptr},
+      {{"10", "16.5", "256"},
+       true,
+       "the dose tally of a phantom of 256 x 256 x 16.5 cm (--phantom, --thickness) takes 1114112 voxels of 1 cm, "
+       "more than 1048576, the most a run tallies: make the phantom smaller or thinner"},
+      {{nullptr, "100", "300"}, false, nullptr},
+  };
+  for (const Row& row : rows) {
+    HeadlessRunRequest r = Request(row.g);
+    r.dose = row.dose;
+    EXPECT_EQ(RefusalOf(r), row.refusal ? row.refusal : "accepted") << row.g.phantom << " " << row.g.thickness;
+  }
+}
+
 // The program's generator runs the window's geometry, given or not; a
 // picture draws the desktop program's only, though that given in full is
 // still it.
@@ -194,6 +226,30 @@ TEST(GeometryRun, ScatterFollowsThicknessAndFieldSize) {
   rising("thickness", thicknesses, "exit_scatter_to_primary", 1.0);
   const Step fields[] = {{"5", {"5"}}, {"10", {"10"}}, {"20", {"20"}}, {"30", {"30"}}};
   rising("field", fields, "left_sides", 1.0 / kPhotons);
+}
+
+// The record of the largest dose tally a run takes, every sum at the most
+// its 128 bits hold, is within what merge reads, in bytes and in values.
+TEST(GeometryRecord, TheLargestDoseTallyARunTakesIsARecordMergeReads) {
+  cli::RunRecord r;
+  r.version = "0";
+  r.geometry = Geometry{10, 10, 80, 256, 256, 16};
+  r.outcome.dose.emplace(r.geometry);
+  DoseTally& t = *r.outcome.dose;
+  const DoseTally::Bin most{~DoseTally::Units{0}, ~DoseTally::Units{0}};
+  for (std::vector<DoseTally::Bin>* bins : {&t.slab, &t.firstSlab, &t.axisSlab, &t.voxel})
+    bins->assign(bins->size(), most);
+  t.pixel.assign(t.pixel.size(), DoseTally::Pixel{INT64_MAX, INT64_MAX, most, most});
+  const std::string text = cli::RecordToJson(r);
+  EXPECT_LE(text.size(), cli::kMostRecordBytes);
+  // Its sums contradict the rest of the record, which is read only once
+  // the whole text passed the bounds.
+  try {
+    cli::RecordFromJson(text, "largest.json");
+    ADD_FAILURE() << "read a record whose sums contradict themselves";
+  } catch (const cli::RecordError& e) {
+    EXPECT_EQ(std::string(e.what()).find("more than any result"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace
