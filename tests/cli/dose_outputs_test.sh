@@ -104,6 +104,37 @@ if "$sim" run --photons 2000 "${seed[@]}" --exit-picture ex >/dev/null 2>err; th
   done
   check "exit picture: a clash with another output is refused" \
     status_is 2 "$sim" run --photons 10 "${seed[@]}" --exit-picture ex --json ex-scatter.png
+  # Drawn to scale: the map's longer side near 480 pixels, a pixel cut short
+  # by the phantom's face as wide as its part of a cell, and a scale bar
+  # of 1, 2 or 5 times a power of ten cm under it, within the sheet.
+  "$sim" run --photons 4000 "${seed[@]}" --phantom 0.6 --field 0.6 --exit-picture small >/dev/null
+  "$sim" run --photons 500 "${seed[@]}" --phantom 0.01 --field 0.01 --exit-picture tiny >/dev/null
+  check "exit picture: drawn to scale" python3 - "$(dirname "$0")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from png_rows import read_png, runs
+black = (0, 0, 0)
+# prefix: the cells' widths along the bottom row of cells, the scale bar's length
+for prefix, cells, bar in (("ex", None, 160),        # 30 cm, 8 pixels a cell: 10 cm
+                           ("small", [400, 80], 160),  # 0.5 and 0.1 cm at 800 pixels a cm: 0.2 cm
+                           ("tiny", [480], 96)):     # 0.01 cm at 48000 pixels a cm: 0.002 cm
+    width, height, rows = read_png(prefix + "-radiograph.png")
+    # The map's frame, from (19, 39): its left and right edges on the row
+    # just above its bottom edge, which is the first black row below.
+    bottom = next(y for y in range(41, height) if rows[y][20] == black and rows[y][100] == black)
+    inside = [length for colour, length in runs(rows[bottom - 1][20:])]
+    if cells:
+        assert inside[:len(cells)] == cells, (prefix, inside[:4])
+        assert rows[bottom - 1][20 + sum(cells)] == black, prefix
+    drawn = next(length for colour, length in runs(rows[bottom + 21][20:]) if colour == black)
+    assert drawn == bar and 20 + bar <= width, (prefix, drawn, width)
+PY
+  for p in /dev/null folder/ folder /dev/stdout; do
+    mkdir -p folder
+    check "exit picture: the prefix $p is refused" status_is 2 "$sim" run --photons 10 "${seed[@]}" --exit-picture "$p"
+    check "  before the run, naming it" grep -qF -- "--exit-picture \"$p\"" err
+  done
+  check "  and nothing is made beside them" bash -c "! ls folder-* /dev/null-* 2>/dev/null | grep -q ."
 else
   check "exit picture missing only without Qt" grep -q "no picture output" err
 fi
