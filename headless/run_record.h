@@ -81,19 +81,26 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file);
 
 // What merge reads, which is what any run writes. Beside its dose tally a
 // result holds some 1600 values in some kilobytes, which these bounds leave
-// far behind; the largest dose tally a run takes (DoseTally::kMostVoxels,
-// kMostPixels, kMostSlabs) adds its bins' values, each written as at most
-// the 39 digits of a 128-bit sum in quotes, with its comma, line feed and
-// indent.
+// far behind. A dose tally adds the values of its bins (sums and squares of
+// three lists of slabs and of the voxels; two counts, sums and squares a
+// pixel) and a few of its own, each written as at most the 39 digits of a
+// 128-bit sum in quotes, with its comma, line feed and indent: for the
+// largest a run takes (DoseTally::kMostSlabs, kMostVoxels, kMostPixels),
+// these bound the record.
 inline constexpr std::size_t kMostValuesBesideDose = std::size_t{1} << 20;
 inline constexpr std::size_t kMostBytesBesideDose = std::size_t{64} << 20;
-inline constexpr std::size_t kMostDoseValues =
-    static_cast<std::size_t>(2 * (3 * DoseTally::kMostSlabs + DoseTally::kMostVoxels) + 6 * DoseTally::kMostPixels) +
-    64;
 inline constexpr std::size_t kMostDoseValueBytes = 48;
-inline constexpr std::size_t kMostRecordValues = kMostValuesBesideDose + kMostDoseValues;
+constexpr std::size_t DoseRecordValues(const DoseTally::GridSize& n) {
+  return static_cast<std::size_t>(2 * (3 * n.slabs + n.voxels) + 6 * n.pixels) + 64;
+}
+constexpr std::size_t DoseRecordBytes(const DoseTally::GridSize& n) {
+  return DoseRecordValues(n) * kMostDoseValueBytes;
+}
+inline constexpr DoseTally::GridSize kLargestDoseGrid{DoseTally::kMostSlabs, DoseTally::kMostVoxels,
+                                                      DoseTally::kMostPixels};
+inline constexpr std::size_t kMostRecordValues = kMostValuesBesideDose + DoseRecordValues(kLargestDoseGrid);
 // The largest result file read.
-inline constexpr std::size_t kMostRecordBytes = kMostBytesBesideDose + kMostDoseValues * kMostDoseValueBytes;
+inline constexpr std::size_t kMostRecordBytes = kMostBytesBesideDose + DoseRecordBytes(kLargestDoseGrid);
 
 // Reads the record in `file`; refuses, with the system's reason, a file
 // that cannot be read, and one larger than kMostRecordBytes as soon as it

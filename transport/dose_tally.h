@@ -43,11 +43,11 @@ struct DoseTally {
     bool operator==(const Pixel&) const = default;
   };
 
-  // The grids a tally takes, and so a run and its record: 1 cm voxels of
-  // 32 bytes each, a few million of them, hold any phantom a class puts on
-  // a couch in a few tens of MB (256 x 256 x 16 cm), and the exit image's
-  // 0.5 cm pixels as wide a face (256 x 256 cm). Along the beam the slabs of
-  // the thickest phantom a run takes, 1000 cm.
+  // The largest grids a tally takes, and so a run and the record that merge
+  // reads back: 2^20 voxels of 1 cm (32 MB; a phantom of 256 x 256 x 16 cm
+  // or 100 x 100 x 100 cm) and 2^18 exit pixels of 0.5 cm (a face of
+  // 256 x 256 cm), whose record stays within some 240 MB; along the beam,
+  // the slabs of the thickest phantom a run takes, 1000 cm.
   static constexpr std::int64_t kMostVoxels = std::int64_t{1} << 20;
   static constexpr std::int64_t kMostPixels = std::int64_t{1} << 18;
   static constexpr double kMostThicknessCm = 1000;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "headless/headless_run.h"
 #include "headless/run_figures.h"
 #include "headless/run_record.h"
@@ -228,27 +230,38 @@ TEST(GeometryRun, ScatterFollowsThicknessAndFieldSize) {
   rising("field", fields, "left_sides", 1.0 / kPhotons);
 }
 
-// The record of the largest dose tally a run takes, every sum at the most
-// its 128 bits hold, is within what merge reads, in bytes and in values.
-TEST(GeometryRecord, TheLargestDoseTallyARunTakesIsARecordMergeReads) {
-  cli::RunRecord r;
-  r.version = "0";
-  r.geometry = Geometry{10, 10, 80, 256, 256, 16};
-  r.outcome.dose.emplace(r.geometry);
-  DoseTally& t = *r.outcome.dose;
-  const DoseTally::Bin most{~DoseTally::Units{0}, ~DoseTally::Units{0}};
-  for (std::vector<DoseTally::Bin>* bins : {&t.slab, &t.firstSlab, &t.axisSlab, &t.voxel})
-    bins->assign(bins->size(), most);
-  t.pixel.assign(t.pixel.size(), DoseTally::Pixel{INT64_MAX, INT64_MAX, most, most});
-  const std::string text = cli::RecordToJson(r);
-  EXPECT_LE(text.size(), cli::kMostRecordBytes);
-  // Its sums contradict the rest of the record, which is read only once
-  // the whole text passed the bounds.
-  try {
-    cli::RecordFromJson(text, "largest.json");
-    ADD_FAILURE() << "read a record whose sums contradict themselves";
-  } catch (const cli::RecordError& e) {
-    EXPECT_EQ(std::string(e.what()).find("more than any result"), std::string::npos) << e.what();
+// The values of a JSON document as the record's reader counts them: every
+// scalar, array and object.
+std::size_t Values(const nlohmann::json& j) {
+  std::size_t n = 1;
+  if (j.is_structured())
+    for (const auto& v : j) n += Values(v);
+  return n;
+}
+
+// A dose tally's part of a record, every sum at the most its 128 bits hold,
+// keeps within what the bounds of merge allow for its grids, whose largest
+// a run takes bound the record: in bytes and in values, for grids of many
+// slabs, of one cut-short voxel and pixel, and the desktop program's.
+TEST(GeometryRecord, ADoseTallysPartOfARecordKeepsWithinWhatMergeReads) {
+  for (const Geometry& g :
+       {Geometry{}, Geometry{0.01, 0.01, 80, 0.01, 0.01, 0.01}, Geometry{0.5, 0.5, 80, 0.5, 0.5, 1000}}) {
+    cli::RunRecord r;
+    r.version = "0";
+    r.geometry = g;
+    const std::string plain = cli::RecordToJson(r);
+    r.outcome.dose.emplace(g);
+    DoseTally& t = *r.outcome.dose;
+    const DoseTally::Bin most{~DoseTally::Units{0}, ~DoseTally::Units{0}};
+    for (std::vector<DoseTally::Bin>* bins : {&t.slab, &t.firstSlab, &t.axisSlab, &t.voxel})
+      bins->assign(bins->size(), most);
+    t.pixel.assign(t.pixel.size(), DoseTally::Pixel{INT64_MAX, INT64_MAX, most, most});
+    t.incident = INT64_MAX;
+    const std::string text = cli::RecordToJson(r);
+    const DoseTally::GridSize size = DoseTally::SizeOf(g);
+    EXPECT_LE(text.size() - plain.size(), cli::DoseRecordBytes(size)) << g.thickness;
+    EXPECT_LE(Values(nlohmann::json::parse(text)) - Values(nlohmann::json::parse(plain)), cli::DoseRecordValues(size))
+        << g.thickness;
   }
 }
 
