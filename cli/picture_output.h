@@ -11,11 +11,14 @@ namespace quentra::cli {
 
 // A map of values over a grid of square cells, for a picture with a colour
 // bar and a scale bar: cell (column, row) at values[row * columns + column],
-// row 0 at the bottom. A value that is not finite is drawn as no value.
+// row 0 at the bottom. A value that is not finite is drawn as no value. The
+// map spans widthCm by heightCm, so that the last column and the last row
+// may be cut short (0: whole cells); it is drawn to scale.
 struct MapPicture {
   int columns = 0, rows = 0;
   std::vector<double> values;
   double cellCm = 1;
+  double widthCm = 0, heightCm = 0;
   std::string title;  // above the map
   std::string unit;   // beside the colour bar
 };

@@ -1,6 +1,7 @@
 // quentra-sim: the simulation core without a window, for spectra, large
 // runs, track export and physics checks. A run makes the same draws in the
 // same order as the desktop program's Load followed by one Start.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,10 +203,34 @@ constexpr const char* kExitPictures[] = {"radiograph", "scatter", "scatter-to-pr
 static_assert(std::size(kOutputOptions) + std::size(kExitPictures) <= kMaxPendingOutputs,
               "every output of one run must fit the table of pending files");
 
+// A prefix is the start of the files' names, which are made in its folder.
+// Refused: what names no file of its own there, whose files would not be
+// where they were meant to go: a folder ("out/", or "out", beside which
+// out-radiograph.png would be made), a device, FIFO or socket (/dev/null,
+// whose files would be made among the devices, as root can) and a
+// descriptor of the run (/dev/stdout, whichever file it is open on).
+void CheckExitPicturePrefix(const std::string& prefix) {
+  if (prefix.empty()) throw UsageError("--exit-picture wants a prefix for its files, not an empty one");
+  const std::string given = "--exit-picture " + QuoteForMessage(prefix);
+  const std::string beside = ": its files would be made beside it, as " + ShowForMessage(prefix + "-radiograph.png");
+  if (prefix.back() == '/')
+    throw UsageError(given + " ends in a folder; give the start of the files' names in it, such as " +
+                     ShowForMessage(prefix + "exit"));
+  const bool descriptor = prefix == "/dev/stdin" || prefix == "/dev/stdout" || prefix == "/dev/stderr" ||
+                          prefix.rfind("/dev/fd/", 0) == 0 || prefix.rfind("/proc/self/fd/", 0) == 0;
+  struct stat st;
+  if (descriptor || (stat(prefix.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))
+    throw UsageError(given + " is not a name for files but a " +
+                     (descriptor ? "descriptor" : "device, FIFO or socket") + beside);
+  if (stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw UsageError(given + " is a folder" + beside + "; give the start of the files' names in it, such as " +
+                     ShowForMessage(prefix + "/exit"));
+}
+
 std::vector<std::string> ExitPictureFiles(const Arguments& args) {
   std::vector<std::string> files;
   if (const auto prefix = args.Get("exit-picture")) {
-    if (prefix->empty()) throw UsageError("--exit-picture wants a prefix for its files, not an empty one");
+    CheckExitPicturePrefix(*prefix);
     for (const char* name : kExitPictures) files.push_back(*prefix + "-" + name + ".png");
   }
   return files;
@@ -232,6 +257,8 @@ std::vector<MapPicture> ExitMaps(const DoseTally& t) {
     maps[m].columns = t.pixelsX;
     maps[m].rows = t.pixelsY;
     maps[m].cellCm = DoseTally::kPixelCm;
+    maps[m].widthCm = t.geometry.phantomWidth;
+    maps[m].heightCm = t.geometry.phantomHeight;
     maps[m].title = std::string(titles[m]) + ", " + photons;
     maps[m].unit = units[m];
   }

@@ -15,6 +15,7 @@
 #include "physics_data/message_text.h"
 #include "physics_data/plain_decimal.h"
 #include "run_state/text_number.h"
+#include "transport/dose_tally.h"
 #include "transport/photon_batch.h"
 #include "transport/photon_draws.h"
 #include "transport/tracer_pair.h"
@@ -103,13 +104,18 @@ Geometry CheckedGeometry(const HeadlessRunRequest& r) {
   if (r.phantom) std::tie(g.phantomWidth, g.phantomHeight) = CheckedSizes(*r.phantom, n.phantom);
   if (r.thickness) g.thickness = CheckedSize(*r.thickness, n.thickness);
   if (r.fsd) g.focusSurfaceDistance = CheckedSize(*r.fsd, n.fsd);
-  if (r.field) {
-    std::tie(g.fieldWidth, g.fieldHeight) = CheckedSizes(*r.field, n.field);
-    if (g.fieldWidth > g.phantomWidth || g.fieldHeight > g.phantomHeight)
+  if (r.field) std::tie(g.fieldWidth, g.fieldHeight) = CheckedSizes(*r.field, n.field);
+  // Whichever option set them: a field wider than the entrance face would
+  // start photons beside the phantom, which then count as leaving it.
+  if (g.fieldWidth > g.phantomWidth || g.fieldHeight > g.phantomHeight) {
+    const std::string face = SizeText(g.phantomWidth) + " x " + SizeText(g.phantomHeight) + " cm";
+    if (r.field)
       throw ArgumentError(Named(n.field) + " " + ShowForMessage(*r.field) + " (" + SizeText(g.fieldWidth) + " x " +
-                          SizeText(g.fieldHeight) + " cm) does not fit the phantom's entrance face, " +
-                          SizeText(g.phantomWidth) + " x " + SizeText(g.phantomHeight) + " cm (" + Named(n.phantom) +
-                          ")");
+                          SizeText(g.fieldHeight) + " cm) does not fit the phantom's entrance face, " + face + " (" +
+                          Named(n.phantom) + ")");
+    throw ArgumentError(Named(n.phantom) + " " + ShowForMessage(*r.phantom) + " (" + face +
+                        ") is smaller than the field, " + SizeText(g.fieldWidth) + " x " + SizeText(g.fieldHeight) +
+                        " cm by default: give a field that fits with " + Named(n.field));
   }
   if (r.picture && g != Geometry{}) {
     std::string given;
@@ -118,6 +124,25 @@ Geometry CheckedGeometry(const HeadlessRunRequest& r) {
     throw ArgumentError(Named(n.pictureOneThread) + " the desktop program's geometry only; leave out " + given);
   }
   return g;
+}
+
+static_assert(kMostGeometrySize <= DoseTally::kMostThicknessCm, "every phantom a run takes makes a dose tally");
+
+// The dose tally's grids over the phantom, refused beyond what a run
+// tallies (and so what its record holds, which merge reads back).
+void CheckDoseGrid(const Geometry& g, const HeadlessRunRequest& r) {
+  const ArgumentNames& n = *r.names;
+  const DoseTally::GridSize size = DoseTally::SizeOf(g);
+  const std::string lateral = SizeText(g.phantomWidth) + " x " + SizeText(g.phantomHeight);
+  if (size.voxels > DoseTally::kMostVoxels)
+    throw ArgumentError("the dose tally of a phantom of " + lateral + " x " + SizeText(g.thickness) + " cm (" +
+                        Named(n.phantom) + ", " + Named(n.thickness) + ") takes " + std::to_string(size.voxels) +
+                        " voxels of 1 cm, more than " + std::to_string(DoseTally::kMostVoxels) +
+                        ", the most a run tallies: make the phantom smaller or thinner");
+  if (size.pixels > DoseTally::kMostPixels)
+    throw ArgumentError("the dose tally's exit image of a phantom of " + lateral + " cm (" + Named(n.phantom) +
+                        ") takes " + std::to_string(size.pixels) + " pixels of 0.5 cm, more than " +
+                        std::to_string(DoseTally::kMostPixels) + ", the most a run tallies: make the phantom smaller");
 }
 
 // The photons the fine generator runs for a count: the whole photons of it
@@ -253,6 +278,7 @@ CheckedArguments Check(const HeadlessRunRequest& r) {
   // the local time, which would make the run irreproducible.
   if (r.clock) c.clock = CheckedClock(r.clock, n.clock, "");
   c.geometry = CheckedGeometry(r);
+  if (r.dose) CheckDoseGrid(c.geometry, r);
   return c;
 }
 

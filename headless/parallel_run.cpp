@@ -84,7 +84,8 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
   RunOutcome total;
   if (outcome.dose) {
     total.dose.emplace(outcome.dose->geometry);
-    for (Partial& p : partials) p.dose.emplace(outcome.dose->geometry);
+    // Each thread keeps only the blocks of the grids its photons touch.
+    for (Partial& p : partials) p.dose.emplace(outcome.dose->geometry, DoseTally::Storage::Touched);
   }
   std::vector<std::exception_ptr> errors(threads);
   std::exception_ptr ruleError;

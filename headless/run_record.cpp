@@ -59,11 +59,12 @@ Json Ranges(const std::vector<PhotonRange>& ranges) {
 // Reading: keys are looked up, so their order does not matter.
 using ReadJson = nlohmann::json;
 
-// A result nests three deep (settings.kv.text, exit_spectrum.primary[k])
-// and holds some 1600 values; a file beyond these bounds is not a result,
-// and is refused before it costs more memory than a result would.
+// A result nests three deep (settings.kv.text, exit_spectrum.primary[k];
+// five with its dose tally) and holds at most kMostRecordValues values; a
+// file beyond these bounds is not a result, and is refused before it costs
+// more memory than a result would.
 constexpr std::size_t kDeepest = 8;
-constexpr std::size_t kMostValues = std::size_t{1} << 20;
+constexpr std::size_t kMostValues = kMostRecordValues;
 
 // "line L, column C" of the byte before `offset`, counted as the JSON
 // library counts them.
@@ -698,6 +699,12 @@ DoseTally ReadDose(const Reader& in, const ReadJson& d, const ScatterTally& tall
                   (recorded ? "geometry." + theirs
                             : "the desktop program's " + theirs + ", the geometry of a record that gives none"));
     }
+  // Before its grids are made: a run takes none larger.
+  const DoseTally::GridSize size = DoseTally::SizeOf(g);
+  if (size.voxels > DoseTally::kMostVoxels || size.pixels > DoseTally::kMostPixels)
+    in.Fail("dose.phantom_cm", "gives " + std::to_string(size.voxels) + " voxels and " + std::to_string(size.pixels) +
+                                   " pixels, more than a run tallies (" + std::to_string(DoseTally::kMostVoxels) +
+                                   " and " + std::to_string(DoseTally::kMostPixels) + ")");
   DoseTally t(g);
   const ReadJson& unit = in.Member(d, "dose", "energy_unit_keV");
   if (!unit.is_number() || unit.get<double>() != 1 / ScatterTally::kCoarseUnitsPerKeV)

@@ -79,8 +79,28 @@ std::string RecordToJson(const RunRecord& record);
 // figures that contradict each other (naming the rule).
 RunRecord RecordFromJson(const std::string& text, const std::string& file);
 
-// The largest result file read: a result holds some kilobytes.
-inline constexpr std::size_t kMostRecordBytes = std::size_t{64} << 20;
+// What merge reads, which is what any run writes. Beside its dose tally a
+// result holds some 1600 values in some kilobytes, which these bounds leave
+// far behind. A dose tally adds the values of its bins (sums and squares of
+// three lists of slabs and of the voxels; two counts, sums and squares a
+// pixel) and a few of its own, each written as at most the 39 digits of a
+// 128-bit sum in quotes, with its comma, line feed and indent: for the
+// largest a run takes (DoseTally::kMostSlabs, kMostVoxels, kMostPixels),
+// these bound the record.
+inline constexpr std::size_t kMostValuesBesideDose = std::size_t{1} << 20;
+inline constexpr std::size_t kMostBytesBesideDose = std::size_t{64} << 20;
+inline constexpr std::size_t kMostDoseValueBytes = 48;
+constexpr std::size_t DoseRecordValues(const DoseTally::GridSize& n) {
+  return static_cast<std::size_t>(2 * (3 * n.slabs + n.voxels) + 6 * n.pixels) + 64;
+}
+constexpr std::size_t DoseRecordBytes(const DoseTally::GridSize& n) {
+  return DoseRecordValues(n) * kMostDoseValueBytes;
+}
+inline constexpr DoseTally::GridSize kLargestDoseGrid{DoseTally::kMostSlabs, DoseTally::kMostVoxels,
+                                                      DoseTally::kMostPixels};
+inline constexpr std::size_t kMostRecordValues = kMostValuesBesideDose + DoseRecordValues(kLargestDoseGrid);
+// The largest result file read.
+inline constexpr std::size_t kMostRecordBytes = kMostBytesBesideDose + DoseRecordBytes(kLargestDoseGrid);
 
 // Reads the record in `file`; refuses, with the system's reason, a file
 // that cannot be read, and one larger than kMostRecordBytes as soon as it

@@ -107,11 +107,24 @@ QString Label(double x) { return QString::number(x, 'g', 3); }
 std::string QtPictureOutput::MapPng(const MapPicture& map) {
   if (map.columns <= 0 || map.rows <= 0 || map.values.size() != static_cast<std::size_t>(map.columns) * map.rows)
     return {};
-  // Cells of a few screen pixels each, the map near 480 pixels across.
-  const int cell = std::max(1, 480 / std::max(map.columns, map.rows));
-  const int width = map.columns * cell, height = map.rows * cell;
+  // To scale: whole cells of the same whole number of screen pixels, the
+  // map's longer side near 480 pixels (a cell at least one pixel), and the
+  // last column and row as wide as the part of a cell they stand for.
+  const double widthCm = map.widthCm > 0 ? map.widthCm : map.columns * map.cellCm;
+  const double heightCm = map.heightCm > 0 ? map.heightCm : map.rows * map.cellCm;
+  const int cell = static_cast<int>(std::clamp(std::floor(480 * map.cellCm / std::max(widthCm, heightCm)), 1.0, 1e6));
+  const double pixelsPerCm = cell / map.cellCm;
+  // The screen pixels from the map's edge to the start of cell i of n; the
+  // last cell is never narrower than a pixel.
+  auto edge = [&](int i, int n, double sideCm) {
+    if (i < n) return i * cell;
+    const double last = sideCm - (n - 1) * map.cellCm;
+    return (n - 1) * cell + std::max(1, static_cast<int>(std::lround(last * pixelsPerCm)));
+  };
+  const int width = edge(map.columns, map.columns, widthCm), height = edge(map.rows, map.rows, heightCm);
   constexpr int kTop = 40, kLeft = 20, kBar = 20, kBarGap = 20, kLabels = 110, kBottom = 60;
-  QImage sheet(kLeft + width + kBarGap + kBar + kLabels, kTop + height + kBottom, QImage::Format_RGB32);
+  const int sheetWidth = kLeft + width + kBarGap + kBar + kLabels;
+  QImage sheet(sheetWidth, kTop + height + kBottom, QImage::Format_RGB32);
   sheet.fill(Qt::white);
   double low = INFINITY, high = -INFINITY;
   for (double v : map.values)
@@ -124,12 +137,15 @@ std::string QtPictureOutput::MapPng(const MapPicture& map) {
   QPainter p(&sheet);
   p.setFont(desktop::SerifFont(12));
   p.setPen(Qt::black);
-  p.drawText(QRect(kLeft, 0, width, kTop), Qt::AlignCenter, QString::fromStdString(map.title));
+  // Over the whole sheet: a narrow map would cut the title off.
+  p.drawText(QRect(0, 0, sheetWidth, kTop), Qt::AlignCenter, QString::fromStdString(map.title));
   for (int r = 0; r < map.rows; ++r)
     for (int c = 0; c < map.columns; ++c) {
       const double v = map.values[static_cast<std::size_t>(r) * map.columns + c];
+      const int left = edge(c, map.columns, widthCm), right = edge(c + 1, map.columns, widthCm);
+      const int bottom = edge(r, map.rows, heightCm), top = edge(r + 1, map.rows, heightCm);
       // Row 0 at the bottom, as y rises.
-      const QRect where(kLeft + c * cell, kTop + (map.rows - 1 - r) * cell, cell, cell);
+      const QRect where(kLeft + left, kTop + height - top, right - left, top - bottom);
       p.fillRect(where, std::isfinite(v) ? Ramp((v - low) / span) : desktop::kFormGrey);
     }
   p.drawRect(kLeft - 1, kTop - 1, width + 1, height + 1);
@@ -144,12 +160,16 @@ std::string QtPictureOutput::MapPng(const MapPicture& map) {
   }
   p.drawText(QRect(textLeft, kTop + height / 2 - 30, kLabels, 60), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
              QString::fromStdString(map.unit));
-  // The scale bar: the largest whole of 1, 2, 5 or 10 cm within a third of the map.
-  const double mapCm = map.columns * map.cellCm;
-  double barCm = 1;
-  for (double c : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0})
-    if (c <= mapCm / 3) barCm = c;
-  const int barPixels = static_cast<int>(std::lround(barCm / map.cellCm * cell));
+  // The scale bar: the longest of 1, 2 or 5 times a power of ten cm within a
+  // third of the map's width (of 120 pixels for a narrower map, the bar
+  // then reaching past it on the sheet), on the map's own scale.
+  const double room = std::max(width, 120) / 3.0;
+  static constexpr double kBars[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1,
+                                     2,     5,     10,    20,   50,   100,  200, 500, 1000};
+  double barCm = kBars[0];
+  for (double c : kBars)
+    if (c * pixelsPerCm <= room) barCm = c;
+  const int barPixels = static_cast<int>(std::lround(barCm * pixelsPerCm));
   const int y = kTop + height + 20;
   p.fillRect(kLeft, y, barPixels, 4, Qt::black);
   p.drawText(QRect(kLeft, y + 6, barPixels + 60, 24), Qt::AlignLeft | Qt::AlignTop, Label(barCm) + " cm");

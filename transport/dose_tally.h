@@ -43,7 +43,31 @@ struct DoseTally {
     bool operator==(const Pixel&) const = default;
   };
 
-  explicit DoseTally(const Geometry& g = Geometry{});
+  // The largest grids a tally takes, and so a run and the record that merge
+  // reads back: 2^20 voxels of 1 cm (32 MB; a phantom of 256 x 256 x 16 cm
+  // or 100 x 100 x 100 cm) and 2^18 exit pixels of 0.5 cm (a face of
+  // 256 x 256 cm), whose record stays within some 240 MB; along the beam,
+  // the slabs of the thickest phantom a run takes, 1000 cm.
+  static constexpr std::int64_t kMostVoxels = std::int64_t{1} << 20;
+  static constexpr std::int64_t kMostPixels = std::int64_t{1} << 18;
+  static constexpr double kMostThicknessCm = 1000;
+  static constexpr std::int64_t kMostSlabs = static_cast<std::int64_t>(kMostThicknessCm / kSlabCm);
+
+  // The bins of a geometry's grids, counted before any is made.
+  struct GridSize {
+    std::int64_t slabs = 0, voxels = 0, pixels = 0;
+  };
+  static GridSize SizeOf(const Geometry& g);
+
+  // How a tally keeps its voxels and pixels: in whole grids (`voxel` and
+  // `pixel`), or, as a thread's part of a run, in blocks made as its photons
+  // first touch them, which AddSameGrid adds into a whole tally: a thread
+  // costs what its photons reached, not a grid of the phantom.
+  enum class Storage { Whole, Touched };
+
+  // Refuses (std::invalid_argument) a phantom of no size, or larger than
+  // 1000 cm or grids beyond the most above.
+  explicit DoseTally(const Geometry& g = Geometry{}, Storage storage = Storage::Whole);
 
   Geometry geometry;
   int slabs = 0;  // along z, from the entrance
@@ -53,8 +77,8 @@ struct DoseTally {
   std::int64_t incident = 0;
   std::vector<Bin> slab, firstSlab;  // firstSlab: a photon's first interaction alone, primary as it is
   std::vector<Bin> axisSlab;         // within the central-axis column
-  std::vector<Bin> voxel;            // index (iz * voxelsY + iy) * voxelsX + ix
-  std::vector<Pixel> pixel;          // index iy * pixelsX + ix
+  std::vector<Bin> voxel;            // index (iz * voxelsY + iy) * voxelsX + ix; empty when Touched
+  std::vector<Pixel> pixel;          // index iy * pixelsX + ix; empty when Touched
 
   // The thickness of slab s: the last may be cut short.
   double SlabThickness(int s) const;
@@ -82,6 +106,9 @@ struct DoseTally {
   double PixelLowY(int iy) const { return -geometry.phantomHeight / 2 + iy * kPixelCm; }
 
   void StartPhoton() {
+    // A whole tally that only adds up others never needs the photon's
+    // shares by voxel: they are made for the first photon it follows.
+    if (!touched_ && photonVoxel_.size() != voxel.size()) photonVoxel_.assign(voxel.size(), 0);
     ++incident;
     imparted_ = 0;
     keptUnits_ = 0;
@@ -121,16 +148,23 @@ struct DoseTally {
   // The history ends (after Leave, or inside the phantom).
   void EndPhoton();
 
-  // Adds another tally of the same grid; std::invalid_argument otherwise.
+  // Adds another tally of the same grid, kept either way, into this whole
+  // one; std::invalid_argument otherwise.
   void Add(const DoseTally& other);
   // The same for a tally known to be of this grid (made from the same
-  // geometry), which cannot fail.
+  // geometry) into a whole one, which cannot fail.
   void AddSameGrid(const DoseTally& other) noexcept;
+  // Every sum back to 0; a Touched tally keeps the blocks it made.
   void Clear();
 
   // The energy of every voxel added up: ScatterTally::impartedUnits of the
   // same photons.
   Units GridUnits() const;
+
+  // The voxels and pixels held in memory: the grids of a whole tally, the
+  // blocks made of a Touched one.
+  std::size_t VoxelsKept() const { return touched_ ? touchedVoxel_.size() : voxel.size(); }
+  std::size_t PixelsKept() const { return touched_ ? touchedPixel_.size() : pixel.size(); }
 
  private:
   void Deposit(std::uint64_t share) {
@@ -144,7 +178,9 @@ struct DoseTally {
     // sliver of a slab beyond: the same voxel as BinAt(z, voxelsZ).
     const int iz = std::min(s >> 1, lastZ_);
     firstSlab_ = steps_ == 1 ? s : firstSlab_;
-    AddVoxelShare(VoxelIndex(ix, iy, iz), share);
+    // The same way for every step of a tally: a branch foretold.
+    if (touched_) AddTouchedShare(VoxelIndex(ix, iy, iz), share);
+    else AddVoxelShare(VoxelIndex(ix, iy, iz), share);
     // The slabs' and the axis column's shares, by slab: a slab enters the
     // list once a photon, so the list (with a place to spare, written and
     // not counted) never outgrows the slabs. No branches: a new slab and
@@ -165,8 +201,29 @@ struct DoseTally {
     voxelUnits += units;
     if (touchedVoxelCount_ == static_cast<int>(touchedVoxels_.size())) GrowVoxelShares();
   }
+  // A Touched tally's voxel: its sums over photons and this photon's share.
+  struct TouchedVoxel {
+    Bin bin;
+    std::uint64_t photon = 0;
+  };
+  // Consecutive voxels (or pixels) by index, made together on first touch.
+  static constexpr int kBlockShift = 6;
+  static constexpr int kBlockSize = 1 << kBlockShift;
+  void AddTouchedShare(int voxel, std::uint64_t units) {
+    int& block = voxelBlock_[static_cast<std::size_t>(voxel >> kBlockShift)];
+    if (block < 0) block = NewVoxelBlock();
+    const int at = (block << kBlockShift) | (voxel & (kBlockSize - 1));
+    TouchedVoxel& v = touchedVoxel_[static_cast<std::size_t>(at)];
+    touchedVoxels_[static_cast<std::size_t>(touchedVoxelCount_)] = at;
+    touchedVoxelCount_ += v.photon == 0;
+    v.photon += units;
+    if (touchedVoxelCount_ == static_cast<int>(touchedVoxels_.size())) GrowVoxelShares();
+  }
+  int NewVoxelBlock();
+  Pixel& PixelAt(std::size_t index);
   void GrowVoxelShares();
   void ForgetShares();
+  bool touched_ = false;
   double imparted_ = 0;
   std::uint64_t keptUnits_ = 0;  // the running imparted energy, rounded
   int steps_ = 0;
@@ -177,8 +234,13 @@ struct DoseTally {
   int lastZ_ = 0;
   // By voxel and by slab: the photon's share so far (and by slab within
   // the axis column); the voxels and slabs it touched, in their order.
-  std::vector<std::uint64_t> photonVoxel_;
-  std::vector<int> touchedVoxels_;  // the first touchedVoxelCount_ in use
+  std::vector<std::uint64_t> photonVoxel_;  // Whole only
+  std::vector<int> touchedVoxels_;          // the first touchedVoxelCount_ in use
+  // Touched only: by block of voxels (pixels), where it lies in the store,
+  // -1 before it is made; the store, block after block in the order made.
+  std::vector<int> voxelBlock_, pixelBlock_;
+  std::vector<TouchedVoxel> touchedVoxel_;
+  std::vector<Pixel> touchedPixel_;
   int touchedVoxelCount_ = 0;
   struct SlabShare {
     std::uint64_t slab, axis;

@@ -130,6 +130,12 @@ def test_exit_primary_leaves_out_primaries_through_the_sides(tables):
     (dict(fsd=10**400), "fsd wants a size in cm from 0.01 to 1000, not"),
     (dict(field=(25, 5), phantom=(20, 40)), "field 25x5 (25 x 5 cm) does not fit the phantom's entrance face, "
                                             "20 x 40 cm (phantom)"),
+    (dict(phantom=300, thickness=100, dose=True),
+     "the dose tally of a phantom of 300 x 300 x 100 cm (phantom, thickness) takes 9000000 voxels of 1 cm, more than "
+     "1048576, the most a run tallies"),
+    # The default field is checked against the phantom too.
+    (dict(phantom=10), "phantom 10 (10 x 10 cm) is smaller than the field, 20 x 20 cm by default: give a field that "
+                       "fits with field"),
     (dict(field=20, clock="12:00:00"), "field needs the fine generator: clock runs the program's own generator on "
                                        "the desktop program's geometry"),
 ])

@@ -109,6 +109,7 @@ refused=(
   "thickness|d['phantom_cm']['thickness'] = 19.5|dose.phantom_cm.thickness: 19.5 differs from geometry.thickness_cm, 20.0"
   "nogeometry|del j['geometry']; d['phantom_cm']['height'] = 40|dose.phantom_cm.height: 40.0 differs from the desktop program's phantom_height_cm, 30.0"
   "key|d['exit_image']['pixel_cm'] = 0.5|dose.exit_image.pixel_cm: unknown key"
+  "grid|d['phantom_cm'].update(width=1000, height=1000, thickness=50); j['geometry'].update(phantom_width_cm=1000, phantom_height_cm=1000, thickness_cm=50)|dose.phantom_cm: gives 50000000 voxels and 4000000 pixels, more than a run tallies (1048576 and 262144)"
 )
 for row in "${refused[@]}"; do
   IFS='|' read -r name statement place <<<"$row"
@@ -123,6 +124,15 @@ check "  naming what differs" grep -qF "b_field.json: dose.field_cm.height: 10.0
 check "refused: a dose record with one without" status_is 1 "$sim" merge a.json plain_b.json
 check "  saying which holds none" grep -q "plain_b.json holds no dose tally" err
 
+# The largest records a run writes merge: grids of many voxels, or of many
+# pixels; what a run cannot tally it refuses before it starts.
+for geometry in "--phantom 100 --thickness 50 --exit-image /dev/null" "--phantom 256 --thickness 4 --depth-dose /dev/null"; do
+  read -ra options <<<"$geometry"
+  check "large grid $geometry: the runs write their records" \
+    status_is 0 "$sim" run --photons 20 "${seed[@]}" "${options[@]}" --json large0.json
+  "$sim" run --photons 20 --first-photon 20 "${seed[@]}" "${options[@]}" --json large1.json >/dev/null
+  check "  which merge reads" status_is 0 "$sim" merge large0.json large1.json --json /dev/null
+done
 # --exit-picture PREFIX: three PNGs, where the build has the picture module.
 if "$sim" run --photons 2000 "${seed[@]}" --exit-picture ex >/dev/null 2>err; then
   for name in radiograph scatter scatter-to-primary; do
@@ -130,6 +140,37 @@ if "$sim" run --photons 2000 "${seed[@]}" --exit-picture ex >/dev/null 2>err; th
   done
   check "exit picture: a clash with another output is refused" \
     status_is 2 "$sim" run --photons 10 "${seed[@]}" --exit-picture ex --json ex-scatter.png
+  # Drawn to scale: the map's longer side near 480 pixels, a pixel cut short
+  # by the phantom's face as wide as its part of a cell, and a scale bar
+  # of 1, 2 or 5 times a power of ten cm under it, within the sheet.
+  "$sim" run --photons 4000 "${seed[@]}" --phantom 0.6 --field 0.6 --exit-picture small >/dev/null
+  "$sim" run --photons 500 "${seed[@]}" --phantom 0.01 --field 0.01 --exit-picture tiny >/dev/null
+  check "exit picture: drawn to scale" python3 - "$(dirname "$0")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from png_rows import read_png, runs
+black = (0, 0, 0)
+# prefix: the cells' widths along the bottom row of cells, the scale bar's length
+for prefix, cells, bar in (("ex", None, 160),        # 30 cm, 8 pixels a cell: 10 cm
+                           ("small", [400, 80], 160),  # 0.5 and 0.1 cm at 800 pixels a cm: 0.2 cm
+                           ("tiny", [480], 96)):     # 0.01 cm at 48000 pixels a cm: 0.002 cm
+    width, height, rows = read_png(prefix + "-radiograph.png")
+    # The map's frame, from (19, 39): its left and right edges on the row
+    # just above its bottom edge, which is the first black row below.
+    bottom = next(y for y in range(41, height) if rows[y][20] == black and rows[y][100] == black)
+    inside = [length for colour, length in runs(rows[bottom - 1][20:])]
+    if cells:
+        assert inside[:len(cells)] == cells, (prefix, inside[:4])
+        assert rows[bottom - 1][20 + sum(cells)] == black, prefix
+    drawn = next(length for colour, length in runs(rows[bottom + 21][20:]) if colour == black)
+    assert drawn == bar and 20 + bar <= width, (prefix, drawn, width)
+PY
+  for p in /dev/null folder/ folder /dev/stdout; do
+    mkdir -p folder
+    check "exit picture: the prefix $p is refused" status_is 2 "$sim" run --photons 10 "${seed[@]}" --exit-picture "$p"
+    check "  before the run, naming it" grep -qF -- "--exit-picture \"$p\"" err
+  done
+  check "  and nothing is made beside them" bash -c "! ls folder-* /dev/null-* 2>/dev/null | grep -q ."
 else
   check "exit picture missing only without Qt" grep -q "no picture output" err
 fi

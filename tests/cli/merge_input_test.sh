@@ -57,7 +57,8 @@ deep deep_seed.json '{"program":"quentra-sim","version":"1","settings":{},"seed"
 deep deep_key.json '{"program":"quentra-sim","version":"1","other":' 100000 '}'
 edit nested_version.json 'j["version"] = [[[[1]]]]'
 edit long_list.json 'j["version"] = list(range(200000))'
-head -c 70000000 /dev/zero | tr '\0' ' ' >spaces.json
+# One byte past the largest record a run writes (a sparse file: no disk).
+truncate -s 243848705 large.json
 edit esc_kv.json 'j["settings"]["kv"] = {"text": "\x1b[2J\x07\r\n90", "value": 0}; j["photon_ranges"][0]["first"] = 5'
 edit esc_version.json 'j["version"] = "\x1b]0;title\x07\r\n"'
 edit nul_version.json 'j["version"] = "1\x00 hidden"'
@@ -148,8 +149,8 @@ refusals=(
   "deep_key.json: other[0][0][0][0][0][0][0]: nests arrays and objects deeper than any result|deep_key.json"
   "nested_version.json: version: wants a string, not an array|nested_version.json"
   "long_list.json: version: wants a string, not an array|long_list.json"
-  "spaces.json: larger than 67108864 bytes, more than any result|spaces.json"
-  "/dev/zero: larger than 67108864 bytes, more than any result|/dev/zero"
+  "large.json: larger than 243848704 bytes, more than any result|large.json"
+  "/dev/zero: larger than 243848704 bytes, more than any result|/dev/zero"
   "esc_kv.json: --kv \"\\x1b[2J\\x07\\x0d\\x0a90\" differs from one0.json's \"100\"|one0.json esc_kv.json"
   "esc_version.json: written by quentra-sim \"\\x1b]0;title\\x07\\x0d\\x0a\", one0.json by|one0.json esc_version.json"
   "nul_version.json: written by quentra-sim \"1\\x00 hidden\", one0.json by|one0.json nul_version.json"

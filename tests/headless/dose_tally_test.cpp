@@ -51,6 +51,61 @@ TEST(DoseTally, TheGridsOfTheDefaultPhantom) {
   EXPECT_EQ(DoseTally::BinOf(-15.0, -15, 1, 30), 0);
   g.thickness = 0;
   EXPECT_THROW(DoseTally{g}, std::invalid_argument);
+  // The largest grids a run takes, and one voxel or pixel beyond.
+  const Geometry corner{10, 10, 80, 256, 256, 16};
+  EXPECT_EQ(DoseTally::SizeOf(corner).voxels, DoseTally::kMostVoxels);
+  EXPECT_EQ(DoseTally::SizeOf(corner).pixels, DoseTally::kMostPixels);
+  EXPECT_NO_THROW(DoseTally{corner});
+  for (const Geometry& beyond : {Geometry{10, 10, 80, 256, 256, 16.5}, Geometry{10, 10, 80, 256.5, 256, 1}})
+    EXPECT_THROW(DoseTally{beyond}, std::invalid_argument) << beyond.phantomWidth << " " << beyond.thickness;
+}
+
+// A thread's part of a run keeps the blocks its photons touched, and adds
+// into a whole tally as the whole tally would have tallied the photons: at
+// the grids' first and last voxels and pixels (a block cut short by the
+// grid's end), a voxel twice in a photon, a history cut off.
+TEST(DoseTally, ATouchedTallyKeepsWhatItsPhotonsReachedAndAddsUpAsAWholeOne) {
+  DoseTally whole, touched(Geometry{}, DoseTally::Storage::Touched);
+  auto photons = [](DoseTally& t) {
+    t.StartPhoton();
+    t.Step(-14.9, -14.9, 0.1);  // voxel 0
+    t.Imparted(12.5);
+    t.Step(14.9, 14.9, 19.9);  // the last voxel
+    t.Imparted(3.25);
+    t.Step(-14.8, -14.95, 0.2);  // voxel 0 again
+    t.Imparted(1.0);
+    t.Leave(14.7, 14.7, 19.9, 14.9, 14.9, 20.1, 60.0, true, 20.0);  // the last pixel
+    t.EndPhoton();
+    t.StartPhoton();
+    t.Step(0.5, 0.5, 10.2);
+    t.Imparted(7.0);  // cut off: never ends
+    t.StartPhoton();
+    t.Step(0.5, 0.5, 10.2);
+    t.Imparted(40.0);
+    t.Leave(-14.7, -14.7, 19.9, -14.9, -14.9, 20.1, 30.0, false, 20.0);  // pixel 0
+    t.EndPhoton();
+  };
+  photons(whole);
+  photons(touched);
+  // Voxels 0, the axis's and the last lie in three blocks of 64; pixels 0
+  // and the last in two.
+  EXPECT_EQ(touched.VoxelsKept(), 3u * 64);
+  EXPECT_EQ(touched.PixelsKept(), 2u * 64);
+  EXPECT_EQ(touched.GridUnits(), whole.GridUnits());
+  DoseTally sum;
+  sum.Add(touched);
+  EXPECT_EQ(sum.voxel, whole.voxel);
+  EXPECT_EQ(sum.pixel, whole.pixel);
+  EXPECT_EQ(sum.slab, whole.slab);
+  EXPECT_EQ(sum.axisSlab, whole.axisSlab);
+  EXPECT_EQ(sum.firstSlab, whole.firstSlab);
+  EXPECT_EQ(sum.incident, 3);
+  // Cleared for the next round, it keeps its blocks and adds nothing.
+  touched.Clear();
+  EXPECT_EQ(touched.VoxelsKept(), 3u * 64);
+  sum.Add(touched);
+  EXPECT_EQ(sum.voxel, whole.voxel);
+  EXPECT_EQ(sum.pixel, whole.pixel);
 }
 
 // Deposits made by hand: every voxel and slab gets a photon's share once,

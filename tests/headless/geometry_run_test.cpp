@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "headless/headless_run.h"
 #include "headless/run_figures.h"
 #include "headless/run_record.h"
@@ -67,9 +69,50 @@ TEST(GeometryArguments, SizesInRangeAndTheFieldWithinThePhantom) {
       {{"31"}, "--field 31 (31 x 31 cm) does not fit the phantom's entrance face, 30 x 30 cm (--phantom)"},
       {{"10x20", nullptr, "40x15"},
        "--field 10x20 (10 x 20 cm) does not fit the phantom's entrance face, 40 x 15 cm (--phantom)"},
+      // The default field against a phantom given alone, in either direction.
+      {{nullptr, nullptr, "10"},
+       "--phantom 10 (10 x 10 cm) is smaller than the field, 20 x 20 cm by default: give a field that fits with "
+       "--field"},
+      {{nullptr, nullptr, "40x19.5"},
+       "--phantom 40x19.5 (40 x 19.5 cm) is smaller than the field, 20 x 20 cm by default: give a field that fits "
+       "with --field"},
+      {{nullptr, nullptr, "20"}, nullptr},
+      {{"10", nullptr, "10"}, nullptr},
   };
   for (const Row& row : rows)
     EXPECT_EQ(RefusalOf(Request(row.g)), row.refusal ? row.refusal : "accepted") << (row.g.field ? row.g.field : "");
+}
+
+// The dose tally's grids are bounded before the run, naming the options
+// and the bound; a run without the tally takes any phantom.
+TEST(GeometryArguments, TheDoseTallysGridsAreBoundedBeforeTheRun) {
+  struct Row {
+    GeometryTexts g;
+    bool dose;
+    const char* refusal;  // nullptr: accepted
+  };
+  const Row rows[] = {
+      {{nullptr, "100", "300"},
+       true,
+       "the dose tally of a phantom of 300 x 300 x 100 cm (--phantom, --thickness) takes 9000000 voxels of 1 cm, more "
+       "than 1048576, the most a run tallies: make the phantom smaller or thinner"},
+      {{"10", "1", "1000"},
+       true,
+       "the dose tally's exit image of a phantom of 1000 x 1000 cm (--phantom) takes 4000000 pixels of 0.5 cm, more "
+       "than 262144, the most a run tallies: make the phantom smaller"},
+      // The largest grids of both kinds at once.
+      {{"10", "16", "256"}, true, nullptr},
+      {{"10", "16.5", "256"},
+       true,
+       "the dose tally of a phantom of 256 x 256 x 16.5 cm (--phantom, --thickness) takes 1114112 voxels of 1 cm, "
+       "more than 1048576, the most a run tallies: make the phantom smaller or thinner"},
+      {{nullptr, "100", "300"}, false, nullptr},
+  };
+  for (const Row& row : rows) {
+    HeadlessRunRequest r = Request(row.g);
+    r.dose = row.dose;
+    EXPECT_EQ(RefusalOf(r), row.refusal ? row.refusal : "accepted") << row.g.phantom << " " << row.g.thickness;
+  }
 }
 
 // The program's generator runs the window's geometry, given or not; a
@@ -185,6 +228,41 @@ TEST(GeometryRun, ScatterFollowsThicknessAndFieldSize) {
   rising("thickness", thicknesses, "exit_scatter_to_primary", 1.0);
   const Step fields[] = {{"5", {"5"}}, {"10", {"10"}}, {"20", {"20"}}, {"30", {"30"}}};
   rising("field", fields, "left_sides", 1.0 / kPhotons);
+}
+
+// The values of a JSON document as the record's reader counts them: every
+// scalar, array and object.
+std::size_t Values(const nlohmann::json& j) {
+  std::size_t n = 1;
+  if (j.is_structured())
+    for (const auto& v : j) n += Values(v);
+  return n;
+}
+
+// A dose tally's part of a record, every sum at the most its 128 bits hold,
+// keeps within what the bounds of merge allow for its grids, whose largest
+// a run takes bound the record: in bytes and in values, for grids of many
+// slabs, of one cut-short voxel and pixel, and the desktop program's.
+TEST(GeometryRecord, ADoseTallysPartOfARecordKeepsWithinWhatMergeReads) {
+  for (const Geometry& g :
+       {Geometry{}, Geometry{0.01, 0.01, 80, 0.01, 0.01, 0.01}, Geometry{0.5, 0.5, 80, 0.5, 0.5, 1000}}) {
+    cli::RunRecord r;
+    r.version = "0";
+    r.geometry = g;
+    const std::string plain = cli::RecordToJson(r);
+    r.outcome.dose.emplace(g);
+    DoseTally& t = *r.outcome.dose;
+    const DoseTally::Bin most{~DoseTally::Units{0}, ~DoseTally::Units{0}};
+    for (std::vector<DoseTally::Bin>* bins : {&t.slab, &t.firstSlab, &t.axisSlab, &t.voxel})
+      bins->assign(bins->size(), most);
+    t.pixel.assign(t.pixel.size(), DoseTally::Pixel{INT64_MAX, INT64_MAX, most, most});
+    t.incident = INT64_MAX;
+    const std::string text = cli::RecordToJson(r);
+    const DoseTally::GridSize size = DoseTally::SizeOf(g);
+    EXPECT_LE(text.size() - plain.size(), cli::DoseRecordBytes(size)) << g.thickness;
+    EXPECT_LE(Values(nlohmann::json::parse(text)) - Values(nlohmann::json::parse(plain)), cli::DoseRecordValues(size))
+        << g.thickness;
+  }
 }
 
 }  // namespace
