@@ -304,7 +304,9 @@ def lesson_field_and_thickness(tables, out, photons):
 
 
 def slab_ratio(a, b):
-    """a over b, two slabs' estimates taken as independent, with its standard error."""
+    """a over b, two slabs' estimates taken as independent, with its standard error; nan where a slab is empty."""
+    if not (a.value > 0 and b.value > 0):
+        return quentra.Estimate(math.nan, math.nan)
     ratio = a.value / b.value
     return quentra.Estimate(ratio, ratio * math.hypot(a.standard_error / a.value, b.standard_error / b.value))
 
@@ -317,19 +319,21 @@ def depth_figures(kv, depth, dose, total, first):
               f"{with_error(slab_ratio(dose[at[near]], dose[at[far]]), 2)}")
     # Over ten slabs of the middle, taken as one factor a slab.
     middle = slab_ratio(dose[at[15.25]], dose[at[5.25]])
-    per_slab = 1 - middle.value ** 0.05
+    per_slab = 1 - middle.value ** 0.05  # nan stays nan
     print(f"fall {kv:g} kV, a slab between 5.25 and 15.25 cm: "
           f"{with_error(quentra.Estimate(per_slab, 0.05 * middle.value ** -0.95 * middle.standard_error), 3)}")
     last = slab_ratio(dose[-1], dose[-2])
     print(f"fall {kv:g} kV, last slab ({depth[-2]:g} to {depth[-1]:g} cm): "
           f"{with_error(quentra.Estimate(1 - last.value, last.standard_error), 3)}")
     for d in (0.25, 5.25, 10.25, 19.75):
-        share = first[at[d]].value / total[at[d]].value
-        print(f"first share {kv:g} kV, {d:g} cm: {100 * share:.1f} %")
+        share = first[at[d]].value / total[at[d]].value if total[at[d]].value else math.nan
+        print(f"first share {kv:g} kV, {d:g} cm: {number(100 * share, 1)} %")
 
 
 def crossing(depth, a, b):
     """The depth where curve a falls below curve b, linear in the log of the dose between slab centres."""
+    if not all(x.value > 0 and y.value > 0 for x, y in zip(a, b)):
+        return math.nan  # too few photons for every slab
     gap = [math.log(x.value / y.value) for x, y in zip(a, b)]
     for i in range(1, len(gap)):
         if (gap[i - 1] > 0) != (gap[i] > 0):
