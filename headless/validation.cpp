@@ -25,6 +25,7 @@
 #include "transport/photon_batch.h"
 #include "transport/photon_draws.h"
 #include "xray_source/beam_quality.h"
+#include "xray_source/spectrum_model.h"
 
 namespace quentra::cli {
 namespace {
@@ -509,8 +510,22 @@ struct ReferenceSpectrum {
   const char* kv;
   const char* inherent;
   double meanEnergy;
+  double hvl1Al;  // mm, the report's first half-value layer of the same spectrum
 };
-constexpr ReferenceSpectrum kTg195[] = {{"100", "2.708", 50.6}, {"120", "2.861", 56.4}};
+constexpr ReferenceSpectrum kTg195[] = {{"100", "2.708", 50.6, 3.95}, {"120", "2.861", 56.4, 5.01}};
+
+// The RQR radiation qualities of IEC 61267 (the beams behind a patient's
+// entrance, set up on a tube by adding aluminium until HVL1 is the
+// quality's), with the homogeneity coefficient each then has.
+struct RadiationQuality {
+  const char* name;
+  double kv, hvl1Al, homogeneity;
+};
+constexpr RadiationQuality kRqr[] = {
+    {"RQR 2", 40, 1.42, 0.81},  {"RQR 3", 50, 1.78, 0.76},  {"RQR 4", 60, 2.19, 0.74},
+    {"RQR 5", 70, 2.58, 0.71},  {"RQR 6", 80, 3.01, 0.69},  {"RQR 7", 90, 3.48, 0.68},
+    {"RQR 8", 100, 3.97, 0.68}, {"RQR 9", 120, 5.00, 0.68}, {"RQR 10", 150, 6.57, 0.72},
+};
 
 Check MeanEnergyCheck(const std::string& dataDirectory, const AirTable& air, const ReferenceSpectrum& ref,
                       BeamQuality& quality) {
@@ -556,6 +571,48 @@ void PrintTable(std::FILE* out, const std::vector<Check>& checks) {
 
 }  // namespace
 
+BeamQuality QualityThroughAluminium(const PhysicsTables& t, const AirTable& air, double kv, double totalAluminiumMm) {
+  TubeSettings tube;
+  tube.Voltage = kv >= kVoltageClamp ? kClampedVoltage : kv;
+  tube.InherentFiltration = totalAluminiumMm * 0.1;  // cm, as the entries are read
+  SpectrumArrays spectrum;
+  const int n = ComputeSpectrumArrays(t, tube, spectrum);
+  return ComputeBeamQuality(spectrum.Bins, n, t, air);
+}
+
+double TotalAluminiumForHvl1(const PhysicsTables& t, const AirTable& air, double kv, double hvl1MmAl) {
+  const auto hvl1 = [&](double mm) { return QualityThroughAluminium(t, air, kv, mm).hvl1Al; };
+  double low = 0, high = kMostTotalAluminiumMm;
+  // Written so that a NaN HVL1 (a beam without air kerma) reaches nothing.
+  if (!(hvl1(low) <= hvl1MmAl && hvl1MmAl <= hvl1(high))) return std::numeric_limits<double>::quiet_NaN();
+  while (high - low > 1e-6) {
+    const double middle = 0.5 * (low + high);
+    (hvl1(middle) < hvl1MmAl ? low : high) = middle;
+  }
+  return 0.5 * (low + high);
+}
+
+void PrintRadiationQualities(std::FILE* out, const PhysicsTables& tables, const AirTable& air) {
+  std::fputs(
+      "\nThe RQR qualities of IEC 61267, set up on the model's beam by its total aluminium filtration (150 kV "
+      "computed as 149.5 kV; information, not checked):\n\n",
+      out);
+  std::fputs("| quality | IEC 61267: kV, HVL1, homogeneity | total Al for that HVL1 | homogeneity there |\n", out);
+  std::fputs("|---|---|---|---|\n", out);
+  for (const RadiationQuality& r : kRqr) {
+    const double total = TotalAluminiumForHvl1(tables, air, r.kv, r.hvl1Al);
+    const std::string reference = Format("%g kV, %.2f mm Al, %.2f", r.kv, r.hvl1Al, r.homogeneity);
+    if (!std::isfinite(total)) {
+      std::fprintf(out, "| %s | %s | not reached within %g mm | - |\n", r.name, reference.c_str(),
+                   kMostTotalAluminiumMm);
+      continue;
+    }
+    const double h = QualityThroughAluminium(tables, air, r.kv, total).homogeneityAl;
+    std::fprintf(out, "| %s | %s | %.2f mm Al | %.3f (%+.3f) |\n", r.name, reference.c_str(), total, h,
+                 h - r.homogeneity);
+  }
+}
+
 int RunValidation(const std::string& dataDirectory, std::FILE* out) {
   // Both tables first, so that a broken data directory stops before any run.
   const AirTable air = LoadAirTable(DataFilePath(dataDirectory, kAirFile));
@@ -588,10 +645,12 @@ int RunValidation(const std::string& dataDirectory, std::FILE* out) {
   for (std::size_t i = 0; i < qualities.size(); ++i) {
     const BeamQuality& q = qualities[i];
     std::fprintf(out,
-                 "- %s kV, %s mm Al: mean energy %.2f keV (air-kerma weighted %.2f keV), HVL1 %.3f mm Al, "
-                 "HVL2 %.3f mm Al, HVL1 %.4f mm Cu\n",
-                 kTg195[i].kv, kTg195[i].inherent, q.meanEnergyNumber, q.meanEnergyKerma, q.hvl1Al, q.hvl2Al, q.hvl1Cu);
+                 "- %s kV, %s mm Al: mean energy %.2f keV (air-kerma weighted %.2f keV), HVL1 %.3f mm Al "
+                 "against TG-195's %.2f mm Al (%+.1f %%), HVL2 %.3f mm Al, HVL1 %.4f mm Cu\n",
+                 kTg195[i].kv, kTg195[i].inherent, q.meanEnergyNumber, q.meanEnergyKerma, q.hvl1Al, kTg195[i].hvl1Al,
+                 100 * (q.hvl1Al / kTg195[i].hvl1Al - 1), q.hvl2Al, q.hvl1Cu);
   }
+  PrintRadiationQualities(out, angles.s.SetUp.Tables, air);
   std::fputs("\nWhere the model is known to differ:\n\n", out);
   for (const char* line : kKnownDifferences) std::fprintf(out, "- %s\n", line);
   std::fprintf(

@@ -11,6 +11,7 @@
 #include "physics_data/random_generator.h"
 #include "run_state/counts.h"
 #include "run_state/scene_geometry.h"
+#include "xray_source/beam_quality.h"
 
 namespace quentra {
 struct PhysicsSetUp;
@@ -114,5 +115,25 @@ std::array<std::int64_t, kAngleBins> SampleFineAngleHistogram(const PhysicsTable
 // The fine row's test: the histogram against the continuous densities
 // (IncoherentBinProbabilities, CoherentDensityBinProbabilities).
 ChiSquare FineScatterAngleTest(const PhysicsTables& t, std::uint64_t seed, bool incoherent, double E, int samples);
+
+// ---- beam quality against published figures, open to tests ----
+
+// The narrow-beam quality of the model's spectrum at `kv` (150 and above
+// run at 149.5) through `totalAluminiumMm` of aluminium and nothing else.
+BeamQuality QualityThroughAluminium(const PhysicsTables& t, const AirTable& air, double kv, double totalAluminiumMm);
+
+// The total aluminium, mm, that gives the model's beam at `kv` the first
+// half-value layer `hvl1MmAl`, as a standard radiation quality is set up:
+// aluminium is added until HVL1 reaches the quality's. Aluminium only
+// hardens the beam, so the answer is found by bisection between 0 and
+// kMostTotalAluminiumMm, to 1e-6 mm; NaN when that range does not reach
+// the target.
+inline constexpr double kMostTotalAluminiumMm = 20;
+double TotalAluminiumForHvl1(const PhysicsTables& t, const AirTable& air, double kv, double hvl1MmAl);
+
+// The RQR qualities of IEC 61267 as a Markdown table: each one's published
+// voltage, HVL1 and homogeneity coefficient, the total aluminium that
+// gives the model's beam that HVL1, and the homogeneity it then has.
+void PrintRadiationQualities(std::FILE* out, const PhysicsTables& t, const AirTable& air);
 
 }  // namespace quentra::cli

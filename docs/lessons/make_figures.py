@@ -10,7 +10,7 @@ with their standard errors (the pictures of lesson 5 show every pixel of the
 exit face; it prints the profile across them and the centre's figures, and
 the tool's --exit-image writes every pixel). QUENTRA_LESSON_PHOTONS sets the
 photons of a run (4000000 by default); lessons 3 and 4, whose figures come
-from small regions, run 4 times that, and lesson 5's one run 10 times. The
+from small regions, run 4 and 25 times that, and lesson 5's one run 10 times. The
 runs are seeded, so the figures come out the same on any machine and any
 number of threads.
 """
@@ -58,7 +58,7 @@ DOSE_VOLTAGES = [(60, "tab:blue"), (80, "tab:orange"), (120, "tab:green")]
 PICTURE_KV = 80
 
 # The lessons whose figures come from small regions run more photons, the same multiple at every count.
-MORE_PHOTONS = {3: 4, 4: 4, 5: 10}
+MORE_PHOTONS = {3: 4, 4: 25, 5: 10}
 
 
 def filter_label(al, cu):
@@ -179,14 +179,14 @@ def lesson_filtration(tables, out):
     mean, output = fig.add_subplot(grid[1, 1]), fig.add_subplot(grid[1, 2])
 
     print(f"Lesson 1, {FILTRATION_KV} kV, {INHERENT:g} mm Al inherent: added filter, mean energy (keV), "
-          "HVL1 (mm Al), HVL2 (mm Al), homogeneity, output (photons per photon without added filter)")
+          "HVL1 (mm Al), HVL2 (mm Al), homogeneity, output (% of the photons without added filter)")
     colours = plt.get_cmap("viridis")(np.linspace(0, 0.9, len(SPECTRUM_FILTERS)))
     for (al, cu), colour in zip(SPECTRUM_FILTERS, colours):
         passed, kept = relative_output(tables, transmission, FILTRATION_KV, al, cu)
         energy = tables.spectrum(FILTRATION_KV, inherent=INHERENT, al=al, cu=cu).energy_keV
         q = tables.quality(FILTRATION_KV, inherent=INHERENT, al=al, cu=cu)
         print(f"spectrum {filter_label(al, cu)}: {q.mean_energy_number_keV:.2f}, {q.hvl1_mm_al:.3f}, "
-              f"{q.hvl2_mm_al:.3f}, {q.homogeneity_al:.3f}, {kept:.3f}")
+              f"{q.hvl2_mm_al:.3f}, {q.homogeneity_al:.3f}, {100 * kept:.1f} %")
         spectra.plot(energy, 100 * passed, color=colour, linestyle="--" if cu else "-",
                      label=f"{filter_label(al, cu)}: mean {q.mean_energy_number_keV:.1f} keV, "
                            f"HVL1 {q.hvl1_mm_al:.2f} mm Al, output {100 * kept:.0f} %")
@@ -203,7 +203,7 @@ def lesson_filtration(tables, out):
             _, kept = relative_output(tables, transmission, FILTRATION_KV, al, cu)
             rows.append((al, q.mean_energy_number_keV, q.hvl1_mm_al, q.hvl2_mm_al, q.homogeneity_al, kept))
             print(f"curve {cu:g} mm Cu, {al:g} mm Al: {q.mean_energy_number_keV:.2f}, {q.hvl1_mm_al:.3f}, "
-                  f"{q.hvl2_mm_al:.3f}, {q.homogeneity_al:.3f}, {kept:.3f}")
+                  f"{q.hvl2_mm_al:.3f}, {q.homogeneity_al:.3f}, {100 * kept:.1f} %")
         al, energy, hvl1, hvl2, h, kept = map(np.array, zip(*rows))
         label = f"{cu:g} mm Cu" if cu else "no copper"
         hvl.plot(al, hvl1, "o-", color=colour, label=f"HVL1, {label}")
@@ -303,11 +303,50 @@ def lesson_field_and_thickness(tables, out, photons):
     save(fig, out / "03-field-and-thickness.png")
 
 
+def slab_ratio(a, b):
+    """a over b, two slabs' estimates taken as independent, with its standard error; nan where a slab is empty."""
+    if not (a.value > 0 and b.value > 0):
+        return quentra.Estimate(math.nan, math.nan)
+    ratio = a.value / b.value
+    return quentra.Estimate(ratio, ratio * math.hypot(a.standard_error / a.value, b.standard_error / b.value))
+
+
+def depth_figures(kv, depth, dose, total, first):
+    """What the lesson's text reads off the curves: the fall per 5 cm and per slab, the first interactions' share."""
+    at = {round(float(d), 2): i for i, d in enumerate(depth)}
+    for near, far in ((0.25, 5.25), (5.25, 10.25), (10.25, 15.25)):
+        print(f"fall {kv:g} kV, {near:g} to {far:g} cm: dose falls by a factor of "
+              f"{with_error(slab_ratio(dose[at[near]], dose[at[far]]), 2)}")
+    # Over ten slabs of the middle, taken as one factor a slab.
+    middle = slab_ratio(dose[at[15.25]], dose[at[5.25]])
+    per_slab = 1 - middle.value ** 0.05  # nan stays nan
+    print(f"fall {kv:g} kV, a slab between 5.25 and 15.25 cm: "
+          f"{with_error(quentra.Estimate(per_slab, 0.05 * middle.value ** -0.95 * middle.standard_error), 3)}")
+    last = slab_ratio(dose[-1], dose[-2])
+    print(f"fall {kv:g} kV, last slab ({depth[-2]:g} to {depth[-1]:g} cm): "
+          f"{with_error(quentra.Estimate(1 - last.value, last.standard_error), 3)}")
+    for d in (0.25, 5.25, 10.25, 19.75):
+        share = first[at[d]].value / total[at[d]].value if total[at[d]].value else math.nan
+        print(f"first share {kv:g} kV, {d:g} cm: {number(100 * share, 1)} %")
+
+
+def crossing(depth, a, b):
+    """The depth where curve a falls below curve b, linear in the log of the dose between slab centres."""
+    if not all(x.value > 0 and y.value > 0 for x, y in zip(a, b)):
+        return math.nan  # too few photons for every slab
+    gap = [math.log(x.value / y.value) for x, y in zip(a, b)]
+    for i in range(1, len(gap)):
+        if (gap[i - 1] > 0) != (gap[i] > 0):
+            return depth[i - 1] + (depth[i] - depth[i - 1]) * gap[i - 1] / (gap[i - 1] - gap[i])
+    return math.nan
+
+
 def lesson_depth_dose(tables, out, photons):
     fig, (axis, slabs) = plt.subplots(1, 2, figsize=(14, 5.4), layout="constrained")
     print(f"Lesson 4, {INHERENT:g} mm Al inherent, {photons} photons a run, seed {SEED}: tube voltage (kV), slab "
           "centre depth (cm), central-axis dose (fGy, 10^-3 pGy, per photon), energy left in the slab, the part of "
           "it first interactions left (keV per photon), each ± its standard error")
+    axis_doses = {}
     for kv, colour in DOSE_VOLTAGES:
         result = tables.run(photons, kv=kv, inherent=INHERENT, al=0, cu=0, seed=SEED, threads=THREADS, dose=True)
         rows = result.depth_dose
@@ -326,11 +365,16 @@ def lesson_depth_dose(tables, out, photons):
         ratio = entrance / exit_ if exit_ else math.inf if entrance else math.nan
         error = ratio * math.hypot(entrance_error / entrance, exit_error / exit_) if entrance and exit_ else math.nan
         print(f"entrance/exit {result.settings.kv:g} kV: {with_error(quentra.Estimate(ratio, error), 1)}")
+        depth_figures(result.settings.kv, depth, dose, total, first)
+        axis_doses[kv] = dose
         plot_estimates(axis, depth, dose, fmt="o-", markersize=3, color=colour,
                        label=f"{kv} kV: entrance / exit {number(ratio, 0)}")
         plot_estimates(slabs, depth, total, fmt="o-", markersize=3, color=colour, label=f"{kv} kV, all interactions")
         plot_estimates(slabs, depth, first, fmt="^--", markersize=3, color=colour,
                        label=f"{kv} kV, first interactions only")
+    for (low, _), (high, _) in zip(DOSE_VOLTAGES, DOSE_VOLTAGES[1:] + DOSE_VOLTAGES[:1]):
+        print(f"curves {min(low, high)} and {max(low, high)} kV cross at depth (cm): "
+              f"{number(crossing(depth, axis_doses[low], axis_doses[high]), 2)}")
     axis.set(title="Dose on the beam's axis (2 × 2 cm column)", yscale="log",
              ylabel="absorbed dose per incident photon (fGy = 10⁻³ pGy, ± 1 s.e.)")
     slabs.set(title="Energy left in each 0.5 cm slab, and the first interactions' part",

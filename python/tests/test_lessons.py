@@ -40,8 +40,9 @@ def test_filtration_numbers_are_the_module_s(made, tables):
         assert line.startswith(f"spectrum {name}: {q.mean_energy_number_keV:.2f}, {q.hvl1_mm_al:.3f}, "
                                f"{q.hvl2_mm_al:.3f}, {q.homogeneity_al:.3f}, ")
     # The output of the added filters, the one number the module does not give.
-    output = {line.split(": ")[0]: float(line.rsplit(", ", 1)[1]) for line in lines if line.startswith("curve ")}
-    assert output["curve 0 mm Cu, 0 mm Al"] == 1
+    output = {line.split(": ")[0]: float(line.rsplit(", ", 1)[1].removesuffix(" %"))
+              for line in lines if line.startswith("curve ")}
+    assert output["curve 0 mm Cu, 0 mm Al"] == 100
     for cu in (0, 0.1, 0.2):
         falling = [output[f"curve {cu:g} mm Cu, {0.5 * i:g} mm Al"] for i in range(13)]
         assert falling == sorted(falling, reverse=True) and falling[-1] < falling[0]
@@ -105,7 +106,7 @@ def test_field_and_thickness_numbers_are_the_module_s(made, tables, line, geomet
 @pytest.mark.parametrize("kv", [60, 120])
 def test_depth_dose_numbers_are_the_module_s(made, tables, kv):
     _, lines = made
-    rows = tables.run(4 * PHOTONS, kv=kv, inherent=2.5, al=0, cu=0, seed=2024, dose=True).depth_dose
+    rows = tables.run(25 * PHOTONS, kv=kv, inherent=2.5, al=0, cu=0, seed=2024, dose=True).depth_dose
     printed = [line for line in lines if line.startswith(f"depth {kv} kV, ")]
     # The axis dose is printed in fGy, 10^-3 pGy.
     assert printed == [f"depth {kv} kV, {r['depth_cm']:g} cm: "
@@ -119,6 +120,12 @@ def test_depth_dose_numbers_are_the_module_s(made, tables, kv):
                                 exit_["axis_dose_standard_error_pGy"] / exit_["axis_dose_pGy"])
              if math.isfinite(ratio) else math.nan)
     assert f"entrance/exit {kv} kV: {shown(ratio, error, 1)}" in lines
+    # The last slab's fall, which the lesson quotes: one less the last slab's dose over the one before.
+    last, before = (rows[i]["axis_dose_pGy"] for i in (-1, -2))
+    last_error, before_error = (rows[i]["axis_dose_standard_error"] for i in (-1, -2))
+    fall = (1 - last / before, last / before * math.hypot(last_error / last, before_error / before)) \
+        if last and before else (math.nan, math.nan)
+    assert f"fall {kv} kV, last slab (19.25 to 19.75 cm): {shown(*fall, 3)}" in lines
 
 
 def test_exit_picture_numbers_are_the_module_s(made, tables):

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "tests/support/shipped_data.h"
 #include "tests/support/sources.h"
@@ -174,6 +176,53 @@ TEST(IncoherentReference, GeneratorResolutionIsBelowTheRowsReach) {
     }
     EXPECT_LT(noncentrality, 0.5);
   }
+}
+
+// The aluminium that sets up a quality is the crossing of HVL1 with the
+// target: a hundredth of a millimetre less gives less, more gives more.
+// 150 kV is computed as 149.5, as everywhere; targets the range cannot
+// reach give NaN, not an end of the range.
+TEST(RadiationQualities, TotalAluminiumIsWhereHvl1CrossesTheTarget) {
+  const PhysicsTables& t = test::ShippedTables();
+  const AirTable air = LoadAirTable(test::ShippedDataDirectory() + "/" + kAirFile);
+  for (const auto& [kv, target] : {std::pair{40.0, 1.42}, {80.0, 3.01}, {150.0, 6.57}, {100.0, 8.0}}) {
+    SCOPED_TRACE(std::to_string(kv) + " kV, " + std::to_string(target) + " mm Al");
+    const double total = TotalAluminiumForHvl1(t, air, kv, target);
+    ASSERT_TRUE(total > 0 && total < kMostTotalAluminiumMm);
+    EXPECT_NEAR(QualityThroughAluminium(t, air, kv, total).hvl1Al, target, 1e-5);
+    EXPECT_LT(QualityThroughAluminium(t, air, kv, total - 0.01).hvl1Al, target);
+    EXPECT_GT(QualityThroughAluminium(t, air, kv, total + 0.01).hvl1Al, target);
+  }
+  EXPECT_EQ(QualityThroughAluminium(t, air, 150, 3).hvl1Al, QualityThroughAluminium(t, air, 149.5, 3).hvl1Al);
+  const double bare = QualityThroughAluminium(t, air, 60, 0).hvl1Al;
+  const double most = QualityThroughAluminium(t, air, 60, kMostTotalAluminiumMm).hvl1Al;
+  EXPECT_TRUE(std::isnan(TotalAluminiumForHvl1(t, air, 60, 0.9 * bare)));
+  EXPECT_TRUE(std::isnan(TotalAluminiumForHvl1(t, air, 60, 1.1 * most)));
+}
+
+// Every RQR quality is reached, and each row's difference is its own
+// homogeneity less the published one, as printed.
+TEST(RadiationQualities, TableReachesEachQualityAndDiffersByWhatItShows) {
+  const AirTable air = LoadAirTable(test::ShippedDataDirectory() + "/" + kAirFile);
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  PrintRadiationQualities(f, test::ShippedTables(), air);
+  std::rewind(f);
+  char line[512];
+  int rows = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    int number = 0;
+    double kv = 0, hvl1 = 0, published = 0, total = 0, h = 0, difference = 0;
+    if (std::sscanf(line, "| RQR %d | %lf kV, %lf mm Al, %lf | %lf mm Al | %lf (%lf) |", &number, &kv, &hvl1,
+                    &published, &total, &h, &difference) != 7)
+      continue;
+    SCOPED_TRACE(line);
+    ++rows;
+    EXPECT_GT(total, 0);
+    EXPECT_NEAR(h - published, difference, 0.0015);
+  }
+  std::fclose(f);
+  EXPECT_EQ(rows, 9);
 }
 
 }  // namespace
