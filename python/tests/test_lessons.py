@@ -122,7 +122,7 @@ def test_depth_dose_numbers_are_the_module_s(made, tables, kv):
     assert f"entrance/exit {kv} kV: {shown(ratio, error, 1)}" in lines
     # The last slab's fall, which the lesson quotes: one less the last slab's dose over the one before.
     last, before = (rows[i]["axis_dose_pGy"] for i in (-1, -2))
-    last_error, before_error = (rows[i]["axis_dose_standard_error"] for i in (-1, -2))
+    last_error, before_error = (rows[i]["axis_dose_standard_error_pGy"] for i in (-1, -2))
     fall = (1 - last / before, last / before * math.hypot(last_error / last, before_error / before)) \
         if last and before else (math.nan, math.nan)
     assert f"fall {kv} kV, last slab (19.25 to 19.75 cm): {shown(*fall, 3)}" in lines
