@@ -15,11 +15,15 @@
 #include "headless/headless_run.h"
 #include "physics_data/momentum_tables.h"
 #include "run_state/scene_geometry.h"
+#include "tests/support/first_collision.h"
 #include "tests/support/shipped_data.h"
 #include "transport/interaction_physics.h"
 
 namespace quentra {
 namespace {
+
+using test::MeanElectronEnergy;
+using test::SpectrumWeights;
 
 // The units, written out rather than taken from the code under test.
 constexpr double kJoulesPerKeV = 1.602176634e-16;  // 1 eV is 1.602176634e-19 J
@@ -98,45 +102,6 @@ TEST(DepthDose, TheAxisDoseIsTheAxisVoxelsEnergyOverTheirMass) {
     const double relative = std::sqrt((meanSquare - mean * mean) / (n - 1)) / mean;
     EXPECT_NEAR(rows[s].axisDoseError / rows[s].axisDosePGy, relative, 1e-9 * relative) << "slab " << s;
   }
-}
-
-// The spectrum's chances from 5 keV up (lower bins are drawn again).
-std::vector<std::pair<double, double>> SpectrumWeights(const PhysicsSetUp& setup) {
-  std::vector<std::pair<double, double>> w;
-  double sum = 0;
-  for (int k = 10; k <= setup.SpectrumTopBin; ++k)
-    if (setup.SpectrumBins[k] > 0) {
-      w.emplace_back(0.5 * k, setup.SpectrumBins[k]);
-      sum += setup.SpectrumBins[k];
-    }
-  for (auto& [E, p] : w) p /= sum;
-  return w;
-}
-
-// The mean energy an incoherent scattering at E keV gives its electron:
-// Klein-Nishina thinned by S(x) (the table, linear), by Simpson's rule in
-// cos theta.
-double MeanElectronEnergy(const PhysicsTables& t, double E) {
-  const int n = 2000;
-  double weight = 0, energy = 0;
-  for (int i = 0; i <= n; ++i) {
-    const double c = -1 + 2.0 * i / n;
-    const double P = 1 / (1 + (E / kElectronRestEnergy) * (1 - c));
-    const double kn = P * P * (P + 1 / P - (1 - c * c));
-    const double x = E * std::sqrt((1 - c) / 2) / kWavelengthConstant;
-    double s = 1;
-    if (x < kMomentumPlateau) {
-      const auto& g = t.MomentumGrid;
-      const auto& S = t.IncoherentFunction;
-      int k = 2;
-      while (k < 45 && g[k] <= x) ++k;
-      s = (S[k - 1] + (S[k] - S[k - 1]) * (x - g[k - 1]) / (g[k] - g[k - 1])) / t.IncoherentFunctionMax;
-    }
-    const double simpson = (i == 0 || i == n) ? 1 : (i % 2 ? 4 : 2);
-    weight += simpson * kn * s;
-    energy += simpson * kn * s * E * (1 - P);
-  }
-  return energy / weight;
 }
 
 // A slab of 0.1 mm with a 1.8 cm field inside the 2 x 2 cm axis column:

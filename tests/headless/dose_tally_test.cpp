@@ -10,6 +10,7 @@
 #include "physics_data/momentum_tables.h"
 #include "run_control/run_control.h"
 #include "tests/support/default_set_up.h"
+#include "tests/support/first_collision.h"
 #include "tests/support/rig.h"
 #include "transport/interaction_physics.h"
 
@@ -17,6 +18,8 @@ namespace quentra {
 namespace {
 
 using test::DefaultSetUp;
+using test::MeanElectronEnergy;
+using test::SpectrumWeights;
 
 RunOutcome DoseRun(const DefaultSetUp& d, std::uint64_t seed, PhotonRange range, unsigned threads) {
   RunOutcome o;
@@ -250,45 +253,6 @@ TEST(DoseTally, TheGridBalancesTheImpartedEnergyAndSplitRunsAddUpExactly) {
 
 // ---- independent expectations ----
 
-// The spectrum's chances from 5 keV up (lower bins are drawn again).
-std::vector<std::pair<int, double>> SpectrumWeights(const PhysicsSetUp& setup) {
-  std::vector<std::pair<int, double>> w;
-  double sum = 0;
-  for (int k = 10; k <= setup.SpectrumTopBin; ++k)
-    if (setup.SpectrumBins[k] > 0) {
-      w.emplace_back(k, setup.SpectrumBins[k]);
-      sum += setup.SpectrumBins[k];
-    }
-  for (auto& [k, p] : w) p /= sum;
-  return w;
-}
-
-// The mean energy an incoherent scattering at E keV gives its electron:
-// Klein-Nishina thinned by S(x) (the table, linear), by Simpson's rule in
-// cos theta.
-double MeanElectronEnergy(const PhysicsTables& t, double E) {
-  const int n = 4000;
-  double weight = 0, energy = 0;
-  for (int i = 0; i <= n; ++i) {
-    const double c = -1 + 2.0 * i / n;
-    const double P = 1 / (1 + (E / kElectronRestEnergy) * (1 - c));
-    const double kn = P * P * (P + 1 / P - (1 - c * c));
-    const double x = E * std::sqrt((1 - c) / 2) / kWavelengthConstant;
-    double s = 1;
-    if (x < kMomentumPlateau) {
-      const auto& g = t.MomentumGrid;
-      const auto& S = t.IncoherentFunction;
-      int k = 2;
-      while (k < 45 && g[k] <= x) ++k;
-      s = (S[k - 1] + (S[k] - S[k - 1]) * (x - g[k - 1]) / (g[k] - g[k - 1])) / t.IncoherentFunctionMax;
-    }
-    const double simpson = (i == 0 || i == n) ? 1 : (i % 2 ? 4 : 2);
-    weight += simpson * kn * s;
-    energy += simpson * kn * s * E * (1 - P);
-  }
-  return energy / weight;
-}
-
 // The primary part of the exit image against Beer-Lambert along each
 // pixel's rays: a pixel at the exit face sees the entry points over its own
 // area scaled back by fsd / (fsd + thickness).
@@ -299,7 +263,7 @@ TEST(DoseTally, ThePrimaryExitImageFollowsBeerLambertPixelByPixel) {
   const DoseTally& t = *o.dose;
   const auto weights = SpectrumWeights(d.setup());
   std::vector<double> mu;
-  for (const auto& [k, p] : weights) mu.push_back(TissueCoefficients(d.setup().Tables, 0.5 * k).total);
+  for (const auto& [E, p] : weights) mu.push_back(TissueCoefficients(d.setup().Tables, E).total);
   const double f = kFocusSurfaceDistance, T = kPhantomDepth;
   const double back = f / (f + T);
   const double half = kFieldSize / 2;
@@ -363,8 +327,7 @@ TEST(DoseTally, TheFirstInteractionsDepthDoseFollowsItsAnalyticForm) {
     double mu, meanImparted;
   };
   std::vector<Row> rows;
-  for (const auto& [k, p] : weights) {
-    const double E = 0.5 * k;
+  for (const auto& [E, p] : weights) {
     const Coefficients c = TissueCoefficients(tables, E);
     rows.push_back({c.total, (c.photoelectric * E + c.incoherent * MeanElectronEnergy(tables, E)) / c.total});
   }
