@@ -25,8 +25,8 @@ const char* const kUsage =
     "--al 1, --cu 0, --photons 1; filtration in mm). A run and sample draw from the fine generator,\n"
     "seeded by --seed or else from the system's entropy (--verbose shows a run's seed, sample always\n"
     "says it); --clock runs the program's own generator instead, warmed up by the clock, on one\n"
-    "thread. --field, --thickness,\n"
-    "--phantom and --fsd (cm, fine generator only) change the geometry: 20, 20, 30 and 80 by default.\n";
+    "thread. --field, --thickness, --phantom and --fsd (cm, fine generator only) change the\n"
+    "geometry: 20, 20, 30 and 80 by default.\n";
 
 std::optional<std::string> Arguments::Get(const std::string& name) const {
   const auto it = values.find(name);
