@@ -145,7 +145,7 @@ if "$sim" run --photons 2000 "${seed[@]}" --exit-picture ex >/dev/null 2>err; th
   # of 1, 2 or 5 times a power of ten cm under it, within the sheet.
   "$sim" run --photons 4000 "${seed[@]}" --phantom 0.6 --field 0.6 --exit-picture small >/dev/null
   "$sim" run --photons 500 "${seed[@]}" --phantom 0.01 --field 0.01 --exit-picture tiny >/dev/null
-  check "exit picture: drawn to scale" python3 - "$(dirname "$0")" <<'PY'
+  check "exit picture: drawn to scale" python3 -B - "$(dirname "$0")" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
 from png_rows import read_png, runs
