@@ -368,21 +368,17 @@ py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts
              bool tracks, bool dose, py::object progress) {
   HeadlessRunRequest request;
   request.data = DataSource{data.dataDir, &data.tables};
-  request.clock = clock;
-  if (seed) request.seed = WholeArgument::FromNumber(*seed);
-  request.threads = WholeArgument::FromNumber(threads);
+  request.generator.clock = clock;
+  if (seed) request.generator.seed = WholeArgument::FromNumber(*seed);
+  request.generator.threads = WholeArgument::FromNumber(threads);
   // The keyword's default, 0, is no request for a photon range: it goes
   // with a clock too.
-  if (firstPhoton > 0) request.firstPhoton = WholeArgument::FromNumber(firstPhoton);
-  request.photons = photons;
+  if (firstPhoton > 0) request.photons.first = WholeArgument::FromNumber(firstPhoton);
+  request.photons.count = photons;
   request.until = until;
-  request.field = field;
-  request.thickness = thickness;
-  request.phantom = phantom;
-  request.fsd = fsd;
+  request.geometry = {field, thickness, phantom, fsd};
   request.tube = Readings(tube);
-  request.tracks = tracks;
-  request.dose = dose;
+  request.tallies = {tracks, dose};
   const std::unique_ptr<HeadlessRun> run = Checked([&] { return std::make_unique<HeadlessRun>(request); });
   // Track rows number photons from first_photon + 1 in a 64-bit signed
   // column, as far as it goes.
