@@ -243,14 +243,17 @@ std::vector<std::string> ExitPictureFiles(const Arguments& args) {
   return files;
 }
 
-// The run's options other than its outputs.
-constexpr const char* kRunInputOptions[] = {"photons", "kv",    "inherent",  "al",      "cu",
-                                            "clock",   "data",  "seed",      "threads", "first-photon",
-                                            "until",   "field", "thickness", "phantom", "fsd"};
+// The run's options other than its geometry and its outputs.
+constexpr const char* kRunInputOptions[] = {"photons", "kv",   "inherent", "al",           "cu",   "clock",
+                                            "data",    "seed", "threads",  "first-photon", "until"};
 
-// Every option of a run: its inputs, then its outputs.
+// The option of a geometry part, as the options name it without the dashes.
+std::string GeometryOption(const GeometryPart& part) { return std::string(kOptionNames.*part.name).substr(2); }
+
+// Every option of a run: its inputs, its geometry, then its outputs.
 std::vector<std::string> RunOptions() {
   std::vector<std::string> options(std::begin(kRunInputOptions), std::end(kRunInputOptions));
+  for (const GeometryPart& part : kGeometryParts) options.push_back(GeometryOption(part));
   options.insert(options.end(), std::begin(kOutputOptions), std::end(kOutputOptions));
   options.emplace_back("exit-picture");
   return options;
@@ -304,7 +307,7 @@ HeadlessRunRequest RunRequestOf(const Arguments& args) {
   HeadlessRunRequest request;
   request.names = &kOptionNames;
   request.tube = TubeOptions(args);
-  request.geometry = {args.Get("field"), args.Get("thickness"), args.Get("phantom"), args.Get("fsd")};
+  for (const GeometryPart& part : kGeometryParts) request.geometry.*part.text = args.Get(GeometryOption(part));
   request.generator = {args.Get("clock"), whole("seed"), whole("threads")};
   request.until = args.Get("until");
   // Run until precise: at most a billion photons unless --photons says.

@@ -93,16 +93,11 @@ std::pair<double, double> CheckedSizes(const std::string& text, std::string_view
 // runs the desktop program's geometry as the window does.
 Geometry CheckedGeometry(const HeadlessRunRequest& r) {
   const ArgumentNames& n = *r.names;
-  const std::pair<const std::optional<std::string>*, std::string_view> options[] = {
-      {&r.geometry.field, n.field},
-      {&r.geometry.thickness, n.thickness},
-      {&r.geometry.phantom, n.phantom},
-      {&r.geometry.fsd, n.fsd}};
   Geometry g;
   if (r.generator.clock)
-    for (const auto& [text, name] : options)
-      if (*text)
-        throw ArgumentError(Named(name) + " needs the fine generator: " + Named(n.clock) +
+    for (const GeometryPart& part : kGeometryParts)
+      if (r.geometry.*part.text)
+        throw ArgumentError(Named(n.*part.name) + " needs the fine generator: " + Named(n.clock) +
                             " runs the program's own generator on the desktop program's geometry, as the window does");
   if (r.geometry.phantom) std::tie(g.phantomWidth, g.phantomHeight) = CheckedSizes(*r.geometry.phantom, n.phantom);
   if (r.geometry.thickness) g.thickness = CheckedSize(*r.geometry.thickness, n.thickness);
@@ -122,8 +117,8 @@ Geometry CheckedGeometry(const HeadlessRunRequest& r) {
   }
   if (r.picture && g != Geometry{}) {
     std::string given;
-    for (const auto& [text, name] : options)
-      if (*text) given += (given.empty() ? "" : ", ") + Named(name);
+    for (const GeometryPart& part : kGeometryParts)
+      if (r.geometry.*part.text) given += (given.empty() ? "" : ", ") + Named(n.*part.name);
     throw ArgumentError(Named(n.pictureOneThread) + " the desktop program's geometry only; leave out " + given);
   }
   return g;

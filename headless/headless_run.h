@@ -183,6 +183,18 @@ struct RunGeometryTexts {
   std::optional<std::string> field, thickness, phantom, fsd;
 };
 
+// Each text of the geometry with its name among a caller's names: the tool
+// takes its options and the module its keywords from here, and the checks
+// name them in this order.
+struct GeometryPart {
+  std::optional<std::string> RunGeometryTexts::*text;
+  std::string_view ArgumentNames::*name;
+};
+inline constexpr GeometryPart kGeometryParts[] = {{&RunGeometryTexts::field, &ArgumentNames::field},
+                                                  {&RunGeometryTexts::thickness, &ArgumentNames::thickness},
+                                                  {&RunGeometryTexts::phantom, &ArgumentNames::phantom},
+                                                  {&RunGeometryTexts::fsd, &ArgumentNames::fsd}};
+
 // What a run records beside its counters and scatter tally.
 struct RunTallies {
   bool tracks = false;  // every track point; the sink comes with Run; one thread only
