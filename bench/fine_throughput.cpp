@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     const PhysicsTables tables = LoadPhysicsTables(QUENTRA_DATA_DIR);
     HeadlessRunRequest request;
     request.data = DataSource{QUENTRA_DATA_DIR, &tables};
-    request.clock = "12:34:56";
-    request.photons = std::to_string(photons);
+    request.generator.clock = "12:34:56";
+    request.photons.count = std::to_string(photons);
     request.tube = {EntryReading::Of(kv), EntryReading::Of(inherent), EntryReading::Of(al), EntryReading::Of(cu)};
 
     double program = 1e300, fine = 1e300;

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     for (int rep = 0; rep < repetitions; ++rep) {
       HeadlessRunRequest request;
       request.data = DataSource{QUENTRA_DATA_DIR, &tables};
-      request.clock = "12:34:56";
-      request.photons = std::to_string(photons);
+      request.generator.clock = "12:34:56";
+      request.photons.count = std::to_string(photons);
       request.tube = {EntryReading::Of(setting.kv), EntryReading::Of(setting.inherent), EntryReading::Of(setting.al),
                       EntryReading::Of(setting.cu)};
       HeadlessRun run(request);

@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
     for (int rep = 0; rep < 3; ++rep) {
       HeadlessRunRequest request;
       request.data = DataSource{QUENTRA_DATA_DIR, &tables};
-      request.seed = WholeArgument::FromNumber(1);
-      request.threads = WholeArgument::FromNumber(t);
-      request.photons = std::to_string(static_cast<long long>(photonsPerThread * t));
+      request.generator.seed = WholeArgument::FromNumber(1);
+      request.generator.threads = WholeArgument::FromNumber(t);
+      request.photons.count = std::to_string(static_cast<long long>(photonsPerThread * t));
       HeadlessRun run(request);
       const auto t0 = std::chrono::steady_clock::now();
       run.Run();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -193,9 +194,15 @@ void PrintOutcome(const RunOutcome& o) {
   }
 }
 
-// The output options of a run, in the order of the usage.
+// A run's outputs of one file each, in the order of the usage.
+enum class RunOutput { Tracks, Histogram, ExitSpectrum, Picture, Json, DepthDose, ExitImage };
+// Their options, by RunOutput: the one list that the run's options, the
+// checks of its targets and its files are read from.
 constexpr const char* kOutputOptions[] = {"tracks", "histogram",  "exit-spectrum", "picture",
                                           "json",   "depth-dose", "exit-image"};
+constexpr std::size_t kRunOutputs = std::size(kOutputOptions);
+static_assert(static_cast<std::size_t>(RunOutput::ExitImage) + 1 == kRunOutputs, "every output has its option");
+constexpr const char* OutputOption(RunOutput o) { return kOutputOptions[static_cast<std::size_t>(o)]; }
 
 // The pictures of the exit face that --exit-picture PREFIX writes, as
 // PREFIX-NAME.png.
@@ -236,6 +243,22 @@ std::vector<std::string> ExitPictureFiles(const Arguments& args) {
   return files;
 }
 
+// The run's options other than its geometry and its outputs.
+constexpr const char* kRunInputOptions[] = {"photons", "kv",   "inherent", "al",           "cu",   "clock",
+                                            "data",    "seed", "threads",  "first-photon", "until"};
+
+// The option of a geometry part, as the options name it without the dashes.
+std::string GeometryOption(const GeometryPart& part) { return std::string(kOptionNames.*part.name).substr(2); }
+
+// Every option of a run: its inputs, its geometry, then its outputs.
+std::vector<std::string> RunOptions() {
+  std::vector<std::string> options(std::begin(kRunInputOptions), std::end(kRunInputOptions));
+  for (const GeometryPart& part : kGeometryParts) options.push_back(GeometryOption(part));
+  options.insert(options.end(), std::begin(kOutputOptions), std::end(kOutputOptions));
+  options.emplace_back("exit-picture");
+  return options;
+}
+
 // The output options given, in the order of the usage.
 std::vector<NamedOutput> NamedOutputs(const Arguments& args) {
   std::vector<NamedOutput> named;
@@ -274,6 +297,52 @@ std::vector<MapPicture> ExitMaps(const DoseTally& t) {
   return maps;
 }
 
+// The request of a run's options, each part from the options that name it.
+HeadlessRunRequest RunRequestOf(const Arguments& args) {
+  const auto whole = [&](const char* option) {
+    const auto text = args.Get(option);
+    return text ? std::optional<WholeArgument>(WholeArgument::FromText(*text)) : std::nullopt;
+  };
+  const auto given = [&](RunOutput o) { return args.Get(OutputOption(o)).has_value(); };
+  HeadlessRunRequest request;
+  request.names = &kOptionNames;
+  request.tube = TubeOptions(args);
+  for (const GeometryPart& part : kGeometryParts) request.geometry.*part.text = args.Get(GeometryOption(part));
+  request.generator = {args.Get("clock"), whole("seed"), whole("threads")};
+  request.until = args.Get("until");
+  // Run until precise: at most a billion photons unless --photons says.
+  request.photons = {args.Get("photons").value_or(request.until ? "1000000000" : "1"),
+                     request.until && !args.Get("photons"), whole("first-photon")};
+  // The dose tally runs only when one of its outputs asks for it.
+  request.tallies = {given(RunOutput::Tracks),
+                     given(RunOutput::DepthDose) || given(RunOutput::ExitImage) || args.Get("exit-picture")};
+  request.picture = given(RunOutput::Picture);
+  return request;
+}
+
+// A run's files of one output each, by their output: each goes to a
+// temporary file until the run has succeeded.
+class RunOutputFiles {
+ public:
+  explicit RunOutputFiles(const Arguments& args) {
+    for (std::size_t i = 0; i < kRunOutputs; ++i)
+      if (const auto path = args.Get(kOutputOptions[i])) files_[i] = std::make_unique<PendingOutput>(*path);
+  }
+  // Nothing where the output was not asked for.
+  PendingOutput* operator[](RunOutput o) const { return files_[static_cast<std::size_t>(o)].get(); }
+  void Finish() {
+    for (auto& f : files_)
+      if (f) f->Finish();
+  }
+  void Commit() {
+    for (auto& f : files_)
+      if (f) f->Commit();
+  }
+
+ private:
+  std::array<std::unique_ptr<PendingOutput>, kRunOutputs> files_;
+};
+
 int Run(const std::vector<std::string>& argv) {
   HandleInterrupts();
   // --verbose is a flag without a value.
@@ -287,34 +356,12 @@ int Run(const std::vector<std::string>& argv) {
           "--photons N running photons K to K+N-1");
     else words.push_back(w);
   }
-  const Arguments args = ParseArguments(
-      words,
-      {"photons",       "kv",   "inherent",   "al",           "cu",          "clock",   "data", "tracks", "histogram",
-       "exit-spectrum", "seed", "threads",    "first-photon", "until",       "picture", "json", "field",  "thickness",
-       "phantom",       "fsd",  "depth-dose", "exit-image",   "exit-picture"});
+  const Arguments args = ParseArguments(words, RunOptions());
   if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
-  HeadlessRunRequest request;
-  request.names = &kOptionNames;
-  request.clock = args.Get("clock");
-  if (const auto text = args.Get("seed")) request.seed = WholeArgument::FromText(*text);
-  if (const auto text = args.Get("threads")) request.threads = WholeArgument::FromText(*text);
-  if (const auto text = args.Get("first-photon")) request.firstPhoton = WholeArgument::FromText(*text);
-  request.until = args.Get("until");
-  request.field = args.Get("field");
-  request.thickness = args.Get("thickness");
-  request.phantom = args.Get("phantom");
-  request.fsd = args.Get("fsd");
-  // Run until precise: at most a billion photons unless --photons says.
-  request.photons = args.Get("photons").value_or(request.until ? "1000000000" : "1");
-  request.photonsImplied = request.until && !args.Get("photons");
-  request.tube = TubeOptions(args);
-  request.tracks = args.Get("tracks").has_value();
-  request.picture = args.Get("picture").has_value();
-  // The dose tally runs only when one of its outputs asks for it.
-  request.dose = args.Get("depth-dose") || args.Get("exit-image") || args.Get("exit-picture");
+  HeadlessRunRequest request = RunRequestOf(args);
   CheckRunArguments(request);
   RefuseOutputClashes(NamedOutputs(args));
-  if (args.Get("json"))
+  if (args.Get(OutputOption(RunOutput::Json)))
     for (const char* option : {"kv", "inherent", "al", "cu", "photons"})
       if (const auto text = args.Get(option); text && !IsUtf8(*text))
         throw UsageError(std::string("--") + option + " " + QuoteForMessage(*text) +
@@ -332,21 +379,16 @@ int Run(const std::vector<std::string>& argv) {
   HeadlessRun run(request);
   // What tells these data files from others: the bytes the tables came from.
   std::vector<std::pair<std::string, std::string>> dataDigests;
-  if (args.Get("json")) dataDigests = DataDigests(*run.DataFiles());
+  if (args.Get(OutputOption(RunOutput::Json))) dataDigests = DataDigests(*run.DataFiles());
 
-  // Every output goes to a temporary file until the run has succeeded.
-  std::unique_ptr<PendingOutput> outputs[std::size(kOutputOptions)];
-  for (std::size_t i = 0; i < std::size(kOutputOptions); ++i)
-    if (const auto path = args.Get(kOutputOptions[i])) {
-      outputs[i] = std::make_unique<PendingOutput>(*path);
-    }
-  PendingOutput* tracksFile = outputs[0].get();
-  PendingOutput* histogramFile = outputs[1].get();
-  PendingOutput* exitFile = outputs[2].get();
-  PendingOutput* pictureFile = outputs[3].get();
-  PendingOutput* jsonFile = outputs[4].get();
-  PendingOutput* depthDoseFile = outputs[5].get();
-  PendingOutput* exitImageFile = outputs[6].get();
+  RunOutputFiles outputs(args);
+  PendingOutput* tracksFile = outputs[RunOutput::Tracks];
+  PendingOutput* histogramFile = outputs[RunOutput::Histogram];
+  PendingOutput* exitFile = outputs[RunOutput::ExitSpectrum];
+  PendingOutput* pictureFile = outputs[RunOutput::Picture];
+  PendingOutput* jsonFile = outputs[RunOutput::Json];
+  PendingOutput* depthDoseFile = outputs[RunOutput::DepthDose];
+  PendingOutput* exitImageFile = outputs[RunOutput::ExitImage];
   std::vector<std::unique_ptr<PendingOutput>> exitPictureFiles;
   for (const std::string& file : ExitPictureFiles(args))
     exitPictureFiles.push_back(std::make_unique<PendingOutput>(file));
@@ -416,7 +458,8 @@ int Run(const std::vector<std::string>& argv) {
   }
   if (pictureFile) {
     const std::string png = picture->Png();
-    if (png.empty()) throw InputError(*args.Get("picture") + ": the picture could not be encoded");
+    if (png.empty())
+      throw InputError(*args.Get(OutputOption(RunOutput::Picture)) + ": the picture could not be encoded");
     std::fwrite(png.data(), 1, png.size(), pictureFile->get());
   }
   if (!exitPictureFiles.empty()) {
@@ -427,8 +470,7 @@ int Run(const std::vector<std::string>& argv) {
       std::fwrite(png.data(), 1, png.size(), exitPictureFiles[i]->get());
     }
   }
-  for (auto& o : outputs)
-    if (o) o->Finish();
+  outputs.Finish();
   for (auto& o : exitPictureFiles) o->Finish();
   // The counters before the files take their places: a standard output that
   // fails leaves the files of the run before.
@@ -437,8 +479,7 @@ int Run(const std::vector<std::string>& argv) {
   // The run is done: an interrupt now would leave some outputs old and some
   // new.
   IgnoreInterrupts();
-  for (auto& o : outputs)
-    if (o) o->Commit();
+  outputs.Commit();
   for (auto& o : exitPictureFiles) o->Commit();
   // A loose rule on a ratio can be met on a handful of events, where the
   // ratio's bias is no longer small: the run stands, with a word.
@@ -452,7 +493,7 @@ int Run(const std::vector<std::string>& argv) {
                  "%s\n",
                  ShowUntilRule(*args.Get("until")).c_str(), RelativeError(outcome, run.Until()->figure),
                  static_cast<unsigned long long>(run.Photons().count),
-                 request.photonsImplied ? "--until runs without --photons" : "--photons allows");
+                 request.photons.implied ? "--until runs without --photons" : "--photons allows");
     return 1;
   }
   return 0;
@@ -512,8 +553,8 @@ int Sample(const std::vector<std::string>& argv) {
   // the clock: the program's own with --clock, else the fine one.
   HeadlessRunRequest rules;
   rules.names = &kOptionNames;
-  rules.clock = args.Get("clock");
-  if (const auto text = args.Get("seed")) rules.seed = WholeArgument::FromText(*text);
+  rules.generator.clock = args.Get("clock");
+  if (const auto text = args.Get("seed")) rules.generator.seed = WholeArgument::FromText(*text);
   CheckRunArguments(rules);
   const bool incoherent = args.positional[0] == "incoherent";
   const auto samples = [&](const PhysicsTables& tables, auto& draw, auto startSample) {
@@ -526,16 +567,16 @@ int Sample(const std::vector<std::string>& argv) {
     }
   };
   std::string drew;
-  if (rules.clock) {
-    HeadlessRunState session(DataFolder(args), *rules.clock);
+  if (rules.generator.clock) {
+    HeadlessRunState session(DataFolder(args), *rules.generator.clock);
     RunState& s = session.s;
     InitSimulation(s);
     DrawSlots<LaggedFibonacciGenerator> draw(s.Generator.Rng, s.Generator.RandomDraws);
     samples(s.SetUp.Tables, draw, [](auto&) {});
-    drew = "the program's own generator, warmed up at " + *rules.clock;
+    drew = "the program's own generator, warmed up at " + *rules.generator.clock;
   } else {
-    const bool given = rules.seed.has_value();
-    const std::uint64_t seed = given ? *rules.seed->value : EntropySeed();
+    const bool given = rules.generator.seed.has_value();
+    const std::uint64_t seed = given ? *rules.generator.seed->value : EntropySeed();
     // The fine generator's numbers do not depend on the warm-up.
     HeadlessRunState session(DataFolder(args), "00:00:00");
     RunState& s = session.s;

@@ -93,34 +93,32 @@ std::pair<double, double> CheckedSizes(const std::string& text, std::string_view
 // runs the desktop program's geometry as the window does.
 Geometry CheckedGeometry(const HeadlessRunRequest& r) {
   const ArgumentNames& n = *r.names;
-  const std::pair<const std::optional<std::string>*, std::string_view> options[] = {
-      {&r.field, n.field}, {&r.thickness, n.thickness}, {&r.phantom, n.phantom}, {&r.fsd, n.fsd}};
   Geometry g;
-  if (r.clock)
-    for (const auto& [text, name] : options)
-      if (*text)
-        throw ArgumentError(Named(name) + " needs the fine generator: " + Named(n.clock) +
+  if (r.generator.clock)
+    for (const GeometryPart& part : kGeometryParts)
+      if (r.geometry.*part.text)
+        throw ArgumentError(Named(n.*part.name) + " needs the fine generator: " + Named(n.clock) +
                             " runs the program's own generator on the desktop program's geometry, as the window does");
-  if (r.phantom) std::tie(g.phantomWidth, g.phantomHeight) = CheckedSizes(*r.phantom, n.phantom);
-  if (r.thickness) g.thickness = CheckedSize(*r.thickness, n.thickness);
-  if (r.fsd) g.focusSurfaceDistance = CheckedSize(*r.fsd, n.fsd);
-  if (r.field) std::tie(g.fieldWidth, g.fieldHeight) = CheckedSizes(*r.field, n.field);
+  if (r.geometry.phantom) std::tie(g.phantomWidth, g.phantomHeight) = CheckedSizes(*r.geometry.phantom, n.phantom);
+  if (r.geometry.thickness) g.thickness = CheckedSize(*r.geometry.thickness, n.thickness);
+  if (r.geometry.fsd) g.focusSurfaceDistance = CheckedSize(*r.geometry.fsd, n.fsd);
+  if (r.geometry.field) std::tie(g.fieldWidth, g.fieldHeight) = CheckedSizes(*r.geometry.field, n.field);
   // Whichever option set them: a field wider than the entrance face would
   // start photons beside the phantom, which then count as leaving it.
   if (g.fieldWidth > g.phantomWidth || g.fieldHeight > g.phantomHeight) {
     const std::string face = SizeText(g.phantomWidth) + " x " + SizeText(g.phantomHeight) + " cm";
-    if (r.field)
-      throw ArgumentError(Named(n.field) + " " + ShowForMessage(*r.field) + " (" + SizeText(g.fieldWidth) + " x " +
-                          SizeText(g.fieldHeight) + " cm) does not fit the phantom's entrance face, " + face + " (" +
-                          Named(n.phantom) + ")");
-    throw ArgumentError(Named(n.phantom) + " " + ShowForMessage(*r.phantom) + " (" + face +
+    if (r.geometry.field)
+      throw ArgumentError(Named(n.field) + " " + ShowForMessage(*r.geometry.field) + " (" + SizeText(g.fieldWidth) +
+                          " x " + SizeText(g.fieldHeight) + " cm) does not fit the phantom's entrance face, " + face +
+                          " (" + Named(n.phantom) + ")");
+    throw ArgumentError(Named(n.phantom) + " " + ShowForMessage(*r.geometry.phantom) + " (" + face +
                         ") is smaller than the field, " + SizeText(g.fieldWidth) + " x " + SizeText(g.fieldHeight) +
                         " cm by default: give a field that fits with " + Named(n.field));
   }
   if (r.picture && g != Geometry{}) {
     std::string given;
-    for (const auto& [text, name] : options)
-      if (*text) given += (given.empty() ? "" : ", ") + Named(name);
+    for (const GeometryPart& part : kGeometryParts)
+      if (r.geometry.*part.text) given += (given.empty() ? "" : ", ") + Named(n.*part.name);
     throw ArgumentError(Named(n.pictureOneThread) + " the desktop program's geometry only; leave out " + given);
   }
   return g;
@@ -236,49 +234,51 @@ FineCount FinePhotons(std::string_view text, double value) {
 CheckedArguments Check(const HeadlessRunRequest& r) {
   const ArgumentNames& n = *r.names;
   CheckedArguments c;
-  if (r.seed) c.seed = CheckedWhole(*r.seed, n.seed, 0, UINT64_MAX);
+  if (r.generator.seed) c.seed = CheckedWhole(*r.generator.seed, n.seed, 0, UINT64_MAX);
   // The clock belongs to the program's generator, which a seed never picks:
   // a seeded run's numbers come from the fine generator alone.
-  if (r.clock && c.seed)
+  if (r.generator.clock && c.seed)
     throw ArgumentError(Named(n.clock) + " and " + Named(n.seed) + " do not go together: " + Named(n.clock) +
                         " runs the program's own generator, warmed up by the clock, and " + Named(n.seed) +
                         " the fine generator, which has none");
-  if (r.clock) c.generator = RunGenerator::Program;
+  if (r.generator.clock) c.generator = RunGenerator::Program;
   const std::string programGenerator =
       ": " + Named(n.clock) + " runs the program's own generator, whose photons follow one another in one sequence";
-  if (r.threads) c.threads = static_cast<unsigned>(CheckedWhole(*r.threads, n.threads, 1, kMostThreads));
-  if (c.threads > 1 && r.clock) throw ArgumentError(Named(n.threads) + " needs the fine generator" + programGenerator);
-  if (r.firstPhoton) {
-    if (r.clock) throw ArgumentError(Named(n.firstPhoton) + " needs the fine generator" + programGenerator);
-    c.firstPhoton = CheckedWhole(*r.firstPhoton, n.firstPhoton, 0, UINT64_MAX);
-    const std::uint64_t photons = FinePhotons(r.photons, TextToNumber(r.photons)).photons;
+  if (r.generator.threads)
+    c.threads = static_cast<unsigned>(CheckedWhole(*r.generator.threads, n.threads, 1, kMostThreads));
+  if (c.threads > 1 && r.generator.clock)
+    throw ArgumentError(Named(n.threads) + " needs the fine generator" + programGenerator);
+  if (r.photons.first) {
+    if (r.generator.clock) throw ArgumentError(Named(n.firstPhoton) + " needs the fine generator" + programGenerator);
+    c.firstPhoton = CheckedWhole(*r.photons.first, n.firstPhoton, 0, UINT64_MAX);
+    const std::uint64_t photons = FinePhotons(r.photons.count, TextToNumber(r.photons.count)).photons;
     if (photons != 0 && photons - 1 > UINT64_MAX - c.firstPhoton) {
-      const std::string first = Named(n.firstPhoton) + " " + ShowForMessage(r.firstPhoton->text);
+      const std::string first = Named(n.firstPhoton) + " " + ShowForMessage(r.photons.first->text);
       const std::string past = " runs past the last photon index, 18446744073709551615";
       // A limit the user never gave is named as the caller's.
-      if (r.photonsImplied)
-        throw ArgumentError(first + past + ", with the " + ShowForMessage(r.photons) + " photons that " +
+      if (r.photons.implied)
+        throw ArgumentError(first + past + ", with the " + ShowForMessage(r.photons.count) + " photons that " +
                             Named(n.until) + " runs at most without " + Named(n.photons) + "; give " +
                             Named(n.photons));
-      throw ArgumentError(first + " with " + Named(n.photons) + " " + ShowForMessage(r.photons) + past);
+      throw ArgumentError(first + " with " + Named(n.photons) + " " + ShowForMessage(r.photons.count) + past);
     }
   }
   if (r.until) {
-    if (r.clock) throw ArgumentError(Named(n.until) + " needs the fine generator" + programGenerator);
+    if (r.generator.clock) throw ArgumentError(Named(n.until) + " needs the fine generator" + programGenerator);
     c.until = ParseUntil(*r.until, n.until);
-    if (r.tracks || r.picture)
-      throw ArgumentError(Named(r.tracks ? n.tracksOneThread : n.pictureOneThread) +
+    if (r.tallies.tracks || r.picture)
+      throw ArgumentError(Named(r.tallies.tracks ? n.tracksOneThread : n.pictureOneThread) +
                           " a run of a given size; leave out " + Named(n.until));
   }
   const std::string leaveOut = "; leave out " + Named(n.threads);
-  if (c.threads > 1 && r.tracks) throw ArgumentError(Named(n.tracksOneThread) + " one thread" + leaveOut);
+  if (c.threads > 1 && r.tallies.tracks) throw ArgumentError(Named(n.tracksOneThread) + " one thread" + leaveOut);
   if (c.threads > 1 && r.picture) throw ArgumentError(Named(n.pictureOneThread) + " one thread" + leaveOut);
   // The program's generator warms up by the clock given; the fine one has
   // none. An empty clock is malformed like any other: it must not stand for
   // the local time, which would make the run irreproducible.
-  if (r.clock) c.clock = CheckedClock(r.clock, n.clock, "");
+  if (r.generator.clock) c.clock = CheckedClock(r.generator.clock, n.clock, "");
   c.geometry = CheckedGeometry(r);
-  if (r.dose) CheckDoseGrid(c.geometry, r);
+  if (r.tallies.dose) CheckDoseGrid(c.geometry, r);
   return c;
 }
 
@@ -391,9 +391,9 @@ HeadlessRun::HeadlessRun(const HeadlessRunRequest& request) {
   threads_ = checked.threads;
   until_ = checked.until;
   geometry_ = checked.geometry;
-  photonText_ = request.photons;
+  photonText_ = request.photons.count;
   photons_ = TextToNumber(photonText_);
-  dose_ = request.dose;
+  dose_ = request.tallies.dose;
   // The batch sends nothing for a negative count; asked for, it is a
   // mistake, not an empty run.
   if (photons_ < 0)

@@ -156,29 +156,63 @@ struct DataSource {
   const PhysicsTables* tables = nullptr;
 };
 
+// The generator a run draws from and how: a clock picks the program's own,
+// warmed up by it (hh:mm:ss); without one, the fine generator, keyed by the
+// seed and shared out over the threads.
+struct RunGeneratorRequest {
+  std::optional<std::string> clock;
+  std::optional<WholeArgument> seed;     // nothing: one from the system's entropy
+  std::optional<WholeArgument> threads;  // nothing: 1
+};
+
+// The photons a run sends: the count, read as the photon entry reads its
+// text, from the first photon's index on.
+struct RunPhotonsRequest {
+  std::string count = "1";
+  // The count is the caller's own limit for a run until precise, not one
+  // the user gave (the tool's 10^9 without --photons): messages say so.
+  bool implied = false;
+  std::optional<WholeArgument> first;  // nothing: 0
+};
+
+// The geometry, for the fine generator only; nothing: the desktop
+// program's. The field at the entrance face and the phantom's lateral size
+// read "W" (square) or "WxH" (x or the multiplication sign), the thickness
+// and the focus-surface distance one size, all in cm.
+struct RunGeometryTexts {
+  std::optional<std::string> field, thickness, phantom, fsd;
+};
+
+// Each text of the geometry with its name among a caller's names: the tool
+// takes its options and the module its keywords from here, and the checks
+// name them in this order.
+struct GeometryPart {
+  std::optional<std::string> RunGeometryTexts::*text;
+  std::string_view ArgumentNames::*name;
+};
+inline constexpr GeometryPart kGeometryParts[] = {{&RunGeometryTexts::field, &ArgumentNames::field},
+                                                  {&RunGeometryTexts::thickness, &ArgumentNames::thickness},
+                                                  {&RunGeometryTexts::phantom, &ArgumentNames::phantom},
+                                                  {&RunGeometryTexts::fsd, &ArgumentNames::fsd}};
+
+// What a run records beside its counters and scatter tally.
+struct RunTallies {
+  bool tracks = false;  // every track point; the sink comes with Run; one thread only
+  // The dose by depth and in voxels, and the exit image (RunOutcome::dose).
+  bool dose = false;
+};
+
+// One run, described by its parts as its users give them: the tool builds it
+// from its options, the Python module from its keywords.
 struct HeadlessRunRequest {
   DataSource data;
   const ArgumentNames* names = &kKeywordNames;
-  // hh:mm:ss: the program's own generator, warmed up by it; with no clock,
-  // the fine generator.
-  std::optional<std::string> clock;
-  std::optional<WholeArgument> seed;         // nothing: one from the system's entropy
-  std::optional<WholeArgument> threads;      // nothing: 1
-  std::optional<WholeArgument> firstPhoton;  // nothing: 0
-  std::optional<std::string> until;          // FIGURE=REL; then photons is the most to run
-  // The geometry, for the fine generator only; nothing: the desktop
-  // program's. The field at the entrance face and the phantom's lateral
-  // size read "W" (square) or "WxH" (x or the multiplication sign), the
-  // thickness and the focus-surface distance one size, all in cm.
-  std::optional<std::string> field, thickness, phantom, fsd;
-  std::string photons = "1";  // read as the photon entry reads its text
-  // photons is the caller's own limit for a run until precise, not one the
-  // user gave (the tool's 10^9 without --photons): messages say so.
-  bool photonsImplied = false;
-  TubeReadings tube = DefaultTubeReadings();
-  bool tracks = false;  // the sink comes with Run; one thread only
-  // The dose by depth and in voxels, and the exit image (RunOutcome::dose).
-  bool dose = false;
+  TubeReadings tube = DefaultTubeReadings();  // the tube entries' texts
+  RunGeometryTexts geometry;
+  RunPhotonsRequest photons;
+  RunGeneratorRequest generator;
+  std::optional<std::string> until;  // FIGURE=REL; then photons.count is the most to run
+  RunTallies tallies;
   // A picture of the run: one thread only, drawn into the left and right
   // stereo pictures and the chart of `pictures`, which Load and the
   // spectrum draw into too (they may come after the rules are checked).

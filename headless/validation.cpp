@@ -136,8 +136,8 @@ Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const 
   // A fixed clock, so that the validation draws the same numbers every time.
   HeadlessRunRequest request;
   request.data.directory = dataDirectory;
-  request.clock = kValidationClock;
-  request.photons = std::to_string(kTransmissionPhotons);
+  request.generator.clock = kValidationClock;
+  request.photons.count = std::to_string(kTransmissionPhotons);
   request.tube = Tube(kv, inherent, al, cu);
   std::optional<HeadlessRun> run;
   try {
@@ -177,7 +177,7 @@ std::unique_ptr<HeadlessRun> SetUpOf(const PhysicsTables& tables, const std::str
                                      const TubeSetting& s) {
   HeadlessRunRequest request;
   request.data = DataSource{dataDirectory, &tables};
-  request.clock = kValidationClock;
+  request.generator.clock = kValidationClock;
   request.tube = Tube(s.kv, s.inherent, s.al, s.cu);
   try {
     return std::make_unique<HeadlessRun>(request);
@@ -220,9 +220,9 @@ std::string ProgramShortfall(const PhysicsTables& tables, const std::string& dat
   if (photons == 0) return SettingName(s) + ": too few primaries expected through to say";
   HeadlessRunRequest request;
   request.data = DataSource{dataDirectory, &tables};
-  request.clock = kValidationClock;
+  request.generator.clock = kValidationClock;
   request.tube = Tube(s.kv, s.inherent, s.al, s.cu);
-  request.photons = std::to_string(photons);
+  request.photons.count = std::to_string(photons);
   const RunOutcome outcome = HeadlessRun(request).Run();
   const FractionAgreement a = TransmissionAgreement(outcome.counts, expected);
   return Format("%s: %s against Beer–Lambert %.4g, z = %+.1f (%.2f of it)", SettingName(s).c_str(),

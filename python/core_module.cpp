@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -359,30 +360,55 @@ py::dict OutcomeDict(const RunOutcome& o) {
 // A whole count as a Python int, however large (up to 1024 x 2^53).
 py::int_ WholeNumber(double count) { return py::int_(py::float_(count)); }
 
-// The rules of `quentra-sim run`: the arguments come here checked by the
-// package, as the texts the tool would read.
-py::dict Run(const LoadedData& data, const std::string& photons, const TubeTexts& tube,
-             std::optional<std::string> clock, std::optional<std::uint64_t> seed, unsigned threads,
-             std::uint64_t firstPhoton, std::optional<std::string> until, std::optional<std::string> field,
-             std::optional<std::string> thickness, std::optional<std::string> phantom, std::optional<std::string> fsd,
-             bool tracks, bool dose, py::object progress) {
+// The request of `quentra-sim run` from the keywords of run(), which come
+// here checked by the package, as the texts the tool would read.
+struct RunKeywords {
+  std::string photons;
+  TubeTexts tube;
+  std::optional<std::string> clock;
+  std::optional<std::uint64_t> seed;
+  unsigned threads = 1;
+  std::uint64_t firstPhoton = 0;
+  std::optional<std::string> until;
+  RunGeometryTexts geometry;
+  RunTallies tallies;
+};
+
+HeadlessRunRequest RequestOf(const LoadedData& data, const RunKeywords& k) {
   HeadlessRunRequest request;
   request.data = DataSource{data.dataDir, &data.tables};
-  request.clock = clock;
-  if (seed) request.seed = WholeArgument::FromNumber(*seed);
-  request.threads = WholeArgument::FromNumber(threads);
+  request.tube = Readings(k.tube);
+  request.geometry = k.geometry;
+  request.photons.count = k.photons;
   // The keyword's default, 0, is no request for a photon range: it goes
   // with a clock too.
-  if (firstPhoton > 0) request.firstPhoton = WholeArgument::FromNumber(firstPhoton);
-  request.photons = photons;
-  request.until = until;
-  request.field = field;
-  request.thickness = thickness;
-  request.phantom = phantom;
-  request.fsd = fsd;
-  request.tube = Readings(tube);
-  request.tracks = tracks;
-  request.dose = dose;
+  if (k.firstPhoton > 0) request.photons.first = WholeArgument::FromNumber(k.firstPhoton);
+  request.generator.clock = k.clock;
+  if (k.seed) request.generator.seed = WholeArgument::FromNumber(*k.seed);
+  request.generator.threads = WholeArgument::FromNumber(k.threads);
+  request.until = k.until;
+  request.tallies = k.tallies;
+  return request;
+}
+
+// The geometry's texts by their keywords; a keyword of no part of it is
+// the package's mistake, refused rather than left out.
+RunGeometryTexts GeometryOf(const std::map<std::string, std::optional<std::string>>& texts) {
+  for (const auto& text : texts)
+    if (std::none_of(std::begin(kGeometryParts), std::end(kGeometryParts),
+                     [&](const GeometryPart& part) { return text.first == kKeywordNames.*part.name; }))
+      throw py::type_error("geometry has no part " + QuoteForMessage(text.first));
+  RunGeometryTexts geometry;
+  for (const GeometryPart& part : kGeometryParts)
+    if (const auto at = texts.find(std::string(kKeywordNames.*part.name)); at != texts.end())
+      geometry.*part.text = at->second;
+  return geometry;
+}
+
+py::dict Run(const LoadedData& data, const RunKeywords& keywords, py::object progress) {
+  const HeadlessRunRequest request = RequestOf(data, keywords);
+  const bool tracks = request.tallies.tracks;
+  const std::optional<std::string>& until = request.until;
   const std::unique_ptr<HeadlessRun> run = Checked([&] { return std::make_unique<HeadlessRun>(request); });
   // Track rows number photons from first_photon + 1 in a 64-bit signed
   // column, as far as it goes.
@@ -545,7 +571,19 @@ PYBIND11_MODULE(_core, m) {
       py::arg("text"));
   m.def("spectrum", &Spectrum, py::arg("data"), py::arg("tube"));
   m.def("quality", &Quality, py::arg("data"), py::arg("tube"));
-  m.def("run", &Run, py::arg("data"), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),
-        py::arg("threads"), py::arg("first_photon"), py::arg("until"), py::arg("field"), py::arg("thickness"),
-        py::arg("phantom"), py::arg("fsd"), py::arg("tracks"), py::arg("dose"), py::arg("progress"));
+  // Every part of the request by its keyword, each one given: run() checks
+  // them all first.
+  m.def(
+      "run",
+      [](const LoadedData& data, std::string photons, TubeTexts tube, std::optional<std::string> clock,
+         std::optional<std::uint64_t> seed, unsigned threads, std::uint64_t firstPhoton,
+         std::optional<std::string> until, const std::map<std::string, std::optional<std::string>>& geometry,
+         bool tracks, bool dose, py::object progress) {
+        const RunKeywords keywords{std::move(photons), std::move(tube),  std::move(clock),     seed,          threads,
+                                   firstPhoton,        std::move(until), GeometryOf(geometry), {tracks, dose}};
+        return Run(data, keywords, std::move(progress));
+      },
+      py::arg("data"), py::kw_only(), py::arg("photons"), py::arg("tube"), py::arg("clock"), py::arg("seed"),
+      py::arg("threads"), py::arg("first_photon"), py::arg("until"), py::arg("geometry"), py::arg("tracks"),
+      py::arg("dose"), py::arg("progress"));
 }

@@ -1002,11 +1002,12 @@ class Tables:
                                     (("tracks", tracks), ("dose", dose), ("exit_image", exit_image)))
         if progress is not None and not callable(progress):
             raise TypeError("progress wants a function of (done, total)")
-        sizes = [None if value is None else convert(name, value)
+        sizes = {name: None if value is None else convert(name, value)
                  for name, value, convert in (("field", field, _sizes_text), ("thickness", thickness, _size_text),
-                                              ("phantom", phantom, _sizes_text), ("fsd", fsd, _size_text))]
-        raw = _core.run(self._data, _entry_text("photons", photons), _tube(kv, inherent, al, cu), clock, seed,
-                        threads, first_photon, until, *sizes, tracks, dose or exit_image, progress)
+                                              ("phantom", phantom, _sizes_text), ("fsd", fsd, _size_text))}
+        raw = _core.run(self._data, photons=_entry_text("photons", photons), tube=_tube(kv, inherent, al, cu),
+                        clock=clock, seed=seed, threads=threads, first_photon=first_photon, until=until, geometry=sizes,
+                        tracks=tracks, dose=dose or exit_image, progress=progress)
         track_rows = None
         if tracks:
             columns = raw.pop("tracks")

@@ -157,6 +157,24 @@ def test_wrong_types_are_type_errors(tables, kwargs):
         tables.run(**{"photons": 10, **kwargs})
 
 
+# What the package hands the core: the request by its keywords, each part
+# where its name says, never by its place in a list.
+CORE_REQUEST = dict(photons="30", tube=quentra._core.TubeTexts("100", "2.5", "1", "0"), clock=None, seed=5,
+                    threads=1, first_photon=0, until=None,
+                    geometry=dict(field="10x5", thickness="12", phantom="25x22", fsd="90"), tracks=False, dose=False,
+                    progress=None)
+
+
+def test_the_core_takes_the_request_by_keyword_and_refuses_an_unknown_part(tables):
+    raw = quentra._core.run(tables._data, **CORE_REQUEST)
+    assert raw["geometry"] == dict(field_width_cm=10, field_height_cm=5, focus_surface_distance_cm=90,
+                                   phantom_width_cm=25, phantom_height_cm=22, thickness_cm=12)
+    with pytest.raises(TypeError):
+        quentra._core.run(tables._data, *CORE_REQUEST.values())
+    with pytest.raises(TypeError, match='geometry has no part "fds"'):
+        quentra._core.run(tables._data, **{**CORE_REQUEST, "geometry": dict(fds="90")})
+
+
 def test_seeded_runs_repeat_and_numbers_read_as_the_tool_reads_texts(tables):
     a = tables.run(300, kv=70, al=1.5, seed=3)
     b = tables.run("300", kv="70", al="1.5", seed=3)

@@ -42,12 +42,12 @@ struct DoseRun {
   DoseRun(const std::string& photons, std::optional<std::string> field, std::optional<std::string> thickness) {
     HeadlessRunRequest r;
     r.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-    r.seed = WholeArgument::FromNumber(17);
-    r.threads = WholeArgument::FromNumber(4);
-    r.photons = photons;
-    r.field = std::move(field);
-    r.thickness = std::move(thickness);
-    r.dose = true;
+    r.generator.seed = WholeArgument::FromNumber(17);
+    r.generator.threads = WholeArgument::FromNumber(4);
+    r.photons.count = photons;
+    r.geometry.field = std::move(field);
+    r.geometry.thickness = std::move(thickness);
+    r.tallies.dose = true;
     run = std::make_unique<HeadlessRun>(r);
     outcome = run->Run();
   }

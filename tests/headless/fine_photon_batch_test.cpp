@@ -22,8 +22,8 @@ TEST(FinePhotonBatch, PrimaryTransmissionFollowsBeerLambertAt100kV) {
   constexpr std::uint64_t kPhotons = 20000;
   HeadlessRunRequest request;
   request.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-  request.clock = "12:34:56";
-  request.photons = std::to_string(kPhotons);
+  request.generator.clock = "12:34:56";
+  request.photons.count = std::to_string(kPhotons);
   request.tube = {EntryReading::Of("100"), EntryReading::Of("2.5"), EntryReading::Of("1"), EntryReading::Of("0")};
   const HeadlessRun run(request);
   const PhysicsSetUp& setup = run.State().SetUp;

@@ -22,7 +22,7 @@ namespace {
 std::unique_ptr<HeadlessRun> ShippedSetUp(const char* kv, const char* inherent, const char* al) {
   HeadlessRunRequest request;
   request.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-  request.clock = "12:34:56";
+  request.generator.clock = "12:34:56";
   request.tube = {EntryReading::Of(kv), EntryReading::Of(inherent), EntryReading::Of(al), EntryReading::Of("0")};
   return std::make_unique<HeadlessRun>(request);
 }

@@ -34,13 +34,13 @@ HeadlessRunRequest Request(const GeometryTexts& g, std::uint64_t photons = 50, s
   HeadlessRunRequest r;
   r.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
   r.names = &kOptionNames;
-  r.photons = std::to_string(photons);
-  r.seed = WholeArgument::FromNumber(seed);
+  r.photons.count = std::to_string(photons);
+  r.generator.seed = WholeArgument::FromNumber(seed);
   r.tube[static_cast<int>(TubeEntry::Voltage)] = EntryReading::Of("100");
-  if (g.field) r.field = g.field;
-  if (g.thickness) r.thickness = g.thickness;
-  if (g.phantom) r.phantom = g.phantom;
-  if (g.fsd) r.fsd = g.fsd;
+  if (g.field) r.geometry.field = g.field;
+  if (g.thickness) r.geometry.thickness = g.thickness;
+  if (g.phantom) r.geometry.phantom = g.phantom;
+  if (g.fsd) r.geometry.fsd = g.fsd;
   return r;
 }
 
@@ -110,7 +110,7 @@ TEST(GeometryArguments, TheDoseTallysGridsAreBoundedBeforeTheRun) {
   };
   for (const Row& row : rows) {
     HeadlessRunRequest r = Request(row.g);
-    r.dose = row.dose;
+    r.tallies.dose = row.dose;
     EXPECT_EQ(RefusalOf(r), row.refusal ? row.refusal : "accepted") << row.g.phantom << " " << row.g.thickness;
   }
 }
@@ -120,8 +120,8 @@ TEST(GeometryArguments, TheDoseTallysGridsAreBoundedBeforeTheRun) {
 // still it.
 TEST(GeometryArguments, TheProgramsGeneratorAndThePictureKeepTheDesktopGeometry) {
   HeadlessRunRequest clock = Request({nullptr, "20"});
-  clock.seed.reset();
-  clock.clock = "12:00:00";
+  clock.generator.seed.reset();
+  clock.generator.clock = "12:00:00";
   EXPECT_EQ(RefusalOf(clock),
             "--thickness needs the fine generator: --clock runs the program's own generator on the desktop "
             "program's geometry, as the window does");
@@ -138,7 +138,7 @@ TEST(GeometryArguments, TheProgramsGeneratorAndThePictureKeepTheDesktopGeometry)
 
 RunOutcome RunAt(const GeometryTexts& g, std::uint64_t photons, std::uint64_t seed, unsigned threads = 3) {
   HeadlessRunRequest r = Request(g, photons, seed);
-  r.threads = WholeArgument::FromNumber(threads);
+  r.generator.threads = WholeArgument::FromNumber(threads);
   return RunHeadless(r);
 }
 
@@ -179,7 +179,7 @@ TEST(GeometryRun, PrimaryTransmissionFollowsBeerLambertOfItsGeometry) {
   constexpr std::uint64_t kPhotons = 200000;
   for (const Row& row : rows) {
     HeadlessRunRequest r = Request(row.texts, kPhotons, 21);
-    r.threads = WholeArgument::FromNumber(3);
+    r.generator.threads = WholeArgument::FromNumber(3);
     HeadlessRun run(r);
     ASSERT_EQ(run.GeometryUsed(), row.geometry);
     const RunOutcome o = run.Run();

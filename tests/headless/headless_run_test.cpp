@@ -21,7 +21,7 @@ HeadlessRunRequest Request(const ArgumentNames& names = kKeywordNames) {
   HeadlessRunRequest r;
   r.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
   r.names = &names;
-  r.photons = "50";
+  r.photons.count = "50";
   return r;
 }
 
@@ -39,43 +39,44 @@ TEST(CheckRunArguments, EachRuleIsWordedInTheCallersNames) {
     const char* withKeywords;
   };
   const Row rows[] = {
-      {[](auto& r) { r.seed = Text("-1"); }, R"(--seed wants a whole number from 0 to 18446744073709551615, not "-1")",
+      {[](auto& r) { r.generator.seed = Text("-1"); },
+       R"(--seed wants a whole number from 0 to 18446744073709551615, not "-1")",
        R"(seed wants a whole number from 0 to 18446744073709551615, not "-1")"},
-      {[](auto& r) { r.threads = Text("0"); }, R"(--threads wants a whole number from 1 to 1024, not "0")",
+      {[](auto& r) { r.generator.threads = Text("0"); }, R"(--threads wants a whole number from 1 to 1024, not "0")",
        R"(threads wants a whole number from 1 to 1024, not "0")"},
-      {[](auto& r) { r.threads = Number(1025); }, "--threads wants a whole number from 1 to 1024, not 1025",
+      {[](auto& r) { r.generator.threads = Number(1025); }, "--threads wants a whole number from 1 to 1024, not 1025",
        "threads wants a whole number from 1 to 1024, not 1025"},
       // The clock is the program's generator's: no seed, one thread, no range.
       {[](auto& r) {
-         r.seed = Number(1);
-         r.clock = "12:00:00";
+         r.generator.seed = Number(1);
+         r.generator.clock = "12:00:00";
        },
        "--clock and --seed do not go together: --clock runs the program's own generator, warmed up by the clock, "
        "and --seed the fine generator, which has none",
        "clock and seed do not go together: clock runs the program's own generator, warmed up by the clock, and "
        "seed the fine generator, which has none"},
       {[](auto& r) {
-         r.threads = Text("2");
-         r.clock = "12:00:00";
+         r.generator.threads = Text("2");
+         r.generator.clock = "12:00:00";
        },
        "--threads needs the fine generator: --clock runs the program's own generator, whose photons follow one "
        "another in one sequence",
        "threads needs the fine generator: clock runs the program's own generator, whose photons follow one "
        "another in one sequence"},
       {[](auto& r) {
-         r.firstPhoton = Text("x");
-         r.clock = "12:00:00";
+         r.photons.first = Text("x");
+         r.generator.clock = "12:00:00";
        },
        "--first-photon needs the fine generator: --clock runs the program's own generator, whose photons follow "
        "one another in one sequence",
        "first_photon needs the fine generator: clock runs the program's own generator, whose photons follow one "
        "another in one sequence"},
-      {[](auto& r) { r.firstPhoton = Text("-1"); },
+      {[](auto& r) { r.photons.first = Text("-1"); },
        R"(--first-photon wants a whole number from 0 to 18446744073709551615, not "-1")",
        R"(first_photon wants a whole number from 0 to 18446744073709551615, not "-1")"},
       {[](auto& r) {
-         r.firstPhoton = Text("18446744073709551600");
-         r.photons = "17";
+         r.photons.first = Text("18446744073709551600");
+         r.photons.count = "17";
        },
        "--first-photon 18446744073709551600 with --photons 17 runs past the last photon index, "
        "18446744073709551615",
@@ -92,7 +93,7 @@ TEST(CheckRunArguments, EachRuleIsWordedInTheCallersNames) {
       {[](auto& r) { r.until = "transmitted=0.1"; }, "accepted", "accepted"},
       {[](auto& r) {
          r.until = "transmitted=0.1";
-         r.clock = "01:02:03";
+         r.generator.clock = "01:02:03";
        },
        "--until needs the fine generator: --clock runs the program's own generator, whose photons follow one "
        "another in one sequence",
@@ -100,39 +101,39 @@ TEST(CheckRunArguments, EachRuleIsWordedInTheCallersNames) {
        "another in one sequence"},
       {[](auto& r) {
          r.until = "transmitted=0.1";
-         r.tracks = true;
+         r.tallies.tracks = true;
        },
        "--tracks writes a run of a given size; leave out --until",
        "tracks are recorded for a run of a given size; leave out until"},
       {[](auto& r) {
-         r.threads = Number(2);
-         r.tracks = true;
+         r.generator.threads = Number(2);
+         r.tallies.tracks = true;
        },
        "--tracks writes one thread; leave out --threads", "tracks are recorded for one thread; leave out threads"},
       {[](auto& r) {
-         r.threads = Number(2);
+         r.generator.threads = Number(2);
          r.picture = true;
        },
        "--picture draws one thread; leave out --threads", "a picture is drawn of one thread; leave out threads"},
-      {[](auto& r) { r.clock = "24:00:00"; }, R"(--clock wants hh:mm:ss, not "24:00:00")",
+      {[](auto& r) { r.generator.clock = "24:00:00"; }, R"(--clock wants hh:mm:ss, not "24:00:00")",
        R"(clock wants hh:mm:ss, not "24:00:00")"},
-      {[](auto& r) { r.clock = ""; }, R"(--clock wants hh:mm:ss, not "")", R"(clock wants hh:mm:ss, not "")"},
+      {[](auto& r) { r.generator.clock = ""; }, R"(--clock wants hh:mm:ss, not "")", R"(clock wants hh:mm:ss, not "")"},
       // The seed is checked first, the clock last.
       {[](auto& r) {
-         r.seed = Text("");
-         r.clock = "x";
-         r.threads = Text("0");
+         r.generator.seed = Text("");
+         r.generator.clock = "x";
+         r.generator.threads = Text("0");
        },
        R"(--seed wants a whole number from 0 to 18446744073709551615, not "")",
        R"(seed wants a whole number from 0 to 18446744073709551615, not "")"},
       {[](auto& r) {
-         r.seed = Text("18446744073709551615");
-         r.threads = Number(1024);
-         r.firstPhoton = Text("18446744073709551600");
-         r.photons = "16";
+         r.generator.seed = Text("18446744073709551615");
+         r.generator.threads = Number(1024);
+         r.photons.first = Text("18446744073709551600");
+         r.photons.count = "16";
        },
        "accepted", "accepted"},
-      {[](auto& r) { r.clock = "23:59:60"; }, "accepted", "accepted"},
+      {[](auto& r) { r.generator.clock = "23:59:60"; }, "accepted", "accepted"},
   };
   for (const Row& row : rows) {
     HeadlessRunRequest withOptions = Request(kOptionNames), withKeywords = Request();
@@ -152,7 +153,7 @@ TEST(CheckRunArguments, EachRuleIsWordedInTheCallersNames) {
 
 TEST(HeadlessRun, RefusesANegativeCountAndRefusedTubeSettingsNamingTheArgument) {
   HeadlessRunRequest r = Request(kOptionNames);
-  r.photons = "-1e3 photons";
+  r.photons.count = "-1e3 photons";
   try {
     HeadlessRun run(r);
     ADD_FAILURE() << "a negative count was run";
@@ -175,13 +176,13 @@ TEST(HeadlessRun, RefusesANegativeCountAndRefusedTubeSettingsNamingTheArgument) 
 // A clock picks the program's generator; a seed, or neither, the fine one.
 TEST(HeadlessRun, TakesTheGeneratorSeedAndClockOfTheArguments) {
   HeadlessRunRequest r = Request();
-  r.clock = "12:34:56";
+  r.generator.clock = "12:34:56";
   const HeadlessRun program(r);
   EXPECT_EQ(program.Generator(), RunGenerator::Program);
   EXPECT_EQ(program.Clock(), "12:34:56");
   EXPECT_FALSE(program.Seed());
-  r.clock.reset();
-  r.seed = Number(3);
+  r.generator.clock.reset();
+  r.generator.seed = Number(3);
   const HeadlessRun seeded(r);
   EXPECT_EQ(seeded.Generator(), RunGenerator::Fine);
   EXPECT_FALSE(seeded.Clock());
@@ -200,14 +201,14 @@ void ExpectSameOutcome(const RunOutcome& a, const RunOutcome& b) {
 // seed recorded repeats either exactly.
 TEST(HeadlessRun, AnUnseededRunTakesAnEntropySeedThatRepeatsIt) {
   HeadlessRunRequest r = Request();
-  r.photons = "400";
+  r.photons.count = "400";
   HeadlessRun first(r), second(r);
   ASSERT_TRUE(first.Seed() && second.Seed());
   EXPECT_TRUE(first.SeedFromEntropy());
   EXPECT_NE(*first.Seed(), *second.Seed());
   const RunOutcome a = first.Run(), b = second.Run();
   EXPECT_NE(a.histogram, b.histogram);
-  r.seed = Number(*first.Seed());
+  r.generator.seed = Number(*first.Seed());
   ExpectSameOutcome(HeadlessRun(r).Run(), a);
 }
 
@@ -216,10 +217,10 @@ TEST(HeadlessRun, AnUnseededRunTakesAnEntropySeedThatRepeatsIt) {
 TEST(HeadlessRun, ReportsTheSettingsUsed) {
   HeadlessRunRequest r = Request();
   r.tube[static_cast<int>(TubeEntry::Voltage)] = EntryReading::Of("150 kV");
-  r.photons = "11.7";
-  r.seed = Number(1);
-  r.threads = Number(3);
-  r.firstPhoton = Number(40);
+  r.photons.count = "11.7";
+  r.generator.seed = Number(1);
+  r.generator.threads = Number(3);
+  r.photons.first = Number(40);
   const HeadlessRun run(r);
   EXPECT_EQ(run.Settings()[0].text, "149.5");
   EXPECT_EQ(run.Settings()[0].value, 149.5);
@@ -232,7 +233,7 @@ TEST(HeadlessRun, ReportsTheSettingsUsed) {
   r.data.tables = nullptr;
   EXPECT_NE(HeadlessRun(r).DataFiles(), nullptr);
   // The fine generator takes at most 2^62 photons in one run.
-  r.photons = "5e18";
+  r.photons.count = "5e18";
   EXPECT_THROW(HeadlessRun{r}, RunInputError);
 }
 
@@ -258,8 +259,8 @@ TEST(HeadlessRun, TakesALargeCountAsTheWholeNumberItIs) {
   };
   for (const Row& row : rows) {
     HeadlessRunRequest r = Request(kOptionNames);
-    r.seed = Number(1);
-    r.photons = row.photons;
+    r.generator.seed = Number(1);
+    r.photons.count = row.photons;
     if (row.runs == 0) {
       try {
         HeadlessRun run(r);
@@ -275,12 +276,12 @@ TEST(HeadlessRun, TakesALargeCountAsTheWholeNumberItIs) {
   // The range's end too: from 2^64 - 2^53 on there are 2^53 photon indices,
   // and not one more.
   HeadlessRunRequest r = Request(kOptionNames);
-  r.firstPhoton = Text("18437736874454810624");
-  r.photons = "9007199254740993";
+  r.photons.first = Text("18437736874454810624");
+  r.photons.count = "9007199254740993";
   EXPECT_EQ(RefusalOf(r),
             "--first-photon 18437736874454810624 with --photons 9007199254740993 runs past the last photon index, "
             "18446744073709551615");
-  r.photons = "9007199254740992";
+  r.photons.count = "9007199254740992";
   EXPECT_EQ(RefusalOf(r), "accepted");
 }
 
@@ -288,9 +289,9 @@ TEST(HeadlessRun, TakesALargeCountAsTheWholeNumberItIs) {
 TEST(CheckRunArguments, NamesAnImpliedCountAsImpliedAndShowsALongRuleWhole) {
   HeadlessRunRequest r = Request(kOptionNames);
   r.until = "transmitted=0.01";
-  r.photons = "1000000000";
-  r.photonsImplied = true;
-  r.firstPhoton = Text("18446744073709551000");
+  r.photons.count = "1000000000";
+  r.photons.implied = true;
+  r.photons.first = Text("18446744073709551000");
   EXPECT_EQ(RefusalOf(r),
             "--first-photon 18446744073709551000 runs past the last photon index, 18446744073709551615, with the "
             "1000000000 photons that --until runs at most without --photons; give --photons");
@@ -310,12 +311,12 @@ TEST(CheckRunArguments, NamesAnImpliedCountAsImpliedAndShowsALongRuleWhole) {
 // (about 1.2 %) reach 1.5 % after 363000 photons or so, in the second round.
 TEST(HeadlessRun, RunsWholeRoundsUntilTheFigureIsPrecise) {
   HeadlessRunRequest r = Request();
-  r.seed = Number(5);
+  r.generator.seed = Number(5);
   r.until = "transmitted=0.015";
-  r.photons = "1e9";
+  r.photons.count = "1e9";
   std::vector<RunOutcome> outcomes;
   for (unsigned threads : {1u, 4u}) {
-    r.threads = Number(threads);
+    r.generator.threads = Number(threads);
     HeadlessRun run(r);
     outcomes.push_back(run.Run());
     EXPECT_TRUE(run.UntilMet());
@@ -326,11 +327,11 @@ TEST(HeadlessRun, RunsWholeRoundsUntilTheFigureIsPrecise) {
   EXPECT_LE(RelativeError(outcomes[0], "transmitted"), 0.015);
   // One round was not enough.
   r.until.reset();
-  r.photons = std::to_string(kUntilRound);
+  r.photons.count = std::to_string(kUntilRound);
   EXPECT_GT(RelativeError(HeadlessRun(r).Run(), "transmitted"), 0.015);
   // The photons asked for run out first: the run stops there, unmet.
   r.until = "transmitted=0.015";
-  r.photons = "300000";
+  r.photons.count = "300000";
   HeadlessRun shorter(r);
   EXPECT_EQ(shorter.Run().counts.Incident, 300000);
   EXPECT_FALSE(shorter.UntilMet());
@@ -339,8 +340,8 @@ TEST(HeadlessRun, RunsWholeRoundsUntilTheFigureIsPrecise) {
 TEST(HeadlessRun, ACancelledRunStopsAndRunsNoFurther) {
   for (unsigned threads : {1u, 2u}) {
     HeadlessRunRequest r = Request();
-    r.threads = Number(threads);
-    r.photons = "1e15";
+    r.generator.threads = Number(threads);
+    r.photons.count = "1e15";
     const std::atomic<bool> cancel{true};
     HeadlessRun run(r);
     EXPECT_THROW(run.Run({nullptr, nullptr, &cancel}), RunCancelled) << threads << " threads";

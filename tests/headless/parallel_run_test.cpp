@@ -132,14 +132,14 @@ TEST(RunPhotonRange, TheHeadlessRunWithTracksRunsTheSamePhotons) {
   const DefaultSetUp d;
   HeadlessRunRequest request;
   request.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-  request.seed = WholeArgument::FromNumber(7);
-  request.firstPhoton = WholeArgument::FromNumber(1234);
-  request.photons = "3000";
-  request.threads = WholeArgument::FromNumber(5);
+  request.generator.seed = WholeArgument::FromNumber(7);
+  request.photons.first = WholeArgument::FromNumber(1234);
+  request.photons.count = "3000";
+  request.generator.threads = WholeArgument::FromNumber(5);
   const RunOutcome threaded = RunHeadless(request);
   ExpectSameOutcome(threaded, Range(d, 7, {1234, 3000}, 1), "RunPhotonRange");
-  request.threads.reset();
-  request.tracks = true;
+  request.generator.threads.reset();
+  request.tallies.tracks = true;
   struct NoTracks : TrackSink {
     void Point(std::int64_t, TrackPointKind, double, double, double, int) override {}
     void Exit(std::int64_t, const PhotonState&, const ScenePoint&) override {}

@@ -24,7 +24,7 @@ namespace {
 HeadlessRun RunAt(const char* kv) {
   HeadlessRunRequest request;
   request.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-  request.clock = "12:34:56";
+  request.generator.clock = "12:34:56";
   request.tube = {EntryReading::Of(kv), EntryReading::Of("2.5"), EntryReading::Of("1"), EntryReading::Of("0")};
   return HeadlessRun(request);
 }
