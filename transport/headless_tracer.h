@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "run_state/ports.h"
+#include "run_state/counts.h"
 #include "run_state/scene_geometry.h"
 #include "transport/dose_tally.h"
 #include "transport/photon_state.h"
