@@ -39,11 +39,16 @@ BUILT_ON = {
     "xray_source": ["run_state"],
     "stereo": ["run_state"],
     "transport": ["run_state"],
+    "run_setup": ["transport", "xray_source"],
     "display": ["transport", "xray_source", "stereo"],
-    "run_control": ["display"],
-    "headless": ["run_control"],
-    "cli": ["headless"],
-    "python": ["headless"],
+    "run_control": ["display", "run_setup"],
+    # The numbers rest on the transport and the source alone: a picture's
+    # drawing comes in through the adapter that the tool fills.
+    "headless": ["run_setup"],
+    "cli": ["headless", "display"],
+    # The module takes the sources of the layers it uses, run_control's with
+    # them.
+    "python": ["headless", "run_control"],
     "image_surface": ["run_state"],
     "windows": ["run_control", "image_surface"],
     "desktop": ["windows"],
