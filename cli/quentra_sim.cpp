@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/display_drawing.h"
 #include "cli/executable_path.h"
 #include "cli/output_files.h"
 #include "cli/picture_output.h"
@@ -35,7 +36,7 @@
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "physics_data/plain_decimal.h"
-#include "run_control/run_control.h"
+#include "run_setup/run_setup.h"
 #include "run_state/data_folder.h"
 #include "run_state/null_ports.h"
 #include "transport/headless_tracer.h"
@@ -402,7 +403,10 @@ int Run(const std::vector<std::string>& argv) {
   if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(static_cast<double>(run.Photons().count));
   RunOutcome outcome;
   try {
-    outcome = run.Run({trackSink.get(), progress.get()});
+    HeadlessRunSinks sinks{trackSink.get(), progress.get()};
+    DisplayDrawing drawing;
+    if (request.picture) sinks.drawing = &drawing;
+    outcome = run.Run(sinks);
   } catch (const ThreadStartError& e) {
     throw InputError(std::string(e.what()) + "; ask for fewer with --threads");
   }

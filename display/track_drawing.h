@@ -13,13 +13,6 @@
 
 namespace quentra {
 
-// Where the last line of a photon that leaves from (x0, y0, z0) towards
-// (x1, y1, z1) ends, or nothing for flights without a sideways component in
-// x or y, or at right angles to the beam. The line runs on in the x-z plane
-// until it meets a side of the exit lines' drawing box (scene_geometry.h).
-std::optional<ScenePoint> ExitLineEnd(double x0, double y0, double z0, double x1, double y1, double z1,
-                                      const Direction& d);
-
 // The drawing and pacing of the desktop program.
 class InteractiveTracer {
  public:
@@ -58,14 +51,5 @@ static_assert(Tracer<InteractiveTracer>);
 
 // The batch of the desktop program: draws, pauses and yields.
 void RunPhotonBatch(RunState& s, double photons);
-
-// A track sink whose exit points are the ends of the drawn exit lines.
-class ExitLineSink : public TrackSink {
- public:
-  void Exit(std::int64_t photon, const PhotonState& p, const ScenePoint& outside) final {
-    if (const auto end = ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir))
-      Point(photon, TrackPointKind::Exit, end->x, end->y, end->z, p.colour);
-  }
-};
 
 }  // namespace quentra

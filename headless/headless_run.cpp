@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
 
-#include "display/track_drawing.h"
 #include "headless/cli_options.h"
 #include "headless/run_figures.h"
 #include "physics_data/message_text.h"
@@ -296,7 +297,7 @@ std::size_t RuleShown() {
 // The spectrum of the entries, taken over by the state, and the entries as
 // the spectrum used them; refused settings stop the call.
 TubeReadings SetUpTube(RunState& s, const TubeReadings& tube, const ArgumentNames& names, double* voltage = nullptr) {
-  const SpectrumSetUp setUp = SetUpSpectrum(s, tube);
+  const SpectrumSetUp setUp = TakeOverSpectrum(s.SetUp, tube);
   if (voltage) *voltage = setUp.voltage;
   if (const auto& refusal = setUp.refusal)
     throw RunInputError(DescribeRefusal(*refusal, names.tube[static_cast<int>(refusal->entry)]), *refusal);
@@ -426,7 +427,7 @@ HeadlessRun::HeadlessRun(const HeadlessRunRequest& request) {
     s.View.RightPicture = request.pictures[1];
     s.View.ChartPicture = request.pictures[2];
   }
-  Load(s, request.data.tables);
+  LoadWithoutWindow(s, request.data.tables);
   settings_ = SetUpTube(s, request.tube, *request.names);
 }
 
@@ -452,6 +453,13 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
     }
     return outcome;
   }
+  if (drawing_) {
+    if (!sinks.drawing) throw std::logic_error("a picture needs its drawing");
+    // What the window's Load and its spectrum would have drawn, before the
+    // tracks.
+    sinks.drawing->DrawLoaded(s.View);
+    sinks.drawing->DrawSpectrum(s.View, s.SetUp);
+  }
   ScatterTally tally;
   auto runWith = [&](auto& record) {
     auto batch = [&](auto& tracer) {
@@ -461,8 +469,8 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
     if (drawing_) {
       // The headless run state has no pauses and an event pass that does
       // nothing, so the drawing's Yield and Pause cost nothing.
-      InteractiveTracer drawing(s.View, s.Counts);
-      TracerPair tracer(drawing, record);
+      const std::unique_ptr<TrackDrawing> drawing = sinks.drawing->Tracks(s.View, s.Counts);
+      TracerPair tracer(*drawing, record);
       batch(tracer);
     } else {
       batch(record);
@@ -505,7 +513,7 @@ SpectrumOutcome HeadlessSpectrum(const SpectrumRequest& request) {
   if (request.quality && !request.air) air = LoadAirTable(DataFilePath(request.data.directory, kAirFile));
   HeadlessRunState session(request.data.directory, "00:00:00");
   RunState& s = session.s;
-  Load(s, request.data.tables);
+  LoadWithoutWindow(s, request.data.tables);
   SpectrumOutcome o;
   double voltage = 0;
   o.settings = SetUpTube(s, request.tube, *request.names, &voltage);

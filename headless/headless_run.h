@@ -15,9 +15,10 @@
 
 #include "headless/headless_run_state.h"
 #include "headless/parallel_run.h"
+#include "headless/run_drawing.h"
 #include "physics_data/data_files.h"
 #include "physics_data/physics_tables.h"
-#include "run_control/run_control.h"
+#include "run_setup/run_setup.h"
 #include "run_state/scene_geometry.h"
 #include "transport/headless_tracer.h"
 #include "xray_source/beam_quality.h"
@@ -225,6 +226,9 @@ struct HeadlessRunSinks {
   TrackSink* tracks = nullptr;                // when the request asked for tracks
   ProgressSink* progress = nullptr;           // the photons done so far
   const std::atomic<bool>* cancel = nullptr;  // set: every thread stops at its next photon
+  // What draws a run with a picture (the request's `picture`): the empty
+  // pictures and chart, the spectrum's curve, the tracks; the caller's.
+  RunDrawing* drawing = nullptr;
 };
 
 // Checks the rules of a run alone, in the order the tool reports them: the

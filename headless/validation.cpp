@@ -17,7 +17,7 @@
 #include "headless/headless_run_state.h"
 #include "numerics/table_search.h"
 #include "physics_data/data_files.h"
-#include "run_control/run_control.h"
+#include "run_setup/run_setup.h"
 #include "run_state/run_state.h"
 #include "run_state/scene_geometry.h"
 #include "transport/headless_tracer.h"
@@ -617,7 +617,7 @@ int RunValidation(const std::string& dataDirectory, std::FILE* out) {
   // Both tables first, so that a broken data directory stops before any run.
   const AirTable air = LoadAirTable(DataFilePath(dataDirectory, kAirFile));
   HeadlessRunState angles(dataDirectory, kValidationClock);
-  Load(angles.s);
+  LoadWithoutWindow(angles.s);
 
   std::vector<Check> checks;
   checks.push_back(TransmissionCheck(dataDirectory, "100", "2.5", "1", "0"));

@@ -17,6 +17,9 @@ doubles (tests/support/); benchmarks, the icon tool and the other tests sit
 above everything. The table below must say what the targets link: the build
 writes the link graph to layer_links.txt and the check compares the two.
 
+A layer may also be kept from some headers of a layer it is built on: the
+transport from the run state's view and the window's ports.
+
 Before the real tree, the check runs on planted faults in a temporary folder
 and fails unless it finds each of them.
 """
@@ -39,11 +42,16 @@ BUILT_ON = {
     "xray_source": ["run_state"],
     "stereo": ["run_state"],
     "transport": ["run_state"],
+    "run_setup": ["transport", "xray_source"],
     "display": ["transport", "xray_source", "stereo"],
-    "run_control": ["display"],
-    "headless": ["run_control"],
-    "cli": ["headless"],
-    "python": ["headless"],
+    "run_control": ["display", "run_setup"],
+    # The numbers rest on the transport and the source alone: a picture's
+    # drawing comes in through the adapter that the tool fills.
+    "headless": ["run_setup"],
+    "cli": ["headless", "display"],
+    # The module takes the sources of the layers it uses, run_control's with
+    # them.
+    "python": ["headless", "run_control"],
     "image_surface": ["run_state"],
     "windows": ["run_control", "image_surface"],
     "desktop": ["windows"],
@@ -53,6 +61,11 @@ BUILT_ON = {
 # picture module implements the tool's picture interface, and the tool loads
 # the module rather than either linking the other.
 ALSO_INCLUDES = {"picture": ["cli"]}
+# Headers of a layer below that a layer must not include all the same: the
+# run state's view and the window's ports, which no batch has business with
+# (the batch's parts of the run state are run_state/batch_state.h).
+WINDOW_PORTS = ["run_state/run_state.h", "run_state/ports.h", "run_state/null_ports.h"]
+NOT_INCLUDES = {"transport": WINDOW_PORTS}
 
 # Folders of code that is no layer and may use every layer: the tests, the
 # benchmarks and the tool that draws the icons.
@@ -90,10 +103,11 @@ def allowed(own, other, graph):
 class Tree:
     """A source tree, its build's compile commands and its link graph."""
 
-    def __init__(self, root, build, table=BUILT_ON, also=ALSO_INCLUDES):
+    def __init__(self, root, build, table=BUILT_ON, also=ALSO_INCLUDES, kept_from=NOT_INCLUDES):
         self.root = Path(os.path.realpath(root))
         self.build = Path(os.path.realpath(build))
         self.table = table
+        self.kept_from = kept_from
         self.graph = include_graph(table, also)
         self._relative = {}
         self.commands = {}
@@ -336,6 +350,9 @@ def check_file(tree, path, scratch):
         elif not allowed(own, other, tree.graph):
             faults.append(f"{place}: the {own} layer includes {header_rel} of the {other} layer, "
                           f"which {own} is not built on{through}")
+        elif header_rel in tree.kept_from.get(own, ()):
+            faults.append(f"{place}: the {own} layer includes {header_rel}, which carries the window's ports "
+                          f"that {own} is kept from{through}")
         if len(faults) > count:
             reported.add(header_rel)
     return faults
@@ -381,8 +398,16 @@ PLANTED = {
     "gadgets/new.cpp": ('#include "run_state/state.h"\n', ["gadgets/new.cpp", "no layer"]),
     "transport/loose.cpp": ('#include "loose.h"\n', ["transport/loose.cpp:1", "loose.h", "no layer"]),
     "loose.h": ("#pragma once\n", ["loose.h", "no layer"]),
+    # The numbers reach for the drawing, and the batch for the window's ports.
+    "headless/drawn.cpp": ('#include "transport/batch.h"\n#include "display/drawing.h"\n',
+                           ["headless/drawn.cpp:2", "headless layer", "display layer"]),
+    "run_state/ports.h": ("#pragma once\n", None),
+    "transport/windowed.h": ('#pragma once\n#include "run_state/ports.h"\n',
+                             ["transport/windowed.h:2", "transport layer", "run_state/ports.h", "window's ports"]),
 }
-PLANTED_TABLE = {"run_state": [], "transport": ["run_state"], "stereo": ["run_state"], "display": ["transport", "stereo"]}
+PLANTED_TABLE = {"run_state": [], "transport": ["run_state"], "stereo": ["run_state"], "display": ["transport", "stereo"],
+                 "headless": ["transport"]}
+PLANTED_KEPT_FROM = {"transport": ["run_state/ports.h"]}
 
 
 def planted_faults_found(compiler):
@@ -406,7 +431,7 @@ def planted_faults_found(compiler):
                  for layer, deps in PLANTED_TABLE.items() if layer != "stereo"]
         lines.append(f"lib_stereo\t{root / 'stereo'}\tlib_run_state;lib_transport\t")
         (build / "layer_links.txt").write_text("\n".join(lines) + "\n", encoding="utf-8")
-        faults, _ = check(Tree(root, build, PLANTED_TABLE))
+        faults, _ = check(Tree(root, build, PLANTED_TABLE, kept_from=PLANTED_KEPT_FROM))
         missed = []
         for rel, (_, wanted) in PLANTED.items():
             mine = [f for f in faults if f.startswith(rel + ":") or f.startswith(rel + " ")

@@ -8,8 +8,9 @@
 # and the copied archives live in a temporary folder.
 #
 # usage: layer_link_test.sh COMPILER SOURCE_DIR "FLAGS" TRANSPORT_ARCHIVE RUN_STATE_ARCHIVE PHYSICS_DATA_ARCHIVE
+#          HEADLESS_ARCHIVE XRAY_SOURCE_ARCHIVE
 set -euo pipefail
-compiler=$1 source=$2 flags=$3 transport=$4 run_state=$5 physics_data=$6
+compiler=$1 source=$2 flags=$3 transport=$4 run_state=$5 physics_data=$6 headless=$7 xray_source=$8
 read -r -a extra <<<"$flags"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -96,6 +97,13 @@ for layer in stereo transport; do
   expect_linked "$layer-upward-not-whole" plain "$(planted_archive "$layer" "$own" upward)" "$run_state" \
     "$physics_data"
 done
+
+# The headless library over the transport and the source alone: no object
+# of its real archive calls the drawing or the window's controls (it would
+# not link here), and a planted call to the display layer is refused.
+below_headless=("$transport" "$xray_source" "$run_state" "$physics_data" -pthread)
+expect_refused headless-upward whole "$(planted_archive headless "$headless" upward)" "${below_headless[@]}"
+expect_linked headless-downward whole "$(planted_archive headless "$headless" downward)" "${below_headless[@]}"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures planted link cases went wrong"

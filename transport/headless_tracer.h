@@ -7,9 +7,10 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "run_state/ports.h"
+#include "run_state/counts.h"
 #include "run_state/scene_geometry.h"
 #include "transport/dose_tally.h"
+#include "transport/exit_line.h"
 #include "transport/photon_state.h"
 #include "transport/scatter_tally.h"
 #include "transport/tracer.h"
@@ -23,8 +24,17 @@ class TrackSink {
   virtual ~TrackSink() = default;
   virtual void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) = 0;
   // The photon leaves from its position towards `outside`; the sink works
-  // out where its last line ends (ExitLineSink in the display layer).
+  // out where its last line ends (ExitLineSink below).
   virtual void Exit(std::int64_t photon, const PhotonState& p, const ScenePoint& outside) = 0;
+};
+
+// A track sink whose exit points are the ends of the drawn exit lines.
+class ExitLineSink : public TrackSink {
+ public:
+  void Exit(std::int64_t photon, const PhotonState& p, const ScenePoint& outside) final {
+    if (const auto end = ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir))
+      Point(photon, TrackPointKind::Exit, end->x, end->y, end->z, p.colour);
+  }
 };
 
 class ProgressSink {

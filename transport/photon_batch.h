@@ -19,7 +19,7 @@
 #include "numerics/expect.h"
 #include "numerics/table_search.h"
 #include "physics_data/generator_run_ahead.h"
-#include "run_state/run_state.h"
+#include "run_state/batch_state.h"
 #include "run_state/scene_geometry.h"
 #include "transport/interaction_physics.h"
 #include "transport/photon_state.h"

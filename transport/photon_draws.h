@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "physics_data/photon_random.h"
-#include "run_state/run_state.h"
+#include "run_state/batch_state.h"
 #include "transport/photon_batch.h"
 #include "transport/tracer.h"
 

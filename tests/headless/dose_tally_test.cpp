@@ -8,7 +8,7 @@
 
 #include "headless/parallel_run.h"
 #include "physics_data/momentum_tables.h"
-#include "run_control/run_control.h"
+#include "run_setup/run_setup.h"
 #include "tests/support/default_set_up.h"
 #include "tests/support/first_collision.h"
 #include "tests/support/rig.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "headless/headless_run.h"
-#include "run_control/run_control.h"
+#include "run_setup/run_setup.h"
 #include "run_state/text_number.h"
 #include "tests/support/default_set_up.h"
 #include "tests/support/rig.h"

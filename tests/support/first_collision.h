@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "physics_data/momentum_tables.h"
-#include "run_state/run_state.h"
+#include "run_state/batch_state.h"
 #include "transport/interaction_physics.h"
 
 namespace quentra::test {
