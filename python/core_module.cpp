@@ -27,7 +27,6 @@
 #include <thread>
 #include <vector>
 
-#include "display/track_drawing.h"
 #include "headless/dose_figures.h"
 #include "headless/headless_run.h"
 #include "headless/parallel_run.h"
@@ -35,7 +34,7 @@
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "physics_data/random_generator.h"
-#include "run_control/run_control.h"
+#include "run_setup/run_setup.h"
 #include "run_state/counts.h"
 #include "run_state/data_folder.h"
 #include "transport/headless_tracer.h"

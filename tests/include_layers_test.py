@@ -49,9 +49,9 @@ BUILT_ON = {
     # drawing comes in through the adapter that the tool fills.
     "headless": ["run_setup"],
     "cli": ["headless", "display"],
-    # The module takes the sources of the layers it uses, run_control's with
-    # them.
-    "python": ["headless", "run_control"],
+    # The module links the core's libraries, as the programs do, and never
+    # the drawing.
+    "python": ["headless"],
     "image_surface": ["run_state"],
     "windows": ["run_control", "image_surface"],
     "desktop": ["windows"],
