@@ -33,6 +33,7 @@
 #include "headless/run_figures.h"
 #include "headless/run_record.h"
 #include "headless/validation.h"
+#include "numerics/input_error.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "physics_data/plain_decimal.h"
@@ -45,12 +46,6 @@
 
 namespace quentra::cli {
 namespace {
-
-// Bad input that is not a usage mistake: one line on standard error, status 1.
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class CsvTrackSink : public ExitLineSink {
  public:
@@ -462,15 +457,14 @@ int Run(const std::vector<std::string>& argv) {
   }
   if (pictureFile) {
     const std::string png = picture->Png();
-    if (png.empty())
-      throw InputError(*args.Get(OutputOption(RunOutput::Picture)) + ": the picture could not be encoded");
+    QUENTRA_CHECK_INPUT(!png.empty(), *args.Get(OutputOption(RunOutput::Picture)), "the picture could not be encoded");
     std::fwrite(png.data(), 1, png.size(), pictureFile->get());
   }
   if (!exitPictureFiles.empty()) {
     const std::vector<MapPicture> maps = ExitMaps(*outcome.dose);
     for (std::size_t i = 0; i < maps.size(); ++i) {
       const std::string png = picture->MapPng(maps[i]);
-      if (png.empty()) throw InputError(ExitPictureFiles(args)[i] + ": the picture could not be encoded");
+      QUENTRA_CHECK_INPUT(!png.empty(), ExitPictureFiles(args)[i], "the picture could not be encoded");
       std::fwrite(png.data(), 1, png.size(), exitPictureFiles[i]->get());
     }
   }
@@ -634,13 +628,13 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::fputs("quentra-sim: out of memory\n", stderr);
     return 1;
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "quentra-sim: %s\n%s", e.what(), kUsage);
-    return 2;
   } catch (const quentra::ArgumentError& e) {
+    // The usage mistakes, UsageError among them.
     std::fprintf(stderr, "quentra-sim: %s\n%s", e.what(), kUsage);
     return 2;
   } catch (const std::exception& e) {
+    // Every other InputError (a data file, a result file, a run's input),
+    // and the faults that are not the input's.
     std::fprintf(stderr, "quentra-sim: %s\n", e.what());
     return 1;
   }

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "numerics/input_error.h"
+
 namespace quentra::cli {
 
 // Wrong arguments: the tool prints the usage and exits with status 2.
-class UsageError : public std::runtime_error {
+class UsageError : public ArgumentError {
  public:
-  using std::runtime_error::runtime_error;
+  using ArgumentError::ArgumentError;
 };
 
 struct Arguments {

@@ -16,6 +16,7 @@
 #include "headless/headless_run_state.h"
 #include "headless/parallel_run.h"
 #include "headless/run_drawing.h"
+#include "numerics/input_error.h"
 #include "physics_data/data_files.h"
 #include "physics_data/physics_tables.h"
 #include "run_setup/run_setup.h"
@@ -77,19 +78,13 @@ inline constexpr ArgumentNames kOptionNames{"--seed",
                                             "--tracks writes",
                                             "--picture draws"};
 
-// An argument against the rules of a run: the tool shows its usage.
-class ArgumentError : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
-};
-
 // Input that a run cannot take though it keeps the rules: a negative photon
 // count, or tube settings that are refused (`refusal` then says which and
 // why, for a caller that words it further).
-class RunInputError : public std::runtime_error {
+class RunInputError : public InputError {
  public:
   explicit RunInputError(const std::string& message, std::optional<TubeRefusal> why = std::nullopt)
-      : std::runtime_error(message), refusal(std::move(why)) {}
+      : InputError(message), refusal(std::move(why)) {}
   std::optional<TubeRefusal> refusal;
 };
 

@@ -13,15 +13,16 @@
 
 #include "headless/headless_run.h"
 #include "headless/parallel_run.h"
+#include "numerics/input_error.h"
 #include "physics_data/data_files.h"
 
 namespace quentra::cli {
 
 // A result that cannot be read, or that cannot be added to the others. The
 // message names the file, and where in it.
-class RecordError : public std::runtime_error {
+class RecordError : public InputError {
  public:
-  using std::runtime_error::runtime_error;
+  using InputError::InputError;
 };
 
 // A tube entry or the photon count: the text as given and what it reads as.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "numerics/input_error.h"
 #include "physics_data/physics_tables.h"
 
 namespace quentra {
@@ -12,14 +13,14 @@ namespace quentra {
 // that is not a number or more than it declares, or breaks what the physics
 // relies on. The message names the file and the position of the offending
 // number, or the system's reason.
-class DataFileError : public std::runtime_error {
+class DataFileError : public InputError {
  public:
   // What kind of fault, and where, for a reader that words it in another
   // language; the message itself stays as it is.
   enum class Fault { Other, CannotOpen, ReadFailed, EndsEarly, TooLong, NotANumber, BadValue };
-  using std::runtime_error::runtime_error;
+  using InputError::InputError;
   DataFileError(const std::string& message, Fault fault, long line = 0, long column = 0)
-      : std::runtime_error(message), fault_(fault), line_(line), column_(column) {}
+      : InputError(message), fault_(fault), line_(line), column_(column) {}
   Fault fault() const { return fault_; }
   // From 1; 0 for a fault that lies at no one place (NotANumber and BadValue
   // have one, and so has TooLong when text follows the last number).

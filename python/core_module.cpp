@@ -45,12 +45,6 @@ namespace py = pybind11;
 namespace quentra::python {
 namespace {
 
-// Bad input: raised in Python as ValueError.
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 struct TubeTexts {
   std::string kv, inherent, al, cu;
 };
@@ -166,13 +160,12 @@ std::string RefusalMessage(const RunInputError& e) {
   return name + ": " + e.what() + " (" + name + " = " + value + ")";
 }
 
-// Calls `set_up`, raising what the rules refuse as InputError.
+// Calls `set_up`, raising refused tube settings as InputError in the
+// keywords' words; every other InputError passes as it is.
 template <class SetUp>
 auto Checked(SetUp&& setUp) {
   try {
     return setUp();
-  } catch (const ArgumentError& e) {
-    throw InputError(e.what());
   } catch (const RunInputError& e) {
     throw InputError(RefusalMessage(e));
   }
@@ -412,9 +405,9 @@ py::dict Run(const LoadedData& data, const RunKeywords& keywords, py::object pro
   // Track rows number photons from first_photon + 1 in a 64-bit signed
   // column, as far as it goes.
   const PhotonRange range = run->Photons();
-  if (tracks && range.count > static_cast<std::uint64_t>(INT64_MAX) - range.first)
-    throw InputError("first_photon " + std::to_string(range.first) +
-                     ": tracks number their photons first_photon + 1 on, up to 9223372036854775807 only");
+  QUENTRA_CHECK_INPUT(!tracks || range.count <= static_cast<std::uint64_t>(INT64_MAX) - range.first,
+                      "first_photon " + std::to_string(range.first),
+                      "tracks number their photons first_photon + 1 on, up to 9223372036854775807 only");
 
   // Progress counts the photons done of the run's.
   const double total = static_cast<double>(run->Photons().count);
@@ -528,20 +521,22 @@ py::dict Run(const LoadedData& data, const RunKeywords& keywords, py::object pro
 PYBIND11_MODULE(_core, m) {
   using namespace quentra::python;
   m.doc() = "The Quentra simulation core; use the quentra package around it.";
-  // Shown as quentra.InputError and quentra.DataFileError, where the
-  // package exports them.
-  auto inputError = py::register_exception<InputError>(m, "InputError", PyExc_ValueError);
+  // Every fault of input is raised here, and nowhere else: shown as
+  // quentra.InputError and its kind quentra.DataFileError, where the package
+  // exports them. pybind11 tries the later one first.
+  auto inputError = py::register_exception<quentra::InputError>(m, "InputError", PyExc_ValueError);
   inputError.attr("__module__") = "quentra";
   inputError.attr("__doc__") =
       "An argument the matching quentra-sim command would refuse: a tube setting (a negative filtration, "
       "settings that give no photons at or above 5 keV), a negative photon count, a clock, seed, thread count, "
       "stream range or geometry out of its rules; a str that is not valid text; or no data folder found. The "
       "message names the keyword. A ValueError.";
-  auto dataFileError = py::register_exception<quentra::DataFileError>(m, "DataFileError", PyExc_ValueError);
+  auto dataFileError = py::register_exception<quentra::DataFileError>(m, "DataFileError", inputError.ptr());
   dataFileError.attr("__module__") = "quentra";
   dataFileError.attr("__doc__") =
       "A data file that is missing, unreadable, ends early, holds something that is not a number or breaks what "
-      "the physics relies on. The message names the file and the position, as quentra-sim's does. A ValueError.";
+      "the physics relies on. The message names the file and the position, as quentra-sim's does. An InputError, so a "
+      "ValueError.";
   py::class_<TubeTexts>(m, "TubeTexts")
       .def(py::init<std::string, std::string, std::string, std::string>(), py::arg("kv"), py::arg("inherent"),
            py::arg("al"), py::arg("cu"));

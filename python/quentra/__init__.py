@@ -14,7 +14,7 @@ scalar or a Decimal, never a bool; a whole number (seed, threads,
 first_photon) an int or a numpy integer. A value of the wrong kind raises
 TypeError. Bad arguments raise InputError, naming the keyword; a missing or
 broken data file raises DataFileError, naming the file and the position
-(both are ValueError). A tube voltage of 150 kV or more is computed as
+(a kind of InputError; both are ValueError). A tube voltage of 150 kV or more is computed as
 149.5 kV; each result's ``settings`` gives the numbers used.
 """
 from __future__ import annotations
@@ -46,8 +46,9 @@ __all__ = ["Tables", "Spectrum", "BeamQuality", "RunResult", "ExitImage", "DoseG
 
 __version__ = _core.version
 
-# Both are ValueError: ``except ValueError`` catches every refusal, and these
-# tell a bad argument from a bad data file.
+# Both are ValueError: ``except ValueError`` catches every refusal, ``except
+# InputError`` every fault of input, and DataFileError, a kind of InputError,
+# tells a bad data file from a bad argument.
 InputError = _core.InputError
 DataFileError = _core.DataFileError
 
@@ -874,6 +875,8 @@ class Tables:
             row = [value.item() if isinstance(value, np.generic) else value for value in settings]
             try:
                 quality = self.quality(*row)
+            except DataFileError:
+                raise
             except InputError as error:
                 where = ", ".join(f"{name}={value!r}" for name, value in zip(names, row))
                 raise InputError(f"row {tuple(map(int, index))} ({where}): {error}") from None

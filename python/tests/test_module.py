@@ -264,6 +264,16 @@ def test_broken_air_table_stops_only_the_beam_quality(data_copy):
     assert len(tables.spectrum(80).energy_keV) == 159
     with pytest.raises(ValueError, match="Air.dat: line 2"):
         tables.quality(80)
+    # A table of settings passes the data file's fault on as it is, not as a
+    # row's refusal.
+    with pytest.raises(quentra.DataFileError, match="Air.dat: line 2"):
+        tables.quality([80, 90])
+
+
+def test_every_fault_of_input_is_an_input_error(tables):
+    assert issubclass(quentra.DataFileError, quentra.InputError)
+    with pytest.raises(quentra.InputError, match="ICRU.dat: cannot be opened"):
+        quentra.Tables(tables.data_dir + "/none")
 
 
 @pytest.mark.parametrize("threads", [1, 4])
