@@ -14,7 +14,9 @@
 
 #include "numerics/expect.h"
 
+#include "run_state/scene_geometry.h"
 #include "transport/interaction_physics.h"
+#include "transport/photon_state.h"
 
 namespace quentra {
 
@@ -138,6 +140,21 @@ struct ScatterTally {
              double halfHeight);
   void EndInside() { EndHistory(1); }
   void Add(const ScatterTally& other);
+
+  // What it observes of a batch, as the headless tracer's events: a photon
+  // starts, interacts, leaves something, ends inside or leaves; the batch
+  // ends.
+  void OnStart(double E) { StartBinPhoton(E); }
+  void OnInteracted(Interaction kind) { Interacted(kind); }
+  void OnImparted(double keV) { Imparted(keV); }
+  void OnEndInside() { EndInside(); }
+  void OnLeave(const PhotonState& p, const ScenePoint& outside, double depth) {
+    Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, depth);
+  }
+  void OnLeave(const PhotonState& p, const ScenePoint& outside, double depth, double halfWidth, double halfHeight) {
+    Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, depth, halfWidth, halfHeight);
+  }
+  void OnBatchEnd() { SettleIncidentEnergy(); }
 
   // Scattered over primary photons at the exit face: +infinity with scatter
   // but no primary, NaN when nothing left there (0/0).
