@@ -156,10 +156,8 @@ struct DoseTally {
   void OnStep(double x, double y, double z) { Step(x, y, z); }
   void OnImparted(double keV) { Imparted(keV); }
   void OnEndInside() { EndPhoton(); }
-  void OnLeave(const PhotonState& p, const ScenePoint& outside, double depth) {
-    Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, p.primary, depth);
-    EndPhoton();
-  }
+  // Out of line: the batch makes one call where it would make two.
+  void OnLeave(const PhotonState& p, const ScenePoint& outside, double depth);
   void OnLeave(const PhotonState& p, const ScenePoint& outside, double depth, double, double) {
     OnLeave(p, outside, depth);
   }
