@@ -476,29 +476,19 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
       batch(record);
     }
   };
-  // The dose tally, when asked for, rides on a tracer of its own kind, so
-  // that a run without it runs the very code it always has.
+  // The run's tracer is composed of the tallies it asked for: one without
+  // the dose tally runs the very code it always has.
   DoseTally* dose = outcome.dose ? &*outcome.dose : nullptr;
   if (sinks.cancel) {
     try {
-      if (dose) {
-        StoppableDoseTracer record(sinks.tracks, sinks.progress, &tally, StopFlags{sinks.cancel}, dose);
-        runWith(record);
-      } else {
-        StoppableTallyingTracer record(sinks.tracks, sinks.progress, &tally, StopFlags{sinks.cancel});
-        runWith(record);
-      }
+      WithTracerOf(sinks.tracks, sinks.progress, StopFlags{sinks.cancel}, runWith, tally, dose);
     } catch (const BatchStopped&) {
       throw RunCancelled();
     }
-  } else if (dose) {
-    DoseTracer record(sinks.tracks, sinks.progress, &tally, NoStop{}, dose);
-    runWith(record);
   } else {
     // Nothing can call this run off: its batch never unwinds at a photon's
     // start.
-    TallyingTracer record(sinks.tracks, sinks.progress, &tally);
-    runWith(record);
+    WithTracerOf(sinks.tracks, sinks.progress, NoStop{}, runWith, tally, dose);
   }
   outcome.Add(s.Counts, tally);
   return outcome;

@@ -167,13 +167,7 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
             }
           }
         };
-        if (mine.dose) {
-          StoppableDoseTracer tracer(nullptr, nullptr, &mine.tally, StopFlags{&stop, cancel}, &*mine.dose);
-          chunks(tracer);
-        } else {
-          StoppableTallyingTracer tracer(nullptr, nullptr, &mine.tally, StopFlags{&stop, cancel});
-          chunks(tracer);
-        }
+        WithTracerOf(nullptr, nullptr, StopFlags{&stop, cancel}, chunks, mine.tally, mine.dose ? &*mine.dose : nullptr);
       } catch (const BatchStopped&) {
       } catch (...) {
         errors[t] = std::current_exception();

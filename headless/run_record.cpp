@@ -11,6 +11,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <type_traits>
 
 #include "headless/cli_options.h"
 #include "headless/run_figures.h"
@@ -1124,31 +1125,14 @@ void RecordSum::AddOutcome(const RunOutcome& b, const std::string& file) {
   RunOutcome& o = sum_->outcome;
   for (Counter c : kCounters) AddCount(o.counts[c], b.counts[c], file, "counters." + std::string(CounterName(c)));
   for (int k = 0; k <= 300; ++k) AddCount(o.histogram[k], b.histogram[k], file, "the histogram");
-  ScatterTally& t = o.tally;
-  const ScatterTally& u = b.tally;
-  for (int k = 0; k < ScatterTally::kKinds; ++k) AddCount(t.exitFace[k], u.exitFace[k], file, "the exit face");
-  AddCount(t.entranceFace, u.entranceFace, file, "tally.left_entrance_face");
-  AddCount(t.sides, u.sides, file, "tally.left_sides");
-  AddCount(t.incident, u.incident, file, "tally.incident");
-  AddEnergy(t.incidentEnergy, u.incidentEnergy, file, "tally.incident_energy_units");
-  AddEnergy(t.leavingEnergy, u.leavingEnergy, file, "tally.leaving_energy_units");
-  for (int k = 0; k < ScatterTally::kKinds; ++k) {
-    const std::string kind = kKindNames[k];
-    AddEnergy(t.exitEnergy[k], u.exitEnergy[k], file, "tally.exit_" + kind + "_energy_units");
-    AddWide(t.exitEnergySquares[k], u.exitEnergySquares[k], file, "per_photon_sums.exit_" + kind + "_energy_squares");
-  }
-  AddEnergy(t.entranceEnergy, u.entranceEnergy, file, "tally.left_entrance_face_energy_units");
-  AddEnergy(t.sidesEnergy, u.sidesEnergy, file, "tally.left_sides_energy_units");
-  AddWide(t.entranceEnergySquares, u.entranceEnergySquares, file, "per_photon_sums.left_entrance_face_energy_squares");
-  AddWide(t.sidesEnergySquares, u.sidesEnergySquares, file, "per_photon_sums.left_sides_energy_squares");
-  AddCount(t.coherentSquares, u.coherentSquares, file, "per_photon_sums.coherent_squares");
-  AddCount(t.incoherentSquares, u.incoherentSquares, file, "per_photon_sums.incoherent_squares");
-  AddCount(t.interactionSquares, u.interactionSquares, file, "per_photon_sums.interactions_squares");
-  AddWide(t.impartedUnits, u.impartedUnits, file, "per_photon_sums.imparted_energy_units");
-  AddWide(t.impartedSquares, u.impartedSquares, file, "per_photon_sums.imparted_energy_squares");
-  for (int e = 0; e <= 300; ++e)
-    for (int k = 0; k < ScatterTally::kKinds; ++k)
-      AddCount(t.exitSpectrum[e][k], u.exitSpectrum[e][k], file, "the exit spectrum");
+  // The tally's own list of its sums, each checked.
+  o.tally.AddEach(b.tally, [&](auto& sum, const auto& term, ScatterTally::SumName name) {
+    const std::string what = name.kind < 0 ? name.head : name.head + std::string(kKindNames[name.kind]) + name.tail;
+    using Sum = std::remove_cvref_t<decltype(sum)>;
+    if constexpr (std::is_same_v<Sum, EnergySum>) AddEnergy(sum, term, file, what);
+    else if constexpr (std::is_same_v<Sum, Units>) AddWide(sum, term, file, what);
+    else AddCount(sum, term, file, what);
+  });
   if (InteractionsOverflow(o))
     throw RecordError(file + ": adding it up overflows photoelectric + coherent + incoherent");
   // Sums of whole numbers far below 2^128 for any count of photons a record

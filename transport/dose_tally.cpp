@@ -125,6 +125,11 @@ void DoseTally::Leave(double x, double y, double z, double x1, double y1, double
   energy.squares += square;
 }
 
+void DoseTally::OnLeave(const PhotonState& p, const ScenePoint& outside, double depth) {
+  Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, p.primary, depth);
+  EndPhoton();
+}
+
 void DoseTally::EndPhoton() {
   // Each bin adds the photon's share there, and its square, once.
   auto add = [](Bin& bin, std::uint64_t units) {

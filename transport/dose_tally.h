@@ -18,6 +18,7 @@
 
 #include "numerics/expect.h"
 #include "run_state/scene_geometry.h"
+#include "transport/photon_state.h"
 #include "transport/scatter_tally.h"
 
 namespace quentra {
@@ -147,6 +148,19 @@ struct DoseTally {
   void Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool primary, double depth);
   // The history ends (after Leave, or inside the phantom).
   void EndPhoton();
+
+  // What it observes of a batch, as the headless tracer's events: a photon
+  // starts, steps to an interaction, leaves something there, ends inside or
+  // leaves (out of whatever phantom: its grids know the sizes).
+  void OnStart(double) { StartPhoton(); }
+  void OnStep(double x, double y, double z) { Step(x, y, z); }
+  void OnImparted(double keV) { Imparted(keV); }
+  void OnEndInside() { EndPhoton(); }
+  // Out of line: the batch makes one call where it would make two.
+  void OnLeave(const PhotonState& p, const ScenePoint& outside, double depth);
+  void OnLeave(const PhotonState& p, const ScenePoint& outside, double depth, double, double) {
+    OnLeave(p, outside, depth);
+  }
 
   // Adds another tally of the same grid, kept either way, into this whole
   // one; std::invalid_argument otherwise.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "run_state/scene_geometry.h"
 
@@ -145,28 +146,12 @@ void ScatterTally::Leave(double x, double y, double z, double x1, double y1, dou
 }
 
 void ScatterTally::Add(const ScatterTally& o) {
-  for (int k = 0; k < kKinds; ++k) {
-    exitFace[k] += o.exitFace[k];
-    exitEnergy[k].Add(o.exitEnergy[k]);
-    exitEnergySquares[k] += o.exitEnergySquares[k];
-  }
-  entranceEnergy.Add(o.entranceEnergy);
-  sidesEnergy.Add(o.sidesEnergy);
-  entranceEnergySquares += o.entranceEnergySquares;
-  sidesEnergySquares += o.sidesEnergySquares;
-  coherentSquares += o.coherentSquares;
-  incoherentSquares += o.incoherentSquares;
-  interactionSquares += o.interactionSquares;
-  impartedUnits += o.impartedUnits;
-  impartedSquares += o.impartedSquares;
-  entranceFace += o.entranceFace;
-  sides += o.sides;
-  incident += o.incident;
-  incidentEnergy.Add(o.incidentEnergy);
+  // Whole numbers: exact in any order.
+  AddEach(o, [](auto& sum, const auto& term, SumName) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(sum)>, EnergySum>) sum.Add(term);
+    else sum += term;
+  });
   incidentEnergy.units += HalfKeVUnits(o.incidentHalfKeV_);
-  leavingEnergy.Add(o.leavingEnergy);
-  for (int i = 0; i <= 300; ++i)
-    for (int k = 0; k < kKinds; ++k) exitSpectrum[i][k] += o.exitSpectrum[i][k];
 }
 
 }  // namespace quentra

@@ -14,7 +14,9 @@
 
 #include "numerics/expect.h"
 
+#include "run_state/scene_geometry.h"
 #include "transport/interaction_physics.h"
+#include "transport/photon_state.h"
 
 namespace quentra {
 
@@ -138,6 +140,56 @@ struct ScatterTally {
              double halfHeight);
   void EndInside() { EndHistory(1); }
   void Add(const ScatterTally& other);
+
+  // A sum's name in a record, for what a checked addition reports: `head`,
+  // and for a sum of a kind, the kind's name and then `tail`.
+  struct SumName {
+    const char* head;
+    int kind = -1;
+    const char* tail = "";
+  };
+  // Calls add(sum, term, name) for each of the tally's sums and its term in
+  // `other`, in the record's order: the one list that Add and a record's
+  // merge (which checks each for overflow) both add up by.
+  template <class AddSum>
+  void AddEach(const ScatterTally& o, AddSum&& add) {
+    for (int k = 0; k < kKinds; ++k) add(exitFace[k], o.exitFace[k], SumName{"the exit face"});
+    add(entranceFace, o.entranceFace, SumName{"tally.left_entrance_face"});
+    add(sides, o.sides, SumName{"tally.left_sides"});
+    add(incident, o.incident, SumName{"tally.incident"});
+    add(incidentEnergy, o.incidentEnergy, SumName{"tally.incident_energy_units"});
+    add(leavingEnergy, o.leavingEnergy, SumName{"tally.leaving_energy_units"});
+    for (int k = 0; k < kKinds; ++k) {
+      add(exitEnergy[k], o.exitEnergy[k], SumName{"tally.exit_", k, "_energy_units"});
+      add(exitEnergySquares[k], o.exitEnergySquares[k], SumName{"per_photon_sums.exit_", k, "_energy_squares"});
+    }
+    add(entranceEnergy, o.entranceEnergy, SumName{"tally.left_entrance_face_energy_units"});
+    add(sidesEnergy, o.sidesEnergy, SumName{"tally.left_sides_energy_units"});
+    add(entranceEnergySquares, o.entranceEnergySquares, SumName{"per_photon_sums.left_entrance_face_energy_squares"});
+    add(sidesEnergySquares, o.sidesEnergySquares, SumName{"per_photon_sums.left_sides_energy_squares"});
+    add(coherentSquares, o.coherentSquares, SumName{"per_photon_sums.coherent_squares"});
+    add(incoherentSquares, o.incoherentSquares, SumName{"per_photon_sums.incoherent_squares"});
+    add(interactionSquares, o.interactionSquares, SumName{"per_photon_sums.interactions_squares"});
+    add(impartedUnits, o.impartedUnits, SumName{"per_photon_sums.imparted_energy_units"});
+    add(impartedSquares, o.impartedSquares, SumName{"per_photon_sums.imparted_energy_squares"});
+    for (int e = 0; e <= 300; ++e)
+      for (int k = 0; k < kKinds; ++k) add(exitSpectrum[e][k], o.exitSpectrum[e][k], SumName{"the exit spectrum"});
+  }
+
+  // What it observes of a batch, as the headless tracer's events: a photon
+  // starts, interacts, leaves something, ends inside or leaves; the batch
+  // ends.
+  void OnStart(double E) { StartBinPhoton(E); }
+  void OnInteracted(Interaction kind) { Interacted(kind); }
+  void OnImparted(double keV) { Imparted(keV); }
+  void OnEndInside() { EndInside(); }
+  void OnLeave(const PhotonState& p, const ScenePoint& outside, double depth) {
+    Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, depth);
+  }
+  void OnLeave(const PhotonState& p, const ScenePoint& outside, double depth, double halfWidth, double halfHeight) {
+    Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, depth, halfWidth, halfHeight);
+  }
+  void OnBatchEnd() { SettleIncidentEnergy(); }
 
   // Scattered over primary photons at the exit face: +infinity with scatter
   // but no primary, NaN when nothing left there (0/0).

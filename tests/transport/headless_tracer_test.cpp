@@ -5,6 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "transport/tracer_pair.h"
@@ -88,6 +89,88 @@ TEST(TallyingTracer, NeedsATallyAndTalliesWithoutAsking) {
   EXPECT_EQ(tally.exitFace[ScatterTally::kSingleIncoherent], 1);
   EXPECT_TRUE(tally.incidentEnergy.units == static_cast<EnergySum::Units>(90) << 60);
   EXPECT_TRUE(tally.impartedUnits == static_cast<ScatterTally::Units>(30.5 * 0x1p24));
+}
+
+// A tally of a test's own: it observes the hooks it declares, each into a
+// log shared with the others, tagged with its name.
+template <bool kSteps>
+struct HookLog {
+  std::string name;
+  std::vector<std::string>* log;
+  void OnStart(double E) { log->push_back(name + " start " + std::to_string(static_cast<int>(E))); }
+  void OnStep(double x, double y, double z) requires kSteps {
+    log->push_back(name + " step " + std::to_string(static_cast<int>(x + y + z)));
+  }
+  void OnEndInside() { log->push_back(name + " inside"); }
+  void OnLeave(const PhotonState&, const ScenePoint&, double depth) {
+    log->push_back(name + " leave " + std::to_string(static_cast<int>(depth)));
+  }
+  void OnLeave(const PhotonState&, const ScenePoint&, double, double halfWidth, double) {
+    log->push_back(name + " leave box " + std::to_string(static_cast<int>(halfWidth)));
+  }
+};
+
+// A run's tracer is composed of the tallies it is given: each event reaches
+// every one that observes it, in the order given; a tally given by a null
+// pointer is left out of the composition, one given by reference never,
+// and a composed tracer refuses a null tally.
+TEST(WithTracerOf, ComposesTheTracerOfTheTalliesGiven) {
+  std::vector<std::string> log;
+  HookLog<true> first{"first", &log};
+  HookLog<false> second{"second", &log};
+  HookLog<true> third{"third", &log};
+  HookLog<false>* const noSecond = nullptr;
+  HookLog<true>* const noFirst = nullptr;
+  const auto events = [](auto& tracer) {
+    tracer.StartPhoton(1);
+    tracer.ShowIncidentEnergy(60);
+    tracer.TrackStep(1, 2, 3, 10);
+    tracer.Interacted(Interaction::Coherent);
+    tracer.Imparted(2);
+    tracer.Leave(PhotonState{}, ScenePoint{}, 20);
+    tracer.Leave(PhotonState{}, ScenePoint{}, 20, 15, 10);
+    tracer.ChartBox();
+    tracer.BatchEnd();
+  };
+  int runs = 0;
+  bool composed = false;  // of the tallies given, and of them alone
+  WithTracerOf(
+      nullptr, nullptr, NoStop{},
+      [&](auto& tracer) {
+        composed = std::is_same_v<std::remove_reference_t<decltype(tracer)>,
+                                  BasicHeadlessTracer<NoStop, HookLog<true>, HookLog<false>, HookLog<true>>>;
+        ++runs;
+        events(tracer);
+      },
+      first, &second, noSecond, &third);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(composed);
+  EXPECT_EQ(log, (std::vector<std::string>{"first start 60", "second start 60", "third start 60", "first step 6",
+                                           "third step 6", "first leave 20", "second leave 20", "third leave 20",
+                                           "first leave box 15", "second leave box 15", "third leave box 15",
+                                           "first inside", "second inside", "third inside"}));
+
+  log.clear();
+  composed = false;
+  std::atomic<bool> stop{false};
+  WithTracerOf(
+      nullptr, nullptr, StopFlags{&stop},
+      [&](auto& tracer) {
+        composed =
+            std::is_same_v<std::remove_reference_t<decltype(tracer)>, BasicHeadlessTracer<StopFlags, HookLog<false>>>;
+        events(tracer);
+        stop = true;
+        EXPECT_THROW(tracer.StartPhoton(2), BatchStopped);
+      },
+      noFirst, second);
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"second start 60", "second leave 20", "second leave box 15", "second inside"}));
+
+  using Both = BasicHeadlessTracer<NoStop, HookLog<true>, HookLog<false>>;
+  static_assert(Tracer<Both>);
+  EXPECT_THROW(Both(nullptr, nullptr, Both::Pointers{&first, nullptr}), std::invalid_argument);
+  EXPECT_NO_THROW(
+      (BasicHeadlessTracer<NoStop, HookLog<true>, MaybeTally<HookLog<false>>>(nullptr, nullptr, {&first, nullptr})));
 }
 
 // Logs each call by name, with what it was given.
