@@ -36,9 +36,7 @@ void ExpectOperandText(char (&text)[32], const T& value) {
     std::snprintf(text, sizeof text, "%s", value ? "true" : "false");
   } else if constexpr (std::is_floating_point_v<T>) {
     std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
-  } else if constexpr (std::is_enum_v<T>) {
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+  } else if constexpr (std::is_enum_v<T> || (std::is_integral_v<T> && std::is_signed_v<T>)) {
     std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
   } else if constexpr (std::is_integral_v<T>) {
     std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
