@@ -109,23 +109,20 @@ copy airrow
 echo "0.3, 1, 1" >>"$work/airrow/Air.dat"
 air_lines=$(wc -l <"$data/Air.dat")
 air_rows=$(head -1 "$data/Air.dat")
+# Each case: its name, its folder and the start of its message.
+damaged=(
+  "rows 10 and 11 swapped|swapped|quentra-sim: $work/swapped/Aluminum.dat: line 10, column 1 (number 19): the energy 5.5 keV is not 5 keV, the energy of row 10"
+  "energy 999 in row 100|e999|quentra-sim: $work/e999/Aluminum.dat: line 100, column 1 (number 199): the energy 999 keV is not 50 keV"
+  "a 301st row|row301|quentra-sim: $work/row301/Copper.dat: line 301, column 1 (number 601): \"150.5, 3.7E-01\" follows the last number (the attenuation coefficient of row 300): the file holds more than it declares"
+  "words after ICRU.dat's last row|words|quentra-sim: $work/words/ICRU.dat: line $((icru_lines + 1)), column 1 (number "
+)
 for command in "run --photons 100 --seed 1" "spectrum --quality" validate; do
-  # shellcheck disable=SC2086
-  check "rows 10 and 11 swapped: $command" status_is 1 timeout 60 "$sim" $command --data "$work/swapped"
-  check "rows 10 and 11 swapped: $command, message" one_line \
-    "quentra-sim: $work/swapped/Aluminum.dat: line 10, column 1 (number 19): the energy 5.5 keV is not 5 keV, the energy of row 10"
-  # shellcheck disable=SC2086
-  check "energy 999 in row 100: $command" status_is 1 timeout 60 "$sim" $command --data "$work/e999"
-  check "energy 999 in row 100: $command, message" one_line \
-    "quentra-sim: $work/e999/Aluminum.dat: line 100, column 1 (number 199): the energy 999 keV is not 50 keV"
-  # shellcheck disable=SC2086
-  check "a 301st row: $command" status_is 1 timeout 60 "$sim" $command --data "$work/row301"
-  check "a 301st row: $command, message" one_line \
-    "quentra-sim: $work/row301/Copper.dat: line 301, column 1 (number 601): \"150.5, 3.7E-01\" follows the last number (the attenuation coefficient of row 300): the file holds more than it declares"
-  # shellcheck disable=SC2086
-  check "words after ICRU.dat's last row: $command" status_is 1 timeout 60 "$sim" $command --data "$work/words"
-  check "words after ICRU.dat's last row: $command, message" one_line \
-    "quentra-sim: $work/words/ICRU.dat: line $((icru_lines + 1)), column 1 (number "
+  for row in "${damaged[@]}"; do
+    IFS='|' read -r name folder message <<<"$row"
+    # shellcheck disable=SC2086
+    check "$name: $command" status_is 1 timeout 60 "$sim" $command --data "$work/$folder"
+    check "$name: $command, message" one_line "$message"
+  done
 done
 # Air.dat is read by what reports the beam quality.
 for command in "spectrum --quality" validate; do
