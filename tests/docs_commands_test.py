@@ -92,6 +92,18 @@ def known_tests(build, ctest):
     return set(re.findall(r"Test\s+#\d+: (\S+)", out))
 
 
+def scratch_tree(source, build, scratch):
+    """Lays out SCRATCH as the pages' commands expect the repository (the build, the data, a copy of the docs)
+    and returns the environment they run in."""
+    (scratch / "build").symlink_to(build)
+    (scratch / "data").symlink_to(source / "data")
+    shutil.copytree(source / "docs", scratch / "docs")
+    env = dict(os.environ)
+    env.update(PATH=f"{build}:{env.get('PATH', '/usr/bin:/bin')}", MPLBACKEND="Agg", QT_QPA_PLATFORM="offscreen",
+               PYTHONDONTWRITEBYTECODE="1")
+    return env
+
+
 def check(source, build, ctest):
     """Runs the blocks of SOURCE's pages; returns the list of failures."""
     source, build = Path(source).resolve(), Path(build).resolve()
@@ -101,13 +113,9 @@ def check(source, build, ctest):
     ran = 0
     with tempfile.TemporaryDirectory(prefix="quentra-docs-") as scratch:
         scratch = Path(scratch)
-        (scratch / "build").symlink_to(build)
-        (scratch / "data").symlink_to(source / "data")
-        shutil.copytree(source / "docs", scratch / "docs")
-        env = dict(os.environ)
-        env.update(PATH=f"{build}:{env.get('PATH', '/usr/bin:/bin')}", PYTHONPATH=str(scratch / "build" / "python"),
-                   MPLBACKEND="Agg", QT_QPA_PLATFORM="offscreen", PYTHONDONTWRITEBYTECODE="1",
-                   QUENTRA_EXAMPLE_PHOTONS="20000", QUENTRA_LESSON_PHOTONS="20000")
+        env = scratch_tree(source, build, scratch)
+        env.update(PYTHONPATH=str(scratch / "build" / "python"), QUENTRA_EXAMPLE_PHOTONS="20000",
+                   QUENTRA_LESSON_PHOTONS="20000")
         for page in pages:
             for line, language, text, marker in find_blocks(page):
                 if language not in RUN_LANGUAGES:
@@ -220,12 +228,7 @@ def check_figures(source, build):
     checked = 0
     with tempfile.TemporaryDirectory(prefix="quentra-figures-") as scratch:
         scratch = Path(scratch)
-        (scratch / "build").symlink_to(build)
-        (scratch / "data").symlink_to(source / "data")
-        shutil.copytree(source / "docs", scratch / "docs")
-        env = dict(os.environ)
-        env.update(PATH=f"{build}:{env.get('PATH', '/usr/bin:/bin')}", MPLBACKEND="Agg",
-                   QT_QPA_PLATFORM="offscreen", PYTHONDONTWRITEBYTECODE="1")
+        env = scratch_tree(source, build, scratch)
         for page in pages:
             if not page.is_file():
                 continue
