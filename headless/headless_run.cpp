@@ -152,65 +152,6 @@ std::uint64_t WholePhotons(double photons) {
   return static_cast<std::uint64_t>(photons);
 }
 
-// The whole part of the number that the entries' rule reads from a count's
-// text, worked out in whole numbers: a decimal number (sign, digits, point,
-// exponent) or &H and &O digits, after the blanks the rule ignores. Nothing
-// where that part passes 2^64 - 1, for a negative number or for text that
-// gives no digits here.
-std::optional<std::uint64_t> ExactWholePart(std::string_view text) {
-  std::string s;
-  for (const char c : text)
-    if (c != ' ' && c != '\t' && c != '\n') s.push_back(c);
-  const auto digit = [&](std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
-  std::uint64_t whole = 0;
-  const auto append = [&](int d, int base) {
-    if (whole > (UINT64_MAX - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) return false;
-    whole = whole * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
-    return true;
-  };
-  if (s.size() >= 2 && s[0] == '&') {
-    const int base = (s[1] == 'H' || s[1] == 'h') ? 16 : (s[1] == 'O' || s[1] == 'o') ? 8 : 0;
-    if (base == 0) return std::nullopt;
-    for (std::size_t i = 2; i < s.size(); ++i) {
-      const char c = s[i];
-      const int d = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : 99;
-      if (d >= base) break;
-      if (!append(d, base)) return std::nullopt;
-    }
-    return whole;
-  }
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    if (s[i] == '-') return std::nullopt;
-    ++i;
-  }
-  std::string digits;  // every digit, the point left out
-  while (digit(i)) digits.push_back(s[i++]);
-  const auto pointAt = static_cast<long long>(digits.size());
-  if (i < s.size() && s[i] == '.')
-    for (++i; digit(i);) digits.push_back(s[i++]);
-  if (digits.empty()) return std::nullopt;
-  long long exponent = 0;
-  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-    std::size_t j = i + 1;
-    const bool negative = j < s.size() && s[j] == '-';
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-    for (; digit(j); ++j)
-      if (exponent < 100000) exponent = exponent * 10 + (s[j] - '0');
-    if (negative) exponent = -exponent;
-  }
-  // The whole part: the digits before the point moved by the exponent.
-  const long long wholeDigits = pointAt + exponent;
-  for (long long k = 0; k < wholeDigits; ++k) {
-    const int d = k < static_cast<long long>(digits.size()) ? digits[static_cast<std::size_t>(k)] - '0' : 0;
-    if (!append(d, 10)) return std::nullopt;
-  }
-  return whole;
-}
-
 // The photons a count asks the fine generator for, as WholePhotons counts
 // them but exact where the rule's double is not (from 2^53 on), and whether
 // they are more than one run takes. The whole part stands only where it is
@@ -222,7 +163,7 @@ struct FineCount {
 FineCount FinePhotons(std::string_view text, double value) {
   if (!(value >= 1)) return {0, false};
   const double whole = std::floor(value);
-  if (const std::optional<std::uint64_t> exact = ExactWholePart(text)) {
+  if (const std::optional<std::uint64_t> exact = TextToWholePart(text)) {
     const double rounded = static_cast<double>(*exact);
     // Below 2^53 both are exact; above, the rounding of the rule's digits
     // and of their whole part may differ by an ulp.

@@ -141,6 +141,59 @@ double TextToNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
+std::optional<std::uint64_t> TextToWholePart(std::string_view text) {
+  std::string s;
+  for (const char c : AsciiForms(text))
+    if (!IsIgnored(c)) s.push_back(c);
+  const auto digit = [&](std::size_t i) { return i < s.size() && IsDigit(s[i]); };
+  std::uint64_t whole = 0;
+  const auto append = [&](int d, int base) {
+    if (whole >
+        (std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base))
+      return false;
+    whole = whole * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+    return true;
+  };
+  if (s.size() >= 2 && s[0] == '&') {
+    const char kind = s[1];
+    const int base = (kind == 'H' || kind == 'h') ? 16 : (kind == 'O' || kind == 'o') ? 8 : 0;
+    if (base == 0) return std::nullopt;
+    for (std::size_t i = 2; i < s.size(); ++i) {
+      const int d = DigitValue(s[i], base);
+      if (d < 0) break;
+      if (!append(d, base)) return std::nullopt;
+    }
+    return whole;
+  }
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    if (s[i] == '-') return std::nullopt;
+    ++i;
+  }
+  std::string digits;  // every digit, the point left out
+  while (digit(i)) digits.push_back(s[i++]);
+  const auto pointAt = static_cast<long long>(digits.size());
+  if (i < s.size() && s[i] == '.')
+    for (++i; digit(i);) digits.push_back(s[i++]);
+  if (digits.empty()) return std::nullopt;
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+    std::size_t j = i + 1;
+    const bool negative = j < s.size() && s[j] == '-';
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    for (; digit(j); ++j)
+      if (exponent < 100000) exponent = exponent * 10 + (s[j] - '0');
+    if (negative) exponent = -exponent;
+  }
+  // The whole part: the digits before the point moved by the exponent.
+  const long long wholeDigits = pointAt + exponent;
+  for (long long k = 0; k < wholeDigits; ++k) {
+    const int d = k < static_cast<long long>(digits.size()) ? digits[static_cast<std::size_t>(k)] - '0' : 0;
+    if (!append(d, 10)) return std::nullopt;
+  }
+  return whole;
+}
+
 std::string NumberToText(std::int64_t value) { return std::to_string(value); }
 
 std::string EnergyText(double energyKeV, std::string_view unit) {

@@ -1,6 +1,7 @@
 #pragma once
 // The entries' rules for turning text into numbers and numbers into text.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ namespace quentra {
 // The point is the decimal mark whatever the locale. Values too large for a
 // double come out as plus or minus infinity, never as an error.
 double TextToNumber(std::string_view text);
+
+// The whole part of the number TextToNumber reads, worked out in whole
+// numbers, so exact where a double is not (from 2^53 on): nothing for a
+// negative number, one past 2^64 - 1 or a text that gives no digits.
+std::optional<std::uint64_t> TextToWholePart(std::string_view text);
 
 // Whole numbers as plain decimal digits, minus sign if negative.
 std::string NumberToText(std::int64_t value);

@@ -4,9 +4,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <string>
 
 namespace quentra {
@@ -127,6 +129,34 @@ TEST_F(TextToNumberCommaLocale, PointStaysTheDecimalMark) {
   EXPECT_EQ(TextToNumber("1234.5"), 1234.5);
   EXPECT_EQ(NumberToText(1234567), "1234567");
   EXPECT_EQ(EnergyText(42.5), "42.5 keV");
+}
+
+// The whole part of what the rule reads, in whole numbers: exact past 2^53,
+// where the rule's double is not, and nothing where it is no count.
+TEST(TextToWholePart, IsTheRulesNumberExactly) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> whole;
+  };
+  const Case cases[] = {
+      {"100", 100},
+      {"2.7 photons", 2},
+      {"9007199254740993", 9007199254740993u},
+      {"4611686018427387905", 4611686018427387905u},
+      {"18446744073709551615", 18446744073709551615u},
+      {"18446744073709551616", std::nullopt},
+      {"1e3", 1000},
+      {"1.5E+1", 15},
+      {"25e-1", 2},
+      {"&H10", 16},
+      {"&o17", 15},
+      {"\xef\xbc\x91\xef\xbc\x92", 12},  // full-width 12
+      {" 1 2 ", 12},
+      {"-3", std::nullopt},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextToWholePart(c.text), c.whole) << c.text;
 }
 
 TEST(NumberToText, PlainDecimalDigits) {
