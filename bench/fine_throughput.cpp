@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     }
     const HeadlessRun run(request);
     const double n = static_cast<double>(fineCounts.Counters.Incident);
-    const double expected = cli::BeerLambertTransmission(run.State().SetUp);
+    const double expected = BeerLambertTransmission(run.State().SetUp);
     const double observed = fineCounts.Counters.Transmitted / n;
     std::printf(
         "%s kV %s/%s mm Al %s mm Cu: program's generator %.0f photons/s, fine generator %.0f photons/s, "

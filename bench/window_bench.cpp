@@ -18,14 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/form1.h"
+#include "desktop/form2.h"
 #include "display/spectrum_chart.h"
 #include "display/track_drawing.h"
 #include "run_control/run_control.h"
 #include "run_state/null_ports.h"
 #include "run_state/trace_pacing.h"
 #include "transport/photon_batch.h"
-#include "windows/form1.h"
-#include "windows/form2.h"
 
 using namespace quentra;
 using Steady = std::chrono::steady_clock;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "windows/window_art.h"
+#include "desktop/window_art.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

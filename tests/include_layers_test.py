@@ -3,7 +3,8 @@
 
 usage: include_layers_test.py SOURCE_DIR BUILD_DIR
 
-Every folder of the program is a layer and a target of its own; a file may
+Every folder of the libraries (src/<layer>/) and of the programs
+(app/<layer>/, python/) is a layer and a target of its own; a file may
 depend on headers of its own folder and of the layers that its layer is built
 on, directly or through others. What a file depends on is what the compiler
 reports, not what its text seems to say: each file is preprocessed with the
@@ -12,7 +13,7 @@ one-line file that includes it, with the command of a file beside it) and
 every header under the source tree that the output names is mapped to its
 folder, whatever spelling reached it ("...", <...>, a path through ..).
 
-A test of a layer (tests/<layer>/) is held to its layer, and may use the test
+A test of a layer (tests/<layer>/, as the sources' folder is named) is held to its layer, and may use the test
 doubles (tests/support/); benchmarks, the icon tool and the other tests sit
 above everything. The table below must say what the targets link: the build
 writes the link graph to layer_links.txt and the check compares the two.
@@ -40,10 +41,9 @@ BUILT_ON = {
     "physics_data": ["numerics"],
     "run_state": ["physics_data"],
     "xray_source": ["run_state"],
-    "stereo": ["run_state"],
     "transport": ["run_state"],
     "run_setup": ["transport", "xray_source"],
-    "display": ["transport", "xray_source", "stereo"],
+    "display": ["transport", "xray_source"],
     "run_control": ["display", "run_setup"],
     # The numbers rest on the transport and the source alone: a picture's
     # drawing comes in through the adapter that the tool fills.
@@ -53,8 +53,7 @@ BUILT_ON = {
     # the drawing.
     "python": ["headless"],
     "image_surface": ["run_state"],
-    "windows": ["run_control", "image_surface"],
-    "desktop": ["windows"],
+    "desktop": ["run_control", "image_surface"],
     "picture": ["image_surface"],
 }
 # Headers a layer may include besides, of a layer it does not link: the
@@ -64,7 +63,7 @@ ALSO_INCLUDES = {"picture": ["cli"]}
 # Headers of a layer below that a layer must not include all the same: the
 # run state's view and the window's ports, which no batch has business with
 # (the batch's parts of the run state are run_state/batch_state.h).
-WINDOW_PORTS = ["run_state/run_state.h", "run_state/ports.h", "run_state/null_ports.h"]
+WINDOW_PORTS = ["src/run_state/run_state.h", "src/run_state/ports.h", "src/run_state/null_ports.h"]
 NOT_INCLUDES = {"transport": WINDOW_PORTS}
 
 # Folders of code that is no layer and may use every layer: the tests, the
@@ -158,8 +157,23 @@ def read_links(path):
     return targets
 
 
+# The folders whose subfolders are the layers: the libraries and the programs.
+LAYER_PARENTS = ("src", "app")
+
+
 def folder_of(rel):
-    return rel.split("/", 1)[0] if "/" in rel else None
+    """The layer folder's name of a path under the tree (src/<layer>/...,
+    app/<layer>/..., or a top folder such as python/ or tests/), or None for
+    a file at the top or directly in src/ or app/."""
+    parts = rel.split("/")
+    if parts[0] in LAYER_PARENTS:
+        return parts[1] if len(parts) > 2 else None
+    return parts[0] if len(parts) > 1 else None
+
+
+def folder_of_folder(rel):
+    """folder_of for a folder's own path (src/transport, python)."""
+    return folder_of(rel + "/.")
 
 
 def linked_layers(tree):
@@ -169,7 +183,7 @@ def linked_layers(tree):
     graph = {}
     for name, (folder, links, sources) in tree.links.items():
         own = tree.relative(folder) if folder else None
-        own = "" if own is None else own.split("/", 1)[0]
+        own = "" if own is None else folder_of_folder(own)
         if own not in tree.table:
             continue
         uses = graph.setdefault(own, set())
@@ -178,7 +192,7 @@ def linked_layers(tree):
                 if token in names and token != name:
                     other = tree.relative(tree.links[token][0])
                     if other is not None:
-                        uses.add(other.split("/", 1)[0])
+                        uses.add(folder_of_folder(other))
         for source in sources:
             if source.startswith("$<"):
                 continue
@@ -207,15 +221,16 @@ def link_faults(tree):
 
 def role_of(tree, rel):
     """(layer or None, folders beside the layers a file may depend on)."""
-    top = folder_of(rel)
-    if top in tree.table:
-        return top, ()
-    if top == "tests":
+    first = rel.split("/", 1)[0]
+    if first == "tests":
         sub = rel.split("/")[1] if rel.count("/") >= 2 else None
         if sub in tree.table:
             return sub, (TEST_SUPPORT + "/", f"tests/{sub}/")
-    if top in ABOVE_ALL:
-        return "*", (top + "/",)
+    if first in ABOVE_ALL:
+        return "*", (first + "/",)
+    top = folder_of(rel)
+    if top in tree.table:
+        return top, ()
     return None, ()
 
 
@@ -311,7 +326,8 @@ def check_file(tree, path, scratch):
     rel = tree.relative(path)
     own, extra = role_of(tree, rel)
     if own is None:
-        return [f"{rel}: lies in {folder_of(rel) or 'the top folder'}, which is no layer"]
+        where = rel.rsplit("/", 1)[0] + "/" if "/" in rel else "the top folder"
+        return [f"{rel}: lies in {where}, which is no layer"]
     made = preprocess_command(tree, path, scratch)
     if made is None:
         return []
@@ -385,35 +401,42 @@ def check(tree, jobs=4):
 # Planted faults: (file, its text, what the report must name, or None for a
 # file that must pass).
 PLANTED = {
-    "run_state/state.h": ("#pragma once\nint State();\n", None),
-    "transport/batch.h": ('#pragma once\n#include "run_state/state.h"\nint Batch();\n', None),
-    "display/drawing.cpp": ('#include "transport/batch.h"\nint Draw() { return Batch(); }\n', None),
-    "stereo/angled.cpp": ("// upward, with angle brackets\n#include <transport/batch.h>\n",
-                          ["stereo/angled.cpp:2", "stereo layer", "transport layer"]),
-    "run_state/dotted.cpp": ('#include "run_state/state.h"\n#include "run_state/../transport/batch.h"\n',
-                             ["run_state/dotted.cpp:2", "run_state layer", "transport layer"]),
-    "stereo/upward.h": ('#pragma once\n\n#include "display/drawing.h"\n',
-                        ["stereo/upward.h:3", "stereo layer", "display layer"]),
-    "display/drawing.h": ("#pragma once\n", None),
-    "gadgets/new.cpp": ('#include "run_state/state.h"\n', ["gadgets/new.cpp", "no layer"]),
-    "transport/loose.cpp": ('#include "loose.h"\n', ["transport/loose.cpp:1", "loose.h", "no layer"]),
-    "loose.h": ("#pragma once\n", ["loose.h", "no layer"]),
+    "src/run_state/state.h": ("#pragma once\nint State();\n", None),
+    "src/transport/batch.h": ('#pragma once\n#include "run_state/state.h"\nint Batch();\n', None),
+    "src/display/drawing.cpp": ('#include "transport/batch.h"\nint Draw() { return Batch(); }\n', None),
+    "src/xray_source/angled.cpp": ("// upward, with angle brackets\n#include <transport/batch.h>\n",
+                                   ["src/xray_source/angled.cpp:2", "xray_source layer", "transport layer"]),
+    "src/run_state/dotted.cpp": ('#include "run_state/state.h"\n#include "run_state/../transport/batch.h"\n',
+                                 ["src/run_state/dotted.cpp:2", "run_state layer", "transport layer"]),
+    "src/xray_source/upward.h": ('#pragma once\n\n#include "display/drawing.h"\n',
+                                 ["src/xray_source/upward.h:3", "xray_source layer", "display layer"]),
+    "src/display/drawing.h": ("#pragma once\n", None),
+    "src/gadgets/new.cpp": ('#include "run_state/state.h"\n', ["src/gadgets/new.cpp", "no layer"]),
+    "src/transport/loose.cpp": ('#include "loose.h"\n', ["src/transport/loose.cpp:1", "src/loose.h", "no layer"]),
+    "src/loose.h": ("#pragma once\n", ["src/loose.h", "no layer"]),
     # The numbers reach for the drawing, and the batch for the window's ports.
-    "headless/drawn.cpp": ('#include "transport/batch.h"\n#include "display/drawing.h"\n',
-                           ["headless/drawn.cpp:2", "headless layer", "display layer"]),
-    "run_state/ports.h": ("#pragma once\n", None),
-    "transport/windowed.h": ('#pragma once\n#include "run_state/ports.h"\n',
-                             ["transport/windowed.h:2", "transport layer", "run_state/ports.h", "window's ports"]),
+    "src/headless/drawn.cpp": ('#include "transport/batch.h"\n#include "display/drawing.h"\n',
+                               ["src/headless/drawn.cpp:2", "headless layer", "display layer"]),
+    "src/run_state/ports.h": ("#pragma once\n", None),
+    "src/transport/windowed.h": ('#pragma once\n#include "run_state/ports.h"\n',
+                                 ["src/transport/windowed.h:2", "transport layer", "src/run_state/ports.h",
+                                  "window's ports"]),
+    # A program over the libraries, and a library that reaches for a program.
+    "app/cli/tool.h": ('#pragma once\n#include "headless/drawn.h"\n', None),
+    "src/headless/drawn.h": ("#pragma once\n", None),
+    "src/headless/tooled.cpp": ('#include "cli/tool.h"\n',
+                                ["src/headless/tooled.cpp:1", "headless layer", "app/cli/tool.h", "cli layer"]),
 }
-PLANTED_TABLE = {"run_state": [], "transport": ["run_state"], "stereo": ["run_state"], "display": ["transport", "stereo"],
-                 "headless": ["transport"]}
-PLANTED_KEPT_FROM = {"transport": ["run_state/ports.h"]}
+PLANTED_TABLE = {"run_state": [], "transport": ["run_state"], "xray_source": ["run_state"],
+                 "display": ["transport", "xray_source"], "headless": ["transport"], "cli": ["headless"]}
+PLANTED_KEPT_FROM = {"transport": ["src/run_state/ports.h"]}
+PLANTED_FOLDER = {layer: ("app/" if layer == "cli" else "src/") + layer for layer in PLANTED_TABLE}
 
 
 def planted_faults_found(compiler):
     """Runs the check on a temporary tree of planted faults; returns what it missed."""
     with tempfile.TemporaryDirectory(prefix="include-layers-planted-") as top:
-        root = Path(top) / "src"
+        root = Path(top) / "tree"
         build = Path(top) / "build"
         build.mkdir()
         commands = []
@@ -423,13 +446,15 @@ def planted_faults_found(compiler):
             path.write_text(text, encoding="utf-8")
             if path.suffix == ".cpp":
                 commands.append({"directory": str(build), "file": str(path),
-                                 "command": f"{shlex.quote(compiler)} -I{shlex.quote(str(root))} -std=c++20 "
+                                 "command": f"{shlex.quote(compiler)} -I{shlex.quote(str(root / 'src'))} "
+                                            f"-I{shlex.quote(str(root / 'app'))} -std=c++20 "
                                             f"-o x.o -c {shlex.quote(str(path))}"})
         (build / "compile_commands.json").write_text(json.dumps(commands), encoding="utf-8")
-        # The links agree with the table but for stereo, planted to link transport.
-        lines = [f"lib_{layer}\t{root / layer}\t{';'.join('lib_' + d for d in deps)}\t"
-                 for layer, deps in PLANTED_TABLE.items() if layer != "stereo"]
-        lines.append(f"lib_stereo\t{root / 'stereo'}\tlib_run_state;lib_transport\t")
+        # The links agree with the table but for xray_source, planted to link
+        # transport.
+        lines = [f"lib_{layer}\t{root / PLANTED_FOLDER[layer]}\t{';'.join('lib_' + d for d in deps)}\t"
+                 for layer, deps in PLANTED_TABLE.items() if layer != "xray_source"]
+        lines.append(f"lib_xray_source\t{root / 'src/xray_source'}\tlib_run_state;lib_transport\t")
         (build / "layer_links.txt").write_text("\n".join(lines) + "\n", encoding="utf-8")
         faults, _ = check(Tree(root, build, PLANTED_TABLE, kept_from=PLANTED_KEPT_FROM))
         missed = []
@@ -440,10 +465,10 @@ def planted_faults_found(compiler):
                 missed.append(f"planted {rel} should pass, but: {mine}")
             elif wanted is not None and not any(all(w in f for w in wanted) for f in faults):
                 missed.append(f"planted {rel} not reported as {wanted}")
-        if not any(f.startswith("layer_links.txt: the stereo layer") and "transport" in f for f in faults):
-            missed.append("planted link of stereo to transport not reported")
+        if not any(f.startswith("layer_links.txt: the xray_source layer") and "transport" in f for f in faults):
+            missed.append("planted link of xray_source to transport not reported")
         stray = [f for f in faults if not any(f.startswith(rel) for rel in PLANTED)
-                 and not f.startswith("layer_links.txt: the stereo layer")]
+                 and not f.startswith("layer_links.txt: the xray_source layer")]
         missed += [f"planted tree: unexpected report: {f}" for f in stray]
         return missed, faults
 
@@ -461,7 +486,7 @@ def main():
             print("  " + line)
         return 1
     print(f"planted faults: all {sum(1 for v in PLANTED.values() if v[1])} found, and the link of "
-          f"stereo to transport")
+          f"xray_source to transport")
     faults, count = check(tree)
     for line in faults:
         print(line)

@@ -34,7 +34,7 @@ int PlantedDownwardCall(Clock& clock) { return WarmUpCount(clock); }
 }  // namespace quentra
 EOF
 compile() {
-  "$compiler" -std=c++20 "${extra[@]}" -I"$source" -c "$work/$1.cpp" -o "$work/$1.o"
+  "$compiler" -std=c++20 "${extra[@]}" -I"$source/src" -c "$work/$1.cpp" -o "$work/$1.o"
 }
 compile main
 compile upward
@@ -86,8 +86,8 @@ expect_linked() {
   fi
 }
 
-# stereo (headers only) and transport, each over run_state and physics_data.
-for layer in stereo transport; do
+# run_setup (headers only) and transport, each over run_state and physics_data.
+for layer in run_setup transport; do
   own=none
   if [ "$layer" = transport ]; then own=$transport; fi
   expect_refused "$layer-upward" whole "$(planted_archive "$layer" "$own" upward)" "$run_state" "$physics_data"

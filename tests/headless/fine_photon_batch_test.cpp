@@ -34,7 +34,7 @@ TEST(FinePhotonBatch, PrimaryTransmissionFollowsBeerLambertAt100kV) {
   ASSERT_EQ(counts.Counters.Incident, static_cast<std::int64_t>(kPhotons));
 
   const double n = kPhotons;
-  const double expected = cli::BeerLambertTransmission(setup);
+  const double expected = BeerLambertTransmission(setup);
   const double observed = counts.Counters.Transmitted / n;
   const double standardError = std::sqrt(expected * (1 - expected) / n);
   EXPECT_GT(expected, 0.01);

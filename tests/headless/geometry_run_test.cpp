@@ -154,10 +154,10 @@ Estimate Figure(const RunOutcome& o, std::string_view name) {
 TEST(GeometryRun, TheDefaultGivenInFullIsNoneGiven) {
   const GeometryTexts full{"20x20", "20", "30", "80"};
   for (const unsigned threads : {1u, 3u}) {
-    cli::RunRecord none, given;
+    RunRecord none, given;
     none.outcome = RunAt({}, 3000, 9, threads);
     given.outcome = RunAt(full, 3000, 9, threads);
-    EXPECT_EQ(cli::RecordToJson(given), cli::RecordToJson(none)) << threads;
+    EXPECT_EQ(RecordToJson(given), RecordToJson(none)) << threads;
   }
 }
 
@@ -183,8 +183,8 @@ TEST(GeometryRun, PrimaryTransmissionFollowsBeerLambertOfItsGeometry) {
     HeadlessRun run(r);
     ASSERT_EQ(run.GeometryUsed(), row.geometry);
     const RunOutcome o = run.Run();
-    const double expected = cli::BeerLambertTransmission(run.State().SetUp, row.geometry);
-    const double desktop = cli::BeerLambertTransmission(run.State().SetUp);
+    const double expected = BeerLambertTransmission(run.State().SetUp, row.geometry);
+    const double desktop = BeerLambertTransmission(run.State().SetUp);
     const double observed = static_cast<double>(o.counts.Transmitted) / kPhotons;
     const double se = std::sqrt(expected * (1 - expected) / kPhotons);
     EXPECT_LE(std::fabs(observed - expected), 4 * se)
@@ -246,10 +246,10 @@ std::size_t Values(const nlohmann::json& j) {
 TEST(GeometryRecord, ADoseTallysPartOfARecordKeepsWithinWhatMergeReads) {
   for (const Geometry& g :
        {Geometry{}, Geometry{0.01, 0.01, 80, 0.01, 0.01, 0.01}, Geometry{0.5, 0.5, 80, 0.5, 0.5, 1000}}) {
-    cli::RunRecord r;
+    RunRecord r;
     r.version = "0";
     r.geometry = g;
-    const std::string plain = cli::RecordToJson(r);
+    const std::string plain = RecordToJson(r);
     r.outcome.dose.emplace(g);
     DoseTally& t = *r.outcome.dose;
     const DoseTally::Bin most{~DoseTally::Units{0}, ~DoseTally::Units{0}};
@@ -257,10 +257,10 @@ TEST(GeometryRecord, ADoseTallysPartOfARecordKeepsWithinWhatMergeReads) {
       bins->assign(bins->size(), most);
     t.pixel.assign(t.pixel.size(), DoseTally::Pixel{INT64_MAX, INT64_MAX, most, most});
     t.incident = INT64_MAX;
-    const std::string text = cli::RecordToJson(r);
+    const std::string text = RecordToJson(r);
     const DoseTally::GridSize size = DoseTally::SizeOf(g);
-    EXPECT_LE(text.size() - plain.size(), cli::DoseRecordBytes(size)) << g.thickness;
-    EXPECT_LE(Values(nlohmann::json::parse(text)) - Values(nlohmann::json::parse(plain)), cli::DoseRecordValues(size))
+    EXPECT_LE(text.size() - plain.size(), DoseRecordBytes(size)) << g.thickness;
+    EXPECT_LE(Values(nlohmann::json::parse(text)) - Values(nlohmann::json::parse(plain)), DoseRecordValues(size))
         << g.thickness;
   }
 }

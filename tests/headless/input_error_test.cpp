@@ -34,12 +34,12 @@ TEST(InputError, EveryKindOfInputFaultIsOne) {
   } rows[] = {
       {"UsageError",
        [] {
-         cli::ParseArguments({"run", "--nope", "1"}, {"photons"});
+         ParseArguments({"run", "--nope", "1"}, {"photons"});
        },
        "--nope", true},
       {"ArgumentError", [&] { run("50", "0"); }, "--threads wants a whole number", true},
       {"RunInputError", [&] { run("5e18", "1"); }, "5e18", false},
-      {"RecordError", [] { cli::RecordFromJson("{", "a.json"); }, "a.json", false},
+      {"RecordError", [] { RecordFromJson("{", "a.json"); }, "a.json", false},
       {"DataFileError", [] { LoadPhysicsTables("/nonexistent/quentra"); }, "ICRU.dat: cannot be opened", false},
   };
   for (const auto& row : rows) {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "display/projection.h"
 #include "display/track_drawing.h"
 #include "run_control/run_control.h"
-#include "stereo/projection.h"
 #include "tests/support/recording_surface.h"
 #include "tests/support/rig.h"
 #include "tests/support/run_batch.h"

@@ -1,0 +1,75 @@
+// The stereo perspective: worked points in both pictures and the mirror
+// relation between the two eyes.
+#include "display/projection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quentra {
+namespace {
+
+RunState ViewState() {
+  RunState s;
+  s.View.EyeOffset = 5;
+  s.View.ViewDistance = 100;
+  s.View.ViewScaleLeft = s.View.ViewScaleRight = std::sqrt(15.0 * 15 + 100 * 100);
+  return s;
+}
+
+TEST(ProjectPoint, WorkedPoints) {
+  struct Case {
+    const char* what;
+    double x, y, z;
+    double leftX, leftY, rightX, rightY;
+  };
+  const Case cases[] = {
+      {"focus", 0, 0, -80, -394.50, -6312.03, 394.50, -6312.03},
+      {"entrance centre", 0, 0, 0, -504.96, 0, 504.96, 0},
+      {"near bottom right", 15, 15, 20, 1150.49, 2300.98, 2257.56, 2257.56},
+      {"far bottom right", 15, -15, 20, 863.13, 1726.26, 1707.69, 1707.69},
+      {"near top left", -15, 15, 0, -2316.02, 0, -1181.48, 0},
+      {"far top left", -15, -15, 0, -1732.58, 0, -875.99, 0},
+  };
+  const RunState s = ViewState();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PicturePoint l = ProjectPoint(s.View, c.x, c.y, c.z, Picture::Left);
+    const PicturePoint r = ProjectPoint(s.View, c.x, c.y, c.z, Picture::Right);
+    EXPECT_NEAR(l.X, c.leftX, 0.01);
+    EXPECT_NEAR(l.Y, c.leftY, 0.01);
+    EXPECT_NEAR(r.X, c.rightX, 0.01);
+    EXPECT_NEAR(r.Y, c.rightY, 0.01);
+  }
+}
+
+TEST(ProjectPoint, EntrancePlaneAtHeightZeroAndEyesMirrored) {
+  const RunState s = ViewState();
+  for (double x = -25; x <= 25; x += 2.5)
+    for (double y = -25; y <= 25; y += 5) {
+      EXPECT_EQ(ProjectPoint(s.View, x, y, 0, Picture::Left).Y, 0.0);
+      EXPECT_EQ(ProjectPoint(s.View, x, y, 0, Picture::Right).Y, 0.0);
+      for (double z : {-80.0, -20.0, 7.5, 30.0}) {
+        const PicturePoint right = ProjectPoint(s.View, x, y, z, Picture::Right);
+        const PicturePoint mirrored = ProjectPoint(s.View, -x, y, z, Picture::Left);
+        EXPECT_NEAR(right.X, -mirrored.X, 1e-9) << x << " " << y << " " << z;
+        EXPECT_NEAR(right.Y, mirrored.Y, 1e-9) << x << " " << y << " " << z;
+      }
+    }
+}
+
+TEST(ProjectPoint, EachPictureUsesItsOwnScale) {
+  RunState s = ViewState();
+  const PicturePoint left = ProjectPoint(s.View, 15, 15, 20, Picture::Left);
+  const PicturePoint right = ProjectPoint(s.View, 15, 15, 20, Picture::Right);
+  s.View.ViewScaleRight *= 2;
+  const PicturePoint wider = ProjectPoint(s.View, 15, 15, 20, Picture::Right);
+  EXPECT_NEAR(wider.X, 2 * right.X, 1e-9);
+  EXPECT_NEAR(wider.Y, 2 * right.Y, 1e-9);
+  const PicturePoint same = ProjectPoint(s.View, 15, 15, 20, Picture::Left);
+  EXPECT_EQ(same.X, left.X);
+  EXPECT_EQ(same.Y, left.Y);
+}
+
+}  // namespace
+}  // namespace quentra
