@@ -61,10 +61,12 @@ BUILT_ON = {
 # the module rather than either linking the other.
 ALSO_INCLUDES = {"picture": ["cli"]}
 # Headers of a layer below that a layer must not include all the same: the
-# run state's view and the window's ports, which no batch has business with
-# (the batch's parts of the run state are run_state/batch_state.h).
+# run state's view and the window's ports, which no batch and no spectrum has
+# business with (the batch's parts of the run state are
+# run_state/batch_state.h, the tube entries as numbers
+# run_state/tube_entries.h).
 WINDOW_PORTS = ["src/run_state/run_state.h", "src/run_state/ports.h", "src/run_state/null_ports.h"]
-NOT_INCLUDES = {"transport": WINDOW_PORTS}
+NOT_INCLUDES = {"transport": WINDOW_PORTS, "xray_source": WINDOW_PORTS}
 
 # Folders of code that is no layer and may use every layer: the tests, the
 # benchmarks and the tool that draws the icons.

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "physics_data/physics_tables.h"
-#include "run_state/ports.h"
+#include "run_state/tube_entries.h"
 
 namespace quentra {
 
