@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+#include "transport/exit_line.h"
+#include "transport/interaction_physics.h"
+
 namespace quentra {
 namespace {
 
@@ -69,6 +72,22 @@ TEST(ProjectPoint, EachPictureUsesItsOwnScale) {
   const PicturePoint same = ProjectPoint(s.View, 15, 15, 20, Picture::Left);
   EXPECT_EQ(same.X, left.X);
   EXPECT_EQ(same.Y, left.Y);
+}
+
+// The end of a flight towards the viewer, nearly level and nearly along +y,
+// is held at y = 25 cm (unheld it would lie behind the eye points at
+// y = 100), and so projects to finite points in both pictures.
+TEST(ProjectPoint, HeldExitLineEndIsFiniteInBothPictures) {
+  const double cosT = 0.1, sinT = std::sqrt(1 - cosT * cosT);
+  const double cosP = 0.1, sinP = std::sqrt(1 - cosP * cosP);
+  const Direction d{sinT, cosT, sinP, cosP};
+  const auto end = ExitLineEnd(0, 14, 10, sinT * cosP, 14 + sinT * sinP, 10 + cosT, d);
+  ASSERT_TRUE(end.has_value());
+  const RunState s = ViewState();
+  for (Picture pic : {Picture::Left, Picture::Right}) {
+    const PicturePoint p = ProjectPoint(s.View, end->x, end->y, end->z, pic);
+    EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The tube spectrum through the main window's entries, as Load and Start
 // prepare it.
-#include "xray_source/spectrum_model.h"
+#include "run_control/run_control.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "run_control/run_control.h"
 #include "run_state/text_number.h"
 #include "tests/support/rig.h"
 #include "tests/support/spectra.h"
+#include "xray_source/spectrum_model.h"
 
 namespace quentra {
 namespace {
@@ -161,9 +161,10 @@ TEST_F(SpectrumEntries, NegativeFiltrationIsRefusedBeforeAnyComputation) {
   EXPECT_EQ(ComputeSpectrumFromEntries(r.s)->entry, TubeEntry::AluminumFilter);
 }
 
-// The typed computation: numbers in (kV, mm), the spectrum and the voltage
-// used out, or why there is none; the clamp is reported also when the
-// filters then stop every photon, as the entry shows it then.
+// The run set-up's typed computation under the entries: numbers in (kV,
+// mm), the spectrum and the voltage used out, or why there is none; the
+// clamp is reported also when the filters then stop every photon, as the
+// entry shows it then.
 TEST(ComputeSpectrum, GivesTheVoltageUsedOrTheRefusal) {
   const PhysicsTables& t = test::ShippedTables();
   const struct {

@@ -1,12 +1,12 @@
 #pragma once
 // A tracer for tests that logs every call and keeps the points of each
-// photon, with the exit lines ended as the display layer ends them.
+// photon, with the exit lines ended where the pictures end them.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "display/track_drawing.h"
 #include "run_state/counts.h"
+#include "transport/exit_line.h"
 #include "transport/photon_state.h"
 
 namespace quentra::test {

@@ -1,16 +1,19 @@
 // The scatter tallies: which face a leaving photon crosses, how it is
-// classed.
+// classed, and that they add up with the counters of a real run.
 #include "transport/scatter_tally.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "tests/support/batch_parts.h"
+#include "tests/support/stored_spectra.h"
 #include "transport/headless_tracer.h"
 #include "transport/photon_batch.h"
 
@@ -358,6 +361,30 @@ TEST(ScatterTally, ScatterToPrimaryWithoutPrimariesIsNoNumber) {
     if (std::isnan(row.ratio)) EXPECT_TRUE(std::isnan(t.ScatterToPrimary())) << row.primary << "/" << row.scattered;
     else EXPECT_EQ(t.ScatterToPrimary(), row.ratio) << row.primary << "/" << row.scattered;
   }
+}
+
+TEST(ScatterTally, AddsUpWithTheCountersAndDrawsNothing) {
+  // As Load and the start-up tube entries leave a run at 12:34:56.
+  test::BatchParts counted, plain;
+  for (test::BatchParts* r : {&counted, &plain}) {
+    r->Load(34, 56);
+    r->TakeOver(test::StoredSpectrumOf(100, 0.25, 0.1, 0));
+  }
+  ScatterTally tally;
+  HeadlessTracer withTally(nullptr, nullptr, &tally), without;
+  counted.RunBatch(counted.Generator.Rng, "3000", withTally);
+  plain.RunBatch(plain.Generator.Rng, "3000", without);
+
+  const test::BatchParts& s = counted;
+  EXPECT_EQ(s.Counts.Counters.Incident, plain.Counts.Counters.Incident);
+  EXPECT_EQ(s.Counts.Counters.Incoherent, plain.Counts.Counters.Incoherent);
+  EXPECT_EQ(s.Generator.Rng.RngTable, plain.Generator.Rng.RngTable);  // no extra draws
+  EXPECT_EQ(tally.incident, s.Counts.Counters.Incident);
+  EXPECT_EQ(tally.exitFace[ScatterTally::kPrimary], s.Counts.Counters.Transmitted);
+  std::int64_t left = tally.entranceFace + tally.sides;
+  for (std::int64_t n : tally.exitFace) left += n;
+  EXPECT_EQ(left + s.Counts.Counters.Photoelectric, s.Counts.Counters.Incident);
+  EXPECT_GT(tally.ImpartedPerPhoton(), 0);
 }
 
 }  // namespace

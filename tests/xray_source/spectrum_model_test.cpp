@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -13,6 +16,7 @@
 #include "run_state/text_number.h"
 #include "tests/support/shipped_data.h"
 #include "tests/support/spectra.h"
+#include "tests/support/stored_spectra.h"
 
 namespace quentra {
 namespace {
@@ -180,6 +184,64 @@ TEST(SpectrumIsUsable, NeedsReachableFiniteWeightFrom5keV) {
   infinite.Bins[10] = inf;
   infinite.Cdf[10] = nan;
   EXPECT_FALSE(SpectrumIsUsable(infinite, 10));
+}
+
+// The spectra stored for the transport's tests: the start-up settings and
+// their 40 and 149.5 kV, and the settings whose bins the energy draw is
+// checked over.
+constexpr TubeSettings kStoredSettings[] = {{100, 0.25, 0.1, 0}, {40, 0.25, 0.1, 0},       {149.5, 0.25, 0.1, 0},
+                                            {60, 0.25, 0, 0},    {149.5, 0.25, 0.1, 0.03}, {5, 0, 0, 0}};
+
+std::string Shortest(double v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
+
+// The stored table as the model computes it now, in the numbers' shortest
+// form that reads back to the same double.
+std::string StoredSpectraText() {
+  std::string out =
+      "// Written by the StoredSpectra test of tests/xray_source/spectrum_model_test.cpp\n"
+      "// from the shipped data; after a change of the spectrum model or the data:\n"
+      "//   QUENTRA_STORE_SPECTRA=tests/support/stored_spectra.inc build/tests/quentra_xray_source_tests\n"
+      "//     --gtest_filter='StoredSpectra.*'\n"
+      "// {kV, cm Al, cm Al, cm Cu, N, {the cumulative spectrum, bins 0..N}}\n"
+      "inline const StoredSpectrum kStoredSpectra[] = {\n";
+  for (const TubeSettings& tube : kStoredSettings) {
+    int n = 0;
+    const SpectrumArrays a = Compute(tube, &n);
+    out += "    {" + Shortest(tube.Voltage) + ", " + Shortest(tube.InherentFiltration) + ", " +
+           Shortest(tube.AluminumFilter) + ", " + Shortest(tube.CopperFilter) + ", " + std::to_string(n) + ", {";
+    for (int i = 0; i <= n; ++i) out += (i % 4 == 0 ? "\n        " : " ") + Shortest(a.Cdf[i]) + ",";
+    out += "\n    }},\n";
+  }
+  return out + "};\n";
+}
+
+// The stored spectra are the model's, bit for bit, bins above N empty as the
+// model leaves them. QUENTRA_STORE_SPECTRA=FILE writes them afresh first;
+// the test binary then needs building again to compare.
+TEST(StoredSpectra, AreTheModelsBitForBit) {
+  if (const char* file = std::getenv("QUENTRA_STORE_SPECTRA")) {
+    std::ofstream(file) << StoredSpectraText();
+    GTEST_SKIP() << "written to " << file;
+  }
+  ASSERT_EQ(std::size(test::kStoredSpectra), std::size(kStoredSettings));
+  for (std::size_t k = 0; k < std::size(kStoredSettings); ++k) {
+    const TubeSettings& tube = kStoredSettings[k];
+    const test::StoredSpectrum& stored = test::kStoredSpectra[k];
+    SCOPED_TRACE(testing::Message() << tube.Voltage << " kV, " << tube.InherentFiltration << " + "
+                                    << tube.AluminumFilter << " cm Al, " << tube.CopperFilter << " cm Cu");
+    EXPECT_EQ(stored.voltage, tube.Voltage);
+    EXPECT_EQ(stored.inherentCm, tube.InherentFiltration);
+    EXPECT_EQ(stored.aluminumCm, tube.AluminumFilter);
+    EXPECT_EQ(stored.copperCm, tube.CopperFilter);
+    int n = 0;
+    const SpectrumArrays a = Compute(tube, &n);
+    EXPECT_EQ(stored.top, n);
+    for (int i = 0; i <= 300; ++i) ASSERT_EQ(stored.cdf[i], a.Cdf[i]) << "bin " << i;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Photon histories through the tracer: photon count, energy draw, entry
-// point, counters, colours, call order, and where exit lines end.
+// point, counters, colours, call order; and batches of real runs.
 #include "transport/photon_batch.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +10,12 @@
 #include <tuple>
 #include <vector>
 
-#include "display/track_drawing.h"
+#include "numerics/pi.h"
+#include "tests/support/batch_parts.h"
 #include "tests/support/recording_tracer.h"
-#include "tests/support/rig.h"
-#include "tests/support/run_batch.h"
 #include "tests/support/sources.h"
+#include "tests/support/stored_spectra.h"
 #include "transport/headless_tracer.h"
-#include "xray_source/spectrum_model.h"
 
 namespace quentra {
 namespace {
@@ -52,34 +51,31 @@ static_assert(!Tracer<SketchTracer<true, false>>);
 static_assert(Tracer<RecordingTracer>);
 
 // The shipped tables and a spectrum set by hand.
-struct BatchRig : test::Rig {
-  BatchRig() {
-    s.SetUp.Tables = test::ShippedTables();
-    s.View.PacingEnabled = false;
-  }
+struct BatchRig : test::BatchParts {
   void AllInBin(int k) {
-    for (int i = 0; i <= 300; ++i) s.SetUp.SpectrumCdf[i] = i < k ? 0.0 : 1.0;
+    for (int i = 0; i <= 300; ++i) SetUp.SpectrumCdf[i] = i < k ? 0.0 : 1.0;
   }
   // Runs one batch on exactly these numbers: all must be used.
   RecordingTracer Run(const char* photons, std::vector<double> numbers) {
-    panel.SetText(TextBox::Text6, photons);
     test::SequenceSource src(std::move(numbers));
     RecordingTracer tracer;
-    test::RunBatch(s, src, tracer);
+    RunBatch(src, photons, tracer);
     EXPECT_EQ(src.remaining(), 0u) << "numbers left over";
     return tracer;
   }
   std::vector<std::int64_t> Counters() const {
-    const Counts& c = s.Counts.Counters;
+    const quentra::Counts& c = Counts.Counters;
     return {c.Incident, c.Photoelectric, c.Coherent, c.Incoherent, c.Transmitted};
   }
-  Coefficients Mu(double E) const { return TissueCoefficients(s.SetUp.Tables, E); }
+  Coefficients Mu(double E) const { return TissueCoefficients(SetUp.Tables, E); }
 };
 
 // A 100 keV primary from (5, -5, 0) that never interacts.
 const std::vector<double> kPassingPhoton = {0.5, 0.25, 0.75, 1e-30, 0.3};
 
-TEST(PhotonBatch, PhotonCountFromText6) {
+// The photons per Start as the entry's text gives them: whole photons, none
+// below one.
+TEST(PhotonBatch, PhotonCountFromTheEntrysText) {
   struct Case {
     const char* text;
     int photons;
@@ -89,13 +85,13 @@ TEST(PhotonBatch, PhotonCountFromText6) {
     SCOPED_TRACE(c.text);
     BatchRig r;
     r.AllInBin(200);
-    r.s.Counts.Counters.Incident = 5;
-    r.s.Counts.Counters.Transmitted = 4;
+    r.Counts.Counters.Incident = 5;
+    r.Counts.Counters.Transmitted = 4;
     std::vector<double> numbers;
     for (int i = 0; i < c.photons; ++i) numbers.insert(numbers.end(), kPassingPhoton.begin(), kPassingPhoton.end());
     const RecordingTracer t = r.Run(c.text, numbers);
-    EXPECT_EQ(r.s.Counts.Counters.Incident, 5 + c.photons);
-    EXPECT_EQ(r.s.Counts.Counters.Transmitted, 4 + c.photons);
+    EXPECT_EQ(r.Counts.Counters.Incident, 5 + c.photons);
+    EXPECT_EQ(r.Counts.Counters.Transmitted, 4 + c.photons);
     EXPECT_EQ(t.Count("StartTrack"), c.photons);
     EXPECT_EQ(t.Count("BatchSetUp"), 1);
     EXPECT_EQ(t.Count("BatchEnd"), 1);
@@ -106,15 +102,15 @@ TEST(PhotonBatch, PhotonCountFromText6) {
 TEST(PhotonBatch, EnergyDrawRedrawsBelowFiveKeV) {
   BatchRig r;
   // Mass in bin 5 (2.5 keV), bin 10 (5.0 keV) and bin 20 (10 keV).
-  for (int i = 0; i <= 300; ++i) r.s.SetUp.SpectrumCdf[i] = i < 5 ? 0.0 : i < 10 ? 0.3 : i < 20 ? 0.6 : 1.0;
+  for (int i = 0; i <= 300; ++i) r.SetUp.SpectrumCdf[i] = i < 5 ? 0.0 : i < 10 ? 0.3 : i < 20 ? 0.6 : 1.0;
   // Each photon: energy number(s), entry pair, a path absorbed at once.
   const RecordingTracer t = r.Run("3", {0.1, 0.3, 0.45, 0.25, 0.75, 0.5, 0.0,  // 2.5, 2.5 (tie), then 5.0
                                         0.6, 0.25, 0.75, 0.5, 0.0,             // tie at bin 10
                                         0.6000001, 0.25, 0.75, 0.5, 0.0});     // bin 20
   EXPECT_EQ(t.energies, (std::vector<double>{5.0, 5.0, 10.0}));
-  for (int k = 1; k <= 9; ++k) EXPECT_EQ(r.s.Counts.EnergyHistogram[k], 0) << k;
-  EXPECT_EQ(r.s.Counts.EnergyHistogram[10], 2);
-  EXPECT_EQ(r.s.Counts.EnergyHistogram[20], 1);
+  for (int k = 1; k <= 9; ++k) EXPECT_EQ(r.Counts.EnergyHistogram[k], 0) << k;
+  EXPECT_EQ(r.Counts.EnergyHistogram[10], 2);
+  EXPECT_EQ(r.Counts.EnergyHistogram[20], 1);
   EXPECT_EQ(t.Count("HistogramBar 10"), 2);
   EXPECT_EQ(t.Count("HistogramBar "), 3);
 }
@@ -142,15 +138,16 @@ std::vector<double> NumbersToDraw(const std::array<double, 301>& cdf) {
 // The bisection that every real batch takes (a computed spectrum and its top
 // bin) gives the loop's bin, ties included.
 TEST(SpectrumBinFor, BisectionOverComputedSpectraGivesTheLoopsBin) {
-  const TubeSettings settings[] = {{100, 0.25, 0.1, 0}, {60, 0.25, 0, 0}, {149.5, 0.25, 0.1, 0.03}, {5, 0, 0, 0}};
-  for (const TubeSettings& tube : settings) {
-    SCOPED_TRACE(tube.Voltage);
-    SpectrumArrays spectrum;
-    const int top = ComputeSpectrumArrays(test::ShippedTables(), tube, spectrum);
+  const test::StoredSpectrum spectra[] = {
+      test::StoredSpectrumOf(100, 0.25, 0.1, 0), test::StoredSpectrumOf(60, 0.25, 0, 0),
+      test::StoredSpectrumOf(149.5, 0.25, 0.1, 0.03), test::StoredSpectrumOf(5, 0, 0, 0)};
+  for (const test::StoredSpectrum& spectrum : spectra) {
+    SCOPED_TRACE(spectrum.voltage);
+    const int top = spectrum.top;
     ASSERT_GE(top, 10);
-    for (double r : NumbersToDraw(spectrum.Cdf)) {
-      if (!(r <= spectrum.Cdf[top])) continue;  // the walk's case, below
-      ASSERT_EQ(SpectrumBinFor(spectrum.Cdf, r, top), BinByTheLoop(spectrum.Cdf, r)) << r;
+    for (double r : NumbersToDraw(spectrum.cdf)) {
+      if (!(r <= spectrum.cdf[top])) continue;  // the walk's case, below
+      ASSERT_EQ(SpectrumBinFor(spectrum.cdf, r, top), BinByTheLoop(spectrum.cdf, r)) << r;
     }
   }
 }
@@ -310,81 +307,114 @@ TEST(PhotonBatch, BackscatterOutOfTheEntranceFaceIsNotTransmitted) {
   EXPECT_EQ(t.Count("ShowCount transmitted"), 0);
 }
 
-// ExitLineEnd
+// ---- real runs ----
 
-struct ExitCase {
-  const char* what;
-  ScenePoint from;
-  Direction d;
-  ScenePoint end;
+// Batches on the shipped tables and the generator as Load leaves them, and
+// the model's spectra: every history ends once, tables without angles end
+// the batch, the same clock gives the same tracks.
+
+// Leaving photons and histories, counted from the tracer's side.
+struct Tally {
+  std::int64_t absorbed = 0, transmitted = 0, scatteredOut = 0;
 };
 
-TEST(ExitLineEnd, FourQuadrantsOnPlaneAndSide) {
-  // sinTheta 0.6 with |cosPhi| 0.8 gives x-z slopes of +-1.667.
-  const ExitCase cases[] = {
-      {"up, +x: top plane", {0, 0, 10}, {0.6, -0.8, 0.6, 0.8}, {18, 13.5, -20}},
-      {"up, +x: right side", {10, 0, 10}, {0.6, -0.8, 0.6, 0.8}, {25, 11.25, -15}},
-      {"up, -x: top plane", {0, 0, 10}, {0.6, -0.8, 0.6, -0.8}, {-18, 13.5, -20}},
-      {"up, -x: left side", {-10, 0, 10}, {0.6, -0.8, 0.6, -0.8}, {-25, 11.25, -15}},
-      {"down, -x: bottom plane", {0, 0, 10}, {0.6, 0.8, 0.6, -0.8}, {-12, 9, 30}},
-      {"down, -x: left side", {-15, 0, 10}, {0.6, 0.8, 0.6, -0.8}, {-25, 7.5, 26.0 + 2.0 / 3}},
-      {"down, +x: bottom plane", {0, 0, 10}, {0.6, 0.8, 0.6, 0.8}, {12, 9, 30}},
-      {"down, +x: right side", {15, 0, 10}, {0.6, 0.8, 0.6, 0.8}, {25, 7.5, 26.0 + 2.0 / 3}},
-      {"away from the viewer", {0, 0, 10}, {0.6, 0.8, -0.6, 0.8}, {12, -9, 30}},
-  };
-  for (const ExitCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    // The second point: 1 cm on along the flight.
-    const ScenePoint& a = c.from;
-    const double s = 1;
-    const auto end = ExitLineEnd(a.x, a.y, a.z, a.x + s * c.d.sinTheta * c.d.cosPhi,
-                                 a.y + s * c.d.sinTheta * c.d.sinPhi, a.z + s * c.d.cosTheta, c.d);
-    ASSERT_TRUE(end.has_value());
-    EXPECT_NEAR(end->x, c.end.x, 1e-9);
-    EXPECT_NEAR(end->y, c.end.y, 1e-9);
-    EXPECT_NEAR(end->z, c.end.z, 1e-9);
+Tally TallyOf(const RecordingTracer& t) {
+  Tally tally;
+  for (const PhotonRecord& p : t.photons) {
+    if (p.chartBox) ++tally.absorbed;
+    else if (p.steps.empty()) ++tally.transmitted;
+    else ++tally.scatteredOut;
+  }
+  return tally;
+}
+
+// The parts as Load leaves them at a clock's minutes and seconds, with the
+// spectrum of `kv` behind the start-up filters (2.5 mm Al inherent, 1 mm Al).
+void PrepareRealRun(test::BatchParts& r, double kv, double minutes = 34, double seconds = 56) {
+  r.Load(minutes, seconds);
+  r.TakeOver(test::StoredSpectrumOf(kv, 0.25, 0.1, 0));
+}
+
+TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
+  for (double kv : {100.0, 40.0, 149.5}) {
+    SCOPED_TRACE(kv);
+    test::BatchParts r;
+    PrepareRealRun(r, kv);
+    RecordingTracer t;
+    r.RunBatch(r.Generator.Rng, "2000", t);
+    const Tally tally = TallyOf(t);
+    EXPECT_EQ(r.Counts.Counters.Incident, 2000);
+    const Counts& c = r.Counts.Counters;
+    EXPECT_EQ(c.Incident, c.Photoelectric + c.Transmitted + tally.scatteredOut);
+    EXPECT_EQ(tally.absorbed, r.Counts.Counters.Photoelectric);
+    EXPECT_EQ(tally.transmitted, r.Counts.Counters.Transmitted);
+    // Every interaction point is drawn once; the photoelectric counter also
+    // holds scatterings that left less than 5 keV, which draw no extra step.
+    const std::int64_t scatterings = r.Counts.Counters.Coherent + r.Counts.Counters.Incoherent;
+    EXPECT_GE(t.Count("TrackStep"), scatterings);
+    EXPECT_LE(t.Count("TrackStep"), scatterings + r.Counts.Counters.Photoelectric);
+    for (std::size_t i = 0; i < t.photons.size(); ++i) {
+      const PhotonRecord& p = t.photons[i];
+      for (const Point& q : p.steps) {
+        // Interactions happen inside the 30 x 30 x 20 cm block only.
+        EXPECT_LE(std::fabs(q.x), 15) << i;
+        EXPECT_LE(std::fabs(q.y), 15) << i;
+        EXPECT_GE(q.z, 0) << i;
+        EXPECT_LE(q.z, 20) << i;
+      }
+      for (const Point& e : p.exits) {
+        // Every exit line ends on the drawing box.
+        EXPECT_LE(std::fabs(e.x), 25 + 1e-9) << i;
+        EXPECT_LE(std::fabs(e.y), 25) << i;
+        EXPECT_GE(e.z, -20 - 1e-9) << i;
+        EXPECT_LE(e.z, 30 + 1e-9) << i;
+        EXPECT_TRUE(std::fabs(std::fabs(e.x) - 25) < 1e-9 || std::fabs(e.z + 20) < 1e-9 || std::fabs(e.z - 30) < 1e-9)
+            << i;
+      }
+      if (!p.chartBox && p.steps.empty()) {
+        // Primaries that cross stay in the beam's cone: 10 cm * 110 / 80.
+        ASSERT_EQ(p.exits.size(), 1u) << i;
+        EXPECT_NEAR(p.exits[0].z, 30, 1e-9) << i;
+        EXPECT_LE(std::fabs(p.exits[0].x), 13.75 + 1e-9) << i;
+        EXPECT_LE(std::fabs(p.exits[0].y), 13.75 + 1e-9) << i;
+      }
+    }
   }
 }
 
-TEST(ExitLineEnd, NothingWithoutFourNonzeroComponents) {
-  const Direction flat[] = {
-      {0.6, 0.8, 1, 0},  // cosPhi 0
-      {1, 0, 0.6, 0.8},  // cosTheta 0
-      {0.6, 0.8, 0, 1},  // sinPhi 0
-      {0, 1, 0, 1},      // along the beam
-  };
-  for (const Direction& d : flat) {
-    const auto end = ExitLineEnd(1, 2, 3, 1 + d.sinTheta * d.cosPhi, 2 + d.sinTheta * d.sinPhi, 3 + d.cosTheta, d);
-    EXPECT_FALSE(end.has_value()) << d.sinTheta << " " << d.cosTheta << " " << d.sinPhi << " " << d.cosPhi;
-  }
+// A batch on tables that give no scattering angle (every x 13 higher, out
+// of reach of coherent scattering, S below 0 under x = 10) ends with the
+// sampler's error, in one stream and in several threads.
+TEST(PhotonBatch, TablesWithoutAnglesEndTheBatchWithTheSamplingError) {
+  test::BatchParts r;
+  PrepareRealRun(r, 100);
+  for (int i = 1; i <= 45; ++i) r.SetUp.Tables.MomentumGrid[i] += 13;
+  RecordingTracer t;
+  EXPECT_THROW(r.RunBatch(r.Generator.Rng, "50", t), SamplingError);
 }
 
-TEST(ExitLineEnd, FlightTowardsTheViewerIsHeldAtTwentyFiveCm) {
-  // Nearly level and nearly along +y: unheld, y would reach about 212 cm,
-  // behind the eye points at y = 100.
-  const double cosT = 0.1, sinT = std::sqrt(1 - cosT * cosT);
-  const double cosP = 0.1, sinP = std::sqrt(1 - cosP * cosP);
-  const Direction d{sinT, cosT, sinP, cosP};
-  const auto end = ExitLineEnd(0, 14, 10, sinT * cosP, 14 + sinT * sinP, 10 + cosT, d);
-  ASSERT_TRUE(end.has_value());
-  EXPECT_NEAR(end->z, 30, 1e-9);
-  EXPECT_NEAR(end->x, 200 * sinT * cosP, 1e-9);
-  EXPECT_EQ(end->y, 25);
-
-  RunState s;
-  s.View.EyeOffset = 5;
-  s.View.ViewDistance = 100;
-  s.View.ViewScaleLeft = s.View.ViewScaleRight = std::sqrt(15.0 * 15 + 100 * 100);
-  for (Picture pic : {Picture::Left, Picture::Right}) {
-    const PicturePoint p = ProjectPoint(s.View, end->x, end->y, end->z, pic);
-    EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
+class RecordingSink : public ExitLineSink {
+ public:
+  void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
+    points.emplace_back(photon, kind, x, y, z, colour);
   }
+  std::vector<std::tuple<std::int64_t, TrackPointKind, double, double, double, int>> points;
+};
 
-  // The same away from the viewer is held at -25.
-  const Direction away{sinT, cosT, -sinP, cosP};
-  const auto back = ExitLineEnd(0, -14, 10, sinT * cosP, -14 - sinT * sinP, 10 + cosT, away);
-  ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(back->y, -25);
+TEST(PhotonBatch, SameClockGivesTheSameTracks) {
+  std::vector<std::int64_t> counters[2];
+  RecordingSink sinks[2];
+  for (int run = 0; run < 2; ++run) {
+    test::BatchParts r;
+    PrepareRealRun(r, 100, 41, 7);  // the warm-up of 09:41:07
+    HeadlessTracer tracer(&sinks[run]);
+    r.RunBatch(r.Generator.Rng, "2000", tracer);
+    const Counts& c = r.Counts.Counters;
+    counters[run] = {c.Incident, c.Photoelectric, c.Coherent, c.Incoherent, c.Transmitted};
+  }
+  EXPECT_EQ(counters[0], counters[1]);
+  EXPECT_GT(sinks[0].points.size(), 4000u);
+  EXPECT_TRUE(sinks[0].points == sinks[1].points);
 }
 
 #ifndef NDEBUG
@@ -396,9 +426,9 @@ TEST(PhotonBatchDeathTest, FlightBelowTheCutOffStops) {
   p.mu = r.Mu(5);
   p.dir = {0, 1, 0, 1};
   test::SequenceSource src{0.5, 0.5};
-  DrawSlots<test::SequenceSource> draw(src, r.s.Generator.RandomDraws);
+  DrawSlots<test::SequenceSource> draw(src, r.Generator.RandomDraws);
   RecordingTracer t;
-  EXPECT_DEATH(Fly(r.s.SetUp, r.s.Counts, p, draw, t), "p.E >= kEnergyCutoff");
+  EXPECT_DEATH(Fly(r.SetUp, r.Counts, p, draw, t), "p.E >= kEnergyCutoff");
 }
 #endif
 

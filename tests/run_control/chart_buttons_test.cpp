@@ -1,10 +1,11 @@
-// The spectrum chart over Load, Start and Reset.
+// What Load, Start and Reset draw on the spectrum chart.
+#include "run_control/run_control.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "display/spectrum_chart.h"
-#include "run_control/run_control.h"
 #include "tests/support/chart_rig.h"
 
 namespace quentra {
@@ -13,7 +14,7 @@ namespace {
 using test::ChartRig;
 using test::OfKind;
 
-TEST(SpectrumChart, GridIsOnePixelAfterStartUpAndTwoAfterEveryReset) {
+TEST(ChartButtons, GridIsOnePixelAfterStartUpAndTwoAfterEveryReset) {
   ChartRig r;
   Load(r.s);
   const auto first = OfKind(r.chart.calls, DrawCall::Line);
@@ -29,7 +30,7 @@ TEST(SpectrumChart, GridIsOnePixelAfterStartUpAndTwoAfterEveryReset) {
   }
 }
 
-TEST(SpectrumChart, SecondStartDrawsNoNewCurve) {
+TEST(ChartButtons, SecondStartDrawsNoNewCurve) {
   ChartRig r;
   Load(r.s);
   r.panel.SetText(TextBox::Text6, "2");
