@@ -398,7 +398,7 @@ TEST(PhotonBatchDeathTest, FlightBelowTheCutOffStops) {
   test::SequenceSource src{0.5, 0.5};
   DrawSlots<test::SequenceSource> draw(src, r.s.Generator.RandomDraws);
   RecordingTracer t;
-  EXPECT_DEATH(Fly(r.s.SetUp, r.s.Counts, p, draw, t), "p.E >= kEnergyCutoff");
+  EXPECT_DEATH(Fly(RegisteredMaterials(r.s.SetUp), r.s.Counts, p, draw, t), "p.E >= kEnergyCutoff");
 }
 #endif
 
