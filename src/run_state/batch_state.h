@@ -9,6 +9,7 @@
 
 #include "physics_data/data_files.h"
 #include "physics_data/generator_value_tables.h"
+#include "physics_data/material_registry.h"
 #include "physics_data/physics_tables.h"
 #include "physics_data/random_generator.h"
 #include "run_state/counts.h"
@@ -47,6 +48,16 @@ struct PhysicsSetUp {
   // Follows SpectrumCdf: worked out whenever a spectrum is taken over.
   SpectrumBinTable SpectrumValueBins;
 };
+
+// The materials a batch on the set-up follows photons through, each by its
+// id, pointing at the set-up's own tables: made afresh for each batch, so
+// that a copy of the set-up never points at another's. A new material is
+// its tables here and its one line below.
+inline MaterialRegistry RegisteredMaterials(const PhysicsSetUp& setup) {
+  MaterialRegistry materials;
+  materials.Register(kSoftTissue, {"ICRU soft tissue", 1.00, &setup.Tables});
+  return materials;
+}
 
 // The program's generator and the latest numbers it gave.
 struct GeneratorState {

@@ -3,6 +3,7 @@
 // stereo view and the headless tool. z runs along the beam, 0 at the
 // phantom's entrance surface and drawn downwards; x across the beam, drawn
 // left to right; y across the beam, towards the viewer.
+#include "physics_data/material_registry.h"
 
 namespace quentra {
 
@@ -44,7 +45,8 @@ struct Geometry {
 // and the same arithmetic: the desktop program's, whose members are
 // constants the compiler folds into the batch, and a run's, read at run
 // time. The default Geometry gives the very same doubles in both (the
-// halves of 30 and the square of 80 are exact).
+// halves of 30 and the square of 80 are exact). The block is of soft
+// tissue in both; a run's may be given another registered material.
 struct DesktopGeometry {
   static constexpr double fieldWidth = kFieldSize;
   static constexpr double fieldHeight = kFieldSize;
@@ -53,6 +55,7 @@ struct DesktopGeometry {
   static constexpr double halfWidth = kPhantomHalfWidth;
   static constexpr double halfHeight = kPhantomHalfWidth;
   static constexpr double depth = kPhantomDepth;
+  static constexpr MaterialId BlockMaterial = kSoftTissue;
 };
 
 struct RunGeometry {
@@ -65,6 +68,7 @@ struct RunGeometry {
         halfHeight(0.5 * g.phantomHeight),
         depth(g.thickness) {}
   double fieldWidth, fieldHeight, focusDistance, focusDistanceSquared, halfWidth, halfHeight, depth;
+  MaterialId BlockMaterial = kSoftTissue;
 };
 
 // The beam axis as drawn, from 5 cm above the entrance to 5 cm below the exit.

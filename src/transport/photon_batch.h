@@ -8,8 +8,12 @@
 // The history runs in steps over one PhotonState: the source (count, track
 // start, energy, entry point and direction), then flight after flight
 // (coefficients, free path, move), each ending at the boundary (the photon
-// leaves) or in a collision (absorption or scattering). The batch talks to
-// the screen only through a Tracer (transport/tracer.h).
+// leaves) or in a collision (absorption or scattering). The photon carries
+// the id of the material it flies through, whose coefficients and
+// scattering tables the flights look up in the batch's registry; the
+// geometry (transport/block_geometry.h) says which region a point lies in
+// and which material fills it. The batch talks to the screen only through a
+// Tracer (transport/tracer.h).
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -19,8 +23,10 @@
 #include "numerics/expect.h"
 #include "numerics/table_search.h"
 #include "physics_data/generator_run_ahead.h"
+#include "physics_data/material_registry.h"
 #include "run_state/batch_state.h"
 #include "run_state/scene_geometry.h"
+#include "transport/block_geometry.h"
 #include "transport/interaction_physics.h"
 #include "transport/photon_state.h"
 #include "transport/tracer.h"
@@ -54,6 +60,15 @@ inline bool SpectrumSearchIsWalk(const std::array<double, 301>& cdf, int top) {
   for (int k = 2; k <= top; ++k)
     if (!(cdf[k - 1] <= cdf[k])) return false;
   return true;
+}
+
+// The material the photon flies through: its own id, or in a geometry
+// whose regions are all of one material known while compiling (the desktop
+// program's), that material, so that the lookups fold into the batch.
+template <class G>
+inline MaterialId MaterialOf(const PhotonState& p, G g) {
+  if constexpr (OneMaterialGeometry<G>) return MaterialIn(kBlock, g);
+  else return p.Material;
 }
 
 // ---- source ----
@@ -111,9 +126,11 @@ inline void EnterField(PhotonState& p, double r1, double r2, G g = {}) {
 }
 
 // A new photon: counted, its track started at the focus, its energy drawn
-// and shown, and its entry point and direction drawn.
+// and shown, and its entry point and direction drawn; it starts in the
+// region it enters by.
 template <class Draws, Tracer T, class G = DesktopGeometry>
-PhotonState StartPhoton(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer, G g = {}) {
+PhotonState StartPhoton(const PhysicsSetUp& setup, const MaterialRegistry& materials, RunCounts& counts, Draws& draw,
+                        T& tracer, G g = {}) {
   // Draws keyed per photon (transport/photon_draws.h) move to its numbers.
   if constexpr (requires { draw.StartPhoton(); }) draw.StartPhoton();
   ++counts.Counters.Incident;
@@ -135,8 +152,9 @@ PhotonState StartPhoton(const PhysicsSetUp& setup, RunCounts& counts, Draws& dra
   const double r1 = draw.Draw(1);
   const double r2 = draw.Draw(2);
   EnterField(p, r1, r2, g);
+  p.Material = MaterialIn(EntryRegion(g), g);
   // Every photon starts on a bin energy.
-  const PhysicsTables& tables = setup.Tables;
+  const PhysicsTables& tables = *materials[MaterialOf(p, g)].Tables;
   p.mu = tables.BinCoefficientsReady ? tables.BinCoefficients[k] : TissueCoefficients(tables, p.E);
   p.muEnergy = p.E;
   return p;
@@ -144,8 +162,8 @@ PhotonState StartPhoton(const PhysicsSetUp& setup, RunCounts& counts, Draws& dra
 
 // ---- flight ----
 
-// The coefficients at the photon's energy, computed again only after the
-// energy has changed.
+// The coefficients at the photon's energy in its material, computed again
+// only after the energy has changed (or the material: see MoveInto).
 inline void UpdateCoefficients(const PhysicsTables& tables, PhotonState& p) {
   if (p.E != p.muEnergy) {
     p.mu = TissueCoefficients(tables, p.E);
@@ -159,16 +177,19 @@ inline ScenePoint FlightEnd(const PhotonState& p, double length) {
           p.z + length * p.dir.cosTheta};
 }
 
-// Points on the faces count as inside. All four tests are made, for one
-// branch on whether the photon leaves in place of four.
+// The photon at its new point, in `region`, takes the region's material;
+// a new material leaves its coefficients to be computed afresh (no energy
+// is negative).
 template <class G = DesktopGeometry>
-inline bool InsidePhantom(const ScenePoint& q, G g = {}) {
-  const bool across = std::fabs(q.x) <= g.halfWidth;
-  const bool along = std::fabs(q.y) <= g.halfHeight;
-  const bool below = q.z >= 0;
-  const bool above = q.z <= g.depth;
-  return static_cast<bool>(static_cast<int>(across) & static_cast<int>(along) & static_cast<int>(below) &
-                           static_cast<int>(above));
+inline void MoveInto(PhotonState& p, const ScenePoint& next, RegionId region, G g = {}) {
+  p.x = next.x;
+  p.y = next.y;
+  p.z = next.z;
+  const MaterialId material = MaterialIn(region, g);
+  if (!(material == MaterialOf(p, g))) {
+    p.Material = material;
+    p.muEnergy = -1;
+  }
 }
 
 // ---- boundary ----
@@ -193,22 +214,21 @@ void LeavePhantom(RunCounts& counts, const PhotonState& p, const ScenePoint& out
 // phantom. Gives the number that chooses the interaction, or nothing when the
 // photon has left.
 template <class Draws, Tracer T, class G = DesktopGeometry>
-std::optional<double> Fly(const PhysicsSetUp& setup, RunCounts& counts, PhotonState& p, Draws& draw, T& tracer,
+std::optional<double> Fly(const MaterialRegistry& materials, RunCounts& counts, PhotonState& p, Draws& draw, T& tracer,
                           G g = {}) {
   QUENTRA_EXPECT(p.E >= kEnergyCutoff);
-  UpdateCoefficients(setup.Tables, p);
+  UpdateCoefficients(*materials[MaterialOf(p, g)].Tables, p);
   const FreePath path = SampleFreePath(draw, p.mu.total);
   const ScenePoint next = FlightEnd(p, path.length);
-  if (!InsidePhantom(next, g)) {
+  const RegionId region = RegionAt(next, g);
+  if (region == kOutside) {
     LeavePhantom(counts, p, next, tracer, g);
     return std::nullopt;
   }
   tracer.TrackStep(next.x, next.y, next.z, p.colour);
   tracer.Yield();
   tracer.Pause();
-  p.x = next.x;
-  p.y = next.y;
-  p.z = next.z;
+  MoveInto(p, next, region, g);
   return path.r2;
 }
 
@@ -225,27 +245,29 @@ void CountAbsorbed(RunCounts& counts, T& tracer) {
 
 // A scattering of the chosen kind: counted, the track's colour set, and the
 // angle (and for an incoherent one the new energy) sampled.
-template <class Draws, Tracer T>
-Scatter ScatterPhoton(const PhysicsSetUp& setup, RunCounts& counts, PhotonState& p, Interaction kind, Draws& draw,
-                      T& tracer) {
+template <class Draws, Tracer T, class G = DesktopGeometry>
+Scatter ScatterPhoton(const MaterialRegistry& materials, RunCounts& counts, PhotonState& p, Interaction kind,
+                      Draws& draw, T& tracer, G g = {}) {
+  const PhysicsTables& tables = *materials[MaterialOf(p, g)].Tables;
   if (kind == Interaction::Incoherent) {
     ++counts.Counters.Incoherent;
     tracer.ShowCount(Counter::Incoherent, counts.Counters.Incoherent);
     tracer.Yield();
     p.colour = kIncoherentColour;
-    return SampleIncoherentScatter(setup.Tables, draw, p.E);
+    return SampleIncoherentScatter(tables, draw, p.E);
   }
   ++counts.Counters.Coherent;
   tracer.ShowCount(Counter::Coherent, counts.Counters.Coherent);
   tracer.Yield();
   p.colour = kCoherentColour;
-  return SampleCoherentScatter(setup.Tables, draw, p.E);
+  return SampleCoherentScatter(tables, draw, p.E);
 }
 
 // The interaction at the photon's new position, chosen by `r2`. An absorbed
 // photon, or one left below the cut-off, ends with its energy below it.
-template <class Draws, Tracer T>
-void Collide(const PhysicsSetUp& setup, RunCounts& counts, PhotonState& p, double r2, Draws& draw, T& tracer) {
+template <class Draws, Tracer T, class G = DesktopGeometry>
+void Collide(const MaterialRegistry& materials, RunCounts& counts, PhotonState& p, double r2, Draws& draw, T& tracer,
+             G g = {}) {
   const Interaction kind = ChooseInteraction(r2, p.mu.pe, p.mu.pc);
   tracer.Interacted(kind);
   if (kind == Interaction::Photoelectric) {
@@ -254,7 +276,7 @@ void Collide(const PhysicsSetUp& setup, RunCounts& counts, PhotonState& p, doubl
     p.E = 0;
     return;
   }
-  const Scatter scatter = ScatterPhoton(setup, counts, p, kind, draw, tracer);
+  const Scatter scatter = ScatterPhoton(materials, counts, p, kind, draw, tracer, g);
   // The recoil electron's energy; a coherent scattering keeps the photon's.
   if (kind == Interaction::Incoherent) tracer.Imparted(p.E - scatter.energy);
   p.E = scatter.energy;
@@ -271,26 +293,48 @@ void Collide(const PhysicsSetUp& setup, RunCounts& counts, PhotonState& p, doubl
 
 // ---- one history ----
 
+// One history through the registry's materials, with the spectrum of the
+// set-up.
 template <class Draws, Tracer T, class G = DesktopGeometry>
-void RunPhotonHistory(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer, G g = {}) {
-  PhotonState p = StartPhoton(setup, counts, draw, tracer, g);
+void RunPhotonHistory(const PhysicsSetUp& setup, const MaterialRegistry& materials, RunCounts& counts, Draws& draw,
+                      T& tracer, G g = {}) {
+  PhotonState p = StartPhoton(setup, materials, counts, draw, tracer, g);
   while (!(p.E < kEnergyCutoff)) {
-    const std::optional<double> choice = Fly(setup, counts, p, draw, tracer, g);
+    const std::optional<double> choice = Fly(materials, counts, p, draw, tracer, g);
     if (!choice) return;  // left the phantom
-    Collide(setup, counts, p, *choice, draw, tracer);
+    Collide(materials, counts, p, *choice, draw, tracer, g);
   }
   // Absorbed or cut off inside the phantom.
   tracer.ChartBox();
 }
 
+// The same through the set-up's own materials, registered afresh for this
+// one history; a batch registers them once.
+template <class Draws, Tracer T, class G = DesktopGeometry>
+void RunPhotonHistory(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer, G g = {}) {
+  RunPhotonHistory(setup, RegisteredMaterials(setup), counts, draw, tracer, g);
+}
+
+// The batch's histories, on the set-up's materials registered here, where
+// the compiler sees that each points at the set-up's own tables.
 template <class Draws, Tracer T>
 [[gnu::flatten]] void RunPhotonHistories(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer,
                                          double n) {
+  const MaterialRegistry materials = RegisteredMaterials(setup);
   double i = 1;
   while (i <= n) {
     i = i + 1;
-    RunPhotonHistory(setup, counts, draw, tracer);
+    RunPhotonHistory(setup, materials, counts, draw, tracer);
   }
+}
+
+// Whether the tables of the generator's values (and a fine batch's lookups)
+// give what the samplers would work out for every material of the registry:
+// they are worked out from one material's form factor and S(x), so only
+// while it is the one material there.
+inline bool ValuesServe(const GeneratorValueTables& values, const MaterialRegistry& materials) {
+  const MaterialParams* only = materials.Only();
+  return only && values.Fits(*only->Tables);
 }
 
 // The batch of `photons` photons on the set-up, counted into `counts`, with
@@ -308,7 +352,7 @@ void RunPhotonBatchWith(const PhysicsSetUp& setup, RunCounts& counts, Source& so
   // the tables were worked out from this run's data.
   if constexpr (IndexedSource<Source>) {
     const std::shared_ptr<const GeneratorValueTables> values = setup.ValueTables;
-    if (values && values->Fits(setup.Tables)) {
+    if (values && ValuesServe(*values, RegisteredMaterials(setup))) {
       const std::uint16_t* bins = SpectrumValueBinsFit(setup) ? setup.SpectrumValueBins.bin.data() : nullptr;
       // Nothing else can draw from the generator while a batch that never
       // yields runs, so it may step ahead of the photons, from any state

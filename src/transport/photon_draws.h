@@ -89,16 +89,21 @@ class PhotonDraws {
 
 // The histories as one function, everything they call inlined, as the
 // program's batch compiles them: in the desktop program's geometry, and in
-// another read at run time.
+// another read at run time. The set-up's materials are registered here,
+// where the compiler sees that each points at the set-up's own tables.
 template <Tracer T>
 [[gnu::flatten]] void RunFinePhotonHistories(const PhysicsSetUp& setup, RunCounts& counts, PhotonDraws& draw, T& tracer,
                                              std::uint64_t photons) {
-  for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer);
+  const MaterialRegistry materials = RegisteredMaterials(setup);
+  for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, materials, counts, draw, tracer);
 }
 template <Tracer T>
 [[gnu::flatten]] void RunFinePhotonHistories(const PhysicsSetUp& setup, RunCounts& counts, PhotonDraws& draw, T& tracer,
                                              std::uint64_t photons, RunGeometry g) {
-  for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, counts, draw, tracer, g);
+  const MaterialRegistry materials = RegisteredMaterials(setup);
+  // The flights look the block's material up unchecked.
+  static_cast<void>(materials.At(MaterialIn(kBlock, g)));
+  for (std::uint64_t j = 0; j < photons; ++j) RunPhotonHistory(setup, materials, counts, draw, tracer, g);
 }
 
 // `photons` photons on the set-up, counted into `counts`, photon j of the
@@ -114,6 +119,8 @@ void RunFinePhotonBatchWith(const PhysicsSetUp& setup, RunCounts& counts, std::u
                             const Geometry& geometry = {}) {
   if (photons != 0 && photons - 1 > std::numeric_limits<std::uint64_t>::max() - firstPhoton)
     ThrowFinePhotonIndicesWrap(firstPhoton, photons);
+  // The lookups are worked out from one material's tables.
+  if (lookups && !RegisteredMaterials(setup).Only()) lookups = nullptr;
   tracer.BatchSetUp();
   PhotonDraws draw(seed, firstPhoton, lookups);
   if (geometry == Geometry{}) {

@@ -1,5 +1,6 @@
 #pragma once
 // The photon being followed: one value that the steps of a history pass on.
+#include "physics_data/material_registry.h"
 #include "physics_data/physics_tables.h"
 #include "transport/interaction_physics.h"
 
@@ -12,7 +13,10 @@ struct PhotonState {
   Direction dir;
   double E;      // keV
   bool primary;  // until the first scattering
-  int colour;    // a TrackColour: primary, or the kind of the latest scattering
+  // What the photon flies through: the material of the region it is in
+  // (transport/block_geometry.h).
+  MaterialId Material;
+  int colour;  // a TrackColour: primary, or the kind of the latest scattering
   // The coefficients at muEnergy: they change only with the energy, so a
   // coherent scattering keeps them.
   Coefficients mu;

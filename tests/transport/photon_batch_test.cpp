@@ -428,7 +428,7 @@ TEST(PhotonBatchDeathTest, FlightBelowTheCutOffStops) {
   test::SequenceSource src{0.5, 0.5};
   DrawSlots<test::SequenceSource> draw(src, r.Generator.RandomDraws);
   RecordingTracer t;
-  EXPECT_DEATH(Fly(r.SetUp, r.Counts, p, draw, t), "p.E >= kEnergyCutoff");
+  EXPECT_DEATH(Fly(RegisteredMaterials(r.SetUp), r.Counts, p, draw, t), "p.E >= kEnergyCutoff");
 }
 #endif
 

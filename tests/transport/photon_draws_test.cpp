@@ -114,6 +114,44 @@ std::pair<std::vector<std::vector<TrackLog::Entry>>, RunCounts> History(const Ph
   return {log.InOrder(), counts};
 }
 
+// The photons reach their coefficients and scattering tables through the id
+// of the material that fills their region: the block filled with another
+// registered material follows the very tracks of a set-up whose own tables
+// are that material's, and the tissue's those of the set-up's own registry.
+TEST(FinePhotonBatch, BlockMaterialIsLookedUpByItsId) {
+  constexpr int kPhotons = 300;
+  const PhysicsSetUp& setup = FlatSetUp();
+  PhysicsSetUp denser = setup;  // every coefficient doubled
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= denser.Tables.TissueRows; ++i) denser.Tables.TissueTable[j][i] *= 2;
+  denser.Tables.ComputeLogTable();
+  PrepareBinCoefficients(denser.Tables);
+  PhysicsSetUp thinned = setup;  // the same coefficients, S(x) accepted half as often
+  thinned.Tables.IncoherentFunctionMax *= 2;
+  MaterialRegistry materials;
+  materials.Register(kSoftTissue, {"tissue", 1.00, &setup.Tables});
+  materials.Register(MaterialId{1}, {"denser", 2.00, &denser.Tables});
+  materials.Register(MaterialId{2}, {"thinned incoherent", 1.00, &thinned.Tables});
+  const auto run = [&](MaterialId block) {
+    TrackLog log;
+    HeadlessTracer tracer(&log);
+    RunCounts counts;
+    PhotonDraws draw(5, 0);
+    RunGeometry g(Geometry{});
+    g.BlockMaterial = block;
+    for (int i = 0; i < kPhotons; ++i) RunPhotonHistory(setup, materials, counts, draw, tracer, g);
+    return std::pair(log.InOrder(), counts);
+  };
+  const auto today = History(setup, nullptr, kPhotons);
+  EXPECT_EQ(run(kSoftTissue).first, today.first);
+  const auto dense = run(MaterialId{1});
+  EXPECT_EQ(dense.first, History(denser, nullptr, kPhotons).first);
+  EXPECT_LT(dense.second.Counters.Transmitted, today.second.Counters.Transmitted * 3 / 4);
+  const auto thin = run(MaterialId{2});
+  EXPECT_EQ(thin.first, History(thinned, nullptr, kPhotons).first);
+  EXPECT_NE(thin.first, today.first);
+}
+
 // The lookups find what the searches find: no track moves. A spectrum or a
 // form-factor table that falls where the bisection and the walk part gets no
 // guide; tables with value tables that fit lend theirs.
