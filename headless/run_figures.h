@@ -6,16 +6,9 @@
 #include <vector>
 
 #include "headless/parallel_run.h"
+#include "transport/tally_estimate.h"
 
 namespace quentra {
-
-// A figure and its standard error. A figure with no value (x/0) is +inf,
-// 0/0 is NaN; an error that the sums cannot give (fewer than two photons,
-// a ratio with no value) is NaN.
-struct Estimate {
-  double value;
-  double standardError;
-};
 
 struct RunFigure {
   const char* name;
