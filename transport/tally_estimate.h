@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 
-
 namespace quentra {
 
 // A figure and its standard error. A figure with no value (x/0) is +inf,
