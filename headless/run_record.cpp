@@ -418,14 +418,18 @@ Json DoseBinsJson(const std::vector<DoseTally::Bin>& bins) {
   return Json{{"sums", sums}, {"squares", squares}};
 }
 
-Json DoseJson(const DoseTally& t) {
-  Json d = Json::object();
-  const Geometry& g = t.geometry;
-  d["phantom_cm"] = Json{{"width", g.phantomWidth}, {"height", g.phantomHeight}, {"thickness", g.thickness}};
-  d["field_cm"] = Json{{"width", g.fieldWidth}, {"height", g.fieldHeight}};
-  d["focus_surface_distance_cm"] = g.focusSurfaceDistance;
-  d["energy_unit_keV"] = 1 / ScatterTally::kCoarseUnitsPerKeV;
-  d["incident"] = t.incident;
+// The dose part of the record `j`: the geometry, the tally's table of sums
+// beside its grids, the grids.
+void WriteDose(Json& j, const DoseTally& t) {
+  {
+    Json& d = j["dose"];
+    const Geometry& g = t.geometry;
+    d["phantom_cm"] = Json{{"width", g.phantomWidth}, {"height", g.phantomHeight}, {"thickness", g.thickness}};
+    d["field_cm"] = Json{{"width", g.fieldWidth}, {"height", g.fieldHeight}};
+    d["focus_surface_distance_cm"] = g.focusSurfaceDistance;
+  }
+  WriteTallyFields(j, t);
+  Json& d = j["dose"];
   d["slabs"] = DoseBinsJson(t.slab);
   d["first_interaction_slabs"] = DoseBinsJson(t.firstSlab);
   d["axis_slabs"] = DoseBinsJson(t.axisSlab);
@@ -442,7 +446,6 @@ Json DoseJson(const DoseTally& t) {
                          {"scattered", scattered},
                          {"primary_energy", DoseBinsJson(primaryEnergy)},
                          {"scattered_energy", DoseBinsJson(scatteredEnergy)}};
-  return d;
 }
 
 Json FiguresJson(const RunOutcome& o) {
@@ -496,7 +499,7 @@ Json RecordJson(const RunRecord& r) {
   // The tally's sums, with the sums over photons of each photon's squares
   // for the errors, and its exit spectrum.
   WriteTallyFields(j, o.tally);
-  if (o.dose) j["dose"] = DoseJson(*o.dose);
+  if (o.dose) WriteDose(j, *o.dose);
   j["figures"] = FiguresJson(o);
   return j;
 }
@@ -532,9 +535,11 @@ void ReadDoseBins(const RecordReader& in, const ReadJson& v, const std::string& 
   }
 }
 
-// `geometry` is the record's, `recorded` where the record gives it.
-DoseTally ReadDose(const RecordReader& in, const ReadJson& d, const ScatterTally& tally, const Geometry& geometry,
+// The dose part of the record `j`; `geometry` is the record's, `recorded`
+// where the record gives it.
+DoseTally ReadDose(const RecordReader& in, const ReadJson& j, const ScatterTally& tally, const Geometry& geometry,
                    bool recorded) {
+  const ReadJson& d = in.Member(j, "", "dose");
   const ReadJson& phantom = in.Member(d, "dose", "phantom_cm");
   const ReadJson& field = in.Member(d, "dose", "field_cm");
   auto cm = [&](const ReadJson& object, const std::string& where, const char* name) {
@@ -570,7 +575,7 @@ DoseTally ReadDose(const RecordReader& in, const ReadJson& d, const ScatterTally
   const ReadJson& unit = in.Member(d, "dose", "energy_unit_keV");
   if (!unit.is_number() || unit.get<double>() != 1 / ScatterTally::kCoarseUnitsPerKeV)
     in.Fail("dose.energy_unit_keV", "is not the unit of the sums, 2^-24 keV");
-  t.incident = in.Count(in.Member(d, "dose", "incident"), "dose.incident");
+  ReadTallyFields(in, j, t);
   if (t.incident != tally.incident) in.Fail("dose.incident", "differs from tally.incident");
   ReadDoseBins(in, in.Member(d, "dose", "slabs"), "dose.slabs", t.slab);
   ReadDoseBins(in, in.Member(d, "dose", "first_interaction_slabs"), "dose.first_interaction_slabs", t.firstSlab);
@@ -781,7 +786,7 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   in.Bins(in.Member(j, "", "histogram"), "histogram", o.histogram.data(), 1);
   ScatterTally& t = o.tally;
   ReadTallyFields(in, j, t);
-  if (j.contains("dose")) o.dose = ReadDose(in, in.Member(j, "", "dose"), t, r.geometry, j.contains("geometry"));
+  if (j.contains("dose")) o.dose = ReadDose(in, j, t, r.geometry, j.contains("geometry"));
   CheckRecord(r, in);
   // The units (the writer's constants, which the form holds), and the
   // figures worked out from the sums, are what the sums give: a record that
@@ -951,9 +956,13 @@ void RecordSum::AddOutcome(const RunOutcome& b, const std::string& file) {
   AddTallyFields(o.tally, b.tally, file);
   if (InteractionsOverflow(o))
     throw RecordError(file + ": adding it up overflows photoelectric + coherent + incoherent");
-  // Sums of whole numbers far below 2^128 for any count of photons a record
-  // can hold: no bin overflows.
-  if (o.dose) o.dose->Add(*b.dose);
+  // The dose tally's sums beside its grids each checked; its bins, sums of
+  // whole numbers far below 2^128 for any count of photons a record can
+  // hold, never overflow.
+  if (o.dose) {
+    CheckTallyFieldsAddUp(*o.dose, *b.dose, file);
+    o.dose->Add(*b.dose);
+  }
 }
 
 RunRecord RecordSum::Sum() && {

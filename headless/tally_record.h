@@ -42,13 +42,13 @@ void WriteTallyFields(nlohmann::ordered_json& record, const Tally& t) {
       if constexpr (F::kKinds == 0) part[f.head] = SumJson(t.*f.member);
       else
         for (int k = 0; k < F::kKinds; ++k)
-          part[fields::SumKey{f.part, f.head, k, f.tail, Tally::kKindNames}.Key()] = SumJson((t.*f.member)[k]);
+          part[fields::SumKey{f.part, f.head, k, f.tail, fields::KindNames<Tally>()}.Key()] = SumJson((t.*f.member)[k]);
     } else if constexpr (F::kRole == fields::Role::KindBins) {
       const auto& bins = t.*f.member;
-      for (int k = 0; k < static_cast<int>(std::size(Tally::kKindNames)); ++k) {
+      for (int k = 0; k < fields::KindCount<Tally>(); ++k) {
         std::vector<std::int64_t> counts(bins.size());
         for (std::size_t i = 0; i < bins.size(); ++i) counts[i] = bins[i][k];
-        record[f.part][Tally::kKindNames[k]] = counts;
+        record[f.part][fields::KindNames<Tally>()[k]] = counts;
       }
     } else if constexpr (F::kRole == fields::Role::Unit) {
       record[f.part][f.key] = f.keV;
@@ -71,13 +71,13 @@ void ReadTallyFields(const RecordReader& in, const ReadJson& record, Tally& t) {
       if constexpr (F::kKinds == 0) t.*f.member = read(f.head);
       else
         for (int k = 0; k < F::kKinds; ++k)
-          (t.*f.member)[k] = read(fields::SumKey{f.part, f.head, k, f.tail, Tally::kKindNames}.Key());
+          (t.*f.member)[k] = read(fields::SumKey{f.part, f.head, k, f.tail, fields::KindNames<Tally>()}.Key());
     } else if constexpr (F::kRole == fields::Role::KindBins) {
       const ReadJson& part = in.Member(record, "", f.part);
       auto& bins = t.*f.member;
       static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(bins)>> == 301, "the bins of the histogram");
-      for (int k = 0; k < static_cast<int>(std::size(Tally::kKindNames)); ++k) {
-        const char* kind = Tally::kKindNames[k];
+      for (int k = 0; k < fields::KindCount<Tally>(); ++k) {
+        const char* kind = fields::KindNames<Tally>()[k];
         in.Bins(in.Member(part, f.part, kind), RecordReader::Path(f.part, kind), &bins[0][k], bins[0].size());
       }
     }
@@ -99,23 +99,36 @@ void CheckTallyUnits(const RecordReader& in, const ReadJson& record) {
   });
 }
 
+// Whether s + t overflows the sum's type.
+template <class Sum>
+bool AddOverflows(const Sum& s, const Sum& t) {
+  if constexpr (std::is_same_v<Sum, std::int64_t>) {
+    std::int64_t unused;
+    return __builtin_add_overflow(s, t, &unused);
+  } else if constexpr (std::is_same_v<Sum, EnergySum>) {
+    return s.units > ~EnergySum::Units{0} - t.units;
+  } else {
+    return s > ~Sum{0} - t;
+  }
+}
+
+// Refuses, for `file`, the first of the tally's sums that would overflow
+// if `term` were added to `sum`, by its record key.
+template <class Tally>
+void CheckTallyFieldsAddUp(const Tally& sum, const Tally& term, const std::string& file) {
+  fields::AddEachSum(sum, term, [&](const auto& s, const auto& t, const fields::SumKey& key) {
+    if (AddOverflows(s, t)) throw RecordError(file + ": adding it up overflows " + key.Path());
+  });
+}
+
 // Adds `term`'s sums into `sum`, refusing, for `file`, the first sum that
 // overflows, by its record key.
 template <class Tally>
 void AddTallyFields(Tally& sum, const Tally& term, const std::string& file) {
   fields::AddEachSum(sum, term, [&](auto& s, const auto& t, const fields::SumKey& key) {
-    using Sum = std::remove_cvref_t<decltype(s)>;
-    bool overflows;
-    if constexpr (std::is_same_v<Sum, std::int64_t>) {
-      overflows = __builtin_add_overflow(s, t, &s);
-    } else if constexpr (std::is_same_v<Sum, EnergySum>) {
-      overflows = s.units > ~EnergySum::Units{0} - t.units;
-      if (!overflows) s.Add(t);
-    } else {
-      overflows = s > ~Sum{0} - t;
-      if (!overflows) s += t;
-    }
-    if (overflows) throw RecordError(file + ": adding it up overflows " + key.Path());
+    if (AddOverflows(s, t)) throw RecordError(file + ": adding it up overflows " + key.Path());
+    if constexpr (std::is_class_v<std::remove_cvref_t<decltype(s)>>) s.Add(t);
+    else s += t;
   });
 }
 

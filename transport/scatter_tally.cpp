@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <type_traits>
 
 #include "run_state/scene_geometry.h"
 
@@ -147,10 +146,7 @@ void ScatterTally::Leave(double x, double y, double z, double x1, double y1, dou
 
 void ScatterTally::Add(const ScatterTally& o) {
   // Whole numbers: exact in any order.
-  fields::AddEachSum(*this, o, [](auto& sum, const auto& term, const fields::SumKey&) {
-    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(sum)>, EnergySum>) sum.Add(term);
-    else sum += term;
-  });
+  fields::AddSums(*this, o);
   incidentEnergy.units += HalfKeVUnits(o.incidentHalfKeV_);
 }
 

@@ -94,6 +94,19 @@ constexpr KindBins<Tally, Member> BinsByKind(const char* part, Member Tally::*me
   return {part, member};
 }
 
+// The names of the tally's kinds (its kKindNames), and how many: none for
+// a tally of no kinds.
+template <class Tally>
+constexpr const char* const* KindNames() {
+  if constexpr (requires { Tally::kKindNames; }) return Tally::kKindNames;
+  else return nullptr;
+}
+template <class Tally>
+constexpr int KindCount() {
+  if constexpr (requires { Tally::kKindNames; }) return static_cast<int>(std::size(Tally::kKindNames));
+  else return 0;
+}
+
 // Calls f(entry) for each entry of the tally's table, in order.
 template <class Tally, class F>
 constexpr void ForEachField(F&& f) {
@@ -115,23 +128,34 @@ struct SumKey {
 
 // Calls add(sum, term, key) for each of the tally's sums in `sum` and its
 // term in `term`, in the table's order: the one list that the tally's Add
-// and a record's merge (which checks each for overflow) add up by.
-template <class Tally, class AddSum>
-void AddEachSum(Tally& sum, const Tally& term, AddSum&& add) {
+// and a record's merge (which checks each for overflow) add up by. `sum`
+// may be const, for a walk that only looks.
+template <class Sum, class AddSum>
+void AddEachSum(Sum& sum, const std::remove_const_t<Sum>& term, AddSum&& add) {
+  using Tally = std::remove_const_t<Sum>;
   ForEachField<Tally>([&](const auto& f) {
     using F = std::remove_cvref_t<decltype(f)>;
     if constexpr (F::kRole == Role::Sum) {
       if constexpr (F::kKinds == 0) add(sum.*f.member, term.*f.member, SumKey{f.part, f.head, -1, f.tail, nullptr});
       else
         for (int k = 0; k < F::kKinds; ++k)
-          add((sum.*f.member)[k], (term.*f.member)[k], SumKey{f.part, f.head, k, f.tail, Tally::kKindNames});
+          add((sum.*f.member)[k], (term.*f.member)[k], SumKey{f.part, f.head, k, f.tail, KindNames<Tally>()});
     } else if constexpr (F::kRole == Role::KindBins) {
       auto& bins = sum.*f.member;
       const auto& terms = term.*f.member;
       for (std::size_t i = 0; i < bins.size(); ++i)
         for (int k = 0; k < static_cast<int>(bins[i].size()); ++k)
-          add(bins[i][k], terms[i][k], SumKey{f.part, "", k, "", Tally::kKindNames});
+          add(bins[i][k], terms[i][k], SumKey{f.part, "", k, "", KindNames<Tally>()});
     }
+  });
+}
+
+// Adds each sum of `term` into `sum`, as the tally's Add does.
+template <class Tally>
+void AddSums(Tally& sum, const Tally& term) {
+  AddEachSum(sum, term, [](auto& s, const auto& t, const SumKey&) {
+    if constexpr (std::is_class_v<std::remove_cvref_t<decltype(s)>>) s.Add(t);
+    else s += t;
   });
 }
 
@@ -146,7 +170,8 @@ const std::vector<std::string>& SumFigureNames() {
         if (f.figure == FieldFigure::None) return;
         if constexpr (F::kKinds == 0) out.push_back(SumKey{f.part, f.head, -1, f.tail, nullptr}.Key());
         else
-          for (int k = 0; k < F::kKinds; ++k) out.push_back(SumKey{f.part, f.head, k, f.tail, Tally::kKindNames}.Key());
+          for (int k = 0; k < F::kKinds; ++k)
+            out.push_back(SumKey{f.part, f.head, k, f.tail, KindNames<Tally>()}.Key());
       }
     });
     return out;
@@ -218,14 +243,15 @@ constexpr void ForEachKey(F&& f) {
   ForEachField<Tally>([&](const auto& e) {
     using E = std::remove_cvref_t<decltype(e)>;
     if constexpr (E::kRole == Role::Sum) {
-      const int kinds = E::kKinds == 0 ? 1 : E::kKinds;
-      for (int k = 0; k < kinds; ++k) {
-        const KeyPieces key{e.part, {e.head, E::kKinds == 0 ? "" : Tally::kKindNames[k], e.tail}};
-        f(key, false);
-        if (e.figure != FieldFigure::None) f(KeyPieces{"", {key.piece[0], key.piece[1], key.piece[2]}}, true);
-      }
+      const auto key = [&](const char* kind) {
+        f(KeyPieces{e.part, {e.head, kind, e.tail}}, false);
+        if (e.figure != FieldFigure::None) f(KeyPieces{"", {e.head, kind, e.tail}}, true);
+      };
+      if constexpr (E::kKinds == 0) key("");
+      else
+        for (int k = 0; k < KindCount<Tally>(); ++k) key(KindNames<Tally>()[k]);
     } else if constexpr (E::kRole == Role::KindBins) {
-      for (const char* kind : Tally::kKindNames) f(KeyPieces{e.part, {kind, "", ""}}, false);
+      for (int k = 0; k < KindCount<Tally>(); ++k) f(KeyPieces{e.part, {KindNames<Tally>()[k], "", ""}}, false);
     } else if constexpr (E::kRole == Role::Unit) {
       f(KeyPieces{e.part, {e.key, "", ""}}, false);
     } else {

@@ -16,6 +16,7 @@
 #include "headless/record_reader.h"
 #include "headless/run_record.h"
 #include "headless/tally_record.h"
+#include "transport/dose_tally.h"
 #include "transport/scatter_tally.h"
 
 namespace quentra {
@@ -123,7 +124,8 @@ TEST(TallyFields, ANewSumIsRefusedByItsPath) {
   } cases[] = {
       {"missing", [](Json& j) { j["tally"].erase("probes"); }, "wide.json: tally.probes: is missing"},
       {"its part missing", [](Json& j) { j.erase("probe"); }, "wide.json: probe: is missing"},
-      {"not a whole number", [](Json& j) { j["tally"]["probes"] = -1; }, "wide.json: tally.probes: wants a whole number"},
+      {"not a whole number", [](Json& j) { j["tally"]["probes"] = -1; },
+       "wide.json: tally.probes: wants a whole number"},
       {"a number for digits", [](Json& j) { j["probe"]["energy_units"] = 5; },
        "wide.json: probe.energy_units: wants a string, not 5"},
   };
@@ -176,6 +178,24 @@ TEST(TallyFields, AMergeNamesTheSumThatOverflowsByItsRecordKey) {
   }
 }
 
+// The dose tally's sums beside its grids are checked as the scatter
+// tally's are, before its Add adds them with its grids.
+TEST(TallyFields, TheDoseTallysSumsAreCheckedByTheirRecordKeys) {
+  DoseTally sum, term;
+  sum.incident = std::numeric_limits<std::int64_t>::max();
+  term.incident = 1;
+  try {
+    cli::CheckTallyFieldsAddUp(sum, term, "b.json");
+    ADD_FAILURE() << "added";
+  } catch (const cli::RecordError& e) {
+    EXPECT_EQ(std::string(e.what()), "b.json: adding it up overflows dose.incident");
+  }
+  EXPECT_EQ(sum.incident, std::numeric_limits<std::int64_t>::max());
+  Json written;
+  cli::WriteTallyFields(written, term);
+  EXPECT_EQ(written.dump(), R"({"dose":{"energy_unit_keV":5.960464477539063e-08,"incident":1}})");
+}
+
 // Keys and figure names stand once in a table, however they are put
 // together; a key may name a figure, and one key may stand in two parts.
 struct KindAndPlain {
@@ -207,7 +227,9 @@ struct TwoFigures {
 struct EnergyFigure {
   static constexpr const char* kKindNames[1] = {"only"};
   EnergySum e;
-  static constexpr auto Fields() { return std::tuple{fields::One("part", "e", &EnergyFigure::e, FieldFigure::Photons)}; }
+  static constexpr auto Fields() {
+    return std::tuple{fields::One("part", "e", &EnergyFigure::e, FieldFigure::Photons)};
+  }
 };
 static_assert(fields::KeysStandOnce<ScatterTally>());
 static_assert(!fields::KeysStandOnce<KindAndPlain>(), "side_ + near is side_near");
