@@ -9,11 +9,13 @@
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "headless/record_reader.h"
+#include "headless/run_figures.h"
 #include "headless/run_record.h"
 #include "headless/tally_record.h"
 #include "transport/dose_tally.h"
@@ -194,6 +196,13 @@ TEST(TallyFields, TheDoseTallysSumsAreCheckedByTheirRecordKeys) {
   Json written;
   cli::WriteTallyFields(written, term);
   EXPECT_EQ(written.dump(), R"({"dose":{"energy_unit_keV":5.960464477539063e-08,"incident":1}})");
+}
+
+// The run's own figures and its tallies' stand once among them all, as the
+// record's figures and a run's rule name them.
+TEST(TallyFields, EveryFigureOfARunHasANameOfItsOwn) {
+  std::set<std::string> names;
+  for (const RunFigure& f : RunFigures(RunOutcome{})) EXPECT_TRUE(names.insert(f.name).second) << f.name;
 }
 
 // Keys and figure names stand once in a table, however they are put
