@@ -1,67 +1,13 @@
 #include "headless/run_figures.h"
 
-#include <cmath>
-#include <limits>
-
 namespace quentra {
-namespace {
 
+using estimate::Count;
+using estimate::CountError;
+using estimate::kNaN;
+using estimate::Photons;
+using estimate::Whole;
 using Wide = EnergySum::Units;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// The standard error of a count that adds up, over n photons, a whole
-// number per photon with sum s and sum of squares q: n times the error of
-// the per-photon mean, with the sample variance (q - s^2 / n) / (n - 1). The
-// numerator n q - s^2 is worked out exactly (both below 2^127 for counts of
-// 64 bits), so the only rounding is the last.
-double CountError(std::int64_t n, Wide s, Wide q) {
-  if (n < 2) return kNaN;
-  const Wide nq = static_cast<Wide>(n) * q, s2 = s * s;
-  if (nq < s2) return kNaN;  // sums that no photons give (a record refuses them)
-  return std::sqrt(static_cast<double>(nq - s2) / static_cast<double>(n - 1));
-}
-
-Wide Whole(std::int64_t count) { return static_cast<Wide>(count); }
-
-Estimate Count(std::int64_t n, std::int64_t count, std::int64_t squares) {
-  return {static_cast<double>(count), CountError(n, Whole(count), Whole(squares))};
-}
-// A count of photons, each 0 or 1, whose squares are the count itself.
-Estimate Photons(std::int64_t n, std::int64_t count) { return Count(n, count, count); }
-
-double KeV(const EnergySum& e) { return static_cast<double>(e.units) / EnergySum::kUnitsPerKeV; }
-// Coarse units (2^-24 keV) squared, in keV^2.
-double KeV2(Wide coarseSquares) {
-  const double unit = 1 / ScatterTally::kCoarseUnitsPerKeV;
-  return static_cast<double>(coarseSquares) * (unit * unit);
-}
-
-// The mean per photon, in keV, of an energy with sum `sumKeV` and sum of
-// squares `squaresKeV2` over n photons, and its error with the sample
-// variance.
-Estimate EnergyMean(std::int64_t n, double valueKeV, double sumKeV, double squaresKeV2) {
-  if (n < 1) return {kNaN, kNaN};
-  if (n < 2) return {valueKeV, kNaN};
-  const double photons = static_cast<double>(n);
-  const double variance = std::fmax(0.0, (squaresKeV2 - sumKeV * (sumKeV / photons)) / (photons - 1));
-  return {valueKeV, std::sqrt(variance / photons)};
-}
-
-// a / b over n photons, where photon i adds a_i to a and b_i to b and never
-// to both (a photon leaves once, as one kind), so that the sum of the
-// products a_i b_i is 0; qa and qb are the sums of the squares. The delta
-// method gives the variance of the ratio r as
-//   sum_i (a_i - r b_i)^2 / ((n - 1) n mean(b)^2) = n (qa + r^2 qb) / ((n - 1) b^2).
-Estimate Ratio(std::int64_t n, double a, double b, double qa, double qb) {
-  if (!(b > 0)) return {a > 0 ? kInf : kNaN, kNaN};
-  const double r = a / b;
-  if (n < 2) return {r, kNaN};
-  const double photons = static_cast<double>(n);
-  return {r, std::sqrt(photons / (photons - 1) * (qa + r * r * qb)) / b};
-}
-
-}  // namespace
 
 double PhotonCountError(std::int64_t count, std::int64_t photons) {
   return CountError(photons, Whole(count), Whole(count));
@@ -88,54 +34,10 @@ std::vector<RunFigure> RunFigures(const RunOutcome& o) {
   }
   figures.push_back({"interactions_per_photon", perPhoton, 4});
 
-  figures.push_back({"exit_primary", Photons(n, t.exitFace[ScatterTally::kPrimary]), 0});
-  figures.push_back({"exit_single_incoherent", Photons(n, t.exitFace[ScatterTally::kSingleIncoherent]), 0});
-  figures.push_back({"exit_single_coherent", Photons(n, t.exitFace[ScatterTally::kSingleCoherent]), 0});
-  figures.push_back({"exit_multiple", Photons(n, t.exitFace[ScatterTally::kMultiple]), 0});
-
-  // Scattered photons at the exit face: every kind but the primary.
-  double scattered = 0, scatteredKeV = 0, scatteredKeV2 = 0;
-  EnergySum scatteredEnergy;
-  Wide scatteredSquares = 0;
-  for (int k = ScatterTally::kSingleIncoherent; k < ScatterTally::kKinds; ++k) {
-    scattered += static_cast<double>(t.exitFace[k]);
-    scatteredEnergy.Add(t.exitEnergy[k]);
-    scatteredSquares += t.exitEnergySquares[k];
-  }
-  scatteredKeV = KeV(scatteredEnergy);
-  scatteredKeV2 = KeV2(scatteredSquares);
-  const double primary = static_cast<double>(t.exitFace[ScatterTally::kPrimary]);
-  // By number the squares of each photon's 0 or 1 are the counts.
-  figures.push_back({"exit_scatter_to_primary", Ratio(n, scattered, primary, scattered, primary), 6});
-  const EnergySum& primaryEnergy = t.exitEnergy[ScatterTally::kPrimary];
-  figures.push_back(
-      {"exit_energy_scatter_to_primary",
-       Ratio(n, scatteredKeV, KeV(primaryEnergy), scatteredKeV2, KeV2(t.exitEnergySquares[ScatterTally::kPrimary])),
-       6});
-  figures.push_back({"left_entrance_face", Photons(n, t.entranceFace), 0});
-  figures.push_back({"left_sides", Photons(n, t.sides), 0});
-
-  // Imparted: the figure from the exact sums of what came in and what left,
-  // as ever; its error from what each photon's interactions imparted, which
-  // adds up to the same to within 2^-25 keV a photon.
-  const double photons = static_cast<double>(n);
-  const double coarse = 1 / ScatterTally::kCoarseUnitsPerKeV;
-  figures.push_back({"energy_imparted_per_photon_keV",
-                     EnergyMean(n, n > 0 ? t.ImpartedPerPhoton() : kNaN, static_cast<double>(t.impartedUnits) * coarse,
-                                KeV2(t.impartedSquares)),
-                     6});
-  EnergySum exitEnergy;
-  Wide exitSquares = 0;
-  for (int k = 0; k < ScatterTally::kKinds; ++k) {
-    exitEnergy.Add(t.exitEnergy[k]);
-    exitSquares += t.exitEnergySquares[k];
-  }
-  const auto leaving = [&](const char* name, const EnergySum& e, Wide squares) {
-    figures.push_back({name, EnergyMean(n, KeV(e) / photons, KeV(e), KeV2(squares)), 6});
-  };
-  leaving("energy_leaving_exit_face_per_photon_keV", exitEnergy, exitSquares);
-  leaving("energy_leaving_entrance_face_per_photon_keV", t.entranceEnergy, t.entranceEnergySquares);
-  leaving("energy_leaving_sides_per_photon_keV", t.sidesEnergy, t.sidesEnergySquares);
+  // Then the tally's own, in the order of its table.
+  fields::ForEachFigure(t, n, [&](const char* name, const Estimate& e, int decimals) {
+    figures.push_back({name, e, decimals});
+  });
   return figures;
 }
 

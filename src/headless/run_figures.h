@@ -6,16 +6,9 @@
 #include <vector>
 
 #include "headless/parallel_run.h"
+#include "transport/tally_estimate.h"
 
 namespace quentra {
-
-// A figure and its standard error. A figure with no value (x/0) is +inf,
-// 0/0 is NaN; an error that the sums cannot give (fewer than two photons,
-// a ratio with no value) is NaN.
-struct Estimate {
-  double value;
-  double standardError;
-};
 
 struct RunFigure {
   const char* name;
@@ -26,9 +19,10 @@ struct RunFigure {
 };
 
 // Every figure of the outcome in the order the tool prints them: the five
-// counters, interactions per photon, the exit face by kind, the scattered
-// over primary ratios by number and by energy, the other faces, and the
-// energies per incident photon.
+// counters, interactions per photon, and then the scatter tally's, in the
+// order of its table (ScatterTally::Fields): the exit face by kind, the
+// scattered over primary ratios by number and by energy, the other faces,
+// and the energies per incident photon.
 std::vector<RunFigure> RunFigures(const RunOutcome& outcome);
 
 // The standard error of a count of photons out of `photons`, each counted

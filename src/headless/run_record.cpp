@@ -11,11 +11,12 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <type_traits>
 
 #include "headless/cli_options.h"
+#include "headless/record_reader.h"
 #include "headless/run_figures.h"
 #include "headless/sha256.h"
+#include "headless/tally_record.h"
 #include "physics_data/data_files.h"
 #include "physics_data/message_text.h"
 #include "run_state/text_number.h"
@@ -26,8 +27,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kKindNames[ScatterTally::kKinds] = {"primary", "single_incoherent", "single_coherent",
-                                                          "multiple"};
+constexpr const auto& kKindNames = ScatterTally::kKindNames;
 
 // The geometry's figures by their names in the record, in cm, and where
 // the dose part repeats them.
@@ -56,9 +56,6 @@ Json Ranges(const std::vector<PhotonRange>& ranges) {
   for (const PhotonRange& r : ranges) list.push_back(Json{{"first", r.first}, {"count", r.count}});
   return list;
 }
-
-// Reading: keys are looked up, so their order does not matter.
-using ReadJson = nlohmann::json;
 
 // A result nests three deep (settings.kv.text, exit_spectrum.primary[k];
 // five with its dose tally) and holds at most kMostRecordValues values; a
@@ -210,103 +207,6 @@ class BoundedBuilder {
   std::string error_;
 };
 
-// Reads one file's record, saying where a value is wrong.
-class Reader {
- public:
-  explicit Reader(const std::string& shownFile) : file_(shownFile) {}
-
-  [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
-    throw RecordError(file_ + ": " + where + ": " + what);
-  }
-  // A wrong value as a message shows it: never more than its kind for an
-  // array or an object (which may be large or deep), a string quoted.
-  static std::string Shown(const ReadJson& v) {
-    if (v.is_object()) return "an object";
-    if (v.is_array()) return "an array";
-    if (v.is_string()) return QuoteForMessage(v.get_ref<const std::string&>());
-    return v.dump();  // a number, true, false or null
-  }
-
-  const ReadJson& Member(const ReadJson& object, const std::string& where, const char* name) const {
-    const std::string path = where.empty() ? name : where + "." + name;
-    if (!object.is_object()) Fail(where.empty() ? "the file" : where, "wants an object, not " + Shown(object));
-    const auto it = object.find(name);
-    if (it == object.end()) Fail(path, "is missing");
-    return *it;
-  }
-  static std::string Path(const std::string& where, const char* name) {
-    return where.empty() ? name : where + "." + name;
-  }
-
-  std::string Text(const ReadJson& v, const std::string& where) const {
-    if (!v.is_string()) Fail(where, "wants a string, not " + Shown(v));
-    return v.get<std::string>();
-  }
-
-  std::uint64_t Whole(const ReadJson& v, const std::string& where, std::uint64_t most) const {
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() <= most) return v.get<std::uint64_t>();
-    if (v.is_number_integer() && v.get<std::int64_t>() >= 0) {
-      const auto n = static_cast<std::uint64_t>(v.get<std::int64_t>());
-      if (n <= most) return n;
-    }
-    Fail(where, "wants a whole number from 0 to " + std::to_string(most) + ", not " + Shown(v));
-  }
-  std::int64_t Count(const ReadJson& v, const std::string& where) const {
-    return static_cast<std::int64_t>(Whole(v, where, std::numeric_limits<std::int64_t>::max()));
-  }
-
-  // An array of 301 counts, one per bin.
-  void Bins(const ReadJson& v, const std::string& where, std::int64_t* out, std::size_t stride) const {
-    if (!v.is_array() || v.size() != 301) Fail(where, "wants an array of 301 counts (bins 0 to 300)");
-    for (std::size_t k = 0; k <= 300; ++k) out[k * stride] = Count(v[k], where + "[" + std::to_string(k) + "]");
-  }
-
-  EntryValue Entry(const ReadJson& object, const std::string& where, const char* name) const {
-    const ReadJson& e = Member(object, where, name);
-    const std::string path = Path(where, name);
-    EntryValue out;
-    out.text = Text(Member(e, path, "text"), path + ".text");
-    const ReadJson& value = Member(e, path, "value");
-    if (value.is_null()) out.value = std::numeric_limits<double>::infinity();
-    else if (value.is_number()) out.value = value.get<double>();
-    else Fail(path + ".value", "wants a number or null, not " + Shown(value));
-    // The value is what the text reads as (null where that is no finite
-    // number); a value of its own would stand for a run that was not made.
-    const double read = TextToNumber(out.text);
-    if (std::isfinite(read) ? !value.is_number() || out.value != read : !value.is_null())
-      Fail(path, "the value " + Shown(value) + " is not what the text " + QuoteForMessage(out.text) + " reads as, " +
-                     (std::isfinite(read) ? ReadJson(read).dump() : std::string("null")));
-    return out;
-  }
-
-  EnergySum Energy(const ReadJson& v, const std::string& where) const {
-    const std::string digits = Text(v, where);
-    const auto sum = EnergySum::FromDecimal(digits);
-    if (!sum) Fail(where, "wants decimal digits of a whole number below 2^128, not " + Shown(v));
-    return *sum;
-  }
-
-  EnergySum::Units WideNumber(const ReadJson& v, const std::string& where) const {
-    const std::string digits = Text(v, where);
-    const auto n = WideFromDecimal(digits);
-    if (!n) Fail(where, "wants decimal digits of a whole number below 2^128, not " + Shown(v));
-    return *n;
-  }
-
-  PhotonRange Range(const ReadJson& v, const std::string& where) const {
-    PhotonRange r;
-    r.first = Whole(Member(v, where, "first"), where + ".first", std::numeric_limits<std::uint64_t>::max());
-    r.count = Whole(Member(v, where, "count"), where + ".count", kMostFinePhotons);
-    if (r.count != 0 && r.count - 1 > std::numeric_limits<std::uint64_t>::max() - r.first)
-      Fail(where, "photons from " + std::to_string(r.first) + " on, " + std::to_string(r.count) +
-                      " of them, run past the last photon index, 18446744073709551615");
-    return r;
-  }
-
- private:
-  std::string file_;
-};
-
 // The photons of all the ranges; never more than kMostFinePhotons each, so
 // a record's few ranges add up without overflow in 128 bits.
 __extension__ typedef unsigned __int128 WidePhotons;
@@ -345,7 +245,7 @@ std::string UnitsText(Units n) { return WideDecimal(n); }
 // numbers per photon, n_i <= n_i^2, the squares are no more than the square
 // of the sum, and (Cauchy-Schwarz) photons times the squares are at least
 // the square of the sum.
-void CheckSquares(const Reader& in, const std::string& where, std::int64_t photons, std::int64_t sum,
+void CheckSquares(const RecordReader& in, const std::string& where, std::int64_t photons, std::int64_t sum,
                   std::int64_t squares, const std::string& sumName) {
   const Units s = static_cast<Units>(sum), q = static_cast<Units>(squares);
   if (q < s || q > s * s || static_cast<Units>(photons) * q < s * s)
@@ -353,7 +253,7 @@ void CheckSquares(const Reader& in, const std::string& where, std::int64_t photo
                        " photons' whole numbers that add up to " + sumName + ", " + CountText(sum));
 }
 
-void CheckPerPhotonSums(const RunOutcome& o, const Reader& in) {
+void CheckPerPhotonSums(const RunOutcome& o, const RecordReader& in) {
   const ScatterTally& t = o.tally;
   const std::int64_t n = o.counts.Incident;
   CheckSquares(in, "per_photon_sums.coherent_squares", n, o.counts.Coherent, t.coherentSquares, "counters.coherent");
@@ -412,7 +312,7 @@ void CheckPerPhotonSums(const RunOutcome& o, const Reader& in) {
 
 // What every result of a run satisfies, however its streams were split and
 // added up; a record that breaks it was not written by a run.
-void CheckRecord(const RunRecord& r, const Reader& in) {
+void CheckRecord(const RunRecord& r, const RecordReader& in) {
   // Ranges ascend, apart; a run of the program's generator runs from photon
   // 0, with its clock, and a run of the fine one has its seed and no clock.
   for (std::size_t i = 1; i < r.photonRanges.size(); ++i) {
@@ -506,16 +406,6 @@ void AddCount(std::int64_t& sum, std::int64_t term, const std::string& file, con
   if (__builtin_add_overflow(sum, term, &sum)) throw RecordError(file + ": adding it up overflows " + what);
 }
 
-void AddEnergy(EnergySum& sum, const EnergySum& term, const std::string& file, const std::string& what) {
-  if (sum.units > ~EnergySum::Units{0} - term.units) throw RecordError(file + ": adding it up overflows " + what);
-  sum.Add(term);
-}
-
-void AddWide(Units& sum, Units term, const std::string& file, const std::string& what) {
-  if (sum > ~Units{0} - term) throw RecordError(file + ": adding it up overflows " + what);
-  sum += term;
-}
-
 // Every figure with its error, in print order; null where there is none.
 // A dose tally's bins: the sums over photons of each photon's share and of
 // its square, in coarse units, as decimal digits.
@@ -528,14 +418,18 @@ Json DoseBinsJson(const std::vector<DoseTally::Bin>& bins) {
   return Json{{"sums", sums}, {"squares", squares}};
 }
 
-Json DoseJson(const DoseTally& t) {
-  Json d = Json::object();
-  const Geometry& g = t.geometry;
-  d["phantom_cm"] = Json{{"width", g.phantomWidth}, {"height", g.phantomHeight}, {"thickness", g.thickness}};
-  d["field_cm"] = Json{{"width", g.fieldWidth}, {"height", g.fieldHeight}};
-  d["focus_surface_distance_cm"] = g.focusSurfaceDistance;
-  d["energy_unit_keV"] = 1 / ScatterTally::kCoarseUnitsPerKeV;
-  d["incident"] = t.incident;
+// The dose part of the record `j`: the geometry, the tally's table of sums
+// beside its grids, the grids.
+void WriteDose(Json& j, const DoseTally& t) {
+  {
+    Json& d = j["dose"];
+    const Geometry& g = t.geometry;
+    d["phantom_cm"] = Json{{"width", g.phantomWidth}, {"height", g.phantomHeight}, {"thickness", g.thickness}};
+    d["field_cm"] = Json{{"width", g.fieldWidth}, {"height", g.fieldHeight}};
+    d["focus_surface_distance_cm"] = g.focusSurfaceDistance;
+  }
+  WriteTallyFields(j, t);
+  Json& d = j["dose"];
   d["slabs"] = DoseBinsJson(t.slab);
   d["first_interaction_slabs"] = DoseBinsJson(t.firstSlab);
   d["axis_slabs"] = DoseBinsJson(t.axisSlab);
@@ -552,7 +446,6 @@ Json DoseJson(const DoseTally& t) {
                          {"scattered", scattered},
                          {"primary_energy", DoseBinsJson(primaryEnergy)},
                          {"scattered_energy", DoseBinsJson(scatteredEnergy)}};
-  return d;
 }
 
 Json FiguresJson(const RunOutcome& o) {
@@ -577,7 +470,6 @@ namespace {
 // The record as a JSON document, in the order it is written.
 Json RecordJson(const RunRecord& r) {
   const RunOutcome& o = r.outcome;
-  const ScatterTally& t = o.tally;
   Json j;
   j["program"] = "quentra-sim";
   j["version"] = r.version;
@@ -604,40 +496,10 @@ Json RecordJson(const RunRecord& r) {
   for (Counter c : kCounters) counters[std::string(CounterName(c))] = o.counts[c];
   j["counters"] = counters;
   j["histogram"] = Counts(o.histogram.data(), o.histogram.size());
-  Json tally = Json::object();
-  for (int k = 0; k < ScatterTally::kKinds; ++k) tally[std::string("exit_") + kKindNames[k]] = t.exitFace[k];
-  tally["left_entrance_face"] = t.entranceFace;
-  tally["left_sides"] = t.sides;
-  tally["incident"] = t.incident;
-  tally["energy_unit_keV"] = 1 / EnergySum::kUnitsPerKeV;
-  tally["incident_energy_units"] = t.incidentEnergy.Decimal();
-  tally["leaving_energy_units"] = t.leavingEnergy.Decimal();
-  for (int k = 0; k < ScatterTally::kKinds; ++k)
-    tally[std::string("exit_") + kKindNames[k] + "_energy_units"] = t.exitEnergy[k].Decimal();
-  tally["left_entrance_face_energy_units"] = t.entranceEnergy.Decimal();
-  tally["left_sides_energy_units"] = t.sidesEnergy.Decimal();
-  j["tally"] = tally;
-  // The sums over photons of each photon's squares, for the errors.
-  Json squares = Json::object();
-  squares["coherent_squares"] = t.coherentSquares;
-  squares["incoherent_squares"] = t.incoherentSquares;
-  squares["interactions_squares"] = t.interactionSquares;
-  squares["energy_unit_keV"] = 1 / ScatterTally::kCoarseUnitsPerKeV;
-  for (int k = 0; k < ScatterTally::kKinds; ++k)
-    squares[std::string("exit_") + kKindNames[k] + "_energy_squares"] = UnitsText(t.exitEnergySquares[k]);
-  squares["left_entrance_face_energy_squares"] = UnitsText(t.entranceEnergySquares);
-  squares["left_sides_energy_squares"] = UnitsText(t.sidesEnergySquares);
-  squares["imparted_energy_units"] = UnitsText(t.impartedUnits);
-  squares["imparted_energy_squares"] = UnitsText(t.impartedSquares);
-  j["per_photon_sums"] = squares;
-  Json spectrum = Json::object();
-  for (int k = 0; k < ScatterTally::kKinds; ++k) {
-    std::vector<std::int64_t> bins(301);
-    for (int i = 0; i <= 300; ++i) bins[i] = t.exitSpectrum[i][k];
-    spectrum[kKindNames[k]] = bins;
-  }
-  j["exit_spectrum"] = spectrum;
-  if (o.dose) j["dose"] = DoseJson(*o.dose);
+  // The tally's sums, with the sums over photons of each photon's squares
+  // for the errors, and its exit spectrum.
+  WriteTallyFields(j, o.tally);
+  if (o.dose) WriteDose(j, *o.dose);
   j["figures"] = FiguresJson(o);
   return j;
 }
@@ -649,7 +511,8 @@ std::string RecordToJson(const RunRecord& r) { return RecordJson(r).dump(1) + "\
 // Bins of the dose tally: `n` of them, each photon's share at most a
 // photon's energy, so a bin's squares lie between its sum and its sum times
 // that most.
-void ReadDoseBins(const Reader& in, const ReadJson& v, const std::string& where, std::vector<DoseTally::Bin>& bins) {
+void ReadDoseBins(const RecordReader& in, const ReadJson& v, const std::string& where,
+                  std::vector<DoseTally::Bin>& bins) {
   const ReadJson& sums = in.Member(v, where, "sums");
   const ReadJson& squares = in.Member(v, where, "squares");
   for (const auto& [a, name] : {std::pair{&sums, "sums"}, std::pair{&squares, "squares"}})
@@ -672,15 +535,17 @@ void ReadDoseBins(const Reader& in, const ReadJson& v, const std::string& where,
   }
 }
 
-// `geometry` is the record's, `recorded` where the record gives it.
-DoseTally ReadDose(const Reader& in, const ReadJson& d, const ScatterTally& tally, const Geometry& geometry,
+// The dose part of the record `j`; `geometry` is the record's, `recorded`
+// where the record gives it.
+DoseTally ReadDose(const RecordReader& in, const ReadJson& j, const ScatterTally& tally, const Geometry& geometry,
                    bool recorded) {
+  const ReadJson& d = in.Member(j, "", "dose");
   const ReadJson& phantom = in.Member(d, "dose", "phantom_cm");
   const ReadJson& field = in.Member(d, "dose", "field_cm");
   auto cm = [&](const ReadJson& object, const std::string& where, const char* name) {
     const ReadJson& v = in.Member(object, where, name);
     if (!v.is_number() || !(v.get<double>() > 0 && v.get<double>() <= 1000))
-      in.Fail(where + "." + name, "wants a length in cm above 0 and at most 1000, not " + Reader::Shown(v));
+      in.Fail(where + "." + name, "wants a length in cm above 0 and at most 1000, not " + RecordReader::Shown(v));
     return v.get<double>();
   };
   Geometry g;
@@ -710,7 +575,7 @@ DoseTally ReadDose(const Reader& in, const ReadJson& d, const ScatterTally& tall
   const ReadJson& unit = in.Member(d, "dose", "energy_unit_keV");
   if (!unit.is_number() || unit.get<double>() != 1 / ScatterTally::kCoarseUnitsPerKeV)
     in.Fail("dose.energy_unit_keV", "is not the unit of the sums, 2^-24 keV");
-  t.incident = in.Count(in.Member(d, "dose", "incident"), "dose.incident");
+  ReadTallyFields(in, j, t);
   if (t.incident != tally.incident) in.Fail("dose.incident", "differs from tally.incident");
   ReadDoseBins(in, in.Member(d, "dose", "slabs"), "dose.slabs", t.slab);
   ReadDoseBins(in, in.Member(d, "dose", "first_interaction_slabs"), "dose.first_interaction_slabs", t.firstSlab);
@@ -795,7 +660,7 @@ const Json& RecordForm(bool dose) {
 
 // Refuses, by its path, a key that `form` does not hold: a record is this
 // program's own, and what the program does not know it cannot add up.
-void RefuseUnknownKeys(const Reader& in, const ReadJson& found, const Json& form, const std::string& where) {
+void RefuseUnknownKeys(const RecordReader& in, const ReadJson& found, const Json& form, const std::string& where) {
   if (found.is_object() && form.is_object()) {
     for (const auto& [key, value] : found.items()) {
       const std::string path = where.empty() ? key : where + "." + key;
@@ -823,7 +688,7 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   BoundedBuilder builder(j, text);
   if (!ReadJson::sax_parse(text, &builder))
     throw RecordError(shown + ": " + (builder.Error().empty() ? std::string("not JSON") : builder.Error()));
-  const Reader in(shown);
+  const RecordReader in(shown);
   if (!j.is_object() || !j.contains("program") || j["program"] != "quentra-sim")
     throw RecordError(shown + ": not a result of quentra-sim run (no \"program\": \"quentra-sim\")");
   RunRecord r;
@@ -837,7 +702,7 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
                         ", whose seeded runs took streams of the program's own generator; runs now take photon "
                         "ranges of the fine generator, and the two do not add up: run it again");
     in.Fail("format", "wants " + std::to_string(kRecordFormat) + ", the form of result this quentra-sim reads, not " +
-                          (format == j.end() ? std::string("nothing") : Reader::Shown(*format)));
+                          (format == j.end() ? std::string("nothing") : RecordReader::Shown(*format)));
   }
   // The format decides what is read: every key of a record of this format
   // is one its runs write.
@@ -862,7 +727,7 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   else if (generatorName == kProgramGeneratorName) r.generator = RunGenerator::Program;
   else
     in.Fail("generator", std::string("wants \"") + kFineGeneratorName + "\" or \"" + kProgramGeneratorName +
-                             "\", not " + Reader::Shown(generator));
+                             "\", not " + RecordReader::Shown(generator));
   const ReadJson& ranges = in.Member(j, "", "photon_ranges");
   if (!ranges.is_array() || ranges.empty()) in.Fail("photon_ranges", "wants an array of at least one photon range");
   for (std::size_t i = 0; i < ranges.size(); ++i)
@@ -873,10 +738,10 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
     u.figure = in.Text(in.Member(until, "until", "figure"), "until.figure");
     const ReadJson& relative = in.Member(until, "until", "relative_standard_error");
     if (!relative.is_number() || !(relative.get<double>() > 0))
-      in.Fail("until.relative_standard_error", "wants a number above 0, not " + Reader::Shown(relative));
+      in.Fail("until.relative_standard_error", "wants a number above 0, not " + RecordReader::Shown(relative));
     u.relative = relative.get<double>();
     const ReadJson& met = in.Member(until, "until", "met");
-    if (!met.is_boolean()) in.Fail("until.met", "wants true or false, not " + Reader::Shown(met));
+    if (!met.is_boolean()) in.Fail("until.met", "wants true or false, not " + RecordReader::Shown(met));
     u.met = met.get<bool>();
     r.until = u;
   }
@@ -890,7 +755,7 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
       const ReadJson& v = in.Member(geometry, "geometry", f.name);
       if (!v.is_number() || !(v.get<double>() >= kLeastGeometrySize && v.get<double>() <= kMostGeometrySize))
         in.Fail(where, "wants a size in cm from " + ReadJson(kLeastGeometrySize).dump() + " to " +
-                           ReadJson(kMostGeometrySize).dump() + ", not " + Reader::Shown(v));
+                           ReadJson(kMostGeometrySize).dump() + ", not " + RecordReader::Shown(v));
       r.geometry.*f.member = v.get<double>();
     }
     const Geometry& g = r.geometry;
@@ -919,45 +784,9 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
     o.counts[c] = in.Count(in.Member(counters, "counters", name.c_str()), "counters." + name);
   }
   in.Bins(in.Member(j, "", "histogram"), "histogram", o.histogram.data(), 1);
-  const ReadJson& tally = in.Member(j, "", "tally");
   ScatterTally& t = o.tally;
-  auto count = [&](const char* name) {
-    return in.Count(in.Member(tally, "tally", name), std::string("tally.") + name);
-  };
-  for (int k = 0; k < ScatterTally::kKinds; ++k) t.exitFace[k] = count((std::string("exit_") + kKindNames[k]).c_str());
-  t.entranceFace = count("left_entrance_face");
-  t.sides = count("left_sides");
-  t.incident = count("incident");
-  t.incidentEnergy = in.Energy(in.Member(tally, "tally", "incident_energy_units"), "tally.incident_energy_units");
-  t.leavingEnergy = in.Energy(in.Member(tally, "tally", "leaving_energy_units"), "tally.leaving_energy_units");
-  auto energy = [&](const std::string& name) {
-    return in.Energy(in.Member(tally, "tally", name.c_str()), "tally." + name);
-  };
-  for (int k = 0; k < ScatterTally::kKinds; ++k)
-    t.exitEnergy[k] = energy(std::string("exit_") + kKindNames[k] + "_energy_units");
-  t.entranceEnergy = energy("left_entrance_face_energy_units");
-  t.sidesEnergy = energy("left_sides_energy_units");
-  const ReadJson& squares = in.Member(j, "", "per_photon_sums");
-  auto square = [&](const char* name) {
-    return in.Count(in.Member(squares, "per_photon_sums", name), std::string("per_photon_sums.") + name);
-  };
-  auto wide = [&](const std::string& name) {
-    return in.WideNumber(in.Member(squares, "per_photon_sums", name.c_str()), "per_photon_sums." + name);
-  };
-  t.coherentSquares = square("coherent_squares");
-  t.incoherentSquares = square("incoherent_squares");
-  t.interactionSquares = square("interactions_squares");
-  for (int k = 0; k < ScatterTally::kKinds; ++k)
-    t.exitEnergySquares[k] = wide(std::string("exit_") + kKindNames[k] + "_energy_squares");
-  t.entranceEnergySquares = wide("left_entrance_face_energy_squares");
-  t.sidesEnergySquares = wide("left_sides_energy_squares");
-  t.impartedUnits = wide("imparted_energy_units");
-  t.impartedSquares = wide("imparted_energy_squares");
-  const ReadJson& spectrum = in.Member(j, "", "exit_spectrum");
-  for (int k = 0; k < ScatterTally::kKinds; ++k)
-    in.Bins(in.Member(spectrum, "exit_spectrum", kKindNames[k]), std::string("exit_spectrum.") + kKindNames[k],
-            &t.exitSpectrum[0][k], ScatterTally::kKinds);
-  if (j.contains("dose")) o.dose = ReadDose(in, in.Member(j, "", "dose"), t, r.geometry, j.contains("geometry"));
+  ReadTallyFields(in, j, t);
+  if (j.contains("dose")) o.dose = ReadDose(in, j, t, r.geometry, j.contains("geometry"));
   CheckRecord(r, in);
   // The units (the writer's constants, which the form holds), and the
   // figures worked out from the sums, are what the sums give: a record that
@@ -965,11 +794,9 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   const Json given = FiguresJson(r.outcome);
   const auto same = [&](const ReadJson& found, const Json& expected, const std::string& path) {
     if (found.dump() != expected.dump())
-      in.Fail(path, Reader::Shown(found) + " is not what the sums give, " + expected.dump());
+      in.Fail(path, RecordReader::Shown(found) + " is not what the sums give, " + expected.dump());
   };
-  for (const char* part : {"tally", "per_photon_sums"})
-    same(in.Member(in.Member(j, "", part), part, "energy_unit_keV"), form[part]["energy_unit_keV"],
-         std::string(part) + ".energy_unit_keV");
+  CheckTallyUnits<ScatterTally>(in, j);
   const ReadJson& figures = in.Member(j, "", "figures");
   for (const auto& [name, expected] : given.items()) {
     const std::string path = "figures." + name;
@@ -1125,19 +952,17 @@ void RecordSum::AddOutcome(const RunOutcome& b, const std::string& file) {
   RunOutcome& o = sum_->outcome;
   for (Counter c : kCounters) AddCount(o.counts[c], b.counts[c], file, "counters." + std::string(CounterName(c)));
   for (int k = 0; k <= 300; ++k) AddCount(o.histogram[k], b.histogram[k], file, "the histogram");
-  // The tally's own list of its sums, each checked.
-  o.tally.AddEach(b.tally, [&](auto& sum, const auto& term, ScatterTally::SumName name) {
-    const std::string what = name.kind < 0 ? name.head : name.head + std::string(kKindNames[name.kind]) + name.tail;
-    using Sum = std::remove_cvref_t<decltype(sum)>;
-    if constexpr (std::is_same_v<Sum, EnergySum>) AddEnergy(sum, term, file, what);
-    else if constexpr (std::is_same_v<Sum, Units>) AddWide(sum, term, file, what);
-    else AddCount(sum, term, file, what);
-  });
+  // The tally's own table of its sums, each checked.
+  AddTallyFields(o.tally, b.tally, file);
   if (InteractionsOverflow(o))
     throw RecordError(file + ": adding it up overflows photoelectric + coherent + incoherent");
-  // Sums of whole numbers far below 2^128 for any count of photons a record
-  // can hold: no bin overflows.
-  if (o.dose) o.dose->Add(*b.dose);
+  // The dose tally's sums beside its grids each checked; its bins, sums of
+  // whole numbers far below 2^128 for any count of photons a record can
+  // hold, never overflow.
+  if (o.dose) {
+    CheckTallyFieldsAddUp(*o.dose, *b.dose, file);
+    o.dose->Add(*b.dose);
+  }
 }
 
 RunRecord RecordSum::Sum() && {

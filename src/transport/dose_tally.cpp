@@ -184,7 +184,7 @@ void AddPixel(DoseTally::Pixel& p, const DoseTally::Pixel& q) {
 }  // namespace
 
 void DoseTally::AddSameGrid(const DoseTally& o) noexcept {
-  incident += o.incident;
+  fields::AddSums(*this, o);
   auto add = [](std::vector<Bin>& to, const std::vector<Bin>& from) {
     for (std::size_t i = 0; i < to.size(); ++i) AddBin(to[i], from[i]);
   };

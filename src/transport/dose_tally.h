@@ -14,12 +14,14 @@
 // imparted units exactly.
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "numerics/expect.h"
 #include "run_state/scene_geometry.h"
 #include "transport/photon_state.h"
 #include "transport/scatter_tally.h"
+#include "transport/tally_fields.h"
 
 namespace quentra {
 
@@ -80,6 +82,14 @@ struct DoseTally {
   std::vector<Bin> axisSlab;         // within the central-axis column
   std::vector<Bin> voxel;            // index (iz * voxelsY + iy) * voxelsX + ix; empty when Touched
   std::vector<Pixel> pixel;          // index iy * pixelsX + ix; empty when Touched
+
+  // The sums beside the grids as the record's dose part keeps them, and its
+  // unit (transport/tally_fields.h); the geometry and the grids, which
+  // follow it, the record writes and reads on their own.
+  static constexpr auto Fields() {
+    return std::tuple{fields::Unit{"dose", "energy_unit_keV", 1 / ScatterTally::kCoarseUnitsPerKeV},
+                      fields::One("dose", "incident", &DoseTally::incident)};
+  }
 
   // The thickness of slab s: the last may be cut short.
   double SlabThickness(int s) const;
@@ -163,7 +173,8 @@ struct DoseTally {
   }
 
   // Adds another tally of the same grid, kept either way, into this whole
-  // one; std::invalid_argument otherwise.
+  // one: the sums of its table and its grids; std::invalid_argument
+  // otherwise.
   void Add(const DoseTally& other);
   // The same for a tally known to be of this grid (made from the same
   // geometry) into a whole one, which cannot fail.
@@ -263,5 +274,7 @@ struct DoseTally {
   std::vector<int> touchedSlabs_;
   int touchedSlabCount_ = 0;
 };
+
+static_assert(fields::KeysStandOnce<DoseTally>(), "a record key of the dose tally stands twice");
 
 }  // namespace quentra

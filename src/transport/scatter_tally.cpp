@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <type_traits>
 
 #include "run_state/scene_geometry.h"
 
@@ -147,11 +146,75 @@ void ScatterTally::Leave(double x, double y, double z, double x1, double y1, dou
 
 void ScatterTally::Add(const ScatterTally& o) {
   // Whole numbers: exact in any order.
-  AddEach(o, [](auto& sum, const auto& term, SumName) {
-    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(sum)>, EnergySum>) sum.Add(term);
-    else sum += term;
-  });
+  fields::AddSums(*this, o);
   incidentEnergy.units += HalfKeVUnits(o.incidentHalfKeV_);
+}
+
+namespace {
+
+using estimate::kNaN;
+using Wide = EnergySum::Units;
+
+double KeV(const EnergySum& e) { return static_cast<double>(e.units) / EnergySum::kUnitsPerKeV; }
+// Coarse units (2^-24 keV) squared, in keV^2.
+double KeV2(Wide coarseSquares) {
+  const double unit = 1 / ScatterTally::kCoarseUnitsPerKeV;
+  return static_cast<double>(coarseSquares) * (unit * unit);
+}
+
+// The mean energy per photon of a face, from its sum and its squares.
+Estimate Leaving(std::int64_t n, const EnergySum& e, Wide squares) {
+  const double photons = static_cast<double>(n);
+  return estimate::EnergyMean(n, KeV(e) / photons, KeV(e), KeV2(squares));
+}
+
+}  // namespace
+
+// Scattered photons at the exit face: every kind but the primary. By number
+// the squares of each photon's 0 or 1 are the counts.
+Estimate ScatterTally::ScatterToPrimaryEstimate(const ScatterTally& t, std::int64_t n) {
+  double scattered = 0;
+  for (int k = kSingleIncoherent; k < kKinds; ++k) scattered += static_cast<double>(t.exitFace[k]);
+  const double primary = static_cast<double>(t.exitFace[kPrimary]);
+  return estimate::Ratio(n, scattered, primary, scattered, primary);
+}
+
+Estimate ScatterTally::EnergyScatterToPrimaryEstimate(const ScatterTally& t, std::int64_t n) {
+  EnergySum scatteredEnergy;
+  Wide scatteredSquares = 0;
+  for (int k = kSingleIncoherent; k < kKinds; ++k) {
+    scatteredEnergy.Add(t.exitEnergy[k]);
+    scatteredSquares += t.exitEnergySquares[k];
+  }
+  return estimate::Ratio(n, KeV(scatteredEnergy), KeV(t.exitEnergy[kPrimary]), KeV2(scatteredSquares),
+                         KeV2(t.exitEnergySquares[kPrimary]));
+}
+
+// The figure from the exact sums of what came in and what left, as ever;
+// its error from what each photon's interactions imparted, which adds up to
+// the same to within 2^-25 keV a photon.
+Estimate ScatterTally::ImpartedEstimate(const ScatterTally& t, std::int64_t n) {
+  const double coarse = 1 / kCoarseUnitsPerKeV;
+  return estimate::EnergyMean(n, n > 0 ? t.ImpartedPerPhoton() : kNaN, static_cast<double>(t.impartedUnits) * coarse,
+                              KeV2(t.impartedSquares));
+}
+
+Estimate ScatterTally::ExitFaceEnergyEstimate(const ScatterTally& t, std::int64_t n) {
+  EnergySum exitEnergy;
+  Wide exitSquares = 0;
+  for (int k = 0; k < kKinds; ++k) {
+    exitEnergy.Add(t.exitEnergy[k]);
+    exitSquares += t.exitEnergySquares[k];
+  }
+  return Leaving(n, exitEnergy, exitSquares);
+}
+
+Estimate ScatterTally::EntranceFaceEnergyEstimate(const ScatterTally& t, std::int64_t n) {
+  return Leaving(n, t.entranceEnergy, t.entranceEnergySquares);
+}
+
+Estimate ScatterTally::SidesEnergyEstimate(const ScatterTally& t, std::int64_t n) {
+  return Leaving(n, t.sidesEnergy, t.sidesEnergySquares);
 }
 
 }  // namespace quentra

@@ -11,12 +11,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "numerics/expect.h"
 
 #include "run_state/scene_geometry.h"
 #include "transport/interaction_physics.h"
 #include "transport/photon_state.h"
+#include "transport/tally_estimate.h"
+#include "transport/tally_fields.h"
 
 namespace quentra {
 
@@ -66,6 +69,8 @@ std::optional<EnergySum::Units> WideFromDecimal(std::string_view digits);
 
 struct ScatterTally {
   enum Kind { kPrimary, kSingleIncoherent, kSingleCoherent, kMultiple, kKinds };
+  // The kinds as the record and the figures name them.
+  static constexpr const char* kKindNames[kKinds] = {"primary", "single_incoherent", "single_coherent", "multiple"};
   using Units = EnergySum::Units;
 
   // Per-photon energies squared are summed on a coarser grid than the
@@ -98,6 +103,51 @@ struct ScatterTally {
   Units impartedUnits = 0, impartedSquares = 0;
   // Exit-face photons by kind in 0.5 keV bins (nearest bin energy).
   std::array<std::array<std::int64_t, kKinds>, 301> exitSpectrum{};
+
+  // The sums above as the record keeps them, with the figures they give, in
+  // the record's order (transport/tally_fields.h): "tally" holds the faces'
+  // photons and energies, "per_photon_sums" the squares for the errors.
+  static constexpr auto Fields() {
+    using T = ScatterTally;
+    using fields::ByKind, fields::One, fields::Unit, fields::Figure;
+    constexpr const char* kSquares = "per_photon_sums";
+    return std::tuple{ByKind("tally", "exit_", &T::exitFace, "", FieldFigure::Photons),
+                      Figure<T>{"exit_scatter_to_primary", 6, &T::ScatterToPrimaryEstimate},
+                      Figure<T>{"exit_energy_scatter_to_primary", 6, &T::EnergyScatterToPrimaryEstimate},
+                      One("tally", "left_entrance_face", &T::entranceFace, FieldFigure::Photons),
+                      One("tally", "left_sides", &T::sides, FieldFigure::Photons),
+                      One("tally", "incident", &T::incident),
+                      Unit{"tally", "energy_unit_keV", 1 / EnergySum::kUnitsPerKeV},
+                      One("tally", "incident_energy_units", &T::incidentEnergy),
+                      One("tally", "leaving_energy_units", &T::leavingEnergy),
+                      ByKind("tally", "exit_", &T::exitEnergy, "_energy_units"),
+                      One("tally", "left_entrance_face_energy_units", &T::entranceEnergy),
+                      One("tally", "left_sides_energy_units", &T::sidesEnergy),
+                      One(kSquares, "coherent_squares", &T::coherentSquares),
+                      One(kSquares, "incoherent_squares", &T::incoherentSquares),
+                      One(kSquares, "interactions_squares", &T::interactionSquares),
+                      Unit{kSquares, "energy_unit_keV", 1 / kCoarseUnitsPerKeV},
+                      ByKind(kSquares, "exit_", &T::exitEnergySquares, "_energy_squares"),
+                      One(kSquares, "left_entrance_face_energy_squares", &T::entranceEnergySquares),
+                      One(kSquares, "left_sides_energy_squares", &T::sidesEnergySquares),
+                      One(kSquares, "imparted_energy_units", &T::impartedUnits),
+                      One(kSquares, "imparted_energy_squares", &T::impartedSquares),
+                      fields::BinsByKind("exit_spectrum", &T::exitSpectrum),
+                      Figure<T>{"energy_imparted_per_photon_keV", 6, &T::ImpartedEstimate},
+                      Figure<T>{"energy_leaving_exit_face_per_photon_keV", 6, &T::ExitFaceEnergyEstimate},
+                      Figure<T>{"energy_leaving_entrance_face_per_photon_keV", 6, &T::EntranceFaceEnergyEstimate},
+                      Figure<T>{"energy_leaving_sides_per_photon_keV", 6, &T::SidesEnergyEstimate}};
+  }
+  // The figures no one sum gives, over `photons` incident photons: the
+  // scattered over primary photons at the exit face by number and by
+  // energy, the energy imparted and the energy leaving each face per
+  // photon.
+  static Estimate ScatterToPrimaryEstimate(const ScatterTally& t, std::int64_t photons);
+  static Estimate EnergyScatterToPrimaryEstimate(const ScatterTally& t, std::int64_t photons);
+  static Estimate ImpartedEstimate(const ScatterTally& t, std::int64_t photons);
+  static Estimate ExitFaceEnergyEstimate(const ScatterTally& t, std::int64_t photons);
+  static Estimate EntranceFaceEnergyEstimate(const ScatterTally& t, std::int64_t photons);
+  static Estimate SidesEnergyEstimate(const ScatterTally& t, std::int64_t photons);
 
   // A non-negative energy of at most 150 keV in coarse units, to the nearest
   // (a tie upwards): below 2^32, so the addition of 0.5 is exact, and so is
@@ -139,42 +189,9 @@ struct ScatterTally {
   void Leave(double x, double y, double z, double x1, double y1, double z1, double E, double depth, double halfWidth,
              double halfHeight);
   void EndInside() { EndHistory(1); }
+  // Adds every sum of the table (Fields) and what `other` has not yet
+  // settled.
   void Add(const ScatterTally& other);
-
-  // A sum's name in a record, for what a checked addition reports: `head`,
-  // and for a sum of a kind, the kind's name and then `tail`.
-  struct SumName {
-    const char* head;
-    int kind = -1;
-    const char* tail = "";
-  };
-  // Calls add(sum, term, name) for each of the tally's sums and its term in
-  // `other`, in the record's order: the one list that Add and a record's
-  // merge (which checks each for overflow) both add up by.
-  template <class AddSum>
-  void AddEach(const ScatterTally& o, AddSum&& add) {
-    for (int k = 0; k < kKinds; ++k) add(exitFace[k], o.exitFace[k], SumName{"the exit face"});
-    add(entranceFace, o.entranceFace, SumName{"tally.left_entrance_face"});
-    add(sides, o.sides, SumName{"tally.left_sides"});
-    add(incident, o.incident, SumName{"tally.incident"});
-    add(incidentEnergy, o.incidentEnergy, SumName{"tally.incident_energy_units"});
-    add(leavingEnergy, o.leavingEnergy, SumName{"tally.leaving_energy_units"});
-    for (int k = 0; k < kKinds; ++k) {
-      add(exitEnergy[k], o.exitEnergy[k], SumName{"tally.exit_", k, "_energy_units"});
-      add(exitEnergySquares[k], o.exitEnergySquares[k], SumName{"per_photon_sums.exit_", k, "_energy_squares"});
-    }
-    add(entranceEnergy, o.entranceEnergy, SumName{"tally.left_entrance_face_energy_units"});
-    add(sidesEnergy, o.sidesEnergy, SumName{"tally.left_sides_energy_units"});
-    add(entranceEnergySquares, o.entranceEnergySquares, SumName{"per_photon_sums.left_entrance_face_energy_squares"});
-    add(sidesEnergySquares, o.sidesEnergySquares, SumName{"per_photon_sums.left_sides_energy_squares"});
-    add(coherentSquares, o.coherentSquares, SumName{"per_photon_sums.coherent_squares"});
-    add(incoherentSquares, o.incoherentSquares, SumName{"per_photon_sums.incoherent_squares"});
-    add(interactionSquares, o.interactionSquares, SumName{"per_photon_sums.interactions_squares"});
-    add(impartedUnits, o.impartedUnits, SumName{"per_photon_sums.imparted_energy_units"});
-    add(impartedSquares, o.impartedSquares, SumName{"per_photon_sums.imparted_energy_squares"});
-    for (int e = 0; e <= 300; ++e)
-      for (int k = 0; k < kKinds; ++k) add(exitSpectrum[e][k], o.exitSpectrum[e][k], SumName{"the exit spectrum"});
-  }
 
   // What it observes of a batch, as the headless tracer's events: a photon
   // starts, interacts, leaves something, ends inside or leaves; the batch
@@ -231,5 +248,8 @@ struct ScatterTally {
   double imparted_ = 0;
   std::uint64_t incidentHalfKeV_ = 0;  // of photons started by StartBinPhoton, not yet in incidentEnergy
 };
+
+static_assert(fields::KeysStandOnce<ScatterTally>(), "a record key or a figure name of the scatter tally stands twice");
+static_assert(fields::FiguresOfCountsOnly<ScatterTally>(), "a figure of photons is of a count");
 
 }  // namespace quentra
