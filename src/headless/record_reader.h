@@ -13,7 +13,7 @@
 #include "run_state/text_number.h"
 #include "transport/scatter_tally.h"
 
-namespace quentra::cli {
+namespace quentra {
 
 // Reading: keys are looked up, so their order does not matter.
 using ReadJson = nlohmann::json;
@@ -115,4 +115,4 @@ class RecordReader {
   std::string file_;
 };
 
-}  // namespace quentra::cli
+}  // namespace quentra

@@ -16,7 +16,7 @@
 #include "transport/scatter_tally.h"
 #include "transport/tally_fields.h"
 
-namespace quentra::cli {
+namespace quentra {
 
 // A sum as the record writes it: a count as a number, a 128-bit sum as its
 // decimal digits in a string (beyond what a JSON number holds exactly).
@@ -132,4 +132,4 @@ void AddTallyFields(Tally& sum, const Tally& term, const std::string& file) {
   });
 }
 
-}  // namespace quentra::cli
+}  // namespace quentra

@@ -16,7 +16,7 @@
 #include "transport/headless_tracer.h"
 #include "transport/photon_draws.h"
 
-namespace quentra::cli {
+namespace quentra {
 namespace {
 
 std::unique_ptr<HeadlessRun> ShippedSetUp(const char* kv, const char* inherent, const char* al) {
@@ -184,4 +184,4 @@ TEST(FineAngleRows, CoherentDrawsFollowTheContinuousFormNotTheDiscrete) {
 }
 
 }  // namespace
-}  // namespace quentra::cli
+}  // namespace quentra

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quentra::cli {
+namespace quentra {
 namespace {
 
 TEST(Sha256, PublishedVectors) {
@@ -36,4 +36,4 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
 }
 
 }  // namespace
-}  // namespace quentra::cli
+}  // namespace quentra

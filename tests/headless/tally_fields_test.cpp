@@ -72,30 +72,30 @@ TEST(TallyFields, ASumAddedToTheTableIsWrittenReadBackMergedAndReported) {
   // Written: the new sums where the table puts them, the others as the
   // scatter tally alone writes them, in the same order.
   Json written;
-  cli::WriteTallyFields(written, wide);
+  WriteTallyFields(written, wide);
   EXPECT_EQ(written["tally"]["probes"], 7);
   EXPECT_EQ(written["probe"]["energy_units"], wide.probeEnergy.Decimal());
   EXPECT_EQ(written["per_photon_sums"]["imparted_energy_squares"], "1267650600228229401496703205379");
   Json scatterOnly;
-  cli::WriteTallyFields(scatterOnly, static_cast<const ScatterTally&>(wide));
+  WriteTallyFields(scatterOnly, static_cast<const ScatterTally&>(wide));
   Json withoutNew = written;
   withoutNew["tally"].erase("probes");
   withoutNew.erase("probe");
   EXPECT_EQ(withoutNew.dump(), scatterOnly.dump());
 
   // Read back, every sum.
-  const cli::ReadJson parsed = cli::ReadJson::parse(written.dump());
-  const cli::RecordReader in("wide.json");
+  const ReadJson parsed = ReadJson::parse(written.dump());
+  const RecordReader in("wide.json");
   WiderTally back;
-  cli::ReadTallyFields(in, parsed, back);
+  ReadTallyFields(in, parsed, back);
   EXPECT_EQ(back.probes, 7);
   EXPECT_TRUE(back.probeEnergy.units == wide.probeEnergy.units);
   Json rewritten;
-  cli::WriteTallyFields(rewritten, back);
+  WriteTallyFields(rewritten, back);
   EXPECT_EQ(rewritten.dump(), written.dump());
 
   // Merged, each sum added.
-  cli::AddTallyFields(back, wide, "wide.json");
+  AddTallyFields(back, wide, "wide.json");
   EXPECT_EQ(back.probes, 14);
   EXPECT_EQ(back.exitFace[ScatterTally::kMultiple], 6);
   EXPECT_TRUE(back.probeEnergy.units == 2 * wide.probeEnergy.units);
@@ -118,7 +118,7 @@ TEST(TallyFields, ANewSumIsRefusedByItsPath) {
   WiderTally wide;
   static_cast<ScatterTally&>(wide) = SomeScatter();
   Json written;
-  cli::WriteTallyFields(written, wide);
+  WriteTallyFields(written, wide);
   const struct {
     const char* name;
     std::function<void(Json&)> edit;
@@ -136,9 +136,9 @@ TEST(TallyFields, ANewSumIsRefusedByItsPath) {
     c.edit(edited);
     WiderTally back;
     try {
-      cli::ReadTallyFields(cli::RecordReader("wide.json"), cli::ReadJson::parse(edited.dump()), back);
+      ReadTallyFields(RecordReader("wide.json"), ReadJson::parse(edited.dump()), back);
       ADD_FAILURE() << c.name << ": read";
-    } catch (const cli::RecordError& e) {
+    } catch (const RecordError& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.name << ": " << e.what();
     }
   }
@@ -172,9 +172,9 @@ TEST(TallyFields, AMergeNamesTheSumThatOverflowsByItsRecordKey) {
     term.probes = 1;
     term.probeEnergy.Add(10);
     try {
-      cli::AddTallyFields(sum, term, "b.json");
+      AddTallyFields(sum, term, "b.json");
       ADD_FAILURE() << c.key << ": added";
-    } catch (const cli::RecordError& e) {
+    } catch (const RecordError& e) {
       EXPECT_EQ(std::string(e.what()), std::string("b.json: adding it up overflows ") + c.key);
     }
   }
@@ -187,14 +187,14 @@ TEST(TallyFields, TheDoseTallysSumsAreCheckedByTheirRecordKeys) {
   sum.incident = std::numeric_limits<std::int64_t>::max();
   term.incident = 1;
   try {
-    cli::CheckTallyFieldsAddUp(sum, term, "b.json");
+    CheckTallyFieldsAddUp(sum, term, "b.json");
     ADD_FAILURE() << "added";
-  } catch (const cli::RecordError& e) {
+  } catch (const RecordError& e) {
     EXPECT_EQ(std::string(e.what()), "b.json: adding it up overflows dose.incident");
   }
   EXPECT_EQ(sum.incident, std::numeric_limits<std::int64_t>::max());
   Json written;
-  cli::WriteTallyFields(written, term);
+  WriteTallyFields(written, term);
   EXPECT_EQ(written.dump(), R"({"dose":{"energy_unit_keV":5.960464477539063e-08,"incident":1}})");
 }
 

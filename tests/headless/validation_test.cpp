@@ -17,7 +17,7 @@
 #include "tests/support/sources.h"
 #include "transport/interaction_physics.h"
 
-namespace quentra::cli {
+namespace quentra {
 namespace {
 
 constexpr int kValues = LaggedFibonacciGenerator::kModulus;
@@ -226,4 +226,4 @@ TEST(RadiationQualities, TableReachesEachQualityAndDiffersByWhatItShows) {
 }
 
 }  // namespace
-}  // namespace quentra::cli
+}  // namespace quentra
