@@ -43,10 +43,10 @@ int main(int argc, char** argv) {
   try {
     const PhysicsTables tables = LoadPhysicsTables(QUENTRA_DATA_DIR);
     HeadlessRunRequest request;
-    request.data = DataSource{QUENTRA_DATA_DIR, &tables};
-    request.generator.clock = "12:34:56";
-    request.photons.count = std::to_string(photons);
-    request.tube = {EntryReading::Of(kv), EntryReading::Of(inherent), EntryReading::Of(al), EntryReading::Of(cu)};
+    request.Data = DataSource{QUENTRA_DATA_DIR, &tables};
+    request.Generator.Clock = "12:34:56";
+    request.Photons.Count = std::to_string(photons);
+    request.Tube = {EntryReading::Of(kv), EntryReading::Of(inherent), EntryReading::Of(al), EntryReading::Of(cu)};
 
     double program = 1e300, fine = 1e300;
     RunCounts fineCounts;

@@ -12,7 +12,7 @@
 using namespace quentra;
 
 struct Setting {
-  const char *kv, *inherent, *al, *cu;
+  const char *Kv, *Inherent, *Al, *Cu;
 };
 
 int main(int argc, char** argv) {
@@ -26,11 +26,11 @@ int main(int argc, char** argv) {
     double perPhoton = 0;
     for (int rep = 0; rep < repetitions; ++rep) {
       HeadlessRunRequest request;
-      request.data = DataSource{QUENTRA_DATA_DIR, &tables};
-      request.generator.clock = "12:34:56";
-      request.photons.count = std::to_string(photons);
-      request.tube = {EntryReading::Of(setting.kv), EntryReading::Of(setting.inherent), EntryReading::Of(setting.al),
-                      EntryReading::Of(setting.cu)};
+      request.Data = DataSource{QUENTRA_DATA_DIR, &tables};
+      request.Generator.Clock = "12:34:56";
+      request.Photons.Count = std::to_string(photons);
+      request.Tube = {EntryReading::Of(setting.Kv), EntryReading::Of(setting.Inherent), EntryReading::Of(setting.Al),
+                      EntryReading::Of(setting.Cu)};
       HeadlessRun run(request);
       const auto t0 = std::chrono::steady_clock::now();
       const RunOutcome outcome = run.Run();
@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];
     char name[64];
-    std::snprintf(name, sizeof name, "%s kV %s/%s mm Al %s mm Cu", setting.kv, setting.inherent, setting.al,
-                  setting.cu);
+    std::snprintf(name, sizeof name, "%s kV %s/%s mm Al %s mm Cu", setting.Kv, setting.Inherent, setting.Al,
+                  setting.Cu);
     std::printf("%-28s %14.0f %14.0f %12.3f\n", name, photons / median, photons * perPhoton / median, perPhoton);
   }
   return 0;

@@ -27,10 +27,10 @@ int main(int argc, char** argv) {
     double best = 1e30;
     for (int rep = 0; rep < 3; ++rep) {
       HeadlessRunRequest request;
-      request.data = DataSource{QUENTRA_DATA_DIR, &tables};
-      request.generator.seed = WholeArgument::FromNumber(1);
-      request.generator.threads = WholeArgument::FromNumber(t);
-      request.photons.count = std::to_string(static_cast<long long>(photonsPerThread * t));
+      request.Data = DataSource{QUENTRA_DATA_DIR, &tables};
+      request.Generator.Seed = WholeArgument::FromNumber(1);
+      request.Generator.Threads = WholeArgument::FromNumber(t);
+      request.Photons.Count = std::to_string(static_cast<long long>(photonsPerThread * t));
       HeadlessRun run(request);
       const auto t0 = std::chrono::steady_clock::now();
       run.Run();

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -49,22 +50,22 @@ class PauseCounter {
   void StartPhoton(std::int64_t) {}
   void ShowCount(Counter, std::int64_t) {}
   void Yield() {}
-  void Pause() { ++pauses; }
+  void Pause() { ++Pauses; }
   void StartTrack() {}
   void ShowIncidentEnergy(double) {}
   void HistogramBar(int k) {
-    if (s_.Counts.EnergyHistogram[k] < kHistogramBarLimit) ++pauses;
+    if (s_.Counts.EnergyHistogram[k] < kHistogramBarLimit) ++Pauses;
   }
   void ChartBox() {}
   void TrackStep(double, double, double, int) {}
   void ExitLine(const PhotonState& p, const ScenePoint& outside) {
-    if (ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir)) ++pauses;
+    if (ExitLineEnd(p.X, p.Y, p.Z, outside.X, outside.Y, outside.Z, p.Dir)) ++Pauses;
   }
   void Interacted(Interaction) {}
   void Imparted(double) {}
   void Leave(const PhotonState&, const ScenePoint&, double) {}
   void BatchEnd() {}
-  long pauses = 0;
+  long Pauses = 0;
 
  private:
   RunState& s_;
@@ -95,16 +96,18 @@ void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunBench(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const long pacingPhotons = argc > 1 ? std::atol(argv[1]) : 200;
   const long memory1 = argc > 2 ? std::atol(argv[2]) : 2000;
   const long memory2 = argc > 3 ? std::atol(argv[3]) : 20000;
   QApplication app(argc, argv);
   desktop::ProgramHooks hooks;
-  hooks.endProgram = [](int status) { std::exit(status); };
-  hooks.warn = [](QWidget*, const QString&) {};
-  hooks.fail = [](QWidget*, const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
+  hooks.EndProgram = [](int status) { std::exit(status); };
+  hooks.Warn = [](QWidget*, const QString&) {};
+  hooks.Fail = [](QWidget*, const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
   desktop::Form1 title(hooks, QUENTRA_DATA_DIR);
   title.show();
   QApplication::processEvents();
@@ -133,7 +136,7 @@ int main(int argc, char** argv) {
     RunState copy = s;
     NullPanel panel;
     NullSurface null;
-    copy.View.panel = &panel;
+    copy.View.PanelPort = &panel;
     copy.View.LeftPicture = copy.View.RightPicture = copy.View.ChartPicture = &null;
     SetUpSpectrum(copy, DefaultTubeReadings());
     PauseCounter counter(copy);
@@ -142,9 +145,9 @@ int main(int argc, char** argv) {
     const auto b0 = Steady::now();
     Click(Find<QAbstractButton>(*form, "Command1"));
     const double wall = Seconds(b0, Steady::now());
-    const double iterations = double(counter.pauses) * TraceDelayIterations(1);
+    const double iterations = double(counter.Pauses) * TraceDelayIterations(1);
     std::printf("fast batch of %ld photons: %.3f s, %ld pauses, %.0f pause iterations\n", pacingPhotons, wall,
-                counter.pauses, iterations);
+                counter.Pauses, iterations);
     std::printf("pacing overhead (wall / (iterations x idle pass)): %.3f\n", wall / (iterations * idlePass));
     if (s.Counts.Counters.Incident != pacingPhotons)
       std::printf("  (unexpected incident count %lld)\n", (long long)s.Counts.Counters.Incident);
@@ -156,18 +159,18 @@ int main(int argc, char** argv) {
     std::vector<double> delays;
     std::atomic<long long> postedAt{0};
     struct Filter : QObject {
-      std::atomic<long long>* postedAt;
-      std::vector<double>* delays;
+      std::atomic<long long>* PostedAt;
+      std::vector<double>* Delays;
       bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::MouseButtonPress) {
           const long long now = Steady::now().time_since_epoch().count();
-          delays->push_back((now - postedAt->load()) * 1e-6);  // ns to ms
+          Delays->push_back((now - PostedAt->load()) * 1e-6);  // ns to ms
         }
         return false;
       }
     } filter;
-    filter.postedAt = &postedAt;
-    filter.delays = &delays;
+    filter.PostedAt = &postedAt;
+    filter.Delays = &delays;
     target->installEventFilter(&filter);
     Click(Find<QRadioButton>(*form, "Option3"));
     delays.clear();
@@ -216,4 +219,19 @@ int main(int argc, char** argv) {
               rss1 / 1024.0, memory2, rss2 / 1024.0, double(rss2) / rss1);
   std::fflush(stdout);
   std::_Exit(0);
+}
+
+}  // namespace
+
+// A refused set-up (a data file, a material's registration) ends the
+// benchmark with its message rather than through terminate.
+int main(int argc, char** argv) {
+  try {
+    return RunBench(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quentra_bench_window: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "quentra_bench_window: an unknown fault\n");
+  }
+  return 1;
 }

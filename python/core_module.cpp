@@ -46,7 +46,7 @@ namespace quentra::python {
 namespace {
 
 struct TubeTexts {
-  std::string kv, inherent, al, cu;
+  std::string Kv, Inherent, Al, Cu;
 };
 
 // A number in its shortest text that reads back the same.
@@ -60,10 +60,10 @@ std::string Shortest(double value) {
 // table of the beam quality or why it could not be read (only `quality`
 // needs it, so a broken Air.dat stops only that).
 struct LoadedData {
-  std::string dataDir;
-  PhysicsTables tables;
-  std::optional<AirTable> air;
-  std::exception_ptr airFailure;
+  std::string DataDir;
+  PhysicsTables Tables;
+  std::optional<AirTable> Air;
+  std::exception_ptr AirFailure;
 };
 
 // Blocks every signal in this thread until destroyed: a thread started
@@ -93,51 +93,51 @@ class SignalsBlocked {
 // writes, and nothing waits for it.
 std::shared_ptr<LoadedData> LoadData(const std::string& dataDir) {
   struct Job {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool finished = false;
-    std::shared_ptr<LoadedData> data = std::make_shared<LoadedData>();
-    std::exception_ptr failure;
+    std::mutex Mutex;
+    std::condition_variable Ended;
+    bool Finished = false;
+    std::shared_ptr<LoadedData> Data = std::make_shared<LoadedData>();
+    std::exception_ptr Failure;
   };
   auto job = std::make_shared<Job>();
-  job->data->dataDir = dataDir;
+  job->Data->DataDir = dataDir;
   {
     py::gil_scoped_release release;
     SignalsBlocked blocked;
     std::thread([job] {
       try {
-        LoadedData& d = *job->data;
-        d.tables = LoadPhysicsTables(d.dataDir);
+        LoadedData& d = *job->Data;
+        d.Tables = LoadPhysicsTables(d.DataDir);
         try {
-          d.air = LoadAirTable(DataFilePath(d.dataDir, kAirFile));
+          d.Air = LoadAirTable(DataFilePath(d.DataDir, kAirFile));
         } catch (const DataFileError&) {
-          d.airFailure = std::current_exception();
+          d.AirFailure = std::current_exception();
         }
       } catch (...) {
-        job->failure = std::current_exception();
+        job->Failure = std::current_exception();
       }
-      std::lock_guard<std::mutex> lock(job->mutex);
-      job->finished = true;
-      job->ended.notify_all();
+      std::lock_guard<std::mutex> lock(job->Mutex);
+      job->Finished = true;
+      job->Ended.notify_all();
     }).detach();
   }
   for (;;) {
     {
       py::gil_scoped_release release;
-      std::unique_lock<std::mutex> lock(job->mutex);
-      if (job->ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return job->finished; })) break;
+      std::unique_lock<std::mutex> lock(job->Mutex);
+      if (job->Ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return job->Finished; })) break;
     }
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   }
   // A signal that came with the end of the load still says what happened.
   if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-  if (job->failure) std::rethrow_exception(job->failure);
-  return job->data;
+  if (job->Failure) std::rethrow_exception(job->Failure);
+  return job->Data;
 }
 
 TubeReadings Readings(const TubeTexts& texts) {
-  return {EntryReading::Of(texts.kv), EntryReading::Of(texts.inherent), EntryReading::Of(texts.al),
-          EntryReading::Of(texts.cu)};
+  return {EntryReading::Of(texts.Kv), EntryReading::Of(texts.Inherent), EntryReading::Of(texts.Al),
+          EntryReading::Of(texts.Cu)};
 }
 
 // Refused tube settings in the tool's words, each entry named as the Python
@@ -145,17 +145,17 @@ TubeReadings Readings(const TubeTexts& texts) {
 // change is named, with what it was read as. A number beyond double range
 // reads as infinite, which says nothing to the user (nor does "inf kV").
 std::string RefusalMessage(const RunInputError& e) {
-  if (!e.refusal || e.refusal->fault == TubeFault::NegativeFiltration) return e.what();
+  if (!e.Refusal || e.Refusal->Fault == TubeFault::NegativeFiltration) return e.what();
   static const char* const kUnits[] = {"kV", "mm", "mm", "mm"};
-  const TubeRefusal& refusal = *e.refusal;
-  const int i = static_cast<int>(refusal.entry);
-  const std::string name(kKeywordNames.tube[i]);
+  const TubeRefusal& refusal = *e.Refusal;
+  const int i = static_cast<int>(refusal.Entry);
+  const std::string name(kKeywordNames.Tube[i]);
   std::string value;
-  if (!std::isfinite(refusal.value)) {
-    value = QuoteForMessage(refusal.text) + ", a number too large to use";
+  if (!std::isfinite(refusal.Value)) {
+    value = QuoteForMessage(refusal.Text) + ", a number too large to use";
   } else {
-    value = Shortest(refusal.value) + " " + kUnits[i];
-    if (Shortest(refusal.value) != refusal.text) value += ", read from " + QuoteForMessage(refusal.text);
+    value = Shortest(refusal.Value) + " " + kUnits[i];
+    if (Shortest(refusal.Value) != refusal.Text) value += ", read from " + QuoteForMessage(refusal.Text);
   }
   return name + ": " + e.what() + " (" + name + " = " + value + ")";
 }
@@ -175,16 +175,16 @@ auto Checked(SetUp&& setUp) {
 // filtration in mm.
 py::dict Settings(const TubeReadings& used) {
   py::dict d;
-  for (std::size_t i = 0; i < 4; ++i) d[py::str(std::string(kKeywordNames.tube[i]))] = used[i].value;
+  for (std::size_t i = 0; i < 4; ++i) d[py::str(std::string(kKeywordNames.Tube[i]))] = used[i].Value;
   return d;
 }
 
 SpectrumOutcome SpectrumOf(const LoadedData& data, const TubeTexts& tube, const AirTable* air) {
   SpectrumRequest request;
-  request.data = DataSource{data.dataDir, &data.tables};
-  request.tube = Readings(tube);
-  request.quality = air != nullptr;
-  request.air = air;
+  request.Data = DataSource{data.DataDir, &data.Tables};
+  request.Tube = Readings(tube);
+  request.Quality = air != nullptr;
+  request.Air = air;
   return Checked([&] { return HeadlessSpectrum(request); });
 }
 
@@ -195,9 +195,9 @@ py::bytes FindData(const std::string& moduleFolder) {
   // it there), then the folders of cmake --install and of the build tree.
   const DataFolderSearch search =
       FindDataFolder(FoldersBesideExecutable(moduleFolder, {"data", QUENTRA_DATA_INSTALLED, QUENTRA_DATA_BUILD}));
-  if (!search.found)
+  if (!search.Found)
     throw InputError("no data files found: " + DescribeDataSearch(search) + "; name their folder with data_dir");
-  return py::bytes(*search.found);
+  return py::bytes(*search.Found);
 }
 
 py::array_t<double> Array(const double* first, std::size_t n) {
@@ -210,46 +210,46 @@ py::array_t<double> Array(const double* first, std::size_t n) {
 // the settings used.
 py::tuple Spectrum(const LoadedData& data, const TubeTexts& tube) {
   const SpectrumOutcome spectrum = SpectrumOf(data, tube, nullptr);
-  const int n = spectrum.topBin;
+  const int n = spectrum.TopBin;
   const std::size_t count = n >= 2 ? static_cast<std::size_t>(n - 1) : 0;
   std::vector<double> energies(count);
   for (std::size_t i = 0; i < count; ++i) energies[i] = 0.5 * static_cast<double>(i + 2);
-  return py::make_tuple(Array(energies.data(), count), Array(spectrum.bins.data() + 2, count),
-                        Array(spectrum.cdf.data() + 2, count), Settings(spectrum.settings));
+  return py::make_tuple(Array(energies.data(), count), Array(spectrum.Bins.data() + 2, count),
+                        Array(spectrum.Cdf.data() + 2, count), Settings(spectrum.Settings));
 }
 
 // The eight figures of `spectrum --quality`, by their names there, and the
 // settings used.
 py::dict Quality(const LoadedData& data, const TubeTexts& tube) {
   // The air table first, as the tool reads it.
-  if (data.airFailure) std::rethrow_exception(data.airFailure);
-  const SpectrumOutcome spectrum = SpectrumOf(data, tube, &*data.air);
+  if (data.AirFailure) std::rethrow_exception(data.AirFailure);
+  const SpectrumOutcome spectrum = SpectrumOf(data, tube, &*data.Air);
   py::dict d;
-  for (const NamedFigure& figure : QualityFigures(*spectrum.quality)) d[figure.name] = figure.value;
-  d["settings"] = Settings(spectrum.settings);
+  for (const NamedFigure& figure : QualityFigures(*spectrum.Quality)) d[figure.Name] = figure.Value;
+  d["settings"] = Settings(spectrum.Settings);
   return d;
 }
 
 struct TrackPoint {
-  std::int64_t photon;
-  std::int8_t kind;
-  double x, y, z;
-  std::int32_t colour;
+  std::int64_t Photon;
+  std::int8_t Kind;
+  double X, Y, Z;
+  std::int32_t Colour;
 };
 
 class CollectingTrackSink : public ExitLineSink {
  public:
   void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
-    points.push_back({photon, static_cast<std::int8_t>(kind), x, y, z, colour});
+    Points.push_back({photon, static_cast<std::int8_t>(kind), x, y, z, colour});
   }
-  std::vector<TrackPoint> points;
+  std::vector<TrackPoint> Points;
 };
 
 // The latest progress of the worker, for the calling thread to pass on.
 class LatestProgress : public ProgressSink {
  public:
-  void Progress(std::int64_t incident) override { done.store(incident, std::memory_order_relaxed); }
-  std::atomic<std::int64_t> done{0};
+  void Progress(std::int64_t incident) override { Done.store(incident, std::memory_order_relaxed); }
+  std::atomic<std::int64_t> Done{0};
 };
 
 template <class T>
@@ -262,87 +262,87 @@ py::array_t<T> Column(const std::vector<TrackPoint>& points, T TrackPoint::*fiel
 
 py::dict OutcomeDict(const RunOutcome& o) {
   py::dict d;
-  for (Counter c : kCounters) d[py::str(std::string(CounterName(c)))] = o.counts[c];
+  for (Counter c : kCounters) d[py::str(std::string(CounterName(c)))] = o.Counters[c];
   if (const std::optional<double> interactions = o.InteractionsPerPhoton())
     d["interactions_per_photon"] = *interactions;
   else d["interactions_per_photon"] = py::none();
-  const ScatterTally& t = o.tally;
+  const ScatterTally& t = o.Tally;
   // The exit face's primary count is the transmitted counter: a primary
   // photon cannot reach another face (the field is narrower than the block).
-  d["exit_single_incoherent"] = t.exitFace[ScatterTally::kSingleIncoherent];
-  d["exit_single_coherent"] = t.exitFace[ScatterTally::kSingleCoherent];
-  d["exit_multiple"] = t.exitFace[ScatterTally::kMultiple];
+  d["exit_single_incoherent"] = t.ExitFace[ScatterTally::kSingleIncoherent];
+  d["exit_single_coherent"] = t.ExitFace[ScatterTally::kSingleCoherent];
+  d["exit_multiple"] = t.ExitFace[ScatterTally::kMultiple];
   d["exit_scatter_to_primary"] = t.ScatterToPrimary();
-  d["left_entrance_face"] = t.entranceFace;
-  d["left_sides"] = t.sides;
+  d["left_entrance_face"] = t.EntranceFace;
+  d["left_sides"] = t.Sides;
   d["energy_imparted_per_photon_keV"] = t.ImpartedPerPhoton();
   py::array_t<std::int64_t> histogram(301);
-  std::copy(o.histogram.begin(), o.histogram.end(), histogram.mutable_data());
+  std::copy(o.Histogram.begin(), o.Histogram.end(), histogram.mutable_data());
   d["histogram"] = histogram;
   py::array_t<std::int64_t> exitSpectrum({py::ssize_t{301}, py::ssize_t{ScatterTally::kKinds}});
   auto e = exitSpectrum.mutable_unchecked<2>();
   for (py::ssize_t k = 0; k <= 300; ++k)
     for (py::ssize_t j = 0; j < ScatterTally::kKinds; ++j)
-      e(k, j) = t.exitSpectrum[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)];
+      e(k, j) = t.ExitSpectrum[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)];
   d["exit_spectrum"] = exitSpectrum;
   // Every figure with its error, in the tool's order: counts as ints.
   py::list figures;
   for (const RunFigure& f : RunFigures(o)) {
-    const py::object value = f.decimals == 0 ? py::object(py::int_(static_cast<std::int64_t>(f.estimate.value)))
-                                             : py::object(py::float_(f.estimate.value));
-    figures.append(py::make_tuple(f.name, value, f.estimate.standardError));
+    const py::object value = f.Decimals == 0 ? py::object(py::int_(static_cast<std::int64_t>(f.Result.Value)))
+                                             : py::object(py::float_(f.Result.Value));
+    figures.append(py::make_tuple(f.Name, value, f.Result.StandardError));
   }
   d["figures"] = figures;
-  const std::int64_t incident = o.counts.Incident;
+  const std::int64_t incident = o.Counters.Incident;
   py::array_t<double> histogramError(301);
-  for (std::size_t k = 0; k <= 300; ++k) histogramError.mutable_data()[k] = PhotonCountError(o.histogram[k], incident);
+  for (std::size_t k = 0; k <= 300; ++k) histogramError.mutable_data()[k] = PhotonCountError(o.Histogram[k], incident);
   d["histogram_standard_error"] = histogramError;
   py::array_t<double> exitError({py::ssize_t{301}, py::ssize_t{ScatterTally::kKinds}});
   auto ee = exitError.mutable_unchecked<2>();
   for (py::ssize_t k = 0; k <= 300; ++k)
     for (py::ssize_t j = 0; j < ScatterTally::kKinds; ++j)
-      ee(k, j) = PhotonCountError(t.exitSpectrum[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)], incident);
+      ee(k, j) = PhotonCountError(t.ExitSpectrum[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)], incident);
   d["exit_spectrum_standard_error"] = exitError;
-  if (o.dose) {
-    const DoseTally& dose = *o.dose;
+  if (o.Dose) {
+    const DoseTally& dose = *o.Dose;
     const std::vector<DepthDoseRow> rows = DepthDose(dose);
     py::array_t<double> depth({static_cast<py::ssize_t>(rows.size()), py::ssize_t{7}});
     auto dd = depth.mutable_unchecked<2>();
     for (py::ssize_t i = 0; i < static_cast<py::ssize_t>(rows.size()); ++i) {
       const DepthDoseRow& r = rows[static_cast<std::size_t>(i)];
-      const double row[7] = {r.depthCm,    r.energyKeV,   r.energyError,  r.firstKeV,
-                             r.firstError, r.axisDosePGy, r.axisDoseError};
+      const double row[7] = {r.DepthCm,    r.EnergyKeV,   r.EnergyError,  r.FirstKeV,
+                             r.FirstError, r.AxisDosePGy, r.AxisDoseError};
       for (py::ssize_t j = 0; j < 7; ++j) dd(i, j) = row[j];
     }
     d["depth_dose"] = depth;
     // The exit image as 10 planes of pixels, y by x.
     const std::vector<ExitPixelRow> pixels = ExitImage(dose);
-    const py::ssize_t ny = dose.pixelsY, nx = dose.pixelsX;
+    const py::ssize_t ny = dose.PixelsY, nx = dose.PixelsX;
     py::array_t<double> image({py::ssize_t{10}, ny, nx});
     auto im = image.mutable_unchecked<3>();
     for (py::ssize_t y = 0; y < ny; ++y)
       for (py::ssize_t x = 0; x < nx; ++x) {
         const ExitPixelRow& r = pixels[static_cast<std::size_t>(y * nx + x)];
-        const double values[10] = {r.xCm,          r.yCm,
-                                   r.primary,      r.primaryError,
-                                   r.scattered,    r.scatteredError,
-                                   r.primaryKeV,   r.primaryKeVError,
-                                   r.scatteredKeV, r.scatteredKeVError};
+        const double values[10] = {r.XCm,          r.YCm,
+                                   r.Primary,      r.PrimaryError,
+                                   r.Scattered,    r.ScatteredError,
+                                   r.PrimaryKeV,   r.PrimaryKeVError,
+                                   r.ScatteredKeV, r.ScatteredKeVError};
         for (py::ssize_t k = 0; k < 10; ++k) im(k, y, x) = values[k];
       }
     d["exit_image"] = image;
     // The voxel grid: its centres along each axis, and 4 planes of voxels,
     // z by y by x.
     const DoseGridFigures grid = DoseGrid(dose);
-    const py::ssize_t gz = dose.voxelsZ, gy = dose.voxelsY, gx = dose.voxelsX;
+    const py::ssize_t gz = dose.VoxelsZ, gy = dose.VoxelsY, gx = dose.VoxelsX;
     py::array_t<double> voxels({py::ssize_t{4}, gz, gy, gx});
     double* out = voxels.mutable_data();
-    for (const std::vector<double>* plane : {&grid.energyKeV, &grid.energyError, &grid.dosePGy, &grid.doseError})
+    for (const std::vector<double>* plane : {&grid.EnergyKeV, &grid.EnergyError, &grid.DosePGy, &grid.DoseError})
       out = std::copy(plane->begin(), plane->end(), out);
     py::dict g;
-    g["x_cm"] = Array(grid.xCm.data(), grid.xCm.size());
-    g["y_cm"] = Array(grid.yCm.data(), grid.yCm.size());
-    g["z_cm"] = Array(grid.zCm.data(), grid.zCm.size());
+    g["x_cm"] = Array(grid.XCm.data(), grid.XCm.size());
+    g["y_cm"] = Array(grid.YCm.data(), grid.YCm.size());
+    g["z_cm"] = Array(grid.ZCm.data(), grid.ZCm.size());
     g["voxels"] = voxels;
     d["dose_grid"] = g;
   }
@@ -355,31 +355,31 @@ py::int_ WholeNumber(double count) { return py::int_(py::float_(count)); }
 // The request of `quentra-sim run` from the keywords of run(), which come
 // here checked by the package, as the texts the tool would read.
 struct RunKeywords {
-  std::string photons;
-  TubeTexts tube;
-  std::optional<std::string> clock;
-  std::optional<std::uint64_t> seed;
-  unsigned threads = 1;
-  std::uint64_t firstPhoton = 0;
-  std::optional<std::string> until;
-  RunGeometryTexts geometry;
-  RunTallies tallies;
+  std::string Photons;
+  TubeTexts Tube;
+  std::optional<std::string> Clock;
+  std::optional<std::uint64_t> Seed;
+  unsigned Threads = 1;
+  std::uint64_t FirstPhoton = 0;
+  std::optional<std::string> Until;
+  RunGeometryTexts Geometry;
+  RunTallies Tallies;
 };
 
 HeadlessRunRequest RequestOf(const LoadedData& data, const RunKeywords& k) {
   HeadlessRunRequest request;
-  request.data = DataSource{data.dataDir, &data.tables};
-  request.tube = Readings(k.tube);
-  request.geometry = k.geometry;
-  request.photons.count = k.photons;
+  request.Data = DataSource{data.DataDir, &data.Tables};
+  request.Tube = Readings(k.Tube);
+  request.Geometry = k.Geometry;
+  request.Photons.Count = k.Photons;
   // The keyword's default, 0, is no request for a photon range: it goes
   // with a clock too.
-  if (k.firstPhoton > 0) request.photons.first = WholeArgument::FromNumber(k.firstPhoton);
-  request.generator.clock = k.clock;
-  if (k.seed) request.generator.seed = WholeArgument::FromNumber(*k.seed);
-  request.generator.threads = WholeArgument::FromNumber(k.threads);
-  request.until = k.until;
-  request.tallies = k.tallies;
+  if (k.FirstPhoton > 0) request.Photons.First = WholeArgument::FromNumber(k.FirstPhoton);
+  request.Generator.Clock = k.Clock;
+  if (k.Seed) request.Generator.Seed = WholeArgument::FromNumber(*k.Seed);
+  request.Generator.Threads = WholeArgument::FromNumber(k.Threads);
+  request.Until = k.Until;
+  request.Tallies = k.Tallies;
   return request;
 }
 
@@ -388,29 +388,29 @@ HeadlessRunRequest RequestOf(const LoadedData& data, const RunKeywords& k) {
 RunGeometryTexts GeometryOf(const std::map<std::string, std::optional<std::string>>& texts) {
   for (const auto& text : texts)
     if (std::none_of(std::begin(kGeometryParts), std::end(kGeometryParts),
-                     [&](const GeometryPart& part) { return text.first == kKeywordNames.*part.name; }))
+                     [&](const GeometryPart& part) { return text.first == kKeywordNames.*part.Name; }))
       throw py::type_error("geometry has no part " + QuoteForMessage(text.first));
   RunGeometryTexts geometry;
   for (const GeometryPart& part : kGeometryParts)
-    if (const auto at = texts.find(std::string(kKeywordNames.*part.name)); at != texts.end())
-      geometry.*part.text = at->second;
+    if (const auto at = texts.find(std::string(kKeywordNames.*part.Name)); at != texts.end())
+      geometry.*part.Text = at->second;
   return geometry;
 }
 
 py::dict Run(const LoadedData& data, const RunKeywords& keywords, py::object progress) {
   const HeadlessRunRequest request = RequestOf(data, keywords);
-  const bool tracks = request.tallies.tracks;
-  const std::optional<std::string>& until = request.until;
+  const bool tracks = request.Tallies.Tracks;
+  const std::optional<std::string>& until = request.Until;
   const std::unique_ptr<HeadlessRun> run = Checked([&] { return std::make_unique<HeadlessRun>(request); });
   // Track rows number photons from first_photon + 1 in a 64-bit signed
   // column, as far as it goes.
   const PhotonRange range = run->Photons();
-  QUENTRA_CHECK_INPUT(!tracks || range.count <= static_cast<std::uint64_t>(INT64_MAX) - range.first,
-                      "first_photon " + std::to_string(range.first),
+  QUENTRA_CHECK_INPUT(!tracks || range.Count <= static_cast<std::uint64_t>(INT64_MAX) - range.First,
+                      "first_photon " + std::to_string(range.First),
                       "tracks number their photons first_photon + 1 on, up to 9223372036854775807 only");
 
   // Progress counts the photons done of the run's.
-  const double total = static_cast<double>(run->Photons().count);
+  const double total = static_cast<double>(run->Photons().Count);
 
   LatestProgress latest;
   CollectingTrackSink trackSink;
@@ -456,7 +456,7 @@ py::dict Run(const LoadedData& data, const RunKeywords& keywords, py::object pro
       callOff();
       throw py::error_already_set();
     }
-    const std::int64_t done = latest.done.load(std::memory_order_relaxed);
+    const std::int64_t done = latest.Done.load(std::memory_order_relaxed);
     if (!progress.is_none() && done != shown) {
       shown = done;
       try {
@@ -485,31 +485,31 @@ py::dict Run(const LoadedData& data, const RunKeywords& keywords, py::object pro
   d["clock"] = run->Clock() ? py::object(py::str(*run->Clock())) : py::object(py::none());
   d["seed"] = run->Seed() ? py::object(py::int_(*run->Seed())) : py::object(py::none());
   d["generator"] = run->Generator() == RunGenerator::Fine ? "fine" : "program";
-  d["first_photon"] = py::int_(run->Photons().first);
+  d["first_photon"] = py::int_(run->Photons().First);
   d["until_met"] = run->Until() ? py::object(py::bool_(run->UntilMet())) : py::object(py::none());
   const std::optional<std::string> warning = until ? FewRatioEventsWarning(*run, outcome, *until) : std::nullopt;
   d["until_warning"] = warning ? py::object(py::str(*warning)) : py::object(py::none());
   const Geometry& g = run->GeometryUsed();
   py::dict geometry;
-  geometry["field_width_cm"] = g.fieldWidth;
-  geometry["field_height_cm"] = g.fieldHeight;
-  geometry["focus_surface_distance_cm"] = g.focusSurfaceDistance;
-  geometry["phantom_width_cm"] = g.phantomWidth;
-  geometry["phantom_height_cm"] = g.phantomHeight;
-  geometry["thickness_cm"] = g.thickness;
+  geometry["field_width_cm"] = g.FieldWidth;
+  geometry["field_height_cm"] = g.FieldHeight;
+  geometry["focus_surface_distance_cm"] = g.FocusSurfaceDistance;
+  geometry["phantom_width_cm"] = g.PhantomWidth;
+  geometry["phantom_height_cm"] = g.PhantomHeight;
+  geometry["thickness_cm"] = g.Thickness;
   d["geometry"] = geometry;
   if (tracks) {
-    const auto& p = trackSink.points;
+    const auto& p = trackSink.Points;
     py::dict t;
-    py::array_t<std::int64_t> photon = Column(p, &TrackPoint::photon);
+    py::array_t<std::int64_t> photon = Column(p, &TrackPoint::Photon);
     auto numbers = photon.mutable_unchecked<1>();
-    for (py::ssize_t i = 0; i < numbers.shape(0); ++i) numbers(i) += static_cast<std::int64_t>(range.first);
+    for (py::ssize_t i = 0; i < numbers.shape(0); ++i) numbers(i) += static_cast<std::int64_t>(range.First);
     t["photon"] = photon;
-    t["kind"] = Column(p, &TrackPoint::kind);
-    t["x"] = Column(p, &TrackPoint::x);
-    t["y"] = Column(p, &TrackPoint::y);
-    t["z"] = Column(p, &TrackPoint::z);
-    t["colour"] = Column(p, &TrackPoint::colour);
+    t["kind"] = Column(p, &TrackPoint::Kind);
+    t["x"] = Column(p, &TrackPoint::X);
+    t["y"] = Column(p, &TrackPoint::Y);
+    t["z"] = Column(p, &TrackPoint::Z);
+    t["colour"] = Column(p, &TrackPoint::Colour);
     d["tracks"] = t;
   }
   return d;
@@ -549,7 +549,7 @@ PYBIND11_MODULE(_core, m) {
   m.def(
       "find_data", [](const py::bytes& folder) { return FindData(std::string(folder)); }, py::arg("module_folder"));
   py::class_<LoadedData, std::shared_ptr<LoadedData>>(m, "LoadedData")
-      .def_property_readonly("data_dir", [](const LoadedData& d) { return py::bytes(d.dataDir); });
+      .def_property_readonly("data_dir", [](const LoadedData& d) { return py::bytes(d.DataDir); });
   // Folder names come as bytes (os.fsencode), so that any name the system
   // takes is taken.
   m.def(

@@ -129,17 +129,17 @@ ssize_t WriteSink(void* cookie, const char* data, std::size_t size) {
   OutputSink& sink = *static_cast<OutputSink*>(cookie);
   // A descriptor that standard output may share: what was printed before
   // comes first.
-  if (sink.ownDescriptor) std::fflush(stdout);
+  if (sink.OwnDescriptor) std::fflush(stdout);
   std::optional<PipeSignalHeld> held;
-  if (sink.pipe) held.emplace();
+  if (sink.Pipe) held.emplace();
   std::size_t done = 0;
-  while (sink.error == 0 && done < size) {
-    const ssize_t n = write(sink.fd, data + done, size - done);
+  while (sink.Error == 0 && done < size) {
+    const ssize_t n = write(sink.Fd, data + done, size - done);
     if (n > 0) done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR) sink.error = errno;
-    else if (n == 0) sink.error = EIO;
+    else if (n < 0 && errno != EINTR) sink.Error = errno;
+    else if (n == 0) sink.Error = EIO;
   }
-  if (held && sink.error == EPIPE) held->TakeBack();
+  if (held && sink.Error == EPIPE) held->TakeBack();
   return static_cast<ssize_t>(done);
 }
 
@@ -221,16 +221,16 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
     if (flags < 0) CannotWrite(target, errno);
     if ((flags & O_ACCMODE) == O_RDONLY) CannotWrite(target, EBADF);
     struct stat open;
-    sink_.pipe = fstat(own, &open) == 0 && (S_ISFIFO(open.st_mode) || S_ISSOCK(open.st_mode));
-    sink_.fd = fcntl(own, F_DUPFD_CLOEXEC, 3);
-    if (sink_.fd < 0) CannotWrite(target, errno);
-    sink_.ownDescriptor = true;
+    sink_.Pipe = fstat(own, &open) == 0 && (S_ISFIFO(open.st_mode) || S_ISSOCK(open.st_mode));
+    sink_.Fd = fcntl(own, F_DUPFD_CLOEXEC, 3);
+    if (sink_.Fd < 0) CannotWrite(target, errno);
+    sink_.OwnDescriptor = true;
   } else if (exists && S_ISDIR(st.st_mode)) {
     CannotWrite(target, EISDIR);
   } else if (exists && !S_ISREG(st.st_mode)) {
-    sink_.fd = OpenInPlace(name_, S_ISFIFO(st.st_mode));
-    if (sink_.fd < 0) CannotWrite(target, errno);
-    sink_.pipe = S_ISFIFO(st.st_mode);
+    sink_.Fd = OpenInPlace(name_, S_ISFIFO(st.st_mode));
+    if (sink_.Fd < 0) CannotWrite(target, errno);
+    sink_.Pipe = S_ISFIFO(st.st_mode);
   } else {
     if (real.filename().empty()) CannotWrite(target, EISDIR);
     // The rename needs only the folder's permission: a file that the user
@@ -258,8 +258,8 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
     const std::string pattern = (real.parent_path() / leaf).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    sink_.fd = mkostemp(name.data(), O_CLOEXEC);
-    if (sink_.fd < 0) {
+    sink_.Fd = mkostemp(name.data(), O_CLOEXEC);
+    if (sink_.Fd < 0) {
       const int error = errno;
       // A name too long, or a path to a folder that is not there, is the
       // target's; anything else is the folder's, which would take the new
@@ -281,7 +281,7 @@ PendingOutput::PendingOutput(const std::string& target) : name_(target), target_
     }
     // The permissions that writing over the file in place would have left.
     const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
-    if (fchmod(sink_.fd, mode) != 0) {
+    if (fchmod(sink_.Fd, mode) != 0) {
       const int error = errno;
       Discard();
       CannotWrite(target, error);
@@ -304,8 +304,8 @@ void PendingOutput::Discard() {
     std::fclose(file_);
   }
   file_ = nullptr;
-  if (sink_.fd >= 0) close(sink_.fd);
-  sink_.fd = -1;
+  if (sink_.Fd >= 0) close(sink_.Fd);
+  sink_.Fd = -1;
   if (!committed_ && !temporary_.empty()) {
     Unregister(slot_);
     unlink(temporary_.c_str());
@@ -319,13 +319,13 @@ void PendingOutput::Finish() {
   const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
   std::fclose(file_);  // the sink's descriptor stays open
   file_ = nullptr;
-  int error = sink_.error;
+  int error = sink_.Error;
   if (!flushed && error == 0) error = EIO;
   // On the disk before it takes the old file's place, so that a crash leaves
   // the one or the other.
-  if (error == 0 && !temporary_.empty() && fsync(sink_.fd) != 0) error = errno;
-  if (close(sink_.fd) != 0 && error == 0) error = errno;
-  sink_.fd = -1;
+  if (error == 0 && !temporary_.empty() && fsync(sink_.Fd) != 0) error = errno;
+  if (close(sink_.Fd) != 0 && error == 0) error = errno;
+  sink_.Fd = -1;
   if (error != 0) throw std::runtime_error(ShowFileName(name_) + ": writing failed (" + std::strerror(error) + ")");
 }
 
@@ -355,21 +355,21 @@ bool SameOutputFile(const std::string& a, const std::string& b) {
 
 void RefuseOutputClashes(const std::vector<NamedOutput>& outputs) {
   for (const NamedOutput& o : outputs)
-    if (o.path.empty()) throw UsageError("--" + o.option + " wants a file name, not an empty one");
+    if (o.Path.empty()) throw UsageError("--" + o.Option + " wants a file name, not an empty one");
   for (std::size_t i = 0; i < outputs.size(); ++i)
     for (std::size_t j = i + 1; j < outputs.size(); ++j)
-      if (SameOutputFile(outputs[i].path, outputs[j].path))
-        throw UsageError("--" + outputs[i].option + " " + ShowFileName(outputs[i].path) + " and --" +
-                         outputs[j].option + " " + ShowFileName(outputs[j].path) + " name the same file");
+      if (SameOutputFile(outputs[i].Path, outputs[j].Path))
+        throw UsageError("--" + outputs[i].Option + " " + ShowFileName(outputs[i].Path) + " and --" +
+                         outputs[j].Option + " " + ShowFileName(outputs[j].Path) + " name the same file");
   // A file that standard output is open on would be replaced under the
   // counters printed there; its descriptor's name writes into it in place.
   struct stat out;
   if (fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode))
     for (const NamedOutput& o : outputs) {
       struct stat st;
-      if (OwnDescriptor(o.path) < 0 && stat(o.path.c_str(), &st) == 0 && st.st_dev == out.st_dev &&
+      if (OwnDescriptor(o.Path) < 0 && stat(o.Path.c_str(), &st) == 0 && st.st_dev == out.st_dev &&
           st.st_ino == out.st_ino)
-        throw UsageError("--" + o.option + " " + ShowFileName(o.path) +
+        throw UsageError("--" + o.Option + " " + ShowFileName(o.Path) +
                          " is the file standard output goes to; name it /dev/stdout to write the output there");
     }
 }
@@ -380,10 +380,10 @@ void RefuseOutputsOverInputs(const std::vector<NamedOutput>& outputs, const std:
     // A character device (a terminal that merge reads /dev/stdin from and
     // writes /dev/stdout to) takes each write as it comes and loses nothing.
     struct stat st;
-    if (stat(o.path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) continue;
+    if (stat(o.Path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) continue;
     for (const std::string& input : inputs)
-      if (SameFile(o.path, input))
-        throw UsageError("--" + o.option + " " + ShowFileName(o.path) + " is " + ShowFileName(input) + ", " + what);
+      if (SameFile(o.Path, input))
+        throw UsageError("--" + o.Option + " " + ShowFileName(o.Path) + " is " + ShowFileName(input) + ", " + what);
   }
 }
 
@@ -422,13 +422,13 @@ OutputSink gStandardOutput;
 
 void KeepStandardOutputErrors() {
   // A reader that goes still ends the program by SIGPIPE, as it ends `cat`.
-  gStandardOutput.fd = STDOUT_FILENO;
+  gStandardOutput.Fd = STDOUT_FILENO;
   std::FILE* out = fopencookie(&gStandardOutput, "w", cookie_io_functions_t{nullptr, WriteSink, nullptr, nullptr});
   if (!out) return;
   std::setvbuf(out, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
   stdout = out;
 }
 
-int StandardOutputError() { return gStandardOutput.error != 0 ? gStandardOutput.error : EIO; }
+int StandardOutputError() { return gStandardOutput.Error != 0 ? gStandardOutput.Error : EIO; }
 
 }  // namespace quentra::cli

@@ -16,10 +16,10 @@ namespace quentra::cli {
 // What an output's stream writes through, so that a failed write keeps its
 // reason.
 struct OutputSink {
-  int fd = -1;
-  int error = 0;               // errno of the first failed write
-  bool pipe = false;           // a FIFO or pipe, whose reader may go
-  bool ownDescriptor = false;  // a descriptor of this process, which standard output may share
+  int Fd = -1;
+  int Error = 0;               // errno of the first failed write
+  bool Pipe = false;           // a FIFO or pipe, whose reader may go
+  bool OwnDescriptor = false;  // a descriptor of this process, which standard output may share
 };
 
 // How many files may be pending at once: a table that an interrupt can read
@@ -69,8 +69,8 @@ bool SameOutputFile(const std::string& a, const std::string& b);
 
 // An output path and the option that named it, for messages.
 struct NamedOutput {
-  std::string option;  // without the dashes
-  std::string path;
+  std::string Option;  // without the dashes
+  std::string Path;
 };
 
 // Throws UsageError for an output without a name, for two outputs into one

@@ -15,12 +15,12 @@ namespace quentra::cli {
 // map spans widthCm by heightCm, so that the last column and the last row
 // may be cut short (0: whole cells); it is drawn to scale.
 struct MapPicture {
-  int columns = 0, rows = 0;
-  std::vector<double> values;
-  double cellCm = 1;
-  double widthCm = 0, heightCm = 0;
-  std::string title;  // above the map
-  std::string unit;   // beside the colour bar
+  int Columns = 0, Rows = 0;
+  std::vector<double> Values;
+  double CellCm = 1;
+  double WidthCm = 0, HeightCm = 0;
+  std::string Title;  // above the map
+  std::string Unit;   // beside the colour bar
 };
 
 class PictureOutput {

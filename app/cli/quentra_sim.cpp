@@ -100,9 +100,9 @@ std::vector<std::string> DataFoldersBesideExecutable() {
 std::string DataFolder(const Arguments& args) {
   if (const auto data = args.Get("data")) return *data;
   const DataFolderSearch search = FindDataFolder(DataFoldersBesideExecutable());
-  if (!search.found)
+  if (!search.Found)
     throw InputError("no data files found: " + DescribeDataSearch(search) + "; name their folder with --data");
-  return *search.found;
+  return *search.Found;
 }
 
 // A data folder's files, the air table included, which `spectrum --quality`
@@ -135,21 +135,21 @@ int Spectrum(const std::vector<std::string>& argv) {
     else words.push_back(w);
   }
   const Arguments args = ParseArguments(words, {"kv", "inherent", "al", "cu", "data"});
-  if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
+  if (!args.Positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.Positional[0]));
   SpectrumRequest request;
-  request.data.directory = DataFolder(args);
-  request.names = &kOptionNames;
-  request.tube = TubeOptions(args);
-  request.quality = quality || qualityOnly;
+  request.Data.Directory = DataFolder(args);
+  request.Names = &kOptionNames;
+  request.Tube = TubeOptions(args);
+  request.Quality = quality || qualityOnly;
   const SpectrumOutcome spectrum = HeadlessSpectrum(request);
   if (!qualityOnly) {
     std::printf("bin,energy_keV,relative,cumulative,plot\n");
-    for (int i = 2; i <= spectrum.topBin; ++i)
-      std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, spectrum.bins[i], spectrum.cdf[i], spectrum.plot[i]);
+    for (int i = 2; i <= spectrum.TopBin; ++i)
+      std::printf("%d,%.17g,%.17g,%.17g,%.17g\n", i, 0.5 * i, spectrum.Bins[i], spectrum.Cdf[i], spectrum.Plot[i]);
   }
-  if (spectrum.quality) {
+  if (spectrum.Quality) {
     if (!qualityOnly) std::printf("\n");
-    std::fputs(FormatBeamQuality(*spectrum.quality).c_str(), stdout);
+    std::fputs(FormatBeamQuality(*spectrum.Quality).c_str(), stdout);
   }
   return 0;
 }
@@ -180,13 +180,13 @@ void PrintOutcome(const RunOutcome& o) {
     // The five counters come first, exactly as the window counts them, so
     // that what compares counters line by line (the C yardstick's timing
     // script among them) still can; their errors stand in --json's figures.
-    if (std::find(kCounterNames.begin(), kCounterNames.end(), f.name) != kCounterNames.end()) {
-      std::printf("%s: %s\n", f.name, FigureText(f.estimate.value, 0).c_str());
+    if (std::find(kCounterNames.begin(), kCounterNames.end(), f.Name) != kCounterNames.end()) {
+      std::printf("%s: %s\n", f.Name, FigureText(f.Result.Value, 0).c_str());
       continue;
     }
-    const bool count = f.decimals == 0;
-    std::printf("%s: %s \u00b1 %s\n", f.name, FigureText(f.estimate.value, f.decimals).c_str(),
-                FigureText(f.estimate.standardError, count ? 1 : f.decimals).c_str());
+    const bool count = f.Decimals == 0;
+    std::printf("%s: %s \u00b1 %s\n", f.Name, FigureText(f.Result.Value, f.Decimals).c_str(),
+                FigureText(f.Result.StandardError, count ? 1 : f.Decimals).c_str());
   }
 }
 
@@ -244,7 +244,7 @@ constexpr const char* kRunInputOptions[] = {"photons", "kv",   "inherent", "al",
                                             "data",    "seed", "threads",  "first-photon", "until"};
 
 // The option of a geometry part, as the options name it without the dashes.
-std::string GeometryOption(const GeometryPart& part) { return std::string(kOptionNames.*part.name).substr(2); }
+std::string GeometryOption(const GeometryPart& part) { return std::string(kOptionNames.*part.Name).substr(2); }
 
 // Every option of a run: its inputs, its geometry, then its outputs.
 std::vector<std::string> RunOptions() {
@@ -268,27 +268,27 @@ std::vector<NamedOutput> NamedOutputs(const Arguments& args) {
 // pixel), the scattered energy alone, and scattered over primary energy.
 std::vector<MapPicture> ExitMaps(const DoseTally& t) {
   std::vector<MapPicture> maps(3);
-  const std::string photons = std::to_string(t.incident) + " photons";
+  const std::string photons = std::to_string(t.Incident) + " photons";
   const char* titles[] = {"Radiograph: energy through the exit face", "Scatter: scattered energy through the exit face",
                           "Scatter-to-primary energy at the exit face"};
   const char* units[] = {"keV per pixel", "keV per pixel", "scattered / primary energy"};
   for (int m = 0; m < 3; ++m) {
-    maps[m].columns = t.pixelsX;
-    maps[m].rows = t.pixelsY;
-    maps[m].cellCm = DoseTally::kPixelCm;
-    maps[m].widthCm = t.geometry.phantomWidth;
-    maps[m].heightCm = t.geometry.phantomHeight;
-    maps[m].title = std::string(titles[m]) + ", " + photons;
-    maps[m].unit = units[m];
+    maps[m].Columns = t.PixelsX;
+    maps[m].Rows = t.PixelsY;
+    maps[m].CellCm = DoseTally::kPixelCm;
+    maps[m].WidthCm = t.Scene.PhantomWidth;
+    maps[m].HeightCm = t.Scene.PhantomHeight;
+    maps[m].Title = std::string(titles[m]) + ", " + photons;
+    maps[m].Unit = units[m];
   }
   const double unit = 1 / ScatterTally::kCoarseUnitsPerKeV;
-  for (const DoseTally::Pixel& p : t.pixel) {
-    const double primary = static_cast<double>(p.primaryEnergy.sum) * unit;
-    const double scattered = static_cast<double>(p.scatteredEnergy.sum) * unit;
-    maps[0].values.push_back(primary + scattered);
-    maps[1].values.push_back(scattered);
+  for (const DoseTally::Pixel& p : t.PixelSums) {
+    const double primary = static_cast<double>(p.PrimaryEnergy.Sum) * unit;
+    const double scattered = static_cast<double>(p.ScatteredEnergy.Sum) * unit;
+    maps[0].Values.push_back(primary + scattered);
+    maps[1].Values.push_back(scattered);
     // No ratio where no primary photon arrived.
-    maps[2].values.push_back(primary > 0 ? scattered / primary : std::numeric_limits<double>::quiet_NaN());
+    maps[2].Values.push_back(primary > 0 ? scattered / primary : std::numeric_limits<double>::quiet_NaN());
   }
   return maps;
 }
@@ -301,18 +301,18 @@ HeadlessRunRequest RunRequestOf(const Arguments& args) {
   };
   const auto given = [&](RunOutput o) { return args.Get(OutputOption(o)).has_value(); };
   HeadlessRunRequest request;
-  request.names = &kOptionNames;
-  request.tube = TubeOptions(args);
-  for (const GeometryPart& part : kGeometryParts) request.geometry.*part.text = args.Get(GeometryOption(part));
-  request.generator = {args.Get("clock"), whole("seed"), whole("threads")};
-  request.until = args.Get("until");
+  request.Names = &kOptionNames;
+  request.Tube = TubeOptions(args);
+  for (const GeometryPart& part : kGeometryParts) request.Geometry.*part.Text = args.Get(GeometryOption(part));
+  request.Generator = {args.Get("clock"), whole("seed"), whole("threads")};
+  request.Until = args.Get("until");
   // Run until precise: at most a billion photons unless --photons says.
-  request.photons = {args.Get("photons").value_or(request.until ? "1000000000" : "1"),
-                     request.until && !args.Get("photons"), whole("first-photon")};
+  request.Photons = {args.Get("photons").value_or(request.Until ? "1000000000" : "1"),
+                     request.Until && !args.Get("photons"), whole("first-photon")};
   // The dose tally runs only when one of its outputs asks for it.
-  request.tallies = {given(RunOutput::Tracks),
+  request.Tallies = {given(RunOutput::Tracks),
                      given(RunOutput::DepthDose) || given(RunOutput::ExitImage) || args.Get("exit-picture")};
-  request.picture = given(RunOutput::Picture);
+  request.Picture = given(RunOutput::Picture);
   return request;
 }
 
@@ -353,7 +353,7 @@ int Run(const std::vector<std::string>& argv) {
     else words.push_back(w);
   }
   const Arguments args = ParseArguments(words, RunOptions());
-  if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
+  if (!args.Positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.Positional[0]));
   HeadlessRunRequest request = RunRequestOf(args);
   CheckRunArguments(request);
   RefuseOutputClashes(NamedOutputs(args));
@@ -363,15 +363,15 @@ int Run(const std::vector<std::string>& argv) {
         throw UsageError(std::string("--") + option + " " + QuoteForMessage(*text) +
                          " is not UTF-8 text, which --json records");
   std::unique_ptr<PictureOutput> picture;
-  if (request.picture || args.Get("exit-picture")) {
+  if (request.Picture || args.Get("exit-picture")) {
     std::string why;
     picture = CreatePictureOutput(why);
     if (!picture) throw InputError(why);
-    if (request.picture) request.pictures = {&picture->Picture(1), &picture->Picture(2), &picture->Picture(3)};
+    if (request.Picture) request.Pictures = {&picture->Picture(1), &picture->Picture(2), &picture->Picture(3)};
   }
 
-  request.data.directory = DataFolder(args);
-  RefuseOutputsOverInputs(NamedOutputs(args), DataFolderFiles(request.data.directory), kDataFolderFile);
+  request.Data.Directory = DataFolder(args);
+  RefuseOutputsOverInputs(NamedOutputs(args), DataFolderFiles(request.Data.Directory), kDataFolderFile);
   HeadlessRun run(request);
   // What tells these data files from others: the bytes the tables came from.
   std::vector<std::pair<std::string, std::string>> dataDigests;
@@ -389,18 +389,18 @@ int Run(const std::vector<std::string>& argv) {
   for (const std::string& file : ExitPictureFiles(args))
     exitPictureFiles.push_back(std::make_unique<PendingOutput>(file));
   std::unique_ptr<CsvTrackSink> trackSink;
-  if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get(), run.Photons().first);
+  if (tracksFile) trackSink = std::make_unique<CsvTrackSink>(tracksFile->get(), run.Photons().First);
   if (verbose && run.Seed())
     std::fprintf(stderr, "quentra-sim: seed %llu%s\n", static_cast<unsigned long long>(*run.Seed()),
                  run.SeedFromEntropy() ? " (from the system's entropy; --seed repeats the run)" : "");
 
   std::unique_ptr<TerminalProgress> progress;
-  if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(static_cast<double>(run.Photons().count));
+  if (isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>(static_cast<double>(run.Photons().Count));
   RunOutcome outcome;
   try {
     HeadlessRunSinks sinks{trackSink.get(), progress.get()};
     DisplayDrawing drawing;
-    if (request.picture) sinks.drawing = &drawing;
+    if (request.Picture) sinks.Drawing = &drawing;
     outcome = run.Run(sinks);
   } catch (const ThreadStartError& e) {
     throw InputError(std::string(e.what()) + "; ask for fewer with --threads");
@@ -408,14 +408,14 @@ int Run(const std::vector<std::string>& argv) {
   progress.reset();
 
   // Each bin's error is binomial, out of every photon sent.
-  const std::int64_t incident = outcome.counts.Incident;
+  const std::int64_t incident = outcome.Counters.Incident;
   if (histogramFile) {
     std::FILE* out = histogramFile->get();
     std::fputs("bin,energy_keV,count,standard_error\n", out);
     for (int k = 1; k <= 300; ++k)
-      if (outcome.histogram[k] > 0)
-        std::fprintf(out, "%d,%.1f,%lld,%s\n", k, 0.5 * k, static_cast<long long>(outcome.histogram[k]),
-                     FigureText(PhotonCountError(outcome.histogram[k], incident), 1).c_str());
+      if (outcome.Histogram[k] > 0)
+        std::fprintf(out, "%d,%.1f,%lld,%s\n", k, 0.5 * k, static_cast<long long>(outcome.Histogram[k]),
+                     FigureText(PhotonCountError(outcome.Histogram[k], incident), 1).c_str());
   }
   if (exitFile) {
     std::FILE* out = exitFile->get();
@@ -425,34 +425,34 @@ int Run(const std::vector<std::string>& argv) {
         out);
     for (int k = 1; k <= 300; ++k) {
       std::fprintf(out, "%d,%.1f", k, 0.5 * k);
-      for (const std::int64_t count : outcome.tally.exitSpectrum[k])
+      for (const std::int64_t count : outcome.Tally.ExitSpectrum[k])
         std::fprintf(out, ",%lld,%s", static_cast<long long>(count),
                      FigureText(PhotonCountError(count, incident), 1).c_str());
       std::fputc('\n', out);
     }
   }
-  if (depthDoseFile) std::fputs(DepthDoseCsv(*outcome.dose).c_str(), depthDoseFile->get());
-  if (exitImageFile) std::fputs(ExitImageCsv(*outcome.dose).c_str(), exitImageFile->get());
+  if (depthDoseFile) std::fputs(DepthDoseCsv(*outcome.Dose).c_str(), depthDoseFile->get());
+  if (exitImageFile) std::fputs(ExitImageCsv(*outcome.Dose).c_str(), exitImageFile->get());
   if (jsonFile) {
     RunRecord record;
-    record.version = QUENTRA_VERSION;
+    record.Version = QUENTRA_VERSION;
     const auto entry = [&](TubeEntry e) {
       const EntryReading& r = Reading(run.Settings(), e);
-      return EntryValue{r.text, r.value};
+      return EntryValue{r.Text, r.Value};
     };
-    record.kv = entry(TubeEntry::Voltage);
-    record.inherent = entry(TubeEntry::InherentFiltration);
-    record.al = entry(TubeEntry::AluminumFilter);
-    record.cu = entry(TubeEntry::CopperFilter);
-    record.photons = EntryValue{run.PhotonText(), run.PhotonCount()};
-    record.generator = run.Generator();
-    record.clock = run.Clock();
-    record.seed = run.Seed();
-    record.photonRanges = {run.Photons()};
-    record.geometry = run.GeometryUsed();
-    if (run.Until()) record.until = UntilRecord{run.Until()->figure, run.Until()->relative, run.UntilMet()};
-    record.data = dataDigests;
-    record.outcome = outcome;
+    record.Kv = entry(TubeEntry::Voltage);
+    record.Inherent = entry(TubeEntry::InherentFiltration);
+    record.Al = entry(TubeEntry::AluminumFilter);
+    record.Cu = entry(TubeEntry::CopperFilter);
+    record.Photons = EntryValue{run.PhotonText(), run.PhotonCount()};
+    record.Generator = run.Generator();
+    record.Clock = run.Clock();
+    record.Seed = run.Seed();
+    record.PhotonRanges = {run.Photons()};
+    record.Scene = run.GeometryUsed();
+    if (run.Until()) record.Until = UntilRecord{run.Until()->Figure, run.Until()->Relative, run.UntilMet()};
+    record.Data = dataDigests;
+    record.Outcome = outcome;
     std::fputs(RecordToJson(record).c_str(), jsonFile->get());
   }
   if (pictureFile) {
@@ -461,7 +461,7 @@ int Run(const std::vector<std::string>& argv) {
     std::fwrite(png.data(), 1, png.size(), pictureFile->get());
   }
   if (!exitPictureFiles.empty()) {
-    const std::vector<MapPicture> maps = ExitMaps(*outcome.dose);
+    const std::vector<MapPicture> maps = ExitMaps(*outcome.Dose);
     for (std::size_t i = 0; i < maps.size(); ++i) {
       const std::string png = picture->MapPng(maps[i]);
       QUENTRA_CHECK_INPUT(!png.empty(), ExitPictureFiles(args)[i], "the picture could not be encoded");
@@ -489,9 +489,9 @@ int Run(const std::vector<std::string>& argv) {
     std::fprintf(stderr,
                  "quentra-sim: --until %s not met: its relative standard error is %.3g after %llu photons, the most "
                  "%s\n",
-                 ShowUntilRule(*args.Get("until")).c_str(), RelativeError(outcome, run.Until()->figure),
-                 static_cast<unsigned long long>(run.Photons().count),
-                 request.photons.implied ? "--until runs without --photons" : "--photons allows");
+                 ShowUntilRule(*args.Get("until")).c_str(), RelativeError(outcome, run.Until()->Figure),
+                 static_cast<unsigned long long>(run.Photons().Count),
+                 request.Photons.Implied ? "--until runs without --photons" : "--photons allows");
     return 1;
   }
   return 0;
@@ -502,7 +502,7 @@ int Run(const std::vector<std::string>& argv) {
 int Merge(const std::vector<std::string>& argv) {
   HandleInterrupts();
   const Arguments args = ParseArguments(argv, {"json"});
-  if (args.positional.empty()) throw UsageError("merge wants the --json results of runs to add up");
+  if (args.Positional.empty()) throw UsageError("merge wants the --json results of runs to add up");
   // The output first, so that one that cannot be written stops before the
   // reading.
   std::unique_ptr<PendingOutput> out;
@@ -511,18 +511,18 @@ int Merge(const std::vector<std::string>& argv) {
     RefuseOutputClashes(named);
     // The sum over one of its parts would lose that part; over a data file,
     // which merge does not read, it would break every later run.
-    RefuseOutputsOverInputs(named, args.positional, "one of the results to add up");
+    RefuseOutputsOverInputs(named, args.Positional, "one of the results to add up");
     for (const std::string& folder : DataFoldersBesideExecutable())
       RefuseOutputsOverInputs(named, DataFolderFiles(folder), kDataFolderFile);
     out = std::make_unique<PendingOutput>(*path);
   }
-  const RunRecord sum = MergeRecordFiles(args.positional);
+  const RunRecord sum = MergeRecordFiles(args.Positional);
   if (out) {
     std::fputs(RecordToJson(sum).c_str(), out->get());
     out->Finish();
   }
   // Printed before the sum takes its place, as a run prints.
-  PrintOutcome(sum.outcome);
+  PrintOutcome(sum.Outcome);
   FlushStandardOutput();
   if (out) {
     IgnoreInterrupts();
@@ -533,7 +533,7 @@ int Merge(const std::vector<std::string>& argv) {
 
 int Sample(const std::vector<std::string>& argv) {
   const Arguments args = ParseArguments(argv, {"energy", "count", "seed", "clock", "data"});
-  if (args.positional.size() != 1 || (args.positional[0] != "incoherent" && args.positional[0] != "coherent"))
+  if (args.Positional.size() != 1 || (args.Positional[0] != "incoherent" && args.Positional[0] != "coherent"))
     throw UsageError("sample wants incoherent or coherent");
   const auto energyText = args.Get("energy");
   if (!energyText) throw UsageError("sample needs --energy KEV");
@@ -550,34 +550,34 @@ int Sample(const std::vector<std::string>& argv) {
   // The generator as a run picks it, under a run's rules for the seed and
   // the clock: the program's own with --clock, else the fine one.
   HeadlessRunRequest rules;
-  rules.names = &kOptionNames;
-  rules.generator.clock = args.Get("clock");
-  if (const auto text = args.Get("seed")) rules.generator.seed = WholeArgument::FromText(*text);
+  rules.Names = &kOptionNames;
+  rules.Generator.Clock = args.Get("clock");
+  if (const auto text = args.Get("seed")) rules.Generator.Seed = WholeArgument::FromText(*text);
   CheckRunArguments(rules);
-  const bool incoherent = args.positional[0] == "incoherent";
+  const bool incoherent = args.Positional[0] == "incoherent";
   const auto samples = [&](const PhysicsTables& tables, auto& draw, auto startSample) {
     std::printf("cos_theta,energy_keV\n");
     for (long long i = 0; i < count; ++i) {
       startSample(draw);
       const Scatter sc =
           incoherent ? SampleIncoherentScatter(tables, draw, *energy) : SampleCoherentScatter(tables, draw, *energy);
-      std::printf("%.17g,%.17g\n", sc.cosTheta, sc.energy);
+      std::printf("%.17g,%.17g\n", sc.CosTheta, sc.Energy);
     }
   };
   std::string drew;
-  if (rules.generator.clock) {
-    HeadlessRunState session(DataFolder(args), *rules.generator.clock);
-    RunState& s = session.s;
+  if (rules.Generator.Clock) {
+    HeadlessRunState session(DataFolder(args), *rules.Generator.Clock);
+    RunState& s = session.S;
     InitSimulation(s);
     DrawSlots<LaggedFibonacciGenerator> draw(s.Generator.Rng, s.Generator.RandomDraws);
     samples(s.SetUp.Tables, draw, [](auto&) {});
-    drew = "the program's own generator, warmed up at " + *rules.generator.clock;
+    drew = "the program's own generator, warmed up at " + *rules.Generator.Clock;
   } else {
-    const bool given = rules.generator.seed.has_value();
-    const std::uint64_t seed = given ? *rules.generator.seed->value : EntropySeed();
+    const bool given = rules.Generator.Seed.has_value();
+    const std::uint64_t seed = given ? *rules.Generator.Seed->Value : EntropySeed();
     // The fine generator's numbers do not depend on the warm-up.
     HeadlessRunState session(DataFolder(args), "00:00:00");
-    RunState& s = session.s;
+    RunState& s = session.S;
     InitSimulation(s);
     // Sample i draws from the seed's numbers of index i, as photon i of a
     // run does, so that a longer count begins with the shorter one's rows.
@@ -592,7 +592,7 @@ int Sample(const std::vector<std::string>& argv) {
 
 int Validate(const std::vector<std::string>& argv) {
   const Arguments args = ParseArguments(argv, {"data"});
-  if (!args.positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.positional[0]));
+  if (!args.Positional.empty()) throw UsageError("unexpected argument " + ShowForMessage(args.Positional[0]));
   return RunValidation(DataFolder(args), stdout);
 }
 

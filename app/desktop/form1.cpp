@@ -69,7 +69,7 @@ Form1::Form1(ProgramHooks hooks, std::vector<std::string> dataFolders, QWidget* 
   auto* cancel = new ClassicButton(Translated(QT_TRANSLATE_NOOP("Form1", "Cancel")), kButtonYellow, this);
   cancel->setObjectName("Command3");
   cancel->setGeometry(TwipRect(5160, 3240, 2055, 855));
-  connect(cancel, &QPushButton::clicked, this, [this] { hooks_.endProgram(0); });
+  connect(cancel, &QPushButton::clicked, this, [this] { hooks_.EndProgram(0); });
 
   ReturnPressesButtons(*this);
   // The keyboard starts on the way on.
@@ -86,13 +86,13 @@ void Form1::ShowGeometry() {
 void Form1::ShowMainWindow() {
   if (!form2_) {
     const DataFolderSearch data = FindDataFolder(dataFolders_);
-    if (!data.found) {
-      hooks_.fail(nullptr, DataFilesMissingMessage(data));
-      hooks_.endProgram(1);
+    if (!data.Found) {
+      hooks_.Fail(nullptr, DataFilesMissingMessage(data));
+      hooks_.EndProgram(1);
       return;
     }
     auto form2 = std::make_unique<Form2>(hooks_);
-    form2->State().SetUp.DataDirectory = *data.found;
+    form2->State().SetUp.DataDirectory = *data.Found;
     // Load draws the empty chart and scene before the window first appears.
     if (!form2->LoadSimulation()) return;
     form2_ = std::move(form2);
@@ -114,7 +114,7 @@ void Form1::ShowMainWindow() {
 
 void Form1::closeEvent(QCloseEvent* event) {
   event->ignore();
-  hooks_.endProgram(0);
+  hooks_.EndProgram(0);
 }
 
 }  // namespace quentra::desktop

@@ -30,10 +30,10 @@ const QColor kPictureGrey(64, 64, 64);
 const QColor kLegendGrey(128, 128, 128);
 
 struct EntryRow {
-  TextBox box;
-  int left, top, width, height;
-  double points;
-  QColor colour;
+  TextBox Box;
+  int Left, Top, Width, Height;
+  double Points;
+  QColor Colour;
 };
 
 // Counters and settings on the window; the two energy read-outs sit inside
@@ -54,15 +54,15 @@ const EntryRow kEntries[] = {
 enum class Face { Japanese, Serif };
 
 struct LabelRow {
-  const char* name;
-  const char* caption;
-  int left, top, width, height;
-  double points = 11.25;
-  QColor colour = Qt::black;
-  Qt::Alignment alignment = Qt::AlignLeft;
-  Face face = Face::Japanese;
+  const char* Name;
+  const char* Caption;
+  int Left, Top, Width, Height;
+  double Points = 11.25;
+  QColor Colour = Qt::black;
+  Qt::Alignment Alignment = Qt::AlignLeft;
+  Face Typeface = Face::Japanese;
   // The edge that a caption needing more room grows from; none: as aligned.
-  Qt::Alignment grow = {};
+  Qt::Alignment Grow = {};
 };
 
 constexpr Qt::Alignment kCentred = Qt::AlignHCenter;
@@ -116,11 +116,11 @@ const LabelRow kLabels[] = {
 
 // The colour legend of the three kinds of track, over the chart.
 struct LegendRow {
-  const char* name;
-  const char* caption;
-  int left, width;
-  QColor colour;
-  Qt::Alignment alignment;
+  const char* Name;
+  const char* Caption;
+  int Left, Width;
+  QColor Colour;
+  Qt::Alignment Alignment;
 };
 const LegendRow kLegend[] = {
     {"Label15", QT_TRANSLATE_NOOP("Form2", " 入射一次線 "), 120, 1785, QColor(255, 0, 0), kCentred},
@@ -130,9 +130,9 @@ const LegendRow kLegend[] = {
 
 // Two-pixel edges that make the two right-hand panels look sunken.
 struct EdgeRow {
-  const char* name;
-  int x1, y1, x2, y2;
-  bool lit;  // white; else grey
+  const char* Name;
+  int X1, Y1, X2, Y2;
+  bool Lit;  // white; else grey
 };
 const EdgeRow kEdges[] = {
     {"Line5", 12840, 720, 15000, 720, false},  {"Line8", 12840, 720, 12840, 6240, false},
@@ -167,10 +167,10 @@ Form2::Form2(ProgramHooks hooks, QWidget* parent)
 
 void Form2::BuildDrawingSurfaces() {
   struct Row {
-    int n;
-    QRect rect;
-    QColor ground, text;
-    UserScale scale;
+    int N;
+    QRect Rect;
+    QColor Ground, Text;
+    UserScale Scale;
   };
   const Row rows[] = {
       {1, TwipRect(120, 0, 6255, 6255), kPictureGrey, Qt::white, kPicture1Scale},
@@ -178,11 +178,11 @@ void Form2::BuildDrawingSurfaces() {
       {3, TwipRect(120, 6720, 6255, 3735), kFormGrey, Qt::black, kPicture3Scale},
   };
   for (const Row& row : rows) {
-    auto* box = new PictureBox(row.rect.size(), row.ground, row.text, SerifFont(14.25), this);
-    box->setObjectName(QStringLiteral("Picture%1").arg(row.n));
-    box->move(row.rect.topLeft());
-    ApplyScale(*box, row.scale);
-    pictures_[static_cast<std::size_t>(row.n)] = box;
+    auto* box = new PictureBox(row.Rect.size(), row.Ground, row.Text, SerifFont(14.25), this);
+    box->setObjectName(QStringLiteral("Picture%1").arg(row.N));
+    box->move(row.Rect.topLeft());
+    ApplyScale(*box, row.Scale);
+    pictures_[static_cast<std::size_t>(row.N)] = box;
   }
 
   auto* note = new QLabel(this);
@@ -195,31 +195,31 @@ void Form2::BuildDrawingSurfaces() {
 
 void Form2::BuildEntries() {
   for (const EntryRow& row : kEntries) {
-    auto* entry = new SunkenLineEdit(row.colour, SerifFont(row.points), this);
-    entry->setObjectName(QStringLiteral("Text%1").arg(static_cast<int>(row.box)));
-    entry->setGeometry(TwipRect(row.left, row.top, row.width, row.height));
-    entries_[static_cast<std::size_t>(row.box)] = entry;
+    auto* entry = new SunkenLineEdit(row.Colour, SerifFont(row.Points), this);
+    entry->setObjectName(QStringLiteral("Text%1").arg(static_cast<int>(row.Box)));
+    entry->setGeometry(TwipRect(row.Left, row.Top, row.Width, row.Height));
+    entries_[static_cast<std::size_t>(row.Box)] = entry;
   }
   // The energy read-outs, placed in the pictures' client areas.
   struct ReadOut {
-    TextBox box;
-    int picture, left;
+    TextBox Box;
+    int Picture, Left;
   };
   for (const ReadOut& r : {ReadOut{TextBox::Text14, 1, 2040}, ReadOut{TextBox::Text13, 2, 2160}}) {
-    PictureBox* picture = pictures_[static_cast<std::size_t>(r.picture)];
+    PictureBox* picture = pictures_[static_cast<std::size_t>(r.Picture)];
     auto* entry = new SunkenLineEdit(Qt::black, SerifFont(18), picture);
-    entry->setObjectName(QStringLiteral("Text%1").arg(static_cast<int>(r.box)));
-    entry->setGeometry(TwipRect(r.left, 120, 1935, 450).translated(PictureBox::kBorder, PictureBox::kBorder));
-    entries_[static_cast<std::size_t>(r.box)] = entry;
+    entry->setObjectName(QStringLiteral("Text%1").arg(static_cast<int>(r.Box)));
+    entry->setGeometry(TwipRect(r.Left, 120, 1935, 450).translated(PictureBox::kBorder, PictureBox::kBorder));
+    entries_[static_cast<std::size_t>(r.Box)] = entry;
   }
 }
 
 void Form2::BuildButtons() {
   struct Row {
-    const char* name;
-    const char* caption;
-    int left, width;
-    void (*operation)(RunState&);
+    const char* Name;
+    const char* Caption;
+    int Left, Width;
+    void (*Operation)(RunState&);
   };
   const Row rows[] = {
       {"Command1", QT_TRANSLATE_NOOP("Form2", "Start"), 6600, 1935, &Start},
@@ -228,12 +228,12 @@ void Form2::BuildButtons() {
       {"Command2", QT_TRANSLATE_NOOP("Form2", "Exit"), 13680, 1335, &Exit},
   };
   for (const Row& row : rows) {
-    auto* button = new ClassicButton(Translated(row.caption), kButtonYellow, this);
-    button->setObjectName(row.name);
+    auto* button = new ClassicButton(Translated(row.Caption), kButtonYellow, this);
+    button->setObjectName(row.Name);
     button->setFont(SerifFont(15.75));
-    button->setGeometry(TwipRect(row.left, 10500, row.width, 495));
-    connect(button, &QPushButton::clicked, this, [this, op = row.operation] { Operate(op); });
-    if (row.operation == &Start) startButton_ = button;
+    button->setGeometry(TwipRect(row.Left, 10500, row.Width, 495));
+    connect(button, &QPushButton::clicked, this, [this, op = row.Operation] { Operate(op); });
+    if (row.Operation == &Start) startButton_ = button;
   }
 
   auto* frame = new QFrame(this);
@@ -267,9 +267,9 @@ void Form2::BuildButtons() {
 
 void Form2::BuildLabels() {
   for (const LegendRow& row : kLegend) {
-    auto* label = new BorderedLabel(Translated(row.caption), kLegendGrey, this);
-    PlaceLabel(label, row.name, TwipRect(row.left, 6240, row.width, 480), JapaneseFont(14.25), row.colour,
-               row.alignment);
+    auto* label = new BorderedLabel(Translated(row.Caption), kLegendGrey, this);
+    PlaceLabel(label, row.Name, TwipRect(row.Left, 6240, row.Width, 480), JapaneseFont(14.25), row.Colour,
+               row.Alignment);
   }
   // Inside the counters panel's edges. A heading there that would run over
   // them is set a little smaller, down to a point and a half, as the panel
@@ -277,12 +277,12 @@ void Form2::BuildLabels() {
   const QRect counters(QPoint(TwipsToPixels(12840) + 2, TwipsToPixels(720) + 2),
                        QPoint(TwipsToPixels(15000) - 1, TwipsToPixels(6240) - 1));
   for (const LabelRow& row : kLabels) {
-    const QRect rect = TwipRect(row.left, row.top, row.width, row.height);
-    auto* label = new QLabel(Translated(row.caption), this);
-    for (double points = row.points;; points -= 0.75) {
-      const QFont font = row.face == Face::Serif ? SerifFont(points) : JapaneseFont(points);
-      PlaceLabel(label, row.name, rect, font, row.colour, row.alignment, row.grow);
-      if (!counters.contains(rect) || counters.contains(label->geometry()) || points <= row.points - 1.5) break;
+    const QRect rect = TwipRect(row.Left, row.Top, row.Width, row.Height);
+    auto* label = new QLabel(Translated(row.Caption), this);
+    for (double points = row.Points;; points -= 0.75) {
+      const QFont font = row.Typeface == Face::Serif ? SerifFont(points) : JapaneseFont(points);
+      PlaceLabel(label, row.Name, rect, font, row.Colour, row.Alignment, row.Grow);
+      if (!counters.contains(rect) || counters.contains(label->geometry()) || points <= row.Points - 1.5) break;
     }
   }
 }
@@ -291,12 +291,12 @@ void Form2::BuildPanelEdges() {
   // Created first, so that they lie under every control; the white edges
   // after the grey ones, so that they own the shared corners.
   for (const EdgeRow& row : kEdges) {
-    const int x1 = TwipsToPixels(std::min(row.x1, row.x2)), x2 = TwipsToPixels(std::max(row.x1, row.x2));
-    const int y1 = TwipsToPixels(std::min(row.y1, row.y2)), y2 = TwipsToPixels(std::max(row.y1, row.y2));
+    const int x1 = TwipsToPixels(std::min(row.X1, row.X2)), x2 = TwipsToPixels(std::max(row.X1, row.X2));
+    const int y1 = TwipsToPixels(std::min(row.Y1, row.Y2)), y2 = TwipsToPixels(std::max(row.Y1, row.Y2));
     auto* edge = new QWidget(this);
-    edge->setObjectName(row.name);
+    edge->setObjectName(row.Name);
     edge->setGeometry(QRect(QPoint(x1, y1), QPoint(x2 + 1, y2 + 1)));
-    SetGround(edge, row.lit ? QColor(Qt::white) : QColor(128, 128, 128));
+    SetGround(edge, row.Lit ? QColor(Qt::white) : QColor(128, 128, 128));
   }
 }
 
@@ -398,8 +398,8 @@ bool Form2::LoadSimulation() {
     Load(state_);
     return true;
   } catch (const DataFileError& error) {
-    hooks_.fail(nullptr, DataFileDamagedMessage(state_.SetUp.DataDirectory, error));
-    hooks_.endProgram(1);
+    hooks_.Fail(nullptr, DataFileDamagedMessage(state_.SetUp.DataDirectory, error));
+    hooks_.EndProgram(1);
     return false;
   }
 }
@@ -411,8 +411,8 @@ void Form2::Operate(void (*operation)(RunState&)) {
   try {
     operation(state_);
   } catch (const SamplingError& error) {
-    hooks_.fail(this, SimulationStoppedMessage(error.what()));
-    hooks_.endProgram(1);
+    hooks_.Fail(this, SimulationStoppedMessage(error.what()));
+    hooks_.EndProgram(1);
   }
 }
 
@@ -475,19 +475,19 @@ void Form2::SelectSpeedOption(int speed) {
 }
 
 void Form2::RefuseTubeSettings(const TubeRefusal& refusal) {
-  hooks_.warn(this, TubeRefusalMessage(refusal));
-  QLineEdit& entry = Entry(kTubeBoxes[static_cast<std::size_t>(refusal.entry)]);
+  hooks_.Warn(this, TubeRefusalMessage(refusal));
+  QLineEdit& entry = Entry(kTubeBoxes[static_cast<std::size_t>(refusal.Entry)]);
   entry.setFocus(Qt::OtherFocusReason);
   entry.selectAll();
 }
 
 void Form2::Yield() { QCoreApplication::processEvents(); }
 
-void Form2::EndProgram() { hooks_.endProgram(0); }
+void Form2::EndProgram() { hooks_.EndProgram(0); }
 
 void Form2::closeEvent(QCloseEvent* event) {
   event->ignore();
-  hooks_.endProgram(0);
+  hooks_.EndProgram(0);
 }
 
 }  // namespace quentra::desktop

@@ -85,7 +85,7 @@ QString LanguageOfEnvironment() {
 
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& localeLanguage) {
   CommandLine line;
-  line.language = localeLanguage;
+  line.Language = localeLanguage;
   const QString known = Languages().join(QStringLiteral(", "));
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
@@ -93,39 +93,39 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& locale
     if (toolkit == ToolkitOption::Flag) continue;
     if (toolkit == ToolkitOption::WithValue) {
       if (i + 1 == arguments.size()) {
-        line.error = QStringLiteral("option %1 needs a value").arg(Quoted(argument));
+        line.Error = QStringLiteral("option %1 needs a value").arg(Quoted(argument));
         return line;
       }
       ++i;
       continue;
     }
     if (argument == QStringLiteral("--help")) {
-      line.answer = CommandLine::Answer::Help;
+      line.Answer = CommandLine::Answer::Help;
       return line;
     }
     if (argument == QStringLiteral("--version")) {
-      line.answer = CommandLine::Answer::Version;
+      line.Answer = CommandLine::Answer::Version;
       return line;
     }
     QString value;
     if (argument == QStringLiteral("--lang")) {
       if (i + 1 == arguments.size()) {
-        line.error = QStringLiteral("--lang needs a language (%1)").arg(known);
+        line.Error = QStringLiteral("--lang needs a language (%1)").arg(known);
         return line;
       }
       value = arguments[++i];
     } else if (argument.startsWith(QStringLiteral("--lang="))) {
       value = argument.mid(7);
     } else {
-      line.error = QStringLiteral("unknown option %1; quentra takes --lang LANGUAGE (%2), --help and --version")
+      line.Error = QStringLiteral("unknown option %1; quentra takes --lang LANGUAGE (%2), --help and --version")
                        .arg(Quoted(argument), known);
       return line;
     }
     if (!Languages().contains(value)) {
-      line.error = QStringLiteral("unknown language %1 for --lang; it takes %2").arg(Quoted(value), known);
+      line.Error = QStringLiteral("unknown language %1 for --lang; it takes %2").arg(Quoted(value), known);
       return line;
     }
-    line.language = value;
+    line.Language = value;
   }
   return line;
 }

@@ -25,10 +25,10 @@ QString LanguageOfEnvironment();
 // the command line is good, else one line that says what is wrong.
 struct CommandLine {
   enum class Answer { None, Help, Version };
-  QString language;
+  QString Language;
   // Options that are answered at once, without a window.
-  Answer answer = Answer::None;
-  QString error;
+  Answer Answer = Answer::None;
+  QString Error;
 };
 // `arguments` as main() receives them, the program's name first: read
 // before the window toolkit starts, so that a wrong or answering command

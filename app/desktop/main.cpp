@@ -18,15 +18,15 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const quentra::desktop::CommandLine line =
       quentra::desktop::ParseCommandLine(arguments, quentra::desktop::LanguageOfEnvironment());
-  if (!line.error.isEmpty()) {
-    std::fprintf(stderr, "quentra: %s\n", line.error.toLocal8Bit().constData());
+  if (!line.Error.isEmpty()) {
+    std::fprintf(stderr, "quentra: %s\n", line.Error.toLocal8Bit().constData());
     return 2;
   }
-  if (line.answer == quentra::desktop::CommandLine::Answer::Help) {
+  if (line.Answer == quentra::desktop::CommandLine::Answer::Help) {
     std::fputs(quentra::desktop::Usage().toLocal8Bit().constData(), stdout);
     return 0;
   }
-  if (line.answer == quentra::desktop::CommandLine::Answer::Version) {
+  if (line.Answer == quentra::desktop::CommandLine::Answer::Version) {
     std::printf("quentra %s\n", QUENTRA_VERSION);
     return 0;
   }
@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
   });
   QApplication app(argc, argv);
   qInstallMessageHandler(toolkitHandler);
-  if (!quentra::desktop::UseLanguage(line.language)) {
-    std::fprintf(stderr, "quentra: the texts in \"%s\" cannot be loaded\n", line.language.toLocal8Bit().constData());
+  if (!quentra::desktop::UseLanguage(line.Language)) {
+    std::fprintf(stderr, "quentra: the texts in \"%s\" cannot be loaded\n", line.Language.toLocal8Bit().constData());
     return 2;
   }
 

@@ -13,8 +13,8 @@ QString Translated(const char* text) { return QCoreApplication::translate("Messa
 
 // The captions of the four tube entries and their units.
 struct EntryWords {
-  QString caption;
-  QString unit;
+  QString Caption;
+  QString Unit;
 };
 EntryWords WordsFor(TubeEntry entry) {
   switch (entry) {
@@ -46,25 +46,25 @@ QString FolderWords(const std::string& folder) {
 }  // namespace
 
 QString TubeRefusalMessage(const TubeRefusal& refusal) {
-  const EntryWords words = WordsFor(refusal.entry);
-  const QString text = Shown(refusal.text);
-  const QString number = QString::number(refusal.value);
+  const EntryWords words = WordsFor(refusal.Entry);
+  const QString text = Shown(refusal.Text);
+  const QString number = QString::number(refusal.Value);
   // How the text was read, where that is not plain to see.
   // A number beyond double range reads as infinite, which says nothing to
   // the user.
   // The text that is the number, or the number and its unit as shown, needs
   // no reading aloud.
   const QString typed = text.simplified();
-  const bool plain = typed == number || typed == number + QLatin1Char(' ') + words.unit;
+  const bool plain = typed == number || typed == number + QLatin1Char(' ') + words.Unit;
   QString read;
-  if (std::isinf(refusal.value) && refusal.value < 0)
+  if (std::isinf(refusal.Value) && refusal.Value < 0)
     read = QCoreApplication::translate("Messages", "（大きすぎて数として扱えません）", "negative");
-  else if (!std::isfinite(refusal.value))
+  else if (!std::isfinite(refusal.Value))
     read = Translated(QT_TRANSLATE_NOOP("Messages", "（大きすぎて数として扱えません）"));
   else if (!plain)
-    read = Translated(QT_TRANSLATE_NOOP("Messages", "（%1 %2 と読み取りました）")).arg(number, words.unit);
-  const QString value = Translated(QT_TRANSLATE_NOOP("Messages", "「%1」の値「%2」%3")).arg(words.caption, text, read);
-  switch (refusal.fault) {
+    read = Translated(QT_TRANSLATE_NOOP("Messages", "（%1 %2 と読み取りました）")).arg(number, words.Unit);
+  const QString value = Translated(QT_TRANSLATE_NOOP("Messages", "「%1」の値「%2」%3")).arg(words.Caption, text, read);
+  switch (refusal.Fault) {
     case TubeFault::NegativeFiltration:
       return Translated(
                  QT_TRANSLATE_NOOP("Messages", "%1は負の厚さです。\nろ過の厚さには 0 mm 以上の値を入力してください。"))
@@ -79,7 +79,7 @@ QString TubeRefusalMessage(const TubeRefusal& refusal) {
       return Translated(QT_TRANSLATE_NOOP("Messages",
                                           "%1ではろ過が厚すぎて、5 keV 以上の光子が透過しません。\n"
                                           "%2をもっと薄くしてください。"))
-          .arg(value, words.caption);
+          .arg(value, words.Caption);
   }
   return value;
 }
@@ -89,14 +89,14 @@ QString DataFilesMissingMessage(const DataFolderSearch& search) {
       "Messages",
       "データファイルが見つからないため、シミュレーションを開始できません。\n"
       "ICRU.dat、Tungsten.dat、Aluminum.dat、Copper.dat のそろったフォルダを、次の順に探しました。\n"));
-  for (const DataFolderLook& look : search.looked) {
-    const QString where = FolderWords(look.folder);
-    if (!look.exists) {
+  for (const DataFolderLook& look : search.Looked) {
+    const QString where = FolderWords(look.Folder);
+    if (!look.Exists) {
       message += Translated(QT_TRANSLATE_NOOP("Messages", "\n・%1：フォルダがありません")).arg(where);
       continue;
     }
     QStringList missing;
-    for (const std::string& name : look.missing) missing << QString::fromStdString(name);
+    for (const std::string& name : look.Missing) missing << QString::fromStdString(name);
     message += Translated(QT_TRANSLATE_NOOP("Messages", "\n・%1：%2 がありません"))
                    .arg(where, missing.join(Translated(QT_TRANSLATE_NOOP("Messages", "、"))));
   }

@@ -13,7 +13,7 @@ PictureBox::PictureBox(const QSize& outerSize, const QColor& background, const Q
   setFixedSize(outerSize);
   setFont(font);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  surface_.touched = [this](const QRect& pixels) { update(pixels.translated(kBorder, kBorder)); };
+  surface_.OnTouched = [this](const QRect& pixels) { update(pixels.translated(kBorder, kBorder)); };
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {

@@ -11,14 +11,14 @@ ProgramHooks ProgramHooks::Desktop() {
   // Exit may be pressed deep inside nested batches, each waiting in its own
   // event pass; unwinding them would let them draw on. Nothing is saved, so
   // flushing the standard streams is all that is left to do.
-  hooks.endProgram = [](int status) {
+  hooks.EndProgram = [](int status) {
     std::fflush(nullptr);
     std::_Exit(status);
   };
-  hooks.warn = [](QWidget* parent, const QString& message) {
+  hooks.Warn = [](QWidget* parent, const QString& message) {
     QMessageBox::warning(parent, QStringLiteral("Quentra"), message);
   };
-  hooks.fail = [](QWidget* parent, const QString& message) {
+  hooks.Fail = [](QWidget* parent, const QString& message) {
     QMessageBox::critical(parent, QStringLiteral("Quentra"), message);
   };
   return hooks;

@@ -13,11 +13,11 @@ namespace quentra::desktop {
 struct ProgramHooks {
   // Ends the program with this exit status. In the desktop program it does
   // not return, whatever the depth of nested batches.
-  std::function<void(int status)> endProgram;
+  std::function<void(int status)> EndProgram;
   // An operation was refused; the program goes on.
-  std::function<void(QWidget* parent, const QString& message)> warn;
+  std::function<void(QWidget* parent, const QString& message)> Warn;
   // Start-up failed; the caller ends the program next.
-  std::function<void(QWidget* parent, const QString& message)> fail;
+  std::function<void(QWidget* parent, const QString& message)> Fail;
 
   // Real message boxes, and an immediate exit.
   static ProgramHooks Desktop();

@@ -54,12 +54,12 @@ void Eye(QPainter& p, QPointF centre) {
 // The oblique view: x to the right, depth (away from the viewer) up and to
 // the right at 45 degrees and foreshortened, height upwards. Scene cm.
 struct Oblique {
-  QPointF origin;  // the middle of the phantom's top face
-  double scale;    // pixels per cm across and up
-  double depth;    // pixels per cm along the receding diagonal
+  QPointF Origin;  // the middle of the phantom's top face
+  double Scale;    // pixels per cm across and up
+  double Depth;    // pixels per cm along the receding diagonal
   QPointF operator()(double x, double y, double z) const {
-    const double d = depth * y / std::sqrt(2.0);
-    return {origin.x() + scale * x + d, origin.y() - scale * z - d};
+    const double d = Depth * y / std::sqrt(2.0);
+    return {Origin.x() + Scale * x + d, Origin.y() - Scale * z - d};
   }
 };
 
@@ -91,8 +91,8 @@ std::vector<DiagramLabel> GeometryDiagramLabels() {
   const auto size = [&](QPointF topLeft, const char* text, Qt::Alignment align = Qt::AlignLeft) {
     DiagramLabel label{Translated(text), serif, at(topLeft, align), align};
     const double over =
-        QFontMetricsF(serif).boundingRect(label.box, align | Qt::AlignTop, label.text).right() - (kDiagramWidth - 2);
-    if (over > 0) label.box.translate(-std::ceil(over), 0);
+        QFontMetricsF(serif).boundingRect(label.Box, align | Qt::AlignTop, label.Text).right() - (kDiagramWidth - 2);
+    if (over > 0) label.Box.translate(-std::ceil(over), 0);
     return label;
   };
   return {
@@ -231,8 +231,8 @@ QImage GeometryDiagram() {
   p.drawLine(kPhantomLabel + QPointF(-3, 10), at(15, -5, -12));
   p.setPen(Qt::black);
   for (const DiagramLabel& label : GeometryDiagramLabels()) {
-    p.setFont(label.font);
-    p.drawText(label.box, label.alignment | Qt::AlignTop, label.text);
+    p.setFont(label.Font);
+    p.drawText(label.Box, label.Alignment | Qt::AlignTop, label.Text);
   }
   return image;
 }

@@ -27,10 +27,10 @@ inline constexpr int kDiagramHeight = 295;  // 4425 twips
 // A text of the diagram, in the current language: drawn in `box` with
 // `alignment`, at the box's top.
 struct DiagramLabel {
-  QString text;
-  QFont font;
-  QRectF box;
-  Qt::Alignment alignment;
+  QString Text;
+  QFont Font;
+  QRectF Box;
+  Qt::Alignment Alignment;
 };
 std::vector<DiagramLabel> GeometryDiagramLabels();
 

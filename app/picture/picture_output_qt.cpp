@@ -106,29 +106,29 @@ QString Label(double x) { return QString::number(x, 'g', 3); }
 }  // namespace
 
 std::string QtPictureOutput::MapPng(const MapPicture& map) {
-  if (map.columns <= 0 || map.rows <= 0 || map.values.size() != static_cast<std::size_t>(map.columns) * map.rows)
+  if (map.Columns <= 0 || map.Rows <= 0 || map.Values.size() != static_cast<std::size_t>(map.Columns) * map.Rows)
     return {};
   // To scale: whole cells of the same whole number of screen pixels, the
   // map's longer side near 480 pixels (a cell at least one pixel), and the
   // last column and row as wide as the part of a cell they stand for.
-  const double widthCm = map.widthCm > 0 ? map.widthCm : map.columns * map.cellCm;
-  const double heightCm = map.heightCm > 0 ? map.heightCm : map.rows * map.cellCm;
-  const int cell = static_cast<int>(std::clamp(std::floor(480 * map.cellCm / std::max(widthCm, heightCm)), 1.0, 1e6));
-  const double pixelsPerCm = cell / map.cellCm;
+  const double widthCm = map.WidthCm > 0 ? map.WidthCm : map.Columns * map.CellCm;
+  const double heightCm = map.HeightCm > 0 ? map.HeightCm : map.Rows * map.CellCm;
+  const int cell = static_cast<int>(std::clamp(std::floor(480 * map.CellCm / std::max(widthCm, heightCm)), 1.0, 1e6));
+  const double pixelsPerCm = cell / map.CellCm;
   // The screen pixels from the map's edge to the start of cell i of n; the
   // last cell is never narrower than a pixel.
   auto edge = [&](int i, int n, double sideCm) {
     if (i < n) return i * cell;
-    const double last = sideCm - (n - 1) * map.cellCm;
+    const double last = sideCm - (n - 1) * map.CellCm;
     return (n - 1) * cell + std::max(1, static_cast<int>(std::lround(last * pixelsPerCm)));
   };
-  const int width = edge(map.columns, map.columns, widthCm), height = edge(map.rows, map.rows, heightCm);
+  const int width = edge(map.Columns, map.Columns, widthCm), height = edge(map.Rows, map.Rows, heightCm);
   constexpr int kTop = 40, kLeft = 20, kBar = 20, kBarGap = 20, kLabels = 110, kBottom = 60;
   const int sheetWidth = kLeft + width + kBarGap + kBar + kLabels;
   QImage sheet(sheetWidth, kTop + height + kBottom, QImage::Format_RGB32);
   sheet.fill(Qt::white);
   double low = INFINITY, high = -INFINITY;
-  for (double v : map.values)
+  for (double v : map.Values)
     if (std::isfinite(v)) {
       low = std::min(low, v);
       high = std::max(high, v);
@@ -139,12 +139,12 @@ std::string QtPictureOutput::MapPng(const MapPicture& map) {
   p.setFont(SerifFont(12));
   p.setPen(Qt::black);
   // Over the whole sheet: a narrow map would cut the title off.
-  p.drawText(QRect(0, 0, sheetWidth, kTop), Qt::AlignCenter, QString::fromStdString(map.title));
-  for (int r = 0; r < map.rows; ++r)
-    for (int c = 0; c < map.columns; ++c) {
-      const double v = map.values[static_cast<std::size_t>(r) * map.columns + c];
-      const int left = edge(c, map.columns, widthCm), right = edge(c + 1, map.columns, widthCm);
-      const int bottom = edge(r, map.rows, heightCm), top = edge(r + 1, map.rows, heightCm);
+  p.drawText(QRect(0, 0, sheetWidth, kTop), Qt::AlignCenter, QString::fromStdString(map.Title));
+  for (int r = 0; r < map.Rows; ++r)
+    for (int c = 0; c < map.Columns; ++c) {
+      const double v = map.Values[static_cast<std::size_t>(r) * map.Columns + c];
+      const int left = edge(c, map.Columns, widthCm), right = edge(c + 1, map.Columns, widthCm);
+      const int bottom = edge(r, map.Rows, heightCm), top = edge(r + 1, map.Rows, heightCm);
       // Row 0 at the bottom, as y rises.
       const QRect where(kLeft + left, kTop + height - top, right - left, top - bottom);
       p.fillRect(where, std::isfinite(v) ? Ramp((v - low) / span) : kFormGrey);
@@ -160,7 +160,7 @@ std::string QtPictureOutput::MapPng(const MapPicture& map) {
     p.drawText(QRect(textLeft, kTop + height - 12, kLabels, 20), Qt::AlignLeft | Qt::AlignVCenter, Label(low));
   }
   p.drawText(QRect(textLeft, kTop + height / 2 - 30, kLabels, 60), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-             QString::fromStdString(map.unit));
+             QString::fromStdString(map.Unit));
   // The scale bar: the longest of 1, 2 or 5 times a power of ten cm within a
   // third of the map's width (of 120 pixels for a narrower map, the bar
   // then reaching past it on the sheet), on the map's own scale.

@@ -21,7 +21,7 @@ constexpr Corner kAxisTopEnd{0, 0, kAxisTop}, kAxisBottomEnd{0, 0, kAxisBottom};
 class ScenePen {
  public:
   ScenePen(RunView& view, DrawingSurface& p, Picture picture) : view_(view), p_(p), picture_(picture) {}
-  PicturePoint At(const Corner& c) const { return ProjectPoint(view_, c.x, c.y, c.z, picture_); }
+  PicturePoint At(const Corner& c) const { return ProjectPoint(view_, c.X, c.Y, c.Z, picture_); }
   void Point(const Corner& c, int colour) {
     const PicturePoint q = At(c);
     p_.SetPoint(q.X, q.Y, colour);

@@ -14,8 +14,8 @@ void DrawSpectrumFrame(RunView& view) {
   for (int x = 1300; x <= 5200; x += 300) p.Line(x, 100, x, 2100, kGrid);
   for (int y = 300; y <= 1900; y += 200) p.Line(1000, y, 5500, y, kGrid);
   struct Label {
-    const std::string& text;
-    double x, y;
+    const std::string& Text;
+    double X, Y;
   };
   static const std::string kTicks[] = {"0", "50", "100", "150"};
   const DisplayWords& w = view.Words;
@@ -25,8 +25,8 @@ void DrawSpectrumFrame(RunView& view) {
       {w.CountAxisLine2, 80, 700}, {w.CountAxisLine3, 110, 900},
   };
   for (const Label& label : labels) {
-    p.MoveTo(label.x, label.y);
-    p.Print(label.text);
+    p.MoveTo(label.X, label.Y);
+    p.Print(label.Text);
   }
   p.SetPenWidth(2);
   p.Box(1000, 100, 5500, 2100, kFrame, false);
@@ -48,7 +48,7 @@ void DrawHistogramBar(RunView& view, int k, std::int64_t count) {
   if (count >= kHistogramBarLimit) return;
   view.ChartPicture->Box(1000 + 15 * k - 14, 2100, 1000 + 15 * k, 2100 - 10 * static_cast<double>(count), kBar, true);
   TraceDelay(view);
-  view.host->Yield();
+  view.HostPort->Yield();
 }
 
 }  // namespace quentra

@@ -17,9 +17,9 @@ void InteractiveTracer::BatchSetUp() {
   focusRight_ = ProjectPoint(view_, 0, 0, kFocusZ, Picture::Right);
 }
 
-void InteractiveTracer::ShowCount(Counter counter, std::int64_t value) { view_.panel->ShowCount(counter, value); }
+void InteractiveTracer::ShowCount(Counter counter, std::int64_t value) { view_.PanelPort->ShowCount(counter, value); }
 
-void InteractiveTracer::Yield() { view_.host->Yield(); }
+void InteractiveTracer::Yield() { view_.HostPort->Yield(); }
 
 void InteractiveTracer::Pause() { TraceDelay(view_); }
 
@@ -30,7 +30,9 @@ void InteractiveTracer::StartTrack() {
   lastRight_ = focusRight_;
 }
 
-void InteractiveTracer::ShowIncidentEnergy(double E) { view_.panel->ShowEnergy(EnergyText(E, view_.Words.EnergyUnit)); }
+void InteractiveTracer::ShowIncidentEnergy(double E) {
+  view_.PanelPort->ShowEnergy(EnergyText(E, view_.Words.EnergyUnit));
+}
 
 void InteractiveTracer::HistogramBar(int k) { DrawHistogramBar(view_, k, counts_.EnergyHistogram[k]); }
 
@@ -50,9 +52,9 @@ void InteractiveTracer::TrackLine(DrawingSurface& picture, PicturePoint& last, c
 }
 
 void InteractiveTracer::ExitLine(const PhotonState& p, const ScenePoint& outside) {
-  const auto end = ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir);
+  const auto end = ExitLineEnd(p.X, p.Y, p.Z, outside.X, outside.Y, outside.Z, p.Dir);
   if (!end) return;
-  TrackStep(end->x, end->y, end->z, p.colour);
+  TrackStep(end->X, end->Y, end->Z, p.Colour);
   Yield();
   Pause();
 }

@@ -29,26 +29,26 @@ const char* const kUsage =
     "geometry: 20, 20, 30 and 80 by default.\n";
 
 std::optional<std::string> Arguments::Get(const std::string& name) const {
-  const auto it = values.find(name);
-  if (it == values.end()) return std::nullopt;
+  const auto it = Values.find(name);
+  if (it == Values.end()) return std::nullopt;
   return it->second;
 }
 
 Arguments ParseArguments(const std::vector<std::string>& argv, const std::vector<std::string>& allowed) {
   Arguments a;
   if (argv.empty()) throw UsageError("no command given");
-  a.command = argv[0];
+  a.Command = argv[0];
   for (std::size_t i = 1; i < argv.size(); ++i) {
     const std::string& word = argv[i];
     if (word.rfind("--", 0) == 0) {
       const std::string name = word.substr(2);
       if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
-        throw UsageError("unknown option " + ShowForMessage(word) + " for " + a.command);
+        throw UsageError("unknown option " + ShowForMessage(word) + " for " + a.Command);
       if (i + 1 >= argv.size()) throw UsageError("option " + ShowForMessage(word) + " needs a value");
-      if (a.values.count(name)) throw UsageError("option " + ShowForMessage(word) + " given twice");
-      a.values[name] = argv[++i];
+      if (a.Values.count(name)) throw UsageError("option " + ShowForMessage(word) + " given twice");
+      a.Values[name] = argv[++i];
     } else {
-      a.positional.push_back(word);
+      a.Positional.push_back(word);
     }
   }
   return a;

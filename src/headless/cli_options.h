@@ -18,9 +18,9 @@ class UsageError : public ArgumentError {
 };
 
 struct Arguments {
-  std::string command;                        // spectrum, run, sample or validate
-  std::vector<std::string> positional;        // after the command
-  std::map<std::string, std::string> values;  // --name value
+  std::string Command;                        // spectrum, run, sample or validate
+  std::vector<std::string> Positional;        // after the command
+  std::map<std::string, std::string> Values;  // --name value
 
   std::optional<std::string> Get(const std::string& name) const;
 };

@@ -29,7 +29,7 @@ BinMean BinMeanKeV(const DoseTally::Bin& b, std::int64_t photons) {
   if (photons < 1) return {kNaN, kNaN};
   const long double unit = 1.0L / ScatterTally::kCoarseUnitsPerKeV;
   const long double n = static_cast<long double>(photons);
-  const long double s = static_cast<long double>(b.sum) * unit, q = static_cast<long double>(b.squares) * unit * unit;
+  const long double s = static_cast<long double>(b.Sum) * unit, q = static_cast<long double>(b.Squares) * unit * unit;
   const long double mean = s / n;
   if (photons < 2) return {static_cast<double>(mean), kNaN};
   const long double variance = std::fmax(0.0L, (q - s * mean) / (n - 1));
@@ -40,43 +40,41 @@ BinMean CountMean(std::int64_t count, std::int64_t photons) {
   DoseTally::Bin b{static_cast<DoseTally::Units>(count), static_cast<DoseTally::Units>(count)};
   BinMean m = BinMeanKeV(b, photons);
   // The bin counted whole photons, not coarse units.
-  m.value *= ScatterTally::kCoarseUnitsPerKeV;
-  m.error *= ScatterTally::kCoarseUnitsPerKeV;
+  m.Value *= ScatterTally::kCoarseUnitsPerKeV;
+  m.Error *= ScatterTally::kCoarseUnitsPerKeV;
   return m;
 }
 
 std::vector<DepthDoseRow> DepthDose(const DoseTally& t) {
   std::vector<DepthDoseRow> rows;
   const double columnArea =
-      (t.axisHighX - t.axisLowX + 1) * DoseTally::kVoxelCm * (t.axisHighY - t.axisLowY + 1) * DoseTally::kVoxelCm;
-  for (int s = 0; s < t.slabs; ++s) {
+      (t.AxisHighX - t.AxisLowX + 1) * DoseTally::kVoxelCm * (t.AxisHighY - t.AxisLowY + 1) * DoseTally::kVoxelCm;
+  for (int s = 0; s < t.Slabs; ++s) {
     const double thickness = t.SlabThickness(s);
-    const BinMean e = BinMeanKeV(t.slab[s], t.incident);
-    const BinMean f = BinMeanKeV(t.firstSlab[s], t.incident);
-    const BinMean a = BinMeanKeV(t.axisSlab[s], t.incident);
+    const BinMean e = BinMeanKeV(t.Slab[s], t.Incident);
+    const BinMean f = BinMeanKeV(t.FirstSlab[s], t.Incident);
+    const BinMean a = BinMeanKeV(t.AxisSlab[s], t.Incident);
     const double kg = columnArea * thickness * kTissueDensity / 1000;
     const double pGyPerKeV = kJoulePerKeV / kg * 1e12;
-    rows.push_back({s * DoseTally::kSlabCm + thickness / 2, e.value, e.error, f.value, f.error, a.value * pGyPerKeV,
-                    a.error * pGyPerKeV});
+    rows.push_back({s * DoseTally::kSlabCm + thickness / 2, e.Value, e.Error, f.Value, f.Error, a.Value * pGyPerKeV,
+                    a.Error * pGyPerKeV});
   }
   return rows;
 }
 
 std::vector<ExitPixelRow> ExitImage(const DoseTally& t) {
   std::vector<ExitPixelRow> rows;
-  for (int iy = 0; iy < t.pixelsY; ++iy)
-    for (int ix = 0; ix < t.pixelsX; ++ix) {
-      const DoseTally::Pixel& p = t.pixel[static_cast<std::size_t>(iy) * t.pixelsX + ix];
-      const double x =
-          t.PixelLowX(ix) + std::min(DoseTally::kPixelCm, t.geometry.phantomWidth / 2 - t.PixelLowX(ix)) / 2;
-      const double y =
-          t.PixelLowY(iy) + std::min(DoseTally::kPixelCm, t.geometry.phantomHeight / 2 - t.PixelLowY(iy)) / 2;
+  for (int iy = 0; iy < t.PixelsY; ++iy)
+    for (int ix = 0; ix < t.PixelsX; ++ix) {
+      const DoseTally::Pixel& p = t.PixelSums[static_cast<std::size_t>(iy) * t.PixelsX + ix];
+      const double x = t.PixelLowX(ix) + std::min(DoseTally::kPixelCm, t.Scene.PhantomWidth / 2 - t.PixelLowX(ix)) / 2;
+      const double y = t.PixelLowY(iy) + std::min(DoseTally::kPixelCm, t.Scene.PhantomHeight / 2 - t.PixelLowY(iy)) / 2;
       // Totals over the run: the means per photon times the photons.
-      const double n = static_cast<double>(t.incident);
-      const BinMean a = CountMean(p.primary, t.incident), b = CountMean(p.scattered, t.incident);
-      const BinMean c = BinMeanKeV(p.primaryEnergy, t.incident), d = BinMeanKeV(p.scatteredEnergy, t.incident);
-      rows.push_back({x, y, double(p.primary), a.error * n, double(p.scattered), b.error * n, c.value * n, c.error * n,
-                      d.value * n, d.error * n});
+      const double n = static_cast<double>(t.Incident);
+      const BinMean a = CountMean(p.Primary, t.Incident), b = CountMean(p.Scattered, t.Incident);
+      const BinMean c = BinMeanKeV(p.PrimaryEnergy, t.Incident), d = BinMeanKeV(p.ScatteredEnergy, t.Incident);
+      rows.push_back({x, y, double(p.Primary), a.Error * n, double(p.Scattered), b.Error * n, c.Value * n, c.Error * n,
+                      d.Value * n, d.Error * n});
     }
   return rows;
 }
@@ -92,25 +90,25 @@ DoseGridFigures DoseGrid(const DoseTally& t) {
       widths.push_back(w);
     }
   };
-  const Geometry& geometry = t.geometry;
-  axis(t.voxelsX, -geometry.phantomWidth / 2, geometry.phantomWidth, g.xCm, wx);
-  axis(t.voxelsY, -geometry.phantomHeight / 2, geometry.phantomHeight, g.yCm, wy);
-  axis(t.voxelsZ, 0, geometry.thickness, g.zCm, wz);
-  const std::size_t n = t.voxel.size();
-  g.energyKeV.reserve(n);
-  g.energyError.reserve(n);
-  g.dosePGy.reserve(n);
-  g.doseError.reserve(n);
-  for (int iz = 0; iz < t.voxelsZ; ++iz)
-    for (int iy = 0; iy < t.voxelsY; ++iy)
-      for (int ix = 0; ix < t.voxelsX; ++ix) {
-        const BinMean e = BinMeanKeV(t.voxel[static_cast<std::size_t>(t.VoxelIndex(ix, iy, iz))], t.incident);
+  const Geometry& geometry = t.Scene;
+  axis(t.VoxelsX, -geometry.PhantomWidth / 2, geometry.PhantomWidth, g.XCm, wx);
+  axis(t.VoxelsY, -geometry.PhantomHeight / 2, geometry.PhantomHeight, g.YCm, wy);
+  axis(t.VoxelsZ, 0, geometry.Thickness, g.ZCm, wz);
+  const std::size_t n = t.Voxel.size();
+  g.EnergyKeV.reserve(n);
+  g.EnergyError.reserve(n);
+  g.DosePGy.reserve(n);
+  g.DoseError.reserve(n);
+  for (int iz = 0; iz < t.VoxelsZ; ++iz)
+    for (int iy = 0; iy < t.VoxelsY; ++iy)
+      for (int ix = 0; ix < t.VoxelsX; ++ix) {
+        const BinMean e = BinMeanKeV(t.Voxel[static_cast<std::size_t>(t.VoxelIndex(ix, iy, iz))], t.Incident);
         const double kg = wx[ix] * wy[iy] * wz[iz] * kTissueDensity / 1000;
         const double pGyPerKeV = kJoulePerKeV / kg * 1e12;
-        g.energyKeV.push_back(e.value);
-        g.energyError.push_back(e.error);
-        g.dosePGy.push_back(e.value * pGyPerKeV);
-        g.doseError.push_back(e.error * pGyPerKeV);
+        g.EnergyKeV.push_back(e.Value);
+        g.EnergyError.push_back(e.Error);
+        g.DosePGy.push_back(e.Value * pGyPerKeV);
+        g.DoseError.push_back(e.Error * pGyPerKeV);
       }
   return g;
 }
@@ -120,8 +118,8 @@ std::string DepthDoseCsv(const DoseTally& t) {
       "depth_cm,energy_keV,energy_standard_error,first_interaction_keV,first_interaction_standard_error,"
       "axis_dose_pGy,axis_dose_standard_error\n";
   for (const DepthDoseRow& r : DepthDose(t))
-    out += Number(r.depthCm) + "," + Number(r.energyKeV) + "," + Number(r.energyError) + "," + Number(r.firstKeV) +
-           "," + Number(r.firstError) + "," + Number(r.axisDosePGy) + "," + Number(r.axisDoseError) + "\n";
+    out += Number(r.DepthCm) + "," + Number(r.EnergyKeV) + "," + Number(r.EnergyError) + "," + Number(r.FirstKeV) +
+           "," + Number(r.FirstError) + "," + Number(r.AxisDosePGy) + "," + Number(r.AxisDoseError) + "\n";
   return out;
 }
 
@@ -130,9 +128,9 @@ std::string ExitImageCsv(const DoseTally& t) {
       "x_cm,y_cm,primary,primary_standard_error,scattered,scattered_standard_error,primary_energy_keV,"
       "primary_energy_standard_error,scattered_energy_keV,scattered_energy_standard_error\n";
   for (const ExitPixelRow& r : ExitImage(t))
-    out += Number(r.xCm) + "," + Number(r.yCm) + "," + Number(r.primary) + "," + Number(r.primaryError) + "," +
-           Number(r.scattered) + "," + Number(r.scatteredError) + "," + Number(r.primaryKeV) + "," +
-           Number(r.primaryKeVError) + "," + Number(r.scatteredKeV) + "," + Number(r.scatteredKeVError) + "\n";
+    out += Number(r.XCm) + "," + Number(r.YCm) + "," + Number(r.Primary) + "," + Number(r.PrimaryError) + "," +
+           Number(r.Scattered) + "," + Number(r.ScatteredError) + "," + Number(r.PrimaryKeV) + "," +
+           Number(r.PrimaryKeVError) + "," + Number(r.ScatteredKeV) + "," + Number(r.ScatteredKeVError) + "\n";
   return out;
 }
 

@@ -15,17 +15,17 @@ inline constexpr double kTissueDensity = 1.00;
 inline constexpr double kJoulePerKeV = 1.602176634e-16;
 
 struct DepthDoseRow {
-  double depthCm;                     // the slab's centre
-  double energyKeV, energyError;      // imparted in the slab, per incident photon
-  double firstKeV, firstError;        // by photons' first interactions alone
-  double axisDosePGy, axisDoseError;  // absorbed dose in the central-axis column, pGy per photon
+  double DepthCm;                     // the slab's centre
+  double EnergyKeV, EnergyError;      // imparted in the slab, per incident photon
+  double FirstKeV, FirstError;        // by photons' first interactions alone
+  double AxisDosePGy, AxisDoseError;  // absorbed dose in the central-axis column, pGy per photon
 };
 
 struct ExitPixelRow {
-  double xCm, yCm;  // the pixel's centre on the exit face
+  double XCm, YCm;  // the pixel's centre on the exit face
   // Over the whole run: photons, and the energy they carry.
-  double primary, primaryError, scattered, scatteredError;
-  double primaryKeV, primaryKeVError, scatteredKeV, scatteredKeVError;
+  double Primary, PrimaryError, Scattered, ScatteredError;
+  double PrimaryKeV, PrimaryKeVError, ScatteredKeV, ScatteredKeVError;
 };
 
 // The whole phantom's voxels, per incident photon: the energy imparted in
@@ -33,16 +33,16 @@ struct ExitPixelRow {
 // along an axis may be cut short by the phantom's face). Arrays index
 // (iz * y.size() + iy) * x.size() + ix, as DoseTally::voxel.
 struct DoseGridFigures {
-  std::vector<double> xCm, yCm, zCm;  // the voxels' centres
-  std::vector<double> energyKeV, energyError;
-  std::vector<double> dosePGy, doseError;
+  std::vector<double> XCm, YCm, ZCm;  // the voxels' centres
+  std::vector<double> EnergyKeV, EnergyError;
+  std::vector<double> DosePGy, DoseError;
 };
 
 // The mean per photon of a bin's per-photon sums (coarse units, as keV) and
 // its standard error with the sample variance; NaN for what too few photons
 // cannot give.
 struct BinMean {
-  double value, error;
+  double Value, Error;
 };
 BinMean BinMeanKeV(const DoseTally::Bin& b, std::int64_t photons);
 BinMean CountMean(std::int64_t count, std::int64_t photons);

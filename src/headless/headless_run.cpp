@@ -26,25 +26,25 @@ namespace {
 
 std::string Named(std::string_view name) { return std::string(name); }
 
-std::string Shown(const WholeArgument& a) { return a.quoted ? QuoteForMessage(a.text) : a.text; }
+std::string Shown(const WholeArgument& a) { return a.Quoted ? QuoteForMessage(a.Text) : a.Text; }
 
 // The argument's value when it lies in low .. high, else the rule's message.
 std::uint64_t CheckedWhole(const WholeArgument& a, std::string_view name, std::uint64_t low, std::uint64_t high) {
-  if (!a.value || *a.value < low || *a.value > high)
+  if (!a.Value || *a.Value < low || *a.Value > high)
     throw ArgumentError(Named(name) + " wants a whole number from " + std::to_string(low) + " to " +
                         std::to_string(high) + ", not " + Shown(a));
-  return *a.value;
+  return *a.Value;
 }
 
 // What the rules leave of the arguments.
 struct CheckedArguments {
-  RunGenerator generator = RunGenerator::Fine;
-  std::optional<std::uint64_t> seed;
-  unsigned threads = 1;
-  std::uint64_t firstPhoton = 0;
-  std::optional<UntilRule> until;
-  std::optional<std::string> clock;
-  Geometry geometry;
+  RunGenerator Generator = RunGenerator::Fine;
+  std::optional<std::uint64_t> Seed;
+  unsigned Threads = 1;
+  std::uint64_t FirstPhoton = 0;
+  std::optional<UntilRule> Until;
+  std::optional<std::string> Clock;
+  Geometry Scene;
 };
 
 // A size as the messages show it: 30, 12.5.
@@ -93,34 +93,34 @@ std::pair<double, double> CheckedSizes(const std::string& text, std::string_view
 // The geometry's options, each refused with the program's generator, which
 // runs the desktop program's geometry as the window does.
 Geometry CheckedGeometry(const HeadlessRunRequest& r) {
-  const ArgumentNames& n = *r.names;
+  const ArgumentNames& n = *r.Names;
   Geometry g;
-  if (r.generator.clock)
+  if (r.Generator.Clock)
     for (const GeometryPart& part : kGeometryParts)
-      if (r.geometry.*part.text)
-        throw ArgumentError(Named(n.*part.name) + " needs the fine generator: " + Named(n.clock) +
+      if (r.Geometry.*part.Text)
+        throw ArgumentError(Named(n.*part.Name) + " needs the fine generator: " + Named(n.Clock) +
                             " runs the program's own generator on the desktop program's geometry, as the window does");
-  if (r.geometry.phantom) std::tie(g.phantomWidth, g.phantomHeight) = CheckedSizes(*r.geometry.phantom, n.phantom);
-  if (r.geometry.thickness) g.thickness = CheckedSize(*r.geometry.thickness, n.thickness);
-  if (r.geometry.fsd) g.focusSurfaceDistance = CheckedSize(*r.geometry.fsd, n.fsd);
-  if (r.geometry.field) std::tie(g.fieldWidth, g.fieldHeight) = CheckedSizes(*r.geometry.field, n.field);
+  if (r.Geometry.Phantom) std::tie(g.PhantomWidth, g.PhantomHeight) = CheckedSizes(*r.Geometry.Phantom, n.Phantom);
+  if (r.Geometry.Thickness) g.Thickness = CheckedSize(*r.Geometry.Thickness, n.Thickness);
+  if (r.Geometry.Fsd) g.FocusSurfaceDistance = CheckedSize(*r.Geometry.Fsd, n.Fsd);
+  if (r.Geometry.Field) std::tie(g.FieldWidth, g.FieldHeight) = CheckedSizes(*r.Geometry.Field, n.Field);
   // Whichever option set them: a field wider than the entrance face would
   // start photons beside the phantom, which then count as leaving it.
-  if (g.fieldWidth > g.phantomWidth || g.fieldHeight > g.phantomHeight) {
-    const std::string face = SizeText(g.phantomWidth) + " x " + SizeText(g.phantomHeight) + " cm";
-    if (r.geometry.field)
-      throw ArgumentError(Named(n.field) + " " + ShowForMessage(*r.geometry.field) + " (" + SizeText(g.fieldWidth) +
-                          " x " + SizeText(g.fieldHeight) + " cm) does not fit the phantom's entrance face, " + face +
-                          " (" + Named(n.phantom) + ")");
-    throw ArgumentError(Named(n.phantom) + " " + ShowForMessage(*r.geometry.phantom) + " (" + face +
-                        ") is smaller than the field, " + SizeText(g.fieldWidth) + " x " + SizeText(g.fieldHeight) +
-                        " cm by default: give a field that fits with " + Named(n.field));
+  if (g.FieldWidth > g.PhantomWidth || g.FieldHeight > g.PhantomHeight) {
+    const std::string face = SizeText(g.PhantomWidth) + " x " + SizeText(g.PhantomHeight) + " cm";
+    if (r.Geometry.Field)
+      throw ArgumentError(Named(n.Field) + " " + ShowForMessage(*r.Geometry.Field) + " (" + SizeText(g.FieldWidth) +
+                          " x " + SizeText(g.FieldHeight) + " cm) does not fit the phantom's entrance face, " + face +
+                          " (" + Named(n.Phantom) + ")");
+    throw ArgumentError(Named(n.Phantom) + " " + ShowForMessage(*r.Geometry.Phantom) + " (" + face +
+                        ") is smaller than the field, " + SizeText(g.FieldWidth) + " x " + SizeText(g.FieldHeight) +
+                        " cm by default: give a field that fits with " + Named(n.Field));
   }
-  if (r.picture && g != Geometry{}) {
+  if (r.Picture && g != Geometry{}) {
     std::string given;
     for (const GeometryPart& part : kGeometryParts)
-      if (r.geometry.*part.text) given += (given.empty() ? "" : ", ") + Named(n.*part.name);
-    throw ArgumentError(Named(n.pictureOneThread) + " the desktop program's geometry only; leave out " + given);
+      if (r.Geometry.*part.Text) given += (given.empty() ? "" : ", ") + Named(n.*part.Name);
+    throw ArgumentError(Named(n.PictureOneThread) + " the desktop program's geometry only; leave out " + given);
   }
   return g;
 }
@@ -130,17 +130,17 @@ static_assert(kMostGeometrySize <= DoseTally::kMostThicknessCm, "every phantom a
 // The dose tally's grids over the phantom, refused beyond what a run
 // tallies (and so what its record holds, which merge reads back).
 void CheckDoseGrid(const Geometry& g, const HeadlessRunRequest& r) {
-  const ArgumentNames& n = *r.names;
+  const ArgumentNames& n = *r.Names;
   const DoseTally::GridSize size = DoseTally::SizeOf(g);
-  const std::string lateral = SizeText(g.phantomWidth) + " x " + SizeText(g.phantomHeight);
-  if (size.voxels > DoseTally::kMostVoxels)
-    throw ArgumentError("the dose tally of a phantom of " + lateral + " x " + SizeText(g.thickness) + " cm (" +
-                        Named(n.phantom) + ", " + Named(n.thickness) + ") takes " + std::to_string(size.voxels) +
+  const std::string lateral = SizeText(g.PhantomWidth) + " x " + SizeText(g.PhantomHeight);
+  if (size.Voxels > DoseTally::kMostVoxels)
+    throw ArgumentError("the dose tally of a phantom of " + lateral + " x " + SizeText(g.Thickness) + " cm (" +
+                        Named(n.Phantom) + ", " + Named(n.Thickness) + ") takes " + std::to_string(size.Voxels) +
                         " voxels of 1 cm, more than " + std::to_string(DoseTally::kMostVoxels) +
                         ", the most a run tallies: make the phantom smaller or thinner");
-  if (size.pixels > DoseTally::kMostPixels)
-    throw ArgumentError("the dose tally's exit image of a phantom of " + lateral + " cm (" + Named(n.phantom) +
-                        ") takes " + std::to_string(size.pixels) + " pixels of 0.5 cm, more than " +
+  if (size.Pixels > DoseTally::kMostPixels)
+    throw ArgumentError("the dose tally's exit image of a phantom of " + lateral + " cm (" + Named(n.Phantom) +
+                        ") takes " + std::to_string(size.Pixels) + " pixels of 0.5 cm, more than " +
                         std::to_string(DoseTally::kMostPixels) + ", the most a run tallies: make the phantom smaller");
 }
 
@@ -157,8 +157,8 @@ std::uint64_t WholePhotons(double photons) {
 // they are more than one run takes. The whole part stands only where it is
 // the rule's own number, rounded.
 struct FineCount {
-  std::uint64_t photons;
-  bool tooMany;
+  std::uint64_t Photons;
+  bool TooMany;
 };
 FineCount FinePhotons(std::string_view text, double value) {
   if (!(value >= 1)) return {0, false};
@@ -174,53 +174,53 @@ FineCount FinePhotons(std::string_view text, double value) {
 }
 
 CheckedArguments Check(const HeadlessRunRequest& r) {
-  const ArgumentNames& n = *r.names;
+  const ArgumentNames& n = *r.Names;
   CheckedArguments c;
-  if (r.generator.seed) c.seed = CheckedWhole(*r.generator.seed, n.seed, 0, UINT64_MAX);
+  if (r.Generator.Seed) c.Seed = CheckedWhole(*r.Generator.Seed, n.Seed, 0, UINT64_MAX);
   // The clock belongs to the program's generator, which a seed never picks:
   // a seeded run's numbers come from the fine generator alone.
-  if (r.generator.clock && c.seed)
-    throw ArgumentError(Named(n.clock) + " and " + Named(n.seed) + " do not go together: " + Named(n.clock) +
-                        " runs the program's own generator, warmed up by the clock, and " + Named(n.seed) +
+  if (r.Generator.Clock && c.Seed)
+    throw ArgumentError(Named(n.Clock) + " and " + Named(n.Seed) + " do not go together: " + Named(n.Clock) +
+                        " runs the program's own generator, warmed up by the clock, and " + Named(n.Seed) +
                         " the fine generator, which has none");
-  if (r.generator.clock) c.generator = RunGenerator::Program;
+  if (r.Generator.Clock) c.Generator = RunGenerator::Program;
   const std::string programGenerator =
-      ": " + Named(n.clock) + " runs the program's own generator, whose photons follow one another in one sequence";
-  if (r.generator.threads)
-    c.threads = static_cast<unsigned>(CheckedWhole(*r.generator.threads, n.threads, 1, kMostThreads));
-  if (c.threads > 1 && r.generator.clock)
-    throw ArgumentError(Named(n.threads) + " needs the fine generator" + programGenerator);
-  if (r.photons.first) {
-    if (r.generator.clock) throw ArgumentError(Named(n.firstPhoton) + " needs the fine generator" + programGenerator);
-    c.firstPhoton = CheckedWhole(*r.photons.first, n.firstPhoton, 0, UINT64_MAX);
-    const std::uint64_t photons = FinePhotons(r.photons.count, TextToNumber(r.photons.count)).photons;
-    if (photons != 0 && photons - 1 > UINT64_MAX - c.firstPhoton) {
-      const std::string first = Named(n.firstPhoton) + " " + ShowForMessage(r.photons.first->text);
+      ": " + Named(n.Clock) + " runs the program's own generator, whose photons follow one another in one sequence";
+  if (r.Generator.Threads)
+    c.Threads = static_cast<unsigned>(CheckedWhole(*r.Generator.Threads, n.Threads, 1, kMostThreads));
+  if (c.Threads > 1 && r.Generator.Clock)
+    throw ArgumentError(Named(n.Threads) + " needs the fine generator" + programGenerator);
+  if (r.Photons.First) {
+    if (r.Generator.Clock) throw ArgumentError(Named(n.FirstPhoton) + " needs the fine generator" + programGenerator);
+    c.FirstPhoton = CheckedWhole(*r.Photons.First, n.FirstPhoton, 0, UINT64_MAX);
+    const std::uint64_t photons = FinePhotons(r.Photons.Count, TextToNumber(r.Photons.Count)).Photons;
+    if (photons != 0 && photons - 1 > UINT64_MAX - c.FirstPhoton) {
+      const std::string first = Named(n.FirstPhoton) + " " + ShowForMessage(r.Photons.First->Text);
       const std::string past = " runs past the last photon index, 18446744073709551615";
       // A limit the user never gave is named as the caller's.
-      if (r.photons.implied)
-        throw ArgumentError(first + past + ", with the " + ShowForMessage(r.photons.count) + " photons that " +
-                            Named(n.until) + " runs at most without " + Named(n.photons) + "; give " +
-                            Named(n.photons));
-      throw ArgumentError(first + " with " + Named(n.photons) + " " + ShowForMessage(r.photons.count) + past);
+      if (r.Photons.Implied)
+        throw ArgumentError(first + past + ", with the " + ShowForMessage(r.Photons.Count) + " photons that " +
+                            Named(n.Until) + " runs at most without " + Named(n.Photons) + "; give " +
+                            Named(n.Photons));
+      throw ArgumentError(first + " with " + Named(n.Photons) + " " + ShowForMessage(r.Photons.Count) + past);
     }
   }
-  if (r.until) {
-    if (r.generator.clock) throw ArgumentError(Named(n.until) + " needs the fine generator" + programGenerator);
-    c.until = ParseUntil(*r.until, n.until);
-    if (r.tallies.tracks || r.picture)
-      throw ArgumentError(Named(r.tallies.tracks ? n.tracksOneThread : n.pictureOneThread) +
-                          " a run of a given size; leave out " + Named(n.until));
+  if (r.Until) {
+    if (r.Generator.Clock) throw ArgumentError(Named(n.Until) + " needs the fine generator" + programGenerator);
+    c.Until = ParseUntil(*r.Until, n.Until);
+    if (r.Tallies.Tracks || r.Picture)
+      throw ArgumentError(Named(r.Tallies.Tracks ? n.TracksOneThread : n.PictureOneThread) +
+                          " a run of a given size; leave out " + Named(n.Until));
   }
-  const std::string leaveOut = "; leave out " + Named(n.threads);
-  if (c.threads > 1 && r.tallies.tracks) throw ArgumentError(Named(n.tracksOneThread) + " one thread" + leaveOut);
-  if (c.threads > 1 && r.picture) throw ArgumentError(Named(n.pictureOneThread) + " one thread" + leaveOut);
+  const std::string leaveOut = "; leave out " + Named(n.Threads);
+  if (c.Threads > 1 && r.Tallies.Tracks) throw ArgumentError(Named(n.TracksOneThread) + " one thread" + leaveOut);
+  if (c.Threads > 1 && r.Picture) throw ArgumentError(Named(n.PictureOneThread) + " one thread" + leaveOut);
   // The program's generator warms up by the clock given; the fine one has
   // none. An empty clock is malformed like any other: it must not stand for
   // the local time, which would make the run irreproducible.
-  if (r.generator.clock) c.clock = CheckedClock(r.generator.clock, n.clock, "");
-  c.geometry = CheckedGeometry(r);
-  if (r.tallies.dose) CheckDoseGrid(c.geometry, r);
+  if (r.Generator.Clock) c.Clock = CheckedClock(r.Generator.Clock, n.Clock, "");
+  c.Scene = CheckedGeometry(r);
+  if (r.Tallies.Dose) CheckDoseGrid(c.Scene, r);
   return c;
 }
 
@@ -229,7 +229,7 @@ CheckedArguments Check(const HeadlessRunRequest& r) {
 std::size_t RuleShown() {
   static const std::size_t most = [] {
     std::size_t longest = 0;
-    for (const RunFigure& f : RunFigures(RunOutcome{})) longest = std::max(longest, std::string_view(f.name).size());
+    for (const RunFigure& f : RunFigures(RunOutcome{})) longest = std::max(longest, std::string_view(f.Name).size());
     return longest + 1 + 32;
   }();
   return most;
@@ -239,12 +239,12 @@ std::size_t RuleShown() {
 // the spectrum used them; refused settings stop the call.
 TubeReadings SetUpTube(RunState& s, const TubeReadings& tube, const ArgumentNames& names, double* voltage = nullptr) {
   const SpectrumSetUp setUp = TakeOverSpectrum(s.SetUp, tube);
-  if (voltage) *voltage = setUp.voltage;
-  if (const auto& refusal = setUp.refusal)
-    throw RunInputError(DescribeRefusal(*refusal, names.tube[static_cast<int>(refusal->entry)]), *refusal);
+  if (voltage) *voltage = setUp.Voltage;
+  if (const auto& refusal = setUp.Refusal)
+    throw RunInputError(DescribeRefusal(*refusal, names.Tube[static_cast<int>(refusal->Entry)]), *refusal);
   TubeReadings used = tube;
   // The voltage as the window's entry shows it after the clamp.
-  if (setUp.clamped) used[static_cast<int>(TubeEntry::Voltage)] = EntryReading{kClampedVoltageText, setUp.voltage};
+  if (setUp.Clamped) used[static_cast<int>(TubeEntry::Voltage)] = EntryReading{kClampedVoltageText, setUp.Voltage};
   return used;
 }
 
@@ -280,20 +280,20 @@ UntilRule ParseUntil(const std::string& text, std::string_view name) {
   // photons, which are what the run counts.
   std::string names;
   for (const RunFigure& f : RunFigures(RunOutcome{})) {
-    if (std::string_view(f.name) == CounterName(Counter::Incident)) continue;
-    if (rule.figure == f.name) return rule;
+    if (std::string_view(f.Name) == CounterName(Counter::Incident)) continue;
+    if (rule.Figure == f.Name) return rule;
     names += names.empty() ? "" : ", ";
-    names += f.name;
+    names += f.Name;
   }
-  throw ArgumentError(Named(name) + ": no figure " + QuoteForMessage(rule.figure) + " to run until; the figures are " +
+  throw ArgumentError(Named(name) + ": no figure " + QuoteForMessage(rule.Figure) + " to run until; the figures are " +
                       names);
 }
 
 double RelativeError(const RunOutcome& outcome, std::string_view figure) {
   for (const RunFigure& f : RunFigures(outcome))
-    if (figure == f.name) {
-      const Estimate& e = f.estimate;
-      const double relative = e.standardError / std::fabs(e.value);
+    if (figure == f.Name) {
+      const Estimate& e = f.Result;
+      const double relative = e.StandardError / std::fabs(e.Value);
       return std::isfinite(relative) ? relative : std::numeric_limits<double>::infinity();
     }
   return std::numeric_limits<double>::infinity();
@@ -301,14 +301,14 @@ double RelativeError(const RunOutcome& outcome, std::string_view figure) {
 
 std::optional<std::int64_t> RatioDenominatorEvents(const RunOutcome& outcome, std::string_view figure) {
   if (figure == "exit_scatter_to_primary" || figure == "exit_energy_scatter_to_primary")
-    return outcome.tally.exitFace[ScatterTally::kPrimary];
+    return outcome.Tally.ExitFace[ScatterTally::kPrimary];
   return std::nullopt;
 }
 
 std::optional<std::string> FewRatioEventsWarning(const HeadlessRun& run, const RunOutcome& outcome,
                                                  std::string_view ruleText) {
   if (!run.Until() || !run.UntilMet()) return std::nullopt;
-  const std::optional<std::int64_t> events = RatioDenominatorEvents(outcome, run.Until()->figure);
+  const std::optional<std::int64_t> events = RatioDenominatorEvents(outcome, run.Until()->Figure);
   if (!events || *events >= kLeastRatioEvents) return std::nullopt;
   char percent[32];
   std::snprintf(percent, sizeof percent, "%.0f", 100.0 / static_cast<double>(std::max<std::int64_t>(*events, 1)));
@@ -326,89 +326,89 @@ std::string CheckedClock(const std::optional<std::string>& text, std::string_vie
 
 HeadlessRun::HeadlessRun(const HeadlessRunRequest& request) {
   const CheckedArguments checked = Check(request);
-  generator_ = checked.generator;
-  clock_ = checked.clock;
-  threads_ = checked.threads;
-  until_ = checked.until;
-  geometry_ = checked.geometry;
-  photonText_ = request.photons.count;
+  generator_ = checked.Generator;
+  clock_ = checked.Clock;
+  threads_ = checked.Threads;
+  until_ = checked.Until;
+  geometry_ = checked.Scene;
+  photonText_ = request.Photons.Count;
   photons_ = TextToNumber(photonText_);
-  dose_ = request.tallies.dose;
+  dose_ = request.Tallies.Dose;
   // The batch sends nothing for a negative count; asked for, it is a
   // mistake, not an empty run.
   if (photons_ < 0)
-    throw RunInputError(Named(request.names->photons) + ": the count must not be negative, not " +
+    throw RunInputError(Named(request.Names->Photons) + ": the count must not be negative, not " +
                         QuoteForMessage(photonText_));
   if (generator_ == RunGenerator::Fine) {
     const FineCount count = FinePhotons(photonText_, photons_);
-    if (count.tooMany)
-      throw RunInputError(Named(request.names->photons) + ": at most " + std::to_string(kMostFinePhotons) +
+    if (count.TooMany)
+      throw RunInputError(Named(request.Names->Photons) + ": at most " + std::to_string(kMostFinePhotons) +
                           " photons in one run, not " + QuoteForMessage(photonText_));
-    seed_ = checked.seed;
+    seed_ = checked.Seed;
     if (!seed_) {
       seed_ = EntropySeed();
       seedFromEntropy_ = true;
     }
-    range_ = PhotonRange{checked.firstPhoton, count.photons};
+    range_ = PhotonRange{checked.FirstPhoton, count.Photons};
   } else {
     // The program's batch counts in doubles: from 2^53 on it never ends.
     range_ = PhotonRange{0, static_cast<std::uint64_t>(std::min(std::floor(std::max(photons_, 0.0)), 0x1p53))};
   }
   // The program's generator warms up by the clock; the fine generator's
   // numbers do not depend on the warm-up, which runs at 00:00:00.
-  state_ = std::make_unique<HeadlessRunState>(request.data.directory, clock_.value_or("00:00:00"));
-  RunState& s = state_->s;
-  if (request.picture) {
-    if (std::find(request.pictures.begin(), request.pictures.end(), nullptr) != request.pictures.end())
+  state_ = std::make_unique<HeadlessRunState>(request.Data.Directory, clock_.value_or("00:00:00"));
+  RunState& s = state_->S;
+  if (request.Picture) {
+    if (std::find(request.Pictures.begin(), request.Pictures.end(), nullptr) != request.Pictures.end())
       throw std::logic_error("a picture needs its three surfaces");
     drawing_ = true;
-    s.View.LeftPicture = request.pictures[0];
-    s.View.RightPicture = request.pictures[1];
-    s.View.ChartPicture = request.pictures[2];
+    s.View.LeftPicture = request.Pictures[0];
+    s.View.RightPicture = request.Pictures[1];
+    s.View.ChartPicture = request.Pictures[2];
   }
-  LoadWithoutWindow(s, request.data.tables);
-  settings_ = SetUpTube(s, request.tube, *request.names);
+  LoadWithoutWindow(s, request.Data.Tables);
+  settings_ = SetUpTube(s, request.Tube, *request.Names);
 }
 
 RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
   if (ran_) throw std::logic_error("a headless run runs once");
   ran_ = true;
   RunOutcome outcome;
-  if (dose_) outcome.dose.emplace(geometry_);
-  RunState& s = state_->s;
+  if (dose_) outcome.Dose.emplace(geometry_);
+  RunState& s = state_->S;
   const bool fine = generator_ == RunGenerator::Fine;
-  if (fine && !drawing_ && !sinks.tracks) {
+  if (fine && !drawing_ && !sinks.Tracks) {
     if (until_) {
       const UntilRule rule = *until_;
       const RoundRule rounds{kUntilRound,
-                             [&](const RunOutcome& o) { return RelativeError(o, rule.figure) <= rule.relative; }};
-      RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.progress, outcome, sinks.cancel, &rounds, geometry_);
-      untilMet_ = RelativeError(outcome, rule.figure) <= rule.relative;
-      range_.count = static_cast<std::uint64_t>(outcome.counts.Incident);
-      photons_ = static_cast<double>(range_.count);
-      photonText_ = NumberToText(outcome.counts.Incident);
+                             [&](const RunOutcome& o) { return RelativeError(o, rule.Figure) <= rule.Relative; }};
+      RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.Progress, outcome, sinks.Cancel, &rounds, geometry_);
+      untilMet_ = RelativeError(outcome, rule.Figure) <= rule.Relative;
+      range_.Count = static_cast<std::uint64_t>(outcome.Counters.Incident);
+      photons_ = static_cast<double>(range_.Count);
+      photonText_ = NumberToText(outcome.Counters.Incident);
     } else {
-      RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.progress, outcome, sinks.cancel, nullptr, geometry_);
+      RunPhotonRange(s.SetUp, *seed_, range_, threads_, sinks.Progress, outcome, sinks.Cancel, nullptr, geometry_);
     }
     return outcome;
   }
   if (drawing_) {
-    if (!sinks.drawing) throw std::logic_error("a picture needs its drawing");
+    if (!sinks.Drawing) throw std::logic_error("a picture needs its drawing");
     // What the window's Load and its spectrum would have drawn, before the
     // tracks.
-    sinks.drawing->DrawLoaded(s.View);
-    sinks.drawing->DrawSpectrum(s.View, s.SetUp);
+    sinks.Drawing->DrawLoaded(s.View);
+    sinks.Drawing->DrawSpectrum(s.View, s.SetUp);
   }
   ScatterTally tally;
   auto runWith = [&](auto& record) {
     auto batch = [&](auto& tracer) {
-      if (fine) RunFinePhotonBatch(s.SetUp, s.Counts, *seed_, range_.first, range_.count, tracer, geometry_);
+      if (fine) RunFinePhotonBatch(s.SetUp, s.Counts, *seed_, range_.First, range_.Count, tracer, geometry_);
       else RunPhotonBatchWith(s.SetUp, s.Counts, s.Generator.Rng, s.Generator.RandomDraws, photons_, tracer);
     };
     if (drawing_) {
       // The headless run state has no pauses and an event pass that does
       // nothing, so the drawing's Yield and Pause cost nothing.
-      const std::unique_ptr<TrackDrawing> drawing = sinks.drawing->Tracks(s.View, s.Counts);
+      const std::unique_ptr<TrackDrawing> drawing = sinks.Drawing->Tracks(s.View, s.Counts);
       TracerPair tracer(*drawing, record);
       batch(tracer);
     } else {
@@ -417,17 +417,17 @@ RunOutcome HeadlessRun::Run(const HeadlessRunSinks& sinks) {
   };
   // The run's tracer is composed of the tallies it asked for: one without
   // the dose tally runs the very code it always has.
-  DoseTally* dose = outcome.dose ? &*outcome.dose : nullptr;
-  if (sinks.cancel) {
+  DoseTally* dose = outcome.Dose ? &*outcome.Dose : nullptr;
+  if (sinks.Cancel) {
     try {
-      WithTracerOf(sinks.tracks, sinks.progress, StopFlags{sinks.cancel}, runWith, tally, dose);
+      WithTracerOf(sinks.Tracks, sinks.Progress, StopFlags{sinks.Cancel}, runWith, tally, dose);
     } catch (const BatchStopped&) {
       throw RunCancelled();
     }
   } else {
     // Nothing can call this run off: its batch never unwinds at a photon's
     // start.
-    WithTracerOf(sinks.tracks, sinks.progress, NoStop{}, runWith, tally, dose);
+    WithTracerOf(sinks.Tracks, sinks.Progress, NoStop{}, runWith, tally, dose);
   }
   outcome.Add(s.Counts, tally);
   return outcome;
@@ -439,19 +439,19 @@ RunOutcome RunHeadless(const HeadlessRunRequest& request, const HeadlessRunSinks
 
 SpectrumOutcome HeadlessSpectrum(const SpectrumRequest& request) {
   std::optional<AirTable> air;
-  if (request.quality && !request.air) air = LoadAirTable(DataFilePath(request.data.directory, kAirFile));
-  HeadlessRunState session(request.data.directory, "00:00:00");
-  RunState& s = session.s;
-  LoadWithoutWindow(s, request.data.tables);
+  if (request.Quality && !request.Air) air = LoadAirTable(DataFilePath(request.Data.Directory, kAirFile));
+  HeadlessRunState session(request.Data.Directory, "00:00:00");
+  RunState& s = session.S;
+  LoadWithoutWindow(s, request.Data.Tables);
   SpectrumOutcome o;
   double voltage = 0;
-  o.settings = SetUpTube(s, request.tube, *request.names, &voltage);
-  o.topBin = SpectrumTopBin(voltage);
-  o.bins = s.SetUp.SpectrumBins;
-  o.cdf = s.SetUp.SpectrumCdf;
-  o.plot = s.SetUp.SpectrumPlot;
-  if (request.quality)
-    o.quality = ComputeBeamQuality(o.bins, o.topBin, s.SetUp.Tables, request.air ? *request.air : *air);
+  o.Settings = SetUpTube(s, request.Tube, *request.Names, &voltage);
+  o.TopBin = SpectrumTopBin(voltage);
+  o.Bins = s.SetUp.SpectrumBins;
+  o.Cdf = s.SetUp.SpectrumCdf;
+  o.Plot = s.SetUp.SpectrumPlot;
+  if (request.Quality)
+    o.Quality = ComputeBeamQuality(o.Bins, o.TopBin, s.SetUp.Tables, request.Air ? *request.Air : *air);
   return o;
 }
 

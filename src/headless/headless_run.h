@@ -40,11 +40,11 @@ enum class RunGenerator { Fine, Program };
 // What a caller calls each argument in its messages: the tool's options
 // ("--threads") or the module's keywords ("threads").
 struct ArgumentNames {
-  std::string_view seed, threads, firstPhoton, clock, photons, until;
-  std::string_view field, thickness, phantom, fsd;
-  std::array<std::string_view, 4> tube;  // by TubeEntry
+  std::string_view Seed, Threads, FirstPhoton, Clock, Photons, Until;
+  std::string_view Field, Thickness, Phantom, Fsd;
+  std::array<std::string_view, 4> Tube;  // by TubeEntry
   // The subject of the refusal of tracks or a picture with several threads.
-  std::string_view tracksOneThread, pictureOneThread;
+  std::string_view TracksOneThread, PictureOneThread;
 };
 
 // The arguments by their keywords, as the Python module names them; also
@@ -84,16 +84,16 @@ inline constexpr ArgumentNames kOptionNames{"--seed",
 class RunInputError : public InputError {
  public:
   explicit RunInputError(const std::string& message, std::optional<TubeRefusal> why = std::nullopt)
-      : InputError(message), refusal(std::move(why)) {}
-  std::optional<TubeRefusal> refusal;
+      : InputError(message), Refusal(std::move(why)) {}
+  std::optional<TubeRefusal> Refusal;
 };
 
 // Run until precise: whole rounds of kUntilRound photons (counted from the
 // first photon) until the figure's relative standard error is at most
 // `relative`, or the photons asked for run out.
 struct UntilRule {
-  std::string figure;
-  double relative = 0;
+  std::string Figure;
+  double Relative = 0;
 };
 inline constexpr std::uint64_t kUntilRound = 262144;
 
@@ -138,9 +138,9 @@ double RelativeError(const RunOutcome& outcome, std::string_view figure);
 // A whole-number argument as the caller got it: text that the tool read
 // (quoted in messages), or a number that the module was passed.
 struct WholeArgument {
-  std::optional<std::uint64_t> value;  // nothing: the text is no whole number
-  std::string text;
-  bool quoted = false;
+  std::optional<std::uint64_t> Value;  // nothing: the text is no whole number
+  std::string Text;
+  bool Quoted = false;
   static WholeArgument FromText(const std::string& text);
   static WholeArgument FromNumber(std::uint64_t value);
 };
@@ -148,27 +148,27 @@ struct WholeArgument {
 // Where the tables come from: the folder, read by Load, or tables already
 // read from it (the Python module reads a folder once for many calls).
 struct DataSource {
-  std::string directory;  // empty: the working directory
-  const PhysicsTables* tables = nullptr;
+  std::string Directory;  // empty: the working directory
+  const PhysicsTables* Tables = nullptr;
 };
 
 // The generator a run draws from and how: a clock picks the program's own,
 // warmed up by it (hh:mm:ss); without one, the fine generator, keyed by the
 // seed and shared out over the threads.
 struct RunGeneratorRequest {
-  std::optional<std::string> clock;
-  std::optional<WholeArgument> seed;     // nothing: one from the system's entropy
-  std::optional<WholeArgument> threads;  // nothing: 1
+  std::optional<std::string> Clock;
+  std::optional<WholeArgument> Seed;     // nothing: one from the system's entropy
+  std::optional<WholeArgument> Threads;  // nothing: 1
 };
 
 // The photons a run sends: the count, read as the photon entry reads its
 // text, from the first photon's index on.
 struct RunPhotonsRequest {
-  std::string count = "1";
+  std::string Count = "1";
   // The count is the caller's own limit for a run until precise, not one
   // the user gave (the tool's 10^9 without --photons): messages say so.
-  bool implied = false;
-  std::optional<WholeArgument> first;  // nothing: 0
+  bool Implied = false;
+  std::optional<WholeArgument> First;  // nothing: 0
 };
 
 // The geometry, for the fine generator only; nothing: the desktop
@@ -176,54 +176,54 @@ struct RunPhotonsRequest {
 // read "W" (square) or "WxH" (x or the multiplication sign), the thickness
 // and the focus-surface distance one size, all in cm.
 struct RunGeometryTexts {
-  std::optional<std::string> field, thickness, phantom, fsd;
+  std::optional<std::string> Field, Thickness, Phantom, Fsd;
 };
 
 // Each text of the geometry with its name among a caller's names: the tool
 // takes its options and the module its keywords from here, and the checks
 // name them in this order.
 struct GeometryPart {
-  std::optional<std::string> RunGeometryTexts::*text;
-  std::string_view ArgumentNames::*name;
+  std::optional<std::string> RunGeometryTexts::*Text;
+  std::string_view ArgumentNames::*Name;
 };
-inline constexpr GeometryPart kGeometryParts[] = {{&RunGeometryTexts::field, &ArgumentNames::field},
-                                                  {&RunGeometryTexts::thickness, &ArgumentNames::thickness},
-                                                  {&RunGeometryTexts::phantom, &ArgumentNames::phantom},
-                                                  {&RunGeometryTexts::fsd, &ArgumentNames::fsd}};
+inline constexpr GeometryPart kGeometryParts[] = {{&RunGeometryTexts::Field, &ArgumentNames::Field},
+                                                  {&RunGeometryTexts::Thickness, &ArgumentNames::Thickness},
+                                                  {&RunGeometryTexts::Phantom, &ArgumentNames::Phantom},
+                                                  {&RunGeometryTexts::Fsd, &ArgumentNames::Fsd}};
 
 // What a run records beside its counters and scatter tally.
 struct RunTallies {
-  bool tracks = false;  // every track point; the sink comes with Run; one thread only
+  bool Tracks = false;  // every track point; the sink comes with Run; one thread only
   // The dose by depth and in voxels, and the exit image (RunOutcome::dose).
-  bool dose = false;
+  bool Dose = false;
 };
 
 // One run, described by its parts as its users give them: the tool builds it
 // from its options, the Python module from its keywords.
 struct HeadlessRunRequest {
-  DataSource data;
-  const ArgumentNames* names = &kKeywordNames;
-  TubeReadings tube = DefaultTubeReadings();  // the tube entries' texts
-  RunGeometryTexts geometry;
-  RunPhotonsRequest photons;
-  RunGeneratorRequest generator;
-  std::optional<std::string> until;  // FIGURE=REL; then photons.count is the most to run
-  RunTallies tallies;
+  DataSource Data;
+  const ArgumentNames* Names = &kKeywordNames;
+  TubeReadings Tube = DefaultTubeReadings();  // the tube entries' texts
+  RunGeometryTexts Geometry;
+  RunPhotonsRequest Photons;
+  RunGeneratorRequest Generator;
+  std::optional<std::string> Until;  // FIGURE=REL; then photons.count is the most to run
+  RunTallies Tallies;
   // A picture of the run: one thread only, drawn into the left and right
   // stereo pictures and the chart of `pictures`, which Load and the
   // spectrum draw into too (they may come after the rules are checked).
-  bool picture = false;
-  std::array<DrawingSurface*, 3> pictures{};
+  bool Picture = false;
+  std::array<DrawingSurface*, 3> Pictures{};
 };
 
 // Where a run reports while it runs.
 struct HeadlessRunSinks {
-  TrackSink* tracks = nullptr;                // when the request asked for tracks
-  ProgressSink* progress = nullptr;           // the photons done so far
-  const std::atomic<bool>* cancel = nullptr;  // set: every thread stops at its next photon
+  TrackSink* Tracks = nullptr;                // when the request asked for tracks
+  ProgressSink* Progress = nullptr;           // the photons done so far
+  const std::atomic<bool>* Cancel = nullptr;  // set: every thread stops at its next photon
   // What draws a run with a picture (the request's `picture`): the empty
   // pictures and chart, the spectrum's curve, the tracks; the caller's.
-  RunDrawing* drawing = nullptr;
+  RunDrawing* Drawing = nullptr;
 };
 
 // Checks the rules of a run alone, in the order the tool reports them: the
@@ -282,8 +282,8 @@ class HeadlessRun {
   // The geometry the photons follow.
   const Geometry& GeometryUsed() const { return geometry_; }
   // The bytes the tables were read from; none with tables read before.
-  const LoadedDataFiles* DataFiles() const { return state_->s.SetUp.DataFiles.get(); }
-  const RunState& State() const { return state_->s; }
+  const LoadedDataFiles* DataFiles() const { return state_->S.SetUp.DataFiles.get(); }
+  const RunState& State() const { return state_->S; }
 
  private:
   std::unique_ptr<HeadlessRunState> state_;
@@ -308,21 +308,21 @@ class HeadlessRun {
 RunOutcome RunHeadless(const HeadlessRunRequest& request, const HeadlessRunSinks& sinks = {});
 
 struct SpectrumRequest {
-  DataSource data;
-  const ArgumentNames* names = &kKeywordNames;
-  TubeReadings tube = DefaultTubeReadings();
+  DataSource Data;
+  const ArgumentNames* Names = &kKeywordNames;
+  TubeReadings Tube = DefaultTubeReadings();
   // The beam quality too, from `air` (read before) or else from the
   // folder's air table, read before anything else so that a missing one
   // stops before any output.
-  bool quality = false;
-  const AirTable* air = nullptr;
+  bool Quality = false;
+  const AirTable* Air = nullptr;
 };
 
 struct SpectrumOutcome {
-  int topBin = 0;  // bins 2 .. topBin hold the spectrum
-  std::array<double, 301> bins{}, cdf{}, plot{};
-  TubeReadings settings;  // as HeadlessRun::Settings
-  std::optional<BeamQuality> quality;
+  int TopBin = 0;  // bins 2 .. topBin hold the spectrum
+  std::array<double, 301> Bins{}, Cdf{}, Plot{};
+  TubeReadings Settings;  // as HeadlessRun::Settings
+  std::optional<BeamQuality> Quality;
 };
 
 // The spectrum of the tube entries (clock 00:00:00, as the tool's spectrum

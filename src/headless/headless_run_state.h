@@ -15,20 +15,20 @@ struct HeadlessRunState {
   // An empty `time` is the local time, read once: a run keeps the time it
   // warmed up from, so that it can be run again with it.
   HeadlessRunState(const std::string& dataDirectory, const std::string& time)
-      : clock(time.empty() ? SystemClock().TimeOfDay() : time) {
-    ConnectView(s.View, panel, host, clock, p1, p2, p3);
-    s.View.PacingEnabled = false;
-    s.SetUp.DataDirectory = dataDirectory;
+      : Clock(time.empty() ? SystemClock().TimeOfDay() : time) {
+    ConnectView(S.View, Panel, Host, Clock, P1, P2, P3);
+    S.View.PacingEnabled = false;
+    S.SetUp.DataDirectory = dataDirectory;
   }
   HeadlessRunState(const HeadlessRunState&) = delete;
   HeadlessRunState& operator=(const HeadlessRunState&) = delete;
 
-  RunState s;
+  RunState S;
   // No entries: the headless runs hand the core numbers.
-  NullPanel panel;
-  NullHost host;
-  FixedClock clock;
-  NullSurface p1, p2, p3;
+  NullPanel Panel;
+  NullHost Host;
+  FixedClock Clock;
+  NullSurface P1, P2, P3;
 };
 
 }  // namespace quentra

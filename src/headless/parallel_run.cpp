@@ -30,37 +30,37 @@ constexpr std::uint64_t kMostRangePhotons = std::uint64_t{1} << 62;
 // photon reads must not share one with the counters every chunk writes.
 template <class T>
 struct alignas(64) OwnLine {
-  std::atomic<T> value;
+  std::atomic<T> Value;
 };
 
 // What one thread adds up in a round, on cache lines of its own.
 struct alignas(64) Partial {
-  RunCounts counts;
-  ScatterTally tally;
-  std::optional<DoseTally> dose;
+  RunCounts Counts;
+  ScatterTally Tally;
+  std::optional<DoseTally> Dose;
   // Ready for the next round, its dose grid kept.
   void Clear() {
-    counts = RunCounts{};
-    tally = ScatterTally{};
-    if (dose) dose->Clear();
+    Counts = RunCounts{};
+    Tally = ScatterTally{};
+    if (Dose) Dose->Clear();
   }
 };
 
 }  // namespace
 
 void RunOutcome::Add(const RunCounts& run, const ScatterTally& t) {
-  for (Counter c : kCounters) counts[c] += run.Counters[c];
-  for (int k = 0; k <= 300; ++k) histogram[k] += run.EnergyHistogram[k];
-  tally.Add(t);
+  for (Counter c : kCounters) Counters[c] += run.Counters[c];
+  for (int k = 0; k <= 300; ++k) Histogram[k] += run.EnergyHistogram[k];
+  Tally.Add(t);
 }
 
 void RunOutcome::Merge(const RunOutcome& o) {
-  for (Counter c : kCounters) counts[c] += o.counts[c];
-  for (int k = 0; k <= 300; ++k) histogram[k] += o.histogram[k];
-  tally.Add(o.tally);
-  if (o.dose) {
-    if (dose) dose->Add(*o.dose);
-    else dose = o.dose;
+  for (Counter c : kCounters) Counters[c] += o.Counters[c];
+  for (int k = 0; k <= 300; ++k) Histogram[k] += o.Histogram[k];
+  Tally.Add(o.Tally);
+  if (o.Dose) {
+    if (Dose) Dose->Add(*o.Dose);
+    else Dose = o.Dose;
   }
 }
 
@@ -68,13 +68,13 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
                     ProgressSink* progress, RunOutcome& outcome, const std::atomic<bool>* cancel, const RoundRule* rule,
                     const Geometry& geometry) {
   if (threads == 0) throw std::invalid_argument("a run needs at least one thread");
-  if (range.count != 0 && range.count - 1 > std::numeric_limits<std::uint64_t>::max() - range.first)
-    ThrowFinePhotonIndicesWrap(range.first, range.count);
-  if (range.count > kMostRangePhotons)
-    throw std::invalid_argument("a run of " + std::to_string(range.count) + " photons is more than " +
+  if (range.Count != 0 && range.Count - 1 > std::numeric_limits<std::uint64_t>::max() - range.First)
+    ThrowFinePhotonIndicesWrap(range.First, range.Count);
+  if (range.Count > kMostRangePhotons)
+    throw std::invalid_argument("a run of " + std::to_string(range.Count) + " photons is more than " +
                                 std::to_string(kMostRangePhotons) + ", the most one run takes");
-  if (range.count == 0) return;
-  const std::uint64_t round = rule && rule->round > 0 ? std::min(rule->round, range.count) : range.count;
+  if (range.Count == 0) return;
+  const std::uint64_t round = rule && rule->Round > 0 ? std::min(rule->Round, range.Count) : range.Count;
 
   // Made once for every chunk: the set-up does not change while the threads
   // run, and they only read it.
@@ -82,19 +82,19 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
   const FineLookups lookups(setup);
   std::vector<Partial> partials(threads);
   RunOutcome total;
-  if (outcome.dose) {
-    total.dose.emplace(outcome.dose->geometry);
+  if (outcome.Dose) {
+    total.Dose.emplace(outcome.Dose->Scene);
     // Each thread keeps only the blocks of the grids its photons touch.
-    for (Partial& p : partials) p.dose.emplace(outcome.dose->geometry, DoseTally::Storage::Touched);
+    for (Partial& p : partials) p.Dose.emplace(outcome.Dose->Scene, DoseTally::Storage::Touched);
   }
   std::vector<std::exception_ptr> errors(threads);
   std::exception_ptr ruleError;
   OwnLine<bool> stopLine{false};
   OwnLine<std::uint64_t> nextLine{0};       // the next photon to hand out, from range.first
   OwnLine<std::uint64_t> completedLine{0};  // photons done, for progress
-  std::atomic<bool>& stop = stopLine.value;
-  std::atomic<std::uint64_t>& next = nextLine.value;
-  std::atomic<std::uint64_t>& completed = completedLine.value;
+  std::atomic<bool>& stop = stopLine.Value;
+  std::atomic<std::uint64_t>& next = nextLine.Value;
+  std::atomic<std::uint64_t>& completed = completedLine.Value;
   std::uint64_t roundEnd = round;  // changed only while every thread waits
   bool finished = false;
 
@@ -103,18 +103,18 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
   // rule decides whether another round runs.
   auto betweenRounds = [&]() noexcept {
     for (Partial& p : partials) {
-      total.Add(p.counts, p.tally);
+      total.Add(p.Counts, p.Tally);
       // Every partial's grid was made from the outcome's geometry.
-      if (p.dose) total.dose->AddSameGrid(*p.dose);
+      if (p.Dose) total.Dose->AddSameGrid(*p.Dose);
       p.Clear();
     }
-    if (stop.load() || (cancel && cancel->load()) || roundEnd == range.count) {
+    if (stop.load() || (cancel && cancel->load()) || roundEnd == range.Count) {
       finished = true;
       return;
     }
-    if (rule && rule->done) {
+    if (rule && rule->Done) {
       try {
-        if (rule->done(total)) {
+        if (rule->Done(total)) {
           finished = true;
           return;
         }
@@ -125,7 +125,7 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
       }
     }
     next.store(roundEnd);
-    roundEnd = range.count - roundEnd > round ? roundEnd + round : range.count;
+    roundEnd = range.Count - roundEnd > round ? roundEnd + round : range.Count;
   };
   std::barrier roundDone(static_cast<std::ptrdiff_t>(threads), betweenRounds);
 
@@ -159,7 +159,7 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
             const std::uint64_t begin = next.fetch_add(kPhotonChunk, std::memory_order_relaxed);
             if (begin >= roundEnd) break;
             const std::uint64_t n = std::min(kPhotonChunk, roundEnd - begin);
-            RunFinePhotonBatchWith(setup, mine.counts, seed, range.first + begin, n, tracer, &lookups, geometry);
+            RunFinePhotonBatchWith(setup, mine.Counts, seed, range.First + begin, n, tracer, &lookups, geometry);
             const std::uint64_t done = completed.fetch_add(n, std::memory_order_relaxed) + n;
             if (t == 0 && progress && done / kProgressStep != reported / kProgressStep) {
               reported = done;
@@ -167,7 +167,7 @@ void RunPhotonRange(const PhysicsSetUp& setup, std::uint64_t seed, PhotonRange r
             }
           }
         };
-        WithTracerOf(nullptr, nullptr, StopFlags{&stop, cancel}, chunks, mine.tally, mine.dose ? &*mine.dose : nullptr);
+        WithTracerOf(nullptr, nullptr, StopFlags{&stop, cancel}, chunks, mine.Tally, mine.Dose ? &*mine.Dose : nullptr);
       } catch (const BatchStopped&) {
       } catch (...) {
         errors[t] = std::current_exception();

@@ -20,12 +20,12 @@ namespace quentra {
 
 // What a run adds up to, over one thread or several.
 struct RunOutcome {
-  Counts counts;
-  std::array<std::int64_t, 301> histogram{};
-  ScatterTally tally;
+  Counts Counters;
+  std::array<std::int64_t, 301> Histogram{};
+  ScatterTally Tally;
   // Where the phantom took up energy and the exit image: only when asked
   // for, by engaging it (on its grid) before the run.
-  std::optional<DoseTally> dose;
+  std::optional<DoseTally> Dose;
 
   void Add(const RunCounts& run, const ScatterTally& t);
   void Merge(const RunOutcome& other);
@@ -33,8 +33,8 @@ struct RunOutcome {
   // Interactions (photoelectric, coherent, incoherent) per incident photon;
   // nothing when no photon was sent.
   std::optional<double> InteractionsPerPhoton() const {
-    if (counts.Incident <= 0) return std::nullopt;
-    return double(counts.Photoelectric + counts.Coherent + counts.Incoherent) / double(counts.Incident);
+    if (Counters.Incident <= 0) return std::nullopt;
+    return double(Counters.Photoelectric + Counters.Coherent + Counters.Incoherent) / double(Counters.Incident);
   }
 };
 
@@ -53,8 +53,8 @@ class RunCancelled : public std::runtime_error {
 
 // Photons first .. first + count - 1 of a seed.
 struct PhotonRange {
-  std::uint64_t first = 0;
-  std::uint64_t count = 0;
+  std::uint64_t First = 0;
+  std::uint64_t Count = 0;
   bool operator==(const PhotonRange&) const = default;
 };
 
@@ -67,8 +67,8 @@ inline constexpr std::uint64_t kPhotonChunk = 512;
 // far is enough. Rounds are fixed in photon indices, so the stopping point
 // is the same on any number of threads.
 struct RoundRule {
-  std::uint64_t round = 0;
-  std::function<bool(const RunOutcome&)> done;
+  std::uint64_t Round = 0;
+  std::function<bool(const RunOutcome&)> Done;
 };
 
 // Runs the photons of `range` of `seed` on the set-up, on `threads` threads

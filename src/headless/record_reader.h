@@ -73,16 +73,16 @@ class RecordReader {
     const ReadJson& e = Member(object, where, name);
     const std::string path = Path(where, name);
     EntryValue out;
-    out.text = Text(Member(e, path, "text"), path + ".text");
+    out.Text = Text(Member(e, path, "text"), path + ".text");
     const ReadJson& value = Member(e, path, "value");
-    if (value.is_null()) out.value = std::numeric_limits<double>::infinity();
-    else if (value.is_number()) out.value = value.get<double>();
+    if (value.is_null()) out.Value = std::numeric_limits<double>::infinity();
+    else if (value.is_number()) out.Value = value.get<double>();
     else Fail(path + ".value", "wants a number or null, not " + Shown(value));
     // The value is what the text reads as (null where that is no finite
     // number); a value of its own would stand for a run that was not made.
-    const double read = TextToNumber(out.text);
-    if (std::isfinite(read) ? !value.is_number() || out.value != read : !value.is_null())
-      Fail(path, "the value " + Shown(value) + " is not what the text " + QuoteForMessage(out.text) + " reads as, " +
+    const double read = TextToNumber(out.Text);
+    if (std::isfinite(read) ? !value.is_number() || out.Value != read : !value.is_null())
+      Fail(path, "the value " + Shown(value) + " is not what the text " + QuoteForMessage(out.Text) + " reads as, " +
                      (std::isfinite(read) ? ReadJson(read).dump() : std::string("null")));
     return out;
   }
@@ -103,10 +103,10 @@ class RecordReader {
 
   PhotonRange Range(const ReadJson& v, const std::string& where) const {
     PhotonRange r;
-    r.first = Whole(Member(v, where, "first"), where + ".first", std::numeric_limits<std::uint64_t>::max());
-    r.count = Whole(Member(v, where, "count"), where + ".count", kMostFinePhotons);
-    if (r.count != 0 && r.count - 1 > std::numeric_limits<std::uint64_t>::max() - r.first)
-      Fail(where, "photons from " + std::to_string(r.first) + " on, " + std::to_string(r.count) +
+    r.First = Whole(Member(v, where, "first"), where + ".first", std::numeric_limits<std::uint64_t>::max());
+    r.Count = Whole(Member(v, where, "count"), where + ".count", kMostFinePhotons);
+    if (r.Count != 0 && r.Count - 1 > std::numeric_limits<std::uint64_t>::max() - r.First)
+      Fail(where, "photons from " + std::to_string(r.First) + " on, " + std::to_string(r.Count) +
                       " of them, run past the last photon index, 18446744073709551615");
     return r;
   }

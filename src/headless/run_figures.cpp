@@ -14,23 +14,23 @@ double PhotonCountError(std::int64_t count, std::int64_t photons) {
 }
 
 std::vector<RunFigure> RunFigures(const RunOutcome& o) {
-  const ScatterTally& t = o.tally;
-  const Counts& c = o.counts;
+  const ScatterTally& t = o.Tally;
+  const Counts& c = o.Counters;
   const std::int64_t n = c.Incident;
   std::vector<RunFigure> figures;
   figures.push_back({"incident", {static_cast<double>(n), 0.0}, 0});
   figures.push_back({"transmitted", Photons(n, c.Transmitted), 0});
   // A photon is absorbed (or cut off) at most once.
   figures.push_back({"photoelectric", Photons(n, c.Photoelectric), 0});
-  figures.push_back({"coherent", Count(n, c.Coherent, t.coherentSquares), 0});
-  figures.push_back({"incoherent", Count(n, c.Incoherent, t.incoherentSquares), 0});
+  figures.push_back({"coherent", Count(n, c.Coherent, t.CoherentSquares), 0});
+  figures.push_back({"incoherent", Count(n, c.Incoherent, t.IncoherentSquares), 0});
 
   const Wide interactions = Whole(c.Photoelectric) + Whole(c.Coherent) + Whole(c.Incoherent);
   Estimate perPhoton{kNaN, kNaN};
   if (n > 0) {
     const double photons = static_cast<double>(n);
     perPhoton = {static_cast<double>(interactions) / photons,
-                 CountError(n, interactions, Whole(t.interactionSquares)) / photons};
+                 CountError(n, interactions, Whole(t.InteractionSquares)) / photons};
   }
   figures.push_back({"interactions_per_photon", perPhoton, 4});
 

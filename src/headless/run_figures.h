@@ -11,11 +11,11 @@
 namespace quentra {
 
 struct RunFigure {
-  const char* name;
-  Estimate estimate;
+  const char* Name;
+  Estimate Result;
   // 0 for a count, shown whole (its error to one decimal); else the decimals
   // of a mean or a ratio and of its error.
-  int decimals;
+  int Decimals;
 };
 
 // Every figure of the outcome in the order the tool prints them: the five

@@ -32,28 +32,28 @@ constexpr const auto& kKindNames = ScatterTally::kKindNames;
 // The geometry's figures by their names in the record, in cm, and where
 // the dose part repeats them.
 struct GeometryFigure {
-  const char* name;
-  double Geometry::*member;
-  const char* dosePath;
+  const char* Name;
+  double Geometry::*Field;
+  const char* DosePath;
 };
 constexpr GeometryFigure kGeometryFigures[] = {
-    {"field_width_cm", &Geometry::fieldWidth, "dose.field_cm.width"},
-    {"field_height_cm", &Geometry::fieldHeight, "dose.field_cm.height"},
-    {"focus_surface_distance_cm", &Geometry::focusSurfaceDistance, "dose.focus_surface_distance_cm"},
-    {"phantom_width_cm", &Geometry::phantomWidth, "dose.phantom_cm.width"},
-    {"phantom_height_cm", &Geometry::phantomHeight, "dose.phantom_cm.height"},
-    {"thickness_cm", &Geometry::thickness, "dose.phantom_cm.thickness"}};
+    {"field_width_cm", &Geometry::FieldWidth, "dose.field_cm.width"},
+    {"field_height_cm", &Geometry::FieldHeight, "dose.field_cm.height"},
+    {"focus_surface_distance_cm", &Geometry::FocusSurfaceDistance, "dose.focus_surface_distance_cm"},
+    {"phantom_width_cm", &Geometry::PhantomWidth, "dose.phantom_cm.width"},
+    {"phantom_height_cm", &Geometry::PhantomHeight, "dose.phantom_cm.height"},
+    {"thickness_cm", &Geometry::Thickness, "dose.phantom_cm.thickness"}};
 
 // A figure that may have no value (x/0) is null.
 Json Figure(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
 
-Json Entry(const EntryValue& e) { return Json{{"text", e.text}, {"value", Figure(e.value)}}; }
+Json Entry(const EntryValue& e) { return Json{{"text", e.Text}, {"value", Figure(e.Value)}}; }
 
 Json Counts(const std::int64_t* begin, std::size_t n) { return Json(std::vector<std::int64_t>(begin, begin + n)); }
 
 Json Ranges(const std::vector<PhotonRange>& ranges) {
   Json list = Json::array();
-  for (const PhotonRange& r : ranges) list.push_back(Json{{"first", r.first}, {"count", r.count}});
+  for (const PhotonRange& r : ranges) list.push_back(Json{{"first", r.First}, {"count", r.Count}});
   return list;
 }
 
@@ -99,8 +99,8 @@ class BoundedBuilder {
   bool start_array(std::size_t) { return Open(ReadJson::array()); }
   bool key(string_t& name) {
     Frame& f = stack_.back();
-    const bool twice = f.value->contains(name);
-    f.key = std::move(name);
+    const bool twice = f.Value->contains(name);
+    f.Key = std::move(name);
     if (twice) return Refuse(Path() + ": stands twice in its object; a key stands once");
     return true;
   }
@@ -141,21 +141,21 @@ class BoundedBuilder {
   }
 
   struct Frame {
-    ReadJson* value;
-    std::string key;        // of an object: the key of the value to come
-    std::size_t index = 0;  // of an array: the index of the value to come
+    ReadJson* Value;
+    std::string Key;        // of an object: the key of the value to come
+    std::size_t Index = 0;  // of an array: the index of the value to come
   };
 
   // Where the next value goes, as a refusal names it.
   std::string Path() const {
     std::string path;
     for (const Frame& f : stack_) {
-      if (f.value->is_object()) {
+      if (f.Value->is_object()) {
         if (!path.empty()) path += '.';
-        path += f.key;
+        path += f.Key;
       } else {
         path += '[';
-        path += std::to_string(f.index);
+        path += std::to_string(f.Index);
         path += ']';
       }
     }
@@ -175,10 +175,10 @@ class BoundedBuilder {
       return &root_;
     }
     Frame& f = stack_.back();
-    if (f.value->is_object()) return &((*f.value)[f.key] = std::move(value));
-    f.value->push_back(std::move(value));
-    ++f.index;
-    return &f.value->back();
+    if (f.Value->is_object()) return &((*f.Value)[f.Key] = std::move(value));
+    f.Value->push_back(std::move(value));
+    ++f.Index;
+    return &f.Value->back();
   }
   bool Open(ReadJson container) {
     if (stack_.size() == kDeepest) {
@@ -190,13 +190,13 @@ class BoundedBuilder {
     // no other value before it closes.
     ReadJson* placed = Put(std::move(container));
     if (!placed) return false;
-    if (!stack_.empty() && stack_.back().value->is_array()) --stack_.back().index;
+    if (!stack_.empty() && stack_.back().Value->is_array()) --stack_.back().Index;
     stack_.push_back(Frame{placed, {}, 0});
     return true;
   }
   bool Close() {
     stack_.pop_back();
-    if (!stack_.empty() && stack_.back().value->is_array()) ++stack_.back().index;
+    if (!stack_.empty() && stack_.back().Value->is_array()) ++stack_.back().Index;
     return true;
   }
 
@@ -212,7 +212,7 @@ class BoundedBuilder {
 __extension__ typedef unsigned __int128 WidePhotons;
 WidePhotons RangePhotons(const RunRecord& r) {
   WidePhotons n = 0;
-  for (const PhotonRange& p : r.photonRanges) n += p.count;
+  for (const PhotonRange& p : r.PhotonRanges) n += p.Count;
   return n;
 }
 
@@ -233,7 +233,7 @@ std::string CountText(std::int64_t n) { return std::to_string(n); }
 // The interactions of a record, which the figures divide: they must add up
 // without overflow.
 bool InteractionsOverflow(const RunOutcome& o) {
-  return Wide{o.counts.Photoelectric} + o.counts.Coherent + o.counts.Incoherent >
+  return Wide{o.Counters.Photoelectric} + o.Counters.Coherent + o.Counters.Incoherent >
          std::numeric_limits<std::int64_t>::max();
 }
 
@@ -254,19 +254,19 @@ void CheckSquares(const RecordReader& in, const std::string& where, std::int64_t
 }
 
 void CheckPerPhotonSums(const RunOutcome& o, const RecordReader& in) {
-  const ScatterTally& t = o.tally;
-  const std::int64_t n = o.counts.Incident;
-  CheckSquares(in, "per_photon_sums.coherent_squares", n, o.counts.Coherent, t.coherentSquares, "counters.coherent");
-  CheckSquares(in, "per_photon_sums.incoherent_squares", n, o.counts.Incoherent, t.incoherentSquares,
+  const ScatterTally& t = o.Tally;
+  const std::int64_t n = o.Counters.Incident;
+  CheckSquares(in, "per_photon_sums.coherent_squares", n, o.Counters.Coherent, t.CoherentSquares, "counters.coherent");
+  CheckSquares(in, "per_photon_sums.incoherent_squares", n, o.Counters.Incoherent, t.IncoherentSquares,
                "counters.incoherent");
-  const std::int64_t interactions = o.counts.Photoelectric + o.counts.Coherent + o.counts.Incoherent;
-  CheckSquares(in, "per_photon_sums.interactions_squares", n, interactions, t.interactionSquares,
+  const std::int64_t interactions = o.Counters.Photoelectric + o.Counters.Coherent + o.Counters.Incoherent;
+  CheckSquares(in, "per_photon_sums.interactions_squares", n, interactions, t.InteractionSquares,
                "photoelectric + coherent + incoherent");
   // A photon's interactions squared are at least its absorption and the
   // squares of its scatterings.
-  if (Units{static_cast<std::uint64_t>(t.interactionSquares)} <
-      Units{static_cast<std::uint64_t>(o.counts.Photoelectric)} + static_cast<std::uint64_t>(t.coherentSquares) +
-          static_cast<std::uint64_t>(t.incoherentSquares))
+  if (Units{static_cast<std::uint64_t>(t.InteractionSquares)} <
+      Units{static_cast<std::uint64_t>(o.Counters.Photoelectric)} + static_cast<std::uint64_t>(t.CoherentSquares) +
+          static_cast<std::uint64_t>(t.IncoherentSquares))
     in.Fail("per_photon_sums.interactions_squares",
             "less than counters.photoelectric + coherent_squares + incoherent_squares: each photon's interactions "
             "are its absorption and its scatterings");
@@ -276,11 +276,11 @@ void CheckPerPhotonSums(const RunOutcome& o, const RecordReader& in) {
   Units faces = 0;
   const auto face = [&](const std::string& name, std::int64_t count, const EnergySum& energy, Units squares) {
     const std::string where = "tally." + name + "_energy_units";
-    if (faces > ~Units{0} - energy.units) in.Fail(where, "the faces' energies overflow 2^128 units");
-    faces += energy.units;
+    if (faces > ~Units{0} - energy.Total) in.Fail(where, "the faces' energies overflow 2^128 units");
+    faces += energy.Total;
     const Units photons = static_cast<Units>(count);
     const Units least = Units{5} << 60, most = Units{150} << 60;
-    if (energy.units / least < photons || energy.units / most + (energy.units % most != 0) > photons)
+    if (energy.Total / least < photons || energy.Total / most + (energy.Total % most != 0) > photons)
       in.Fail(where, "is not the energy of " + CountText(count) + " photons (tally." + name + ") of 5 to 150 keV each");
     const Units leastSquare = Units{5 << 24} * (5 << 24), mostSquare = Units{150ull << 24} * (150ull << 24);
     if (squares < leastSquare * photons || squares > mostSquare * photons)
@@ -289,22 +289,22 @@ void CheckPerPhotonSums(const RunOutcome& o, const RecordReader& in) {
                                                                  ") of 5 to 150 keV each");
   };
   for (int k = 0; k < ScatterTally::kKinds; ++k)
-    face(std::string("exit_") + kKindNames[k], t.exitFace[k], t.exitEnergy[k], t.exitEnergySquares[k]);
-  face("left_entrance_face", t.entranceFace, t.entranceEnergy, t.entranceEnergySquares);
-  face("left_sides", t.sides, t.sidesEnergy, t.sidesEnergySquares);
-  if (faces != t.leavingEnergy.units)
+    face(std::string("exit_") + kKindNames[k], t.ExitFace[k], t.ExitEnergy[k], t.ExitEnergySquares[k]);
+  face("left_entrance_face", t.EntranceFace, t.EntranceEnergy, t.EntranceEnergySquares);
+  face("left_sides", t.Sides, t.SidesEnergy, t.SidesEnergySquares);
+  if (faces != t.LeavingEnergy.Total)
     in.Fail("tally.leaving_energy_units",
             "is not the faces' energies added up (tally.*_energy_units), " + UnitsText(faces));
 
   // What the interactions imparted, rounded to a coarse unit per photon,
   // makes up what came in and did not leave.
-  const Units kept = t.incidentEnergy.units - t.leavingEnergy.units;  // not negative: checked before
+  const Units kept = t.IncidentEnergy.Total - t.LeavingEnergy.Total;  // not negative: checked before
   const Units keptCoarse = kept >> 36, slack = static_cast<Units>(n) + 1;
-  if (t.impartedUnits > keptCoarse + slack || t.impartedUnits + slack < keptCoarse)
+  if (t.ImpartedUnits > keptCoarse + slack || t.ImpartedUnits + slack < keptCoarse)
     in.Fail("per_photon_sums.imparted_energy_units", "differs from the incident energy less the leaving energy, " +
                                                          UnitsText(keptCoarse) +
                                                          " coarse units, by more than a unit a photon");
-  if (t.impartedSquares < t.impartedUnits || t.impartedSquares / ScatterTally::kMostCoarseUnits > t.impartedUnits)
+  if (t.ImpartedSquares < t.ImpartedUnits || t.ImpartedSquares / ScatterTally::kMostCoarseUnits > t.ImpartedUnits)
     in.Fail("per_photon_sums.imparted_energy_squares",
             "cannot be the sum of the squares of per-photon energies of at most 150 keV that add up to "
             "per_photon_sums.imparted_energy_units");
@@ -315,25 +315,25 @@ void CheckPerPhotonSums(const RunOutcome& o, const RecordReader& in) {
 void CheckRecord(const RunRecord& r, const RecordReader& in) {
   // Ranges ascend, apart; a run of the program's generator runs from photon
   // 0, with its clock, and a run of the fine one has its seed and no clock.
-  for (std::size_t i = 1; i < r.photonRanges.size(); ++i) {
-    const PhotonRange& before = r.photonRanges[i - 1];
-    if (before.count == 0 || r.photonRanges[i].first <= before.first + (before.count - 1))
+  for (std::size_t i = 1; i < r.PhotonRanges.size(); ++i) {
+    const PhotonRange& before = r.PhotonRanges[i - 1];
+    if (before.Count == 0 || r.PhotonRanges[i].First <= before.First + (before.Count - 1))
       in.Fail("photon_ranges[" + std::to_string(i) + "]",
-              "photon " + std::to_string(r.photonRanges[i].first) + " does not come after the range before it");
+              "photon " + std::to_string(r.PhotonRanges[i].First) + " does not come after the range before it");
   }
-  if (r.generator == RunGenerator::Program) {
-    if (r.photonRanges.size() != 1 || r.photonRanges[0].first != 0)
+  if (r.Generator == RunGenerator::Program) {
+    if (r.PhotonRanges.size() != 1 || r.PhotonRanges[0].First != 0)
       in.Fail("photon_ranges", "a run of the program's generator runs photons from 0, in one range");
-    if (!r.clock) in.Fail("settings.clock", "is missing: a run of the program's generator has its clock");
-    if (r.seed) in.Fail("seed", "a run of the program's generator has no seed, only its clock");
+    if (!r.Clock) in.Fail("settings.clock", "is missing: a run of the program's generator has its clock");
+    if (r.Seed) in.Fail("seed", "a run of the program's generator has no seed, only its clock");
   } else {
-    if (!r.seed) in.Fail("seed", "is missing: a run of the fine generator has its seed");
-    if (r.clock) in.Fail("settings.clock", "a run of the fine generator has no clock");
+    if (!r.Seed) in.Fail("seed", "is missing: a run of the fine generator has its seed");
+    if (r.Clock) in.Fail("settings.clock", "a run of the fine generator has no clock");
   }
 
   // The photons: as many as the settings ask for, in all the ranges.
   const WidePhotons sent = RangePhotons(r);
-  const double asked = r.photons.value;
+  const double asked = r.Photons.Value;
   const std::uint64_t wanted = !(asked >= 1) ? 0 : asked >= 0x1p62 ? std::uint64_t{1} << 62 : std::uint64_t(asked);
   if (sent != wanted)
     in.Fail("photon_ranges", "hold " + WideText(static_cast<Wide>(sent)) + " photons, not the " +
@@ -341,18 +341,18 @@ void CheckRecord(const RunRecord& r, const RecordReader& in) {
 
   // Every photon sent is counted once as incident, by the counters, the
   // tally and the histogram.
-  const RunOutcome& o = r.outcome;
-  const ScatterTally& t = o.tally;
-  const std::int64_t incident = o.counts.Incident;
-  if (incident != t.incident)
-    in.Fail("counters.incident", CountText(incident) + " differs from tally.incident, " + CountText(t.incident));
-  if (Wide{t.incident} != static_cast<Wide>(sent))
+  const RunOutcome& o = r.Outcome;
+  const ScatterTally& t = o.Tally;
+  const std::int64_t incident = o.Counters.Incident;
+  if (incident != t.Incident)
+    in.Fail("counters.incident", CountText(incident) + " differs from tally.incident, " + CountText(t.Incident));
+  if (Wide{t.Incident} != static_cast<Wide>(sent))
     in.Fail("tally.incident",
-            CountText(t.incident) + " differs from the photons of photon_ranges, " + WideText(static_cast<Wide>(sent)));
+            CountText(t.Incident) + " differs from the photons of photon_ranges, " + WideText(static_cast<Wide>(sent)));
   Wide histogram = 0, binEnergies = 0;
   for (int k = 0; k <= 300; ++k) {
-    histogram += o.histogram[k];
-    binEnergies += Wide{o.histogram[k]} * k;
+    histogram += o.Histogram[k];
+    binEnergies += Wide{o.Histogram[k]} * k;
   }
   if (histogram != incident)
     in.Fail("histogram",
@@ -360,36 +360,36 @@ void CheckRecord(const RunRecord& r, const RecordReader& in) {
   // A photon of bin k starts with k / 2 keV, k * 2^59 units of the sum.
   const EnergySum::Units most = ~EnergySum::Units{0};
   if (static_cast<EnergySum::Units>(binEnergies) > most >> 59 ||
-      static_cast<EnergySum::Units>(binEnergies) << 59 != t.incidentEnergy.units)
+      static_cast<EnergySum::Units>(binEnergies) << 59 != t.IncidentEnergy.Total)
     in.Fail("tally.incident_energy_units", "differs from the energies of the histogram (2^59 units for each bin)");
-  if (t.leavingEnergy.units > t.incidentEnergy.units)
+  if (t.LeavingEnergy.Total > t.IncidentEnergy.Total)
     in.Fail("tally.leaving_energy_units",
             "more than tally.incident_energy_units: photons leave with no more energy "
             "than they came with");
 
   // Each photon ends once: absorbed, or out through one face.
   Wide exitFace = 0;
-  for (int k = 0; k < ScatterTally::kKinds; ++k) exitFace += t.exitFace[k];
-  const Wide ended = Wide{o.counts.Photoelectric} + exitFace + t.entranceFace + t.sides;
+  for (int k = 0; k < ScatterTally::kKinds; ++k) exitFace += t.ExitFace[k];
+  const Wide ended = Wide{o.Counters.Photoelectric} + exitFace + t.EntranceFace + t.Sides;
   if (ended != incident)
     in.Fail("counters.photoelectric",
-            CountText(o.counts.Photoelectric) + " absorbed and " + WideText(ended - o.counts.Photoelectric) +
+            CountText(o.Counters.Photoelectric) + " absorbed and " + WideText(ended - o.Counters.Photoelectric) +
                 " that left the phantom (tally.exit_*, left_entrance_face, left_sides) make " + WideText(ended) +
                 " photons, not counters.incident, " + CountText(incident));
   // A primary photon flies away from the entrance face: it leaves through
   // the exit face or a side.
-  const std::int64_t primary = t.exitFace[ScatterTally::kPrimary];
-  if (o.counts.Transmitted < primary || Wide{o.counts.Transmitted} > Wide{primary} + t.sides)
-    in.Fail("counters.transmitted", CountText(o.counts.Transmitted) + " lies outside " + CountText(primary) +
-                                        " (tally.exit_primary) to " + WideText(Wide{primary} + t.sides) +
+  const std::int64_t primary = t.ExitFace[ScatterTally::kPrimary];
+  if (o.Counters.Transmitted < primary || Wide{o.Counters.Transmitted} > Wide{primary} + t.Sides)
+    in.Fail("counters.transmitted", CountText(o.Counters.Transmitted) + " lies outside " + CountText(primary) +
+                                        " (tally.exit_primary) to " + WideText(Wide{primary} + t.Sides) +
                                         " (with tally.left_sides): a primary photon leaves through the exit face "
                                         "or a side");
   for (int k = 0; k < ScatterTally::kKinds; ++k) {
     Wide bins = 0;
-    for (int e = 0; e <= 300; ++e) bins += t.exitSpectrum[e][k];
-    if (bins != t.exitFace[k])
+    for (int e = 0; e <= 300; ++e) bins += t.ExitSpectrum[e][k];
+    if (bins != t.ExitFace[k])
       in.Fail(std::string("exit_spectrum.") + kKindNames[k],
-              "adds up to " + WideText(bins) + ", not tally.exit_" + kKindNames[k] + ", " + CountText(t.exitFace[k]));
+              "adds up to " + WideText(bins) + ", not tally.exit_" + kKindNames[k] + ", " + CountText(t.ExitFace[k]));
   }
   if (InteractionsOverflow(o)) in.Fail("counters", "photoelectric + coherent + incoherent overflows a 64-bit count");
   CheckPerPhotonSums(o, in);
@@ -398,8 +398,8 @@ void CheckRecord(const RunRecord& r, const RecordReader& in) {
 // Whether two entries read as the same number (texts that read as infinity
 // or not at all must match as texts).
 bool SameEntry(const EntryValue& a, const EntryValue& b) {
-  if (std::isfinite(a.value) && std::isfinite(b.value)) return a.value == b.value;
-  return a.text == b.text;
+  if (std::isfinite(a.Value) && std::isfinite(b.Value)) return a.Value == b.Value;
+  return a.Text == b.Text;
 }
 
 void AddCount(std::int64_t& sum, std::int64_t term, const std::string& file, const std::string& what) {
@@ -412,8 +412,8 @@ void AddCount(std::int64_t& sum, std::int64_t term, const std::string& file, con
 Json DoseBinsJson(const std::vector<DoseTally::Bin>& bins) {
   Json sums = Json::array(), squares = Json::array();
   for (const DoseTally::Bin& b : bins) {
-    sums.push_back(UnitsText(b.sum));
-    squares.push_back(UnitsText(b.squares));
+    sums.push_back(UnitsText(b.Sum));
+    squares.push_back(UnitsText(b.Squares));
   }
   return Json{{"sums", sums}, {"squares", squares}};
 }
@@ -423,24 +423,24 @@ Json DoseBinsJson(const std::vector<DoseTally::Bin>& bins) {
 void WriteDose(Json& j, const DoseTally& t) {
   {
     Json& d = j["dose"];
-    const Geometry& g = t.geometry;
-    d["phantom_cm"] = Json{{"width", g.phantomWidth}, {"height", g.phantomHeight}, {"thickness", g.thickness}};
-    d["field_cm"] = Json{{"width", g.fieldWidth}, {"height", g.fieldHeight}};
-    d["focus_surface_distance_cm"] = g.focusSurfaceDistance;
+    const Geometry& g = t.Scene;
+    d["phantom_cm"] = Json{{"width", g.PhantomWidth}, {"height", g.PhantomHeight}, {"thickness", g.Thickness}};
+    d["field_cm"] = Json{{"width", g.FieldWidth}, {"height", g.FieldHeight}};
+    d["focus_surface_distance_cm"] = g.FocusSurfaceDistance;
   }
   WriteTallyFields(j, t);
   Json& d = j["dose"];
-  d["slabs"] = DoseBinsJson(t.slab);
-  d["first_interaction_slabs"] = DoseBinsJson(t.firstSlab);
-  d["axis_slabs"] = DoseBinsJson(t.axisSlab);
-  d["voxels"] = DoseBinsJson(t.voxel);
+  d["slabs"] = DoseBinsJson(t.Slab);
+  d["first_interaction_slabs"] = DoseBinsJson(t.FirstSlab);
+  d["axis_slabs"] = DoseBinsJson(t.AxisSlab);
+  d["voxels"] = DoseBinsJson(t.Voxel);
   std::vector<std::int64_t> primary, scattered;
   std::vector<DoseTally::Bin> primaryEnergy, scatteredEnergy;
-  for (const DoseTally::Pixel& p : t.pixel) {
-    primary.push_back(p.primary);
-    scattered.push_back(p.scattered);
-    primaryEnergy.push_back(p.primaryEnergy);
-    scatteredEnergy.push_back(p.scatteredEnergy);
+  for (const DoseTally::Pixel& p : t.PixelSums) {
+    primary.push_back(p.Primary);
+    scattered.push_back(p.Scattered);
+    primaryEnergy.push_back(p.PrimaryEnergy);
+    scatteredEnergy.push_back(p.ScatteredEnergy);
   }
   d["exit_image"] = Json{{"primary", primary},
                          {"scattered", scattered},
@@ -451,8 +451,8 @@ void WriteDose(Json& j, const DoseTally& t) {
 Json FiguresJson(const RunOutcome& o) {
   Json figures = Json::object();
   for (const RunFigure& f : RunFigures(o)) {
-    const Json value = f.decimals == 0 ? Json(static_cast<std::int64_t>(f.estimate.value)) : Figure(f.estimate.value);
-    figures[f.name] = Json{{"value", value}, {"standard_error", Figure(f.estimate.standardError)}};
+    const Json value = f.Decimals == 0 ? Json(static_cast<std::int64_t>(f.Result.Value)) : Figure(f.Result.Value);
+    figures[f.Name] = Json{{"value", value}, {"standard_error", Figure(f.Result.StandardError)}};
   }
   return figures;
 }
@@ -461,7 +461,7 @@ Json FiguresJson(const RunOutcome& o) {
 
 std::vector<std::pair<std::string, std::string>> DataDigests(const LoadedDataFiles& files) {
   std::vector<std::pair<std::string, std::string>> digests;
-  for (const LoadedDataFile& f : files) digests.emplace_back(f.name, Sha256Hex(f.bytes));
+  for (const LoadedDataFile& f : files) digests.emplace_back(f.Name, Sha256Hex(f.Bytes));
   return digests;
 }
 
@@ -469,37 +469,37 @@ namespace {
 
 // The record as a JSON document, in the order it is written.
 Json RecordJson(const RunRecord& r) {
-  const RunOutcome& o = r.outcome;
+  const RunOutcome& o = r.Outcome;
   Json j;
   j["program"] = "quentra-sim";
-  j["version"] = r.version;
+  j["version"] = r.Version;
   j["format"] = kRecordFormat;
-  j["settings"] = Json{{"kv", Entry(r.kv)},
-                       {"inherent", Entry(r.inherent)},
-                       {"al", Entry(r.al)},
-                       {"cu", Entry(r.cu)},
-                       {"clock", r.clock ? Json(*r.clock) : Json(nullptr)},
-                       {"photons", Entry(r.photons)}};
-  j["generator"] = r.generator == RunGenerator::Fine ? kFineGeneratorName : kProgramGeneratorName;
-  j["seed"] = r.seed ? Json(*r.seed) : Json(nullptr);
-  j["photon_ranges"] = Ranges(r.photonRanges);
+  j["settings"] = Json{{"kv", Entry(r.Kv)},
+                       {"inherent", Entry(r.Inherent)},
+                       {"al", Entry(r.Al)},
+                       {"cu", Entry(r.Cu)},
+                       {"clock", r.Clock ? Json(*r.Clock) : Json(nullptr)},
+                       {"photons", Entry(r.Photons)}};
+  j["generator"] = r.Generator == RunGenerator::Fine ? kFineGeneratorName : kProgramGeneratorName;
+  j["seed"] = r.Seed ? Json(*r.Seed) : Json(nullptr);
+  j["photon_ranges"] = Ranges(r.PhotonRanges);
   j["until"] =
-      r.until ? Json{{"figure", r.until->figure}, {"relative_standard_error", r.until->relative}, {"met", r.until->met}}
+      r.Until ? Json{{"figure", r.Until->Figure}, {"relative_standard_error", r.Until->Relative}, {"met", r.Until->Met}}
               : Json(nullptr);
   Json geometry = Json::object();
-  for (const GeometryFigure& f : kGeometryFigures) geometry[f.name] = r.geometry.*f.member;
+  for (const GeometryFigure& f : kGeometryFigures) geometry[f.Name] = r.Scene.*f.Field;
   j["geometry"] = geometry;
   Json data = Json::object();
-  for (const auto& [name, digest] : r.data) data[name] = Json{{"sha256", digest}};
+  for (const auto& [name, digest] : r.Data) data[name] = Json{{"sha256", digest}};
   j["data"] = data;
   Json counters = Json::object();
-  for (Counter c : kCounters) counters[std::string(CounterName(c))] = o.counts[c];
+  for (Counter c : kCounters) counters[std::string(CounterName(c))] = o.Counters[c];
   j["counters"] = counters;
-  j["histogram"] = Counts(o.histogram.data(), o.histogram.size());
+  j["histogram"] = Counts(o.Histogram.data(), o.Histogram.size());
   // The tally's sums, with the sums over photons of each photon's squares
   // for the errors, and its exit spectrum.
-  WriteTallyFields(j, o.tally);
-  if (o.dose) WriteDose(j, *o.dose);
+  WriteTallyFields(j, o.Tally);
+  if (o.Dose) WriteDose(j, *o.Dose);
   j["figures"] = FiguresJson(o);
   return j;
 }
@@ -525,9 +525,9 @@ void ReadDoseBins(const RecordReader& in, const ReadJson& v, const std::string& 
     at += std::to_string(i);
     at += ']';
     DoseTally::Bin& b = bins[i];
-    b.sum = in.WideNumber(sums[i], where + ".sums" + at);
-    b.squares = in.WideNumber(squares[i], where + ".squares" + at);
-    if (b.squares < b.sum || b.squares / ScatterTally::kMostCoarseUnits > b.sum)
+    b.Sum = in.WideNumber(sums[i], where + ".sums" + at);
+    b.Squares = in.WideNumber(squares[i], where + ".squares" + at);
+    if (b.Squares < b.Sum || b.Squares / ScatterTally::kMostCoarseUnits > b.Sum)
       in.Fail(where + ".squares" + at,
               "lies outside what the bin's sum allows: each photon's share is a whole "
               "number of units of at most " +
@@ -549,26 +549,26 @@ DoseTally ReadDose(const RecordReader& in, const ReadJson& j, const ScatterTally
     return v.get<double>();
   };
   Geometry g;
-  g.phantomWidth = cm(phantom, "dose.phantom_cm", "width");
-  g.phantomHeight = cm(phantom, "dose.phantom_cm", "height");
-  g.thickness = cm(phantom, "dose.phantom_cm", "thickness");
-  g.fieldWidth = cm(field, "dose.field_cm", "width");
-  g.fieldHeight = cm(field, "dose.field_cm", "height");
-  g.focusSurfaceDistance = cm(d, "dose", "focus_surface_distance_cm");
+  g.PhantomWidth = cm(phantom, "dose.phantom_cm", "width");
+  g.PhantomHeight = cm(phantom, "dose.phantom_cm", "height");
+  g.Thickness = cm(phantom, "dose.phantom_cm", "thickness");
+  g.FieldWidth = cm(field, "dose.field_cm", "width");
+  g.FieldHeight = cm(field, "dose.field_cm", "height");
+  g.FocusSurfaceDistance = cm(d, "dose", "focus_surface_distance_cm");
   // The tally's phantom and beam are those the photons followed: a dose part
   // of another geometry was not written by this run.
   for (const GeometryFigure& f : kGeometryFigures)
-    if (g.*f.member != geometry.*f.member) {
-      const std::string theirs = std::string(f.name) + ", " + ReadJson(geometry.*f.member).dump();
-      in.Fail(f.dosePath,
-              ReadJson(g.*f.member).dump() + " differs from " +
+    if (g.*f.Field != geometry.*f.Field) {
+      const std::string theirs = std::string(f.Name) + ", " + ReadJson(geometry.*f.Field).dump();
+      in.Fail(f.DosePath,
+              ReadJson(g.*f.Field).dump() + " differs from " +
                   (recorded ? "geometry." + theirs
                             : "the desktop program's " + theirs + ", the geometry of a record that gives none"));
     }
   // Before its grids are made: a run takes none larger.
   const DoseTally::GridSize size = DoseTally::SizeOf(g);
-  if (size.voxels > DoseTally::kMostVoxels || size.pixels > DoseTally::kMostPixels)
-    in.Fail("dose.phantom_cm", "gives " + std::to_string(size.voxels) + " voxels and " + std::to_string(size.pixels) +
+  if (size.Voxels > DoseTally::kMostVoxels || size.Pixels > DoseTally::kMostPixels)
+    in.Fail("dose.phantom_cm", "gives " + std::to_string(size.Voxels) + " voxels and " + std::to_string(size.Pixels) +
                                    " pixels, more than a run tallies (" + std::to_string(DoseTally::kMostVoxels) +
                                    " and " + std::to_string(DoseTally::kMostPixels) + ")");
   DoseTally t(g);
@@ -576,13 +576,13 @@ DoseTally ReadDose(const RecordReader& in, const ReadJson& j, const ScatterTally
   if (!unit.is_number() || unit.get<double>() != 1 / ScatterTally::kCoarseUnitsPerKeV)
     in.Fail("dose.energy_unit_keV", "is not the unit of the sums, 2^-24 keV");
   ReadTallyFields(in, j, t);
-  if (t.incident != tally.incident) in.Fail("dose.incident", "differs from tally.incident");
-  ReadDoseBins(in, in.Member(d, "dose", "slabs"), "dose.slabs", t.slab);
-  ReadDoseBins(in, in.Member(d, "dose", "first_interaction_slabs"), "dose.first_interaction_slabs", t.firstSlab);
-  ReadDoseBins(in, in.Member(d, "dose", "axis_slabs"), "dose.axis_slabs", t.axisSlab);
-  ReadDoseBins(in, in.Member(d, "dose", "voxels"), "dose.voxels", t.voxel);
+  if (t.Incident != tally.Incident) in.Fail("dose.incident", "differs from tally.incident");
+  ReadDoseBins(in, in.Member(d, "dose", "slabs"), "dose.slabs", t.Slab);
+  ReadDoseBins(in, in.Member(d, "dose", "first_interaction_slabs"), "dose.first_interaction_slabs", t.FirstSlab);
+  ReadDoseBins(in, in.Member(d, "dose", "axis_slabs"), "dose.axis_slabs", t.AxisSlab);
+  ReadDoseBins(in, in.Member(d, "dose", "voxels"), "dose.voxels", t.Voxel);
   const ReadJson& image = in.Member(d, "dose", "exit_image");
-  std::vector<DoseTally::Bin> primaryEnergy(t.pixel.size()), scatteredEnergy(t.pixel.size());
+  std::vector<DoseTally::Bin> primaryEnergy(t.PixelSums.size()), scatteredEnergy(t.PixelSums.size());
   ReadDoseBins(in, in.Member(image, "dose.exit_image", "primary_energy"), "dose.exit_image.primary_energy",
                primaryEnergy);
   ReadDoseBins(in, in.Member(image, "dose.exit_image", "scattered_energy"), "dose.exit_image.scattered_energy",
@@ -592,21 +592,21 @@ DoseTally ReadDose(const RecordReader& in, const ReadJson& j, const ScatterTally
     const char* name = k == 0 ? "primary" : "scattered";
     const std::string where = std::string("dose.exit_image.") + name;
     const ReadJson& counts = in.Member(image, "dose.exit_image", name);
-    if (!counts.is_array() || counts.size() != t.pixel.size())
-      in.Fail(where, "wants an array of " + std::to_string(t.pixel.size()) + " counts, one a pixel");
-    for (std::size_t i = 0; i < t.pixel.size(); ++i) {
+    if (!counts.is_array() || counts.size() != t.PixelSums.size())
+      in.Fail(where, "wants an array of " + std::to_string(t.PixelSums.size()) + " counts, one a pixel");
+    for (std::size_t i = 0; i < t.PixelSums.size(); ++i) {
       const std::int64_t n = in.Count(counts[i], where + "[" + std::to_string(i) + "]");
-      (k == 0 ? t.pixel[i].primary : t.pixel[i].scattered) = n;
+      (k == 0 ? t.PixelSums[i].Primary : t.PixelSums[i].Scattered) = n;
       pictured[k] += n;  // each at most the photons, which a record holds few enough of not to overflow
     }
   }
-  for (std::size_t i = 0; i < t.pixel.size(); ++i) {
-    t.pixel[i].primaryEnergy = primaryEnergy[i];
-    t.pixel[i].scatteredEnergy = scatteredEnergy[i];
+  for (std::size_t i = 0; i < t.PixelSums.size(); ++i) {
+    t.PixelSums[i].PrimaryEnergy = primaryEnergy[i];
+    t.PixelSums[i].ScatteredEnergy = scatteredEnergy[i];
     // A photon's energy rounds to at least 5 keV and at most 150.
     for (int k = 0; k < 2; ++k) {
-      const std::int64_t n = k == 0 ? t.pixel[i].primary : t.pixel[i].scattered;
-      const DoseTally::Units units = (k == 0 ? primaryEnergy[i] : scatteredEnergy[i]).sum;
+      const std::int64_t n = k == 0 ? t.PixelSums[i].Primary : t.PixelSums[i].Scattered;
+      const DoseTally::Units units = (k == 0 ? primaryEnergy[i] : scatteredEnergy[i]).Sum;
       if (units < DoseTally::Units(n) * 5 * (1u << 24) || units > DoseTally::Units(n) * ScatterTally::kMostCoarseUnits)
         in.Fail(std::string("dose.exit_image.") + (k == 0 ? "primary" : "scattered") + "_energy.sums[" +
                     std::to_string(i) + "]",
@@ -617,19 +617,19 @@ DoseTally ReadDose(const RecordReader& in, const ReadJson& j, const ScatterTally
   // imparted, and the image every photon that left through the exit face.
   auto total = [](const std::vector<DoseTally::Bin>& bins) {
     DoseTally::Units sum = 0;
-    for (const DoseTally::Bin& b : bins) sum += b.sum;
+    for (const DoseTally::Bin& b : bins) sum += b.Sum;
     return sum;
   };
-  if (total(t.slab) != tally.impartedUnits)
+  if (total(t.Slab) != tally.ImpartedUnits)
     in.Fail("dose.slabs.sums", "do not add up to per_photon_sums.imparted_energy_units");
-  if (total(t.voxel) != tally.impartedUnits)
+  if (total(t.Voxel) != tally.ImpartedUnits)
     in.Fail("dose.voxels.sums", "do not add up to per_photon_sums.imparted_energy_units");
-  if (total(t.axisSlab) > tally.impartedUnits || total(t.firstSlab) > tally.impartedUnits)
+  if (total(t.AxisSlab) > tally.ImpartedUnits || total(t.FirstSlab) > tally.ImpartedUnits)
     in.Fail("dose", "a part of the phantom holds more than the whole imparted energy");
-  const std::int64_t scatteredOut = tally.exitFace[ScatterTally::kSingleIncoherent] +
-                                    tally.exitFace[ScatterTally::kSingleCoherent] +
-                                    tally.exitFace[ScatterTally::kMultiple];
-  if (pictured[0] != tally.exitFace[ScatterTally::kPrimary])
+  const std::int64_t scatteredOut = tally.ExitFace[ScatterTally::kSingleIncoherent] +
+                                    tally.ExitFace[ScatterTally::kSingleCoherent] +
+                                    tally.ExitFace[ScatterTally::kMultiple];
+  if (pictured[0] != tally.ExitFace[ScatterTally::kPrimary])
     in.Fail("dose.exit_image.primary", "does not add up to tally.exit_primary");
   if (pictured[1] != scatteredOut) in.Fail("dose.exit_image.scattered", "does not add up to the scattered exits");
   return t;
@@ -642,13 +642,13 @@ namespace {
 // photon range, the data files and, where `dose`, a dose tally of one bin).
 Json MakeRecordForm(bool dose) {
   RunRecord r;
-  r.photonRanges = {PhotonRange{}};
-  r.until = UntilRecord{};
-  for (const char* name : kDataFiles) r.data.emplace_back(name, std::string());
+  r.PhotonRanges = {PhotonRange{}};
+  r.Until = UntilRecord{};
+  for (const char* name : kDataFiles) r.Data.emplace_back(name, std::string());
   if (dose) {
     Geometry oneBin;
-    oneBin.phantomWidth = oneBin.phantomHeight = oneBin.thickness = DoseTally::kSlabCm;
-    r.outcome.dose = DoseTally(oneBin);
+    oneBin.PhantomWidth = oneBin.PhantomHeight = oneBin.Thickness = DoseTally::kSlabCm;
+    r.Outcome.Dose = DoseTally(oneBin);
   }
   return RecordJson(r);
 }
@@ -692,13 +692,13 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   if (!j.is_object() || !j.contains("program") || j["program"] != "quentra-sim")
     throw RecordError(shown + ": not a result of quentra-sim run (no \"program\": \"quentra-sim\")");
   RunRecord r;
-  r.version = in.Text(in.Member(j, "", "version"), "version");
+  r.Version = in.Text(in.Member(j, "", "version"), "version");
   // Before photon ranges, seeded runs took streams of the program's own
   // generator: such a result is other photons than any run now makes.
   const auto format = j.find("format");
   if (format == j.end() || !format->is_number_integer() || *format != kRecordFormat) {
     if (format == j.end() && j.contains("streams"))
-      throw RecordError(shown + ": a result of quentra-sim " + ShowForMessage(r.version) +
+      throw RecordError(shown + ": a result of quentra-sim " + ShowForMessage(r.Version) +
                         ", whose seeded runs took streams of the program's own generator; runs now take photon "
                         "ranges of the fine generator, and the two do not add up: run it again");
     in.Fail("format", "wants " + std::to_string(kRecordFormat) + ", the form of result this quentra-sim reads, not " +
@@ -709,41 +709,41 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   const Json& form = RecordForm(j.contains("dose"));
   RefuseUnknownKeys(in, j, form, "");
   const ReadJson& settings = in.Member(j, "", "settings");
-  r.kv = in.Entry(settings, "settings", "kv");
-  r.inherent = in.Entry(settings, "settings", "inherent");
-  r.al = in.Entry(settings, "settings", "al");
-  r.cu = in.Entry(settings, "settings", "cu");
-  r.photons = in.Entry(settings, "settings", "photons");
+  r.Kv = in.Entry(settings, "settings", "kv");
+  r.Inherent = in.Entry(settings, "settings", "inherent");
+  r.Al = in.Entry(settings, "settings", "al");
+  r.Cu = in.Entry(settings, "settings", "cu");
+  r.Photons = in.Entry(settings, "settings", "photons");
   if (const ReadJson& clock = in.Member(settings, "settings", "clock"); !clock.is_null()) {
-    r.clock = in.Text(clock, "settings.clock");
-    if (!IsClockText(*r.clock)) in.Fail("settings.clock", "wants a time hh:mm:ss, not " + in.Shown(clock));
+    r.Clock = in.Text(clock, "settings.clock");
+    if (!IsClockText(*r.Clock)) in.Fail("settings.clock", "wants a time hh:mm:ss, not " + in.Shown(clock));
   }
   if (const ReadJson& seed = in.Member(j, "", "seed"); !seed.is_null())
-    r.seed = in.Whole(seed, "seed", std::numeric_limits<std::uint64_t>::max());
+    r.Seed = in.Whole(seed, "seed", std::numeric_limits<std::uint64_t>::max());
 
   const ReadJson& generator = in.Member(j, "", "generator");
   const std::string generatorName = in.Text(generator, "generator");
-  if (generatorName == kFineGeneratorName) r.generator = RunGenerator::Fine;
-  else if (generatorName == kProgramGeneratorName) r.generator = RunGenerator::Program;
+  if (generatorName == kFineGeneratorName) r.Generator = RunGenerator::Fine;
+  else if (generatorName == kProgramGeneratorName) r.Generator = RunGenerator::Program;
   else
     in.Fail("generator", std::string("wants \"") + kFineGeneratorName + "\" or \"" + kProgramGeneratorName +
                              "\", not " + RecordReader::Shown(generator));
   const ReadJson& ranges = in.Member(j, "", "photon_ranges");
   if (!ranges.is_array() || ranges.empty()) in.Fail("photon_ranges", "wants an array of at least one photon range");
   for (std::size_t i = 0; i < ranges.size(); ++i)
-    r.photonRanges.push_back(in.Range(ranges[i], "photon_ranges[" + std::to_string(i) + "]"));
+    r.PhotonRanges.push_back(in.Range(ranges[i], "photon_ranges[" + std::to_string(i) + "]"));
 
   if (const ReadJson& until = in.Member(j, "", "until"); !until.is_null()) {
     UntilRecord u;
-    u.figure = in.Text(in.Member(until, "until", "figure"), "until.figure");
+    u.Figure = in.Text(in.Member(until, "until", "figure"), "until.figure");
     const ReadJson& relative = in.Member(until, "until", "relative_standard_error");
     if (!relative.is_number() || !(relative.get<double>() > 0))
       in.Fail("until.relative_standard_error", "wants a number above 0, not " + RecordReader::Shown(relative));
-    u.relative = relative.get<double>();
+    u.Relative = relative.get<double>();
     const ReadJson& met = in.Member(until, "until", "met");
     if (!met.is_boolean()) in.Fail("until.met", "wants true or false, not " + RecordReader::Shown(met));
-    u.met = met.get<bool>();
-    r.until = u;
+    u.Met = met.get<bool>();
+    r.Until = u;
   }
 
   // Records from before the geometry was recorded followed the desktop
@@ -751,19 +751,19 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
   if (j.contains("geometry")) {
     const ReadJson& geometry = in.Member(j, "", "geometry");
     for (const GeometryFigure& f : kGeometryFigures) {
-      const std::string where = std::string("geometry.") + f.name;
-      const ReadJson& v = in.Member(geometry, "geometry", f.name);
+      const std::string where = std::string("geometry.") + f.Name;
+      const ReadJson& v = in.Member(geometry, "geometry", f.Name);
       if (!v.is_number() || !(v.get<double>() >= kLeastGeometrySize && v.get<double>() <= kMostGeometrySize))
         in.Fail(where, "wants a size in cm from " + ReadJson(kLeastGeometrySize).dump() + " to " +
                            ReadJson(kMostGeometrySize).dump() + ", not " + RecordReader::Shown(v));
-      r.geometry.*f.member = v.get<double>();
+      r.Scene.*f.Field = v.get<double>();
     }
-    const Geometry& g = r.geometry;
-    if (g.fieldWidth > g.phantomWidth || g.fieldHeight > g.phantomHeight)
-      in.Fail("geometry", "the field, " + ReadJson(g.fieldWidth).dump() + " x " + ReadJson(g.fieldHeight).dump() +
-                              " cm, does not fit the phantom's entrance face, " + ReadJson(g.phantomWidth).dump() +
-                              " x " + ReadJson(g.phantomHeight).dump() + " cm");
-    if (r.generator == RunGenerator::Program && g != Geometry{})
+    const Geometry& g = r.Scene;
+    if (g.FieldWidth > g.PhantomWidth || g.FieldHeight > g.PhantomHeight)
+      in.Fail("geometry", "the field, " + ReadJson(g.FieldWidth).dump() + " x " + ReadJson(g.FieldHeight).dump() +
+                              " cm, does not fit the phantom's entrance face, " + ReadJson(g.PhantomWidth).dump() +
+                              " x " + ReadJson(g.PhantomHeight).dump() + " cm");
+    if (r.Generator == RunGenerator::Program && g != Geometry{})
       in.Fail("geometry", "a run of the program's generator follows the desktop program's geometry only");
   }
 
@@ -774,24 +774,24 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
     const std::string digest = in.Text(sha, where + ".sha256");
     if (digest.size() != 64 || digest.find_first_not_of("0123456789abcdef") != std::string::npos)
       in.Fail(where + ".sha256", "wants 64 lower-case hexadecimal digits, not " + in.Shown(sha));
-    r.data.emplace_back(name, digest);
+    r.Data.emplace_back(name, digest);
   }
 
-  RunOutcome& o = r.outcome;
+  RunOutcome& o = r.Outcome;
   const ReadJson& counters = in.Member(j, "", "counters");
   for (Counter c : kCounters) {
     const std::string name(CounterName(c));
-    o.counts[c] = in.Count(in.Member(counters, "counters", name.c_str()), "counters." + name);
+    o.Counters[c] = in.Count(in.Member(counters, "counters", name.c_str()), "counters." + name);
   }
-  in.Bins(in.Member(j, "", "histogram"), "histogram", o.histogram.data(), 1);
-  ScatterTally& t = o.tally;
+  in.Bins(in.Member(j, "", "histogram"), "histogram", o.Histogram.data(), 1);
+  ScatterTally& t = o.Tally;
   ReadTallyFields(in, j, t);
-  if (j.contains("dose")) o.dose = ReadDose(in, j, t, r.geometry, j.contains("geometry"));
+  if (j.contains("dose")) o.Dose = ReadDose(in, j, t, r.Scene, j.contains("geometry"));
   CheckRecord(r, in);
   // The units (the writer's constants, which the form holds), and the
   // figures worked out from the sums, are what the sums give: a record that
   // says otherwise was changed after it was written.
-  const Json given = FiguresJson(r.outcome);
+  const Json given = FiguresJson(r.Outcome);
   const auto same = [&](const ReadJson& found, const Json& expected, const std::string& path) {
     if (found.dump() != expected.dump())
       in.Fail(path, RecordReader::Shown(found) + " is not what the sums give, " + expected.dump());
@@ -805,12 +805,12 @@ RunRecord RecordFromJson(const std::string& text, const std::string& file) {
       same(in.Member(found, path, part), expected[part], path + "." + part);
   }
   // A run until precise met its rule when its figure's error says so.
-  if (r.until) {
-    if (!given.contains(r.until->figure) || r.until->figure == CounterName(Counter::Incident))
-      in.Fail("until.figure", QuoteForMessage(r.until->figure) + " is no figure a run runs until");
-    const bool met = RelativeError(r.outcome, r.until->figure) <= r.until->relative;
-    if (met != r.until->met)
-      in.Fail("until.met", std::string(r.until->met ? "true" : "false") + " is not what the figures give, " +
+  if (r.Until) {
+    if (!given.contains(r.Until->Figure) || r.Until->Figure == CounterName(Counter::Incident))
+      in.Fail("until.figure", QuoteForMessage(r.Until->Figure) + " is no figure a run runs until");
+    const bool met = RelativeError(r.Outcome, r.Until->Figure) <= r.Until->Relative;
+    if (met != r.Until->Met)
+      in.Fail("until.met", std::string(r.Until->Met ? "true" : "false") + " is not what the figures give, " +
                                (met ? "true" : "false"));
   }
   return r;
@@ -872,8 +872,8 @@ class RecordSum {
   PhotonRange firstRange_;
   // Every range held, by its first photon, with the file that holds it.
   struct Held {
-    std::uint64_t count;
-    std::size_t file;
+    std::uint64_t Count;
+    std::size_t File;
   };
   std::map<std::uint64_t, Held> held_;
 };
@@ -881,17 +881,17 @@ class RecordSum {
 void RecordSum::Add(RunRecord record, const std::string& fileName) {
   files_.push_back(ShowFileName(fileName));
   const std::string& file = files_.back();
-  if (records_ > 1 && record.generator == RunGenerator::Program)
+  if (records_ > 1 && record.Generator == RunGenerator::Program)
     Refuse(file,
            "a run of the program's own generator (--clock), whose photons follow one another in one sequence "
            "and so add up with no other run; only runs of the fine generator add up");
   if (sum_) CheckBelongs(record, file);
-  Hold(record.photonRanges, files_.size() - 1);
+  Hold(record.PhotonRanges, files_.size() - 1);
   if (!sum_) {
-    firstRange_ = record.photonRanges.at(0);
+    firstRange_ = record.PhotonRanges.at(0);
     sum_ = std::move(record);
   } else {
-    AddOutcome(record.outcome, file);
+    AddOutcome(record.Outcome, file);
   }
 }
 
@@ -899,28 +899,28 @@ void RecordSum::CheckBelongs(const RunRecord& b, const std::string& file) const 
   const RunRecord& a = *sum_;
   const std::string& aFile = files_.front();
   const std::string theirs = "differs from " + aFile + "'s ";
-  if (b.version != a.version)
+  if (b.Version != a.Version)
     Refuse(file,
-           "written by quentra-sim " + ShowForMessage(b.version) + ", " + aFile + " by " + ShowForMessage(a.version));
-  for (std::size_t d = 0; d < a.data.size(); ++d)
-    if (b.data[d] != a.data[d]) Refuse(file, "its data file " + b.data[d].first + " " + theirs + "(other SHA-256)");
-  if (b.seed != a.seed) Refuse(file, "seed " + std::to_string(*b.seed) + " " + theirs + std::to_string(*a.seed));
+           "written by quentra-sim " + ShowForMessage(b.Version) + ", " + aFile + " by " + ShowForMessage(a.Version));
+  for (std::size_t d = 0; d < a.Data.size(); ++d)
+    if (b.Data[d] != a.Data[d]) Refuse(file, "its data file " + b.Data[d].first + " " + theirs + "(other SHA-256)");
+  if (b.Seed != a.Seed) Refuse(file, "seed " + std::to_string(*b.Seed) + " " + theirs + std::to_string(*a.Seed));
   const std::pair<const char*, const EntryValue RunRecord::*> entries[] = {
-      {"kv", &RunRecord::kv}, {"inherent", &RunRecord::inherent}, {"al", &RunRecord::al}, {"cu", &RunRecord::cu}};
+      {"kv", &RunRecord::Kv}, {"inherent", &RunRecord::Inherent}, {"al", &RunRecord::Al}, {"cu", &RunRecord::Cu}};
   for (const auto& [name, entry] : entries)
     if (!SameEntry(b.*entry, a.*entry))
-      Refuse(file, std::string("--") + name + " " + QuoteForMessage((b.*entry).text) + " " + theirs +
-                       QuoteForMessage((a.*entry).text));
+      Refuse(file, std::string("--") + name + " " + QuoteForMessage((b.*entry).Text) + " " + theirs +
+                       QuoteForMessage((a.*entry).Text));
   // A record's dose tally is of its geometry (the reader holds it to it), so
   // the same geometry gives the same grid.
   for (const GeometryFigure& f : kGeometryFigures)
-    if (b.geometry.*f.member != a.geometry.*f.member)
-      Refuse(file, std::string("geometry ") + f.name + " " + Json(b.geometry.*f.member).dump() + " " + theirs +
-                       Json(a.geometry.*f.member).dump() + ": runs of other geometries do not add up");
-  if (a.outcome.dose.has_value() != b.outcome.dose.has_value())
+    if (b.Scene.*f.Field != a.Scene.*f.Field)
+      Refuse(file, std::string("geometry ") + f.Name + " " + Json(b.Scene.*f.Field).dump() + " " + theirs +
+                       Json(a.Scene.*f.Field).dump() + ": runs of other geometries do not add up");
+  if (a.Outcome.Dose.has_value() != b.Outcome.Dose.has_value())
     throw RecordError(
         file +
-        (b.outcome.dose ? " holds a dose tally and " + aFile + " none" : " holds no dose tally and " + aFile + " one") +
+        (b.Outcome.Dose ? " holds a dose tally and " + aFile + " none" : " holds no dose tally and " + aFile + " one") +
         ": run both with or both without --depth-dose / --exit-image");
 }
 
@@ -932,67 +932,67 @@ void RecordSum::Hold(const std::vector<PhotonRange>& ranges, std::size_t fileInd
     throw RecordError(files_[first] + " and " + files_[second] + " both hold photon " + std::to_string(photon));
   };
   for (const PhotonRange& p : ranges) {
-    if (p.count == 0) continue;
-    const std::uint64_t lastPhoton = p.first + (p.count - 1);
-    const auto after = held_.lower_bound(p.first);
+    if (p.Count == 0) continue;
+    const std::uint64_t lastPhoton = p.First + (p.Count - 1);
+    const auto after = held_.lower_bound(p.First);
     if (after != held_.begin()) {
       const auto& [first, before] = *std::prev(after);
-      if (first + (before.count - 1) >= p.first) both(before.file, fileIndex, p.first);
+      if (first + (before.Count - 1) >= p.First) both(before.File, fileIndex, p.First);
     }
     if (after != held_.end() && after->first <= lastPhoton) {
-      if (after->first == p.first) both(after->second.file, fileIndex, p.first);
-      both(fileIndex, after->second.file, after->first);
+      if (after->first == p.First) both(after->second.File, fileIndex, p.First);
+      both(fileIndex, after->second.File, after->first);
     }
-    held_.emplace(p.first, Held{p.count, fileIndex});
+    held_.emplace(p.First, Held{p.Count, fileIndex});
   }
 }
 
 // Added up in the order given: the sums are exact, so any order gives them.
 void RecordSum::AddOutcome(const RunOutcome& b, const std::string& file) {
-  RunOutcome& o = sum_->outcome;
-  for (Counter c : kCounters) AddCount(o.counts[c], b.counts[c], file, "counters." + std::string(CounterName(c)));
-  for (int k = 0; k <= 300; ++k) AddCount(o.histogram[k], b.histogram[k], file, "the histogram");
+  RunOutcome& o = sum_->Outcome;
+  for (Counter c : kCounters) AddCount(o.Counters[c], b.Counters[c], file, "counters." + std::string(CounterName(c)));
+  for (int k = 0; k <= 300; ++k) AddCount(o.Histogram[k], b.Histogram[k], file, "the histogram");
   // The tally's own table of its sums, each checked.
-  AddTallyFields(o.tally, b.tally, file);
+  AddTallyFields(o.Tally, b.Tally, file);
   if (InteractionsOverflow(o))
     throw RecordError(file + ": adding it up overflows photoelectric + coherent + incoherent");
   // The dose tally's sums beside its grids each checked; its bins, sums of
   // whole numbers far below 2^128 for any count of photons a record can
   // hold, never overflow.
-  if (o.dose) {
-    CheckTallyFieldsAddUp(*o.dose, *b.dose, file);
-    o.dose->Add(*b.dose);
+  if (o.Dose) {
+    CheckTallyFieldsAddUp(*o.Dose, *b.Dose, file);
+    o.Dose->Add(*b.Dose);
   }
 }
 
 RunRecord RecordSum::Sum() && {
   if (!sum_) throw std::logic_error("a sum of no records");
   RunRecord sum = std::move(*sum_);
-  sum.photonRanges.clear();
-  if (records_ > 1) sum.until.reset();
+  sum.PhotonRanges.clear();
+  if (records_ > 1) sum.Until.reset();
   // The ranges held, in order, those that meet joined into one.
   for (const auto& [first, h] : held_) {
-    if (!sum.photonRanges.empty()) {
-      PhotonRange& last = sum.photonRanges.back();
-      if (first - (last.first + (last.count - 1)) == 1) {
-        if (last.count > kMostFinePhotons - h.count)
-          throw RecordError(files_[h.file] + ": adding it up makes a range of more than " +
+    if (!sum.PhotonRanges.empty()) {
+      PhotonRange& last = sum.PhotonRanges.back();
+      if (first - (last.First + (last.Count - 1)) == 1) {
+        if (last.Count > kMostFinePhotons - h.Count)
+          throw RecordError(files_[h.File] + ": adding it up makes a range of more than " +
                             std::to_string(kMostFinePhotons) + " photons, the most one record holds");
-        last.count += h.count;
+        last.Count += h.Count;
         continue;
       }
     }
-    sum.photonRanges.push_back(PhotonRange{first, h.count});
+    sum.PhotonRanges.push_back(PhotonRange{first, h.Count});
   }
   // Runs of no photons hold no range; their sum still has one.
-  if (sum.photonRanges.empty()) sum.photonRanges.push_back(firstRange_);
+  if (sum.PhotonRanges.empty()) sum.PhotonRanges.push_back(firstRange_);
 
   // The photons of the merged run: every range's, as one run of them all
   // would have been asked for.
   const WidePhotons total = RangePhotons(sum);
   if (total > static_cast<WidePhotons>(INT64_MAX))
     throw RecordError("the photons of all the ranges together overflow a 64-bit count");
-  sum.photons = EntryValue{NumberToText(static_cast<std::int64_t>(total)), static_cast<double>(total)};
+  sum.Photons = EntryValue{NumberToText(static_cast<std::int64_t>(total)), static_cast<double>(total)};
   return sum;
 }
 

@@ -27,8 +27,8 @@ class RecordError : public InputError {
 
 // A tube entry or the photon count: the text as given and what it reads as.
 struct EntryValue {
-  std::string text;
-  double value = 0;
+  std::string Text;
+  double Value = 0;
 };
 
 // The form of the record this version writes and reads. Form 1 held the
@@ -42,29 +42,29 @@ inline constexpr const char* kProgramGeneratorName = "program";
 
 // The rule of a run until precise, and whether the run met it.
 struct UntilRecord {
-  std::string figure;
-  double relative = 0;
-  bool met = false;
+  std::string Figure;
+  double Relative = 0;
+  bool Met = false;
   bool operator==(const UntilRecord&) const = default;
 };
 
 struct RunRecord {
-  std::string version;
-  EntryValue kv, inherent, al, cu;
-  EntryValue photons;  // of the invocation; added up, all the ranges' photons
-  RunGenerator generator = RunGenerator::Fine;
-  std::optional<std::string> clock;   // the program's generator's warm-up
-  std::optional<std::uint64_t> seed;  // the fine generator's
+  std::string Version;
+  EntryValue Kv, Inherent, Al, Cu;
+  EntryValue Photons;  // of the invocation; added up, all the ranges' photons
+  RunGenerator Generator = RunGenerator::Fine;
+  std::optional<std::string> Clock;   // the program's generator's warm-up
+  std::optional<std::uint64_t> Seed;  // the fine generator's
   // Ascending and apart; the program's generator runs photons from 0 only.
-  std::vector<PhotonRange> photonRanges;
+  std::vector<PhotonRange> PhotonRanges;
   // A run until precise; none for a sum of several results, which was run
   // until nothing.
-  std::optional<UntilRecord> until;
+  std::optional<UntilRecord> Until;
   // The geometry the photons followed; a record written before it was
   // recorded followed the desktop program's, the default.
-  Geometry geometry;
-  std::vector<std::pair<std::string, std::string>> data;  // data file, SHA-256 of its bytes
-  RunOutcome outcome;
+  Geometry Scene;
+  std::vector<std::pair<std::string, std::string>> Data;  // data file, SHA-256 of its bytes
+  RunOutcome Outcome;
 };
 
 // The data files and the digests of the bytes they were loaded from.
@@ -92,7 +92,7 @@ inline constexpr std::size_t kMostValuesBesideDose = std::size_t{1} << 20;
 inline constexpr std::size_t kMostBytesBesideDose = std::size_t{64} << 20;
 inline constexpr std::size_t kMostDoseValueBytes = 48;
 constexpr std::size_t DoseRecordValues(const DoseTally::GridSize& n) {
-  return static_cast<std::size_t>(2 * (3 * n.slabs + n.voxels) + 6 * n.pixels) + 64;
+  return static_cast<std::size_t>(2 * (3 * n.Slabs + n.Voxels) + 6 * n.Pixels) + 64;
 }
 constexpr std::size_t DoseRecordBytes(const DoseTally::GridSize& n) {
   return DoseRecordValues(n) * kMostDoseValueBytes;

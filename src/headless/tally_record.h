@@ -38,20 +38,20 @@ void WriteTallyFields(nlohmann::ordered_json& record, const Tally& t) {
   fields::ForEachField<Tally>([&](const auto& f) {
     using F = std::remove_cvref_t<decltype(f)>;
     if constexpr (F::kRole == fields::Role::Sum) {
-      nlohmann::ordered_json& part = record[f.part];
-      if constexpr (F::kKinds == 0) part[f.head] = SumJson(t.*f.member);
+      nlohmann::ordered_json& part = record[f.Part];
+      if constexpr (F::kKinds == 0) part[f.Head] = SumJson(t.*f.Field);
       else
         for (int k = 0; k < F::kKinds; ++k)
-          part[fields::SumKey{f.part, f.head, k, f.tail, fields::KindNames<Tally>()}.Key()] = SumJson((t.*f.member)[k]);
+          part[fields::SumKey{f.Part, f.Head, k, f.Tail, fields::KindNames<Tally>()}.Key()] = SumJson((t.*f.Field)[k]);
     } else if constexpr (F::kRole == fields::Role::KindBins) {
-      const auto& bins = t.*f.member;
+      const auto& bins = t.*f.Field;
       for (int k = 0; k < fields::KindCount<Tally>(); ++k) {
         std::vector<std::int64_t> counts(bins.size());
         for (std::size_t i = 0; i < bins.size(); ++i) counts[i] = bins[i][k];
-        record[f.part][fields::KindNames<Tally>()[k]] = counts;
+        record[f.Part][fields::KindNames<Tally>()[k]] = counts;
       }
     } else if constexpr (F::kRole == fields::Role::Unit) {
-      record[f.part][f.key] = f.keV;
+      record[f.Part][f.Key] = f.KeV;
     }
   });
 }
@@ -63,22 +63,22 @@ void ReadTallyFields(const RecordReader& in, const ReadJson& record, Tally& t) {
   fields::ForEachField<Tally>([&](const auto& f) {
     using F = std::remove_cvref_t<decltype(f)>;
     if constexpr (F::kRole == fields::Role::Sum) {
-      const ReadJson& part = in.Member(record, "", f.part);
-      using Sum = std::remove_all_extents_t<std::remove_cvref_t<decltype(t.*f.member)>>;
+      const ReadJson& part = in.Member(record, "", f.Part);
+      using Sum = std::remove_all_extents_t<std::remove_cvref_t<decltype(t.*f.Field)>>;
       const auto read = [&](const std::string& key) {
-        return ReadSum<Sum>(in, in.Member(part, f.part, key.c_str()), RecordReader::Path(f.part, key.c_str()));
+        return ReadSum<Sum>(in, in.Member(part, f.Part, key.c_str()), RecordReader::Path(f.Part, key.c_str()));
       };
-      if constexpr (F::kKinds == 0) t.*f.member = read(f.head);
+      if constexpr (F::kKinds == 0) t.*f.Field = read(f.Head);
       else
         for (int k = 0; k < F::kKinds; ++k)
-          (t.*f.member)[k] = read(fields::SumKey{f.part, f.head, k, f.tail, fields::KindNames<Tally>()}.Key());
+          (t.*f.Field)[k] = read(fields::SumKey{f.Part, f.Head, k, f.Tail, fields::KindNames<Tally>()}.Key());
     } else if constexpr (F::kRole == fields::Role::KindBins) {
-      const ReadJson& part = in.Member(record, "", f.part);
-      auto& bins = t.*f.member;
+      const ReadJson& part = in.Member(record, "", f.Part);
+      auto& bins = t.*f.Field;
       static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(bins)>> == 301, "the bins of the histogram");
       for (int k = 0; k < fields::KindCount<Tally>(); ++k) {
         const char* kind = fields::KindNames<Tally>()[k];
-        in.Bins(in.Member(part, f.part, kind), RecordReader::Path(f.part, kind), &bins[0][k], bins[0].size());
+        in.Bins(in.Member(part, f.Part, kind), RecordReader::Path(f.Part, kind), &bins[0][k], bins[0].size());
       }
     }
   });
@@ -90,10 +90,10 @@ void CheckTallyUnits(const RecordReader& in, const ReadJson& record) {
   fields::ForEachField<Tally>([&](const auto& f) {
     using F = std::remove_cvref_t<decltype(f)>;
     if constexpr (F::kRole == fields::Role::Unit) {
-      const ReadJson& found = in.Member(in.Member(record, "", f.part), f.part, f.key);
-      const nlohmann::ordered_json expected = f.keV;
+      const ReadJson& found = in.Member(in.Member(record, "", f.Part), f.Part, f.Key);
+      const nlohmann::ordered_json expected = f.KeV;
       if (found.dump() != expected.dump())
-        in.Fail(RecordReader::Path(f.part, f.key),
+        in.Fail(RecordReader::Path(f.Part, f.Key),
                 RecordReader::Shown(found) + " is not what the sums give, " + expected.dump());
     }
   });
@@ -106,7 +106,7 @@ bool AddOverflows(const Sum& s, const Sum& t) {
     std::int64_t unused;
     return __builtin_add_overflow(s, t, &unused);
   } else if constexpr (std::is_same_v<Sum, EnergySum>) {
-    return s.units > ~EnergySum::Units{0} - t.units;
+    return s.Total > ~EnergySum::Units{0} - t.Total;
   } else {
     return s > ~Sum{0} - t;
   }

@@ -53,8 +53,8 @@ std::string Format(const char* format, ...) {
 }
 
 struct Check {
-  std::string name, reference, program, tolerance;
-  bool pass;
+  std::string Name, Reference, Program, Tolerance;
+  bool Pass;
 };
 
 // The tube settings of a check as entries.
@@ -75,28 +75,28 @@ TubeReadings Tube(const char* kv, const char* inherent, const char* al, const ch
 // points.
 double BeerLambertTransmission(const PhysicsSetUp& setup, const Geometry& geometry) {
   const double inf = std::numeric_limits<double>::infinity();
-  const double fsd = geometry.focusSurfaceDistance;
+  const double fsd = geometry.FocusSurfaceDistance;
   std::vector<double> path(kFieldGrid * kFieldGrid);
-  const double stepX = geometry.fieldWidth / kFieldGrid, stepY = geometry.fieldHeight / kFieldGrid;
+  const double stepX = geometry.FieldWidth / kFieldGrid, stepY = geometry.FieldHeight / kFieldGrid;
   for (int a = 0; a < kFieldGrid; ++a)
     for (int b = 0; b < kFieldGrid; ++b) {
-      const double x = -0.5 * geometry.fieldWidth + (a + 0.5) * stepX;
-      const double y = -0.5 * geometry.fieldHeight + (b + 0.5) * stepY;
+      const double x = -0.5 * geometry.FieldWidth + (a + 0.5) * stepX;
+      const double y = -0.5 * geometry.FieldHeight + (b + 0.5) * stepY;
       const double focusDistance = std::sqrt(x * x + y * y + fsd * fsd);
       const double cosTheta = fsd / focusDistance;
       // Along the flight, x grows by x / focusDistance per cm, y likewise.
       const double toSideX =
-          x != 0 ? (0.5 * geometry.phantomWidth - std::fabs(x)) / (std::fabs(x) / focusDistance) : inf;
+          x != 0 ? (0.5 * geometry.PhantomWidth - std::fabs(x)) / (std::fabs(x) / focusDistance) : inf;
       const double toSideY =
-          y != 0 ? (0.5 * geometry.phantomHeight - std::fabs(y)) / (std::fabs(y) / focusDistance) : inf;
-      path[a * kFieldGrid + b] = std::min({geometry.thickness / cosTheta, toSideX, toSideY});
+          y != 0 ? (0.5 * geometry.PhantomHeight - std::fabs(y)) / (std::fabs(y) / focusDistance) : inf;
+      path[a * kFieldGrid + b] = std::min({geometry.Thickness / cosTheta, toSideX, toSideY});
     }
   double weighted = 0, weight = 0;
   // Bins below 5 keV are drawn again, so the spectrum counts from bin 10.
   for (int k = 10; k <= setup.SpectrumTopBin; ++k) {
     const double p = setup.SpectrumBins[k];
     if (!(p > 0)) continue;
-    const double mu = TissueCoefficients(setup.Tables, 0.5 * k).total;
+    const double mu = TissueCoefficients(setup.Tables, 0.5 * k).Total;
     double field = 0;
     for (double l : path) field += std::exp(-mu * l);
     weighted += p * field / static_cast<double>(path.size());
@@ -110,7 +110,7 @@ unsigned FineBatchThreads() { return std::clamp(std::thread::hardware_concurrenc
 Counts FineBatchCounts(const PhysicsSetUp& setup, std::uint64_t seed, std::uint64_t photons, unsigned threads) {
   RunOutcome outcome;
   RunPhotonRange(setup, seed, {0, photons}, std::max(threads, 1u), nullptr, outcome);
-  return outcome.counts;
+  return outcome.Counters;
 }
 FractionAgreement TransmissionAgreement(const Counts& c, double expected) {
   const double n = static_cast<double>(c.Incident);
@@ -135,17 +135,17 @@ Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const 
   const std::string name = Format("transmitted primary fraction, %s kV, %s + %s mm Al, %s mm Cu", kv, inherent, al, cu);
   // A fixed clock, so that the validation draws the same numbers every time.
   HeadlessRunRequest request;
-  request.data.directory = dataDirectory;
-  request.generator.clock = kValidationClock;
-  request.photons.count = std::to_string(kTransmissionPhotons);
-  request.tube = Tube(kv, inherent, al, cu);
+  request.Data.Directory = dataDirectory;
+  request.Generator.Clock = kValidationClock;
+  request.Photons.Count = std::to_string(kTransmissionPhotons);
+  request.Tube = Tube(kv, inherent, al, cu);
   std::optional<HeadlessRun> run;
   try {
     run.emplace(request);
   } catch (const RunInputError&) {
     return {name, "-", "no usable spectrum", "-", false};
   }
-  const Counts c = run->Run().counts;
+  const Counts c = run->Run().Counters;
   const double n = static_cast<double>(c.Incident);
   const double observed = c.Transmitted / n;
   const double expected = BeerLambertTransmission(run->State().SetUp);
@@ -158,7 +158,7 @@ Check TransmissionCheck(const std::string& dataDirectory, const char* kv, const 
 
 // The tube settings of a transmission row.
 struct TubeSetting {
-  const char *kv, *inherent, *al, *cu;
+  const char *Kv, *Inherent, *Al, *Cu;
 };
 // From 100 down to 25 kV, where Beer-Lambert lets through some 1e-2 down to
 // 7e-6 of the primaries; no added aluminium below 100 kV.
@@ -168,7 +168,7 @@ constexpr TubeSetting kFineTransmissionSettings[] = {
 constexpr TubeSetting kProgramShortfallSettings[] = {{"30", "2.5", "0", "0"}, {"25", "2.5", "0", "0"}};
 
 std::string SettingName(const TubeSetting& s) {
-  return Format("%s kV, %s + %s mm Al, %s mm Cu", s.kv, s.inherent, s.al, s.cu);
+  return Format("%s kV, %s + %s mm Al, %s mm Cu", s.Kv, s.Inherent, s.Al, s.Cu);
 }
 
 // The set-up of a setting, on tables read before; nothing when the tube
@@ -176,9 +176,9 @@ std::string SettingName(const TubeSetting& s) {
 std::unique_ptr<HeadlessRun> SetUpOf(const PhysicsTables& tables, const std::string& dataDirectory,
                                      const TubeSetting& s) {
   HeadlessRunRequest request;
-  request.data = DataSource{dataDirectory, &tables};
-  request.generator.clock = kValidationClock;
-  request.tube = Tube(s.kv, s.inherent, s.al, s.cu);
+  request.Data = DataSource{dataDirectory, &tables};
+  request.Generator.Clock = kValidationClock;
+  request.Tube = Tube(s.Kv, s.Inherent, s.Al, s.Cu);
   try {
     return std::make_unique<HeadlessRun>(request);
   } catch (const RunInputError&) {
@@ -187,7 +187,7 @@ std::unique_ptr<HeadlessRun> SetUpOf(const PhysicsTables& tables, const std::str
 }
 
 std::string ObservedText(const FractionAgreement& a, const Counts& c) {
-  return Format("%#.4g ± %.2g (%lld of %lld)", a.observed, a.standardError, static_cast<long long>(c.Transmitted),
+  return Format("%#.4g ± %.2g (%lld of %lld)", a.Observed, a.StandardError, static_cast<long long>(c.Transmitted),
                 static_cast<long long>(c.Incident));
 }
 
@@ -207,7 +207,7 @@ Check FineTransmissionCheck(const PhysicsTables& tables, const std::string& data
             tolerance, false};
   const Counts c = FineBatchCounts(setup, kFineTransmissionSeed, photons, FineBatchThreads());
   const FractionAgreement a = TransmissionAgreement(c, expected);
-  return {name, reference, Format("%s, z = %+.2f", ObservedText(a, c).c_str(), a.z), tolerance, a.agrees};
+  return {name, reference, Format("%s, z = %+.2f", ObservedText(a, c).c_str(), a.Z), tolerance, a.Agrees};
 }
 
 // The program's own generator on the photons of the fine row, as a seeded
@@ -219,14 +219,14 @@ std::string ProgramShortfall(const PhysicsTables& tables, const std::string& dat
   const std::uint64_t photons = std::min(TransmissionRowPhotons(expected), kProgramGeneratorPhotons);
   if (photons == 0) return SettingName(s) + ": too few primaries expected through to say";
   HeadlessRunRequest request;
-  request.data = DataSource{dataDirectory, &tables};
-  request.generator.clock = kValidationClock;
-  request.tube = Tube(s.kv, s.inherent, s.al, s.cu);
-  request.photons.count = std::to_string(photons);
+  request.Data = DataSource{dataDirectory, &tables};
+  request.Generator.Clock = kValidationClock;
+  request.Tube = Tube(s.Kv, s.Inherent, s.Al, s.Cu);
+  request.Photons.Count = std::to_string(photons);
   const RunOutcome outcome = HeadlessRun(request).Run();
-  const FractionAgreement a = TransmissionAgreement(outcome.counts, expected);
+  const FractionAgreement a = TransmissionAgreement(outcome.Counters, expected);
   return Format("%s: %s against Beer–Lambert %.4g, z = %+.1f (%.2f of it)", SettingName(s).c_str(),
-                ObservedText(a, outcome.counts).c_str(), expected, a.z, a.observed / expected);
+                ObservedText(a, outcome.Counters).c_str(), expected, a.Z, a.Observed / expected);
 }
 
 // ---- b) scattering angles against the densities the tables imply ----
@@ -278,7 +278,7 @@ void Normalise(std::array<double, kAngleBins>& p) {
 
 // The generator's values, rising: v / 16384.1 for v = 0..16383.
 constexpr int kGeneratorValueCount = LaggedFibonacciGenerator::kModulus;
-const double* const kGeneratorValue = detail::kGeneratorValues.value;
+const double* const kGeneratorValue = detail::kGeneratorValues.Value;
 
 // How many of the generator's values pass `test`, which holds for the low
 // values and fails from some value on: the chance, in 16384ths, that one
@@ -439,7 +439,7 @@ std::array<std::int64_t, kAngleBins> SampleAngleHistogram(const PhysicsTables& t
   std::array<std::int64_t, kAngleBins> counts{};
   for (int i = 0; i < samples; ++i) {
     const Scatter sc = incoherent ? SampleIncoherentScatter(t, draw, E) : SampleCoherentScatter(t, draw, E);
-    ++counts[AngleBin(sc.cosTheta)];
+    ++counts[AngleBin(sc.CosTheta)];
   }
   return counts;
 }
@@ -458,7 +458,7 @@ std::array<std::int64_t, kAngleBins> SampleFineAngleHistogram(const PhysicsTable
   std::array<std::int64_t, kAngleBins> counts{};
   for (int i = 0; i < samples; ++i) {
     const Scatter sc = incoherent ? SampleIncoherentScatter(t, draw, E) : SampleCoherentScatter(t, draw, E);
-    ++counts[AngleBin(sc.cosTheta)];
+    ++counts[AngleBin(sc.CosTheta)];
   }
   return counts;
 }
@@ -479,8 +479,8 @@ Check AngleCheck(RunState& s, bool incoherent, double E) {
           incoherent ? "Klein–Nishina × S(x)/S_max, program's S table (linear)"
                      : "Thomson × F²(x) by the program's linear inversion of its form-factor table, over the "
                        "generator's 16384 values",
-          Format("χ² = %.1f, %d dof, p = %.3g", chi.value, chi.dof, chi.p), Format("p > %g", kMinPValue),
-          chi.p > kMinPValue};
+          Format("χ² = %.1f, %d dof, p = %.3g", chi.Value, chi.Dof, chi.P), Format("p > %g", kMinPValue),
+          chi.P > kMinPValue};
 }
 
 Check FineAngleCheck(const PhysicsTables& t, bool incoherent, double E) {
@@ -490,14 +490,14 @@ Check FineAngleCheck(const PhysicsTables& t, bool incoherent, double E) {
           incoherent ? "Klein–Nishina × S(x)/S_max, program's S table (linear)"
                      : "Thomson × F²(x), the continuous density of the program's linear inversion of its "
                        "form-factor table",
-          Format("χ² = %.1f, %d dof, p = %.3g", chi.value, chi.dof, chi.p), Format("p > %g", kMinPValue),
-          chi.p > kMinPValue};
+          Format("χ² = %.1f, %d dof, p = %.3g", chi.Value, chi.Dof, chi.P), Format("p > %g", kMinPValue),
+          chi.P > kMinPValue};
 }
 
 // ---- c) tissue attenuation against XCOM ----
 
 Check TissueCheck(const RunState& s, double E, double reference) {
-  const double program = TissueCoefficients(s.SetUp.Tables, E).total / 1.00;  // density 1.00 g/cm^3
+  const double program = TissueCoefficients(s.SetUp.Tables, E).Total / 1.00;  // density 1.00 g/cm^3
   const double relative = program / reference - 1;
   return {Format("tissue μ/ρ incl. coherent, %g keV", E),
           Format("NIST XCOM, ICRU four-component soft tissue: %.4f cm²/g", reference),
@@ -507,10 +507,10 @@ Check TissueCheck(const RunState& s, double E, double reference) {
 // ---- d) mean energies against TG-195 ----
 
 struct ReferenceSpectrum {
-  const char* kv;
-  const char* inherent;
-  double meanEnergy;
-  double hvl1Al;  // mm, the report's first half-value layer of the same spectrum
+  const char* Kv;
+  const char* Inherent;
+  double MeanEnergy;
+  double Hvl1Al;  // mm, the report's first half-value layer of the same spectrum
 };
 constexpr ReferenceSpectrum kTg195[] = {{"100", "2.708", 50.6, 3.95}, {"120", "2.861", 56.4, 5.01}};
 
@@ -518,8 +518,8 @@ constexpr ReferenceSpectrum kTg195[] = {{"100", "2.708", 50.6, 3.95}, {"120", "2
 // entrance, set up on a tube by adding aluminium until HVL1 is the
 // quality's), with the homogeneity coefficient each then has.
 struct RadiationQuality {
-  const char* name;
-  double kv, hvl1Al, homogeneity;
+  const char* Name;
+  double Kv, Hvl1Al, Homogeneity;
 };
 constexpr RadiationQuality kRqr[] = {
     {"RQR 2", 40, 1.42, 0.81},  {"RQR 3", 50, 1.78, 0.76},  {"RQR 4", 60, 2.19, 0.74},
@@ -529,20 +529,20 @@ constexpr RadiationQuality kRqr[] = {
 
 Check MeanEnergyCheck(const std::string& dataDirectory, const AirTable& air, const ReferenceSpectrum& ref,
                       BeamQuality& quality) {
-  const std::string name = Format("mean photon energy, %s kV, %s mm Al", ref.kv, ref.inherent);
+  const std::string name = Format("mean photon energy, %s kV, %s mm Al", ref.Kv, ref.Inherent);
   SpectrumRequest request;
-  request.data.directory = dataDirectory;
-  request.tube = Tube(ref.kv, ref.inherent, "0", "0");
-  request.quality = true;
-  request.air = &air;
+  request.Data.Directory = dataDirectory;
+  request.Tube = Tube(ref.Kv, ref.Inherent, "0", "0");
+  request.Quality = true;
+  request.Air = &air;
   try {
-    quality = *HeadlessSpectrum(request).quality;
+    quality = *HeadlessSpectrum(request).Quality;
   } catch (const RunInputError&) {
     return {name, "-", "no usable spectrum", "-", false};
   }
-  const double d = quality.meanEnergyNumber - ref.meanEnergy;
-  return {name, Format("AAPM TG-195: %.1f keV (11° target; ours 12°)", ref.meanEnergy),
-          Format("%.2f keV (%+.2f)", quality.meanEnergyNumber, d), "±1.5 keV", std::fabs(d) <= 1.5};
+  const double d = quality.MeanEnergyNumber - ref.MeanEnergy;
+  return {name, Format("AAPM TG-195: %.1f keV (11° target; ours 12°)", ref.MeanEnergy),
+          Format("%.2f keV (%+.2f)", quality.MeanEnergyNumber, d), "±1.5 keV", std::fabs(d) <= 1.5};
 }
 
 const char* const kKnownDifferences[] = {
@@ -565,8 +565,8 @@ void PrintTable(std::FILE* out, const std::vector<Check>& checks) {
   std::fputs("| check | reference (source) | program | tolerance | result |\n", out);
   std::fputs("|---|---|---|---|---|\n", out);
   for (const Check& c : checks)
-    std::fprintf(out, "| %s | %s | %s | %s | %s |\n", c.name.c_str(), c.reference.c_str(), c.program.c_str(),
-                 c.tolerance.c_str(), c.pass ? "pass" : "fail");
+    std::fprintf(out, "| %s | %s | %s | %s | %s |\n", c.Name.c_str(), c.Reference.c_str(), c.Program.c_str(),
+                 c.Tolerance.c_str(), c.Pass ? "pass" : "fail");
 }
 
 }  // namespace
@@ -581,7 +581,7 @@ BeamQuality QualityThroughAluminium(const PhysicsTables& t, const AirTable& air,
 }
 
 double TotalAluminiumForHvl1(const PhysicsTables& t, const AirTable& air, double kv, double hvl1MmAl) {
-  const auto hvl1 = [&](double mm) { return QualityThroughAluminium(t, air, kv, mm).hvl1Al; };
+  const auto hvl1 = [&](double mm) { return QualityThroughAluminium(t, air, kv, mm).Hvl1Al; };
   double low = 0, high = kMostTotalAluminiumMm;
   // Written so that a NaN HVL1 (a beam without air kerma) reaches nothing.
   if (!(hvl1(low) <= hvl1MmAl && hvl1MmAl <= hvl1(high))) return std::numeric_limits<double>::quiet_NaN();
@@ -600,16 +600,16 @@ void PrintRadiationQualities(std::FILE* out, const PhysicsTables& tables, const 
   std::fputs("| quality | IEC 61267: kV, HVL1, homogeneity | total Al for that HVL1 | homogeneity there |\n", out);
   std::fputs("|---|---|---|---|\n", out);
   for (const RadiationQuality& r : kRqr) {
-    const double total = TotalAluminiumForHvl1(tables, air, r.kv, r.hvl1Al);
-    const std::string reference = Format("%g kV, %.2f mm Al, %.2f", r.kv, r.hvl1Al, r.homogeneity);
+    const double total = TotalAluminiumForHvl1(tables, air, r.Kv, r.Hvl1Al);
+    const std::string reference = Format("%g kV, %.2f mm Al, %.2f", r.Kv, r.Hvl1Al, r.Homogeneity);
     if (!std::isfinite(total)) {
-      std::fprintf(out, "| %s | %s | not reached within %g mm | - |\n", r.name, reference.c_str(),
+      std::fprintf(out, "| %s | %s | not reached within %g mm | - |\n", r.Name, reference.c_str(),
                    kMostTotalAluminiumMm);
       continue;
     }
-    const double h = QualityThroughAluminium(tables, air, r.kv, total).homogeneityAl;
-    std::fprintf(out, "| %s | %s | %.2f mm Al | %.3f (%+.3f) |\n", r.name, reference.c_str(), total, h,
-                 h - r.homogeneity);
+    const double h = QualityThroughAluminium(tables, air, r.Kv, total).HomogeneityAl;
+    std::fprintf(out, "| %s | %s | %.2f mm Al | %.3f (%+.3f) |\n", r.Name, reference.c_str(), total, h,
+                 h - r.Homogeneity);
   }
 }
 
@@ -617,22 +617,22 @@ int RunValidation(const std::string& dataDirectory, std::FILE* out) {
   // Both tables first, so that a broken data directory stops before any run.
   const AirTable air = LoadAirTable(DataFilePath(dataDirectory, kAirFile));
   HeadlessRunState angles(dataDirectory, kValidationClock);
-  LoadWithoutWindow(angles.s);
+  LoadWithoutWindow(angles.S);
 
   std::vector<Check> checks;
   checks.push_back(TransmissionCheck(dataDirectory, "100", "2.5", "1", "0"));
   checks.push_back(TransmissionCheck(dataDirectory, "60", "2.5", "0", "0"));
   checks.push_back(TransmissionCheck(dataDirectory, "149.5", "2.5", "1", "0.3"));
-  const PhysicsTables& tables = angles.s.SetUp.Tables;
+  const PhysicsTables& tables = angles.S.SetUp.Tables;
   for (const TubeSetting& s : kFineTransmissionSettings)
     checks.push_back(FineTransmissionCheck(tables, dataDirectory, s));
-  for (double E : {30.0, 100.0}) checks.push_back(AngleCheck(angles.s, true, E));
-  for (double E : {30.0, 100.0}) checks.push_back(AngleCheck(angles.s, false, E));
+  for (double E : {30.0, 100.0}) checks.push_back(AngleCheck(angles.S, true, E));
+  for (double E : {30.0, 100.0}) checks.push_back(AngleCheck(angles.S, false, E));
   for (bool incoherent : {true, false})
     for (double E : {30.0, 100.0}) checks.push_back(FineAngleCheck(tables, incoherent, E));
-  checks.push_back(TissueCheck(angles.s, 20, 0.7616));
-  checks.push_back(TissueCheck(angles.s, 50, 0.2223));
-  checks.push_back(TissueCheck(angles.s, 100, 0.1688));
+  checks.push_back(TissueCheck(angles.S, 20, 0.7616));
+  checks.push_back(TissueCheck(angles.S, 50, 0.2223));
+  checks.push_back(TissueCheck(angles.S, 100, 0.1688));
   std::vector<BeamQuality> qualities;
   for (const ReferenceSpectrum& ref : kTg195) {
     BeamQuality q{};
@@ -647,10 +647,10 @@ int RunValidation(const std::string& dataDirectory, std::FILE* out) {
     std::fprintf(out,
                  "- %s kV, %s mm Al: mean energy %.2f keV (air-kerma weighted %.2f keV), HVL1 %.3f mm Al "
                  "against TG-195's %.2f mm Al (%+.1f %%), HVL2 %.3f mm Al, HVL1 %.4f mm Cu\n",
-                 kTg195[i].kv, kTg195[i].inherent, q.meanEnergyNumber, q.meanEnergyKerma, q.hvl1Al, kTg195[i].hvl1Al,
-                 100 * (q.hvl1Al / kTg195[i].hvl1Al - 1), q.hvl2Al, q.hvl1Cu);
+                 kTg195[i].Kv, kTg195[i].Inherent, q.MeanEnergyNumber, q.MeanEnergyKerma, q.Hvl1Al, kTg195[i].Hvl1Al,
+                 100 * (q.Hvl1Al / kTg195[i].Hvl1Al - 1), q.Hvl2Al, q.Hvl1Cu);
   }
-  PrintRadiationQualities(out, angles.s.SetUp.Tables, air);
+  PrintRadiationQualities(out, angles.S.SetUp.Tables, air);
   std::fputs("\nWhere the model is known to differ:\n\n", out);
   for (const char* line : kKnownDifferences) std::fprintf(out, "- %s\n", line);
   std::fprintf(
@@ -666,7 +666,7 @@ int RunValidation(const std::string& dataDirectory, std::FILE* out) {
     std::fprintf(out, "  - %s\n", ProgramShortfall(tables, dataDirectory, s).c_str());
 
   for (const Check& c : checks)
-    if (!c.pass) return 1;
+    if (!c.Pass) return 1;
   return 0;
 }
 

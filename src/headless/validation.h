@@ -51,8 +51,8 @@ Counts FineBatchCounts(const PhysicsSetUp& setup, std::uint64_t seed, std::uint6
 // photon through (or every one) the error is 0, and only an equal
 // expectation agrees.
 struct FractionAgreement {
-  double observed, standardError, expected, z;
-  bool agrees;
+  double Observed, StandardError, Expected, Z;
+  bool Agrees;
 };
 FractionAgreement TransmissionAgreement(const Counts& counts, double expected);
 
@@ -72,9 +72,9 @@ inline constexpr int kAngleBins = 40;  // in cos theta, from -1 to 1
 inline constexpr double kMinPValue = 0.001;
 
 struct ChiSquare {
-  double value;
-  int dof;
-  double p;
+  double Value;
+  int Dof;
+  double P;
 };
 
 // The cos theta bin of an angle, bin j spanning [-1 + j w, -1 + (j + 1) w].

@@ -59,16 +59,16 @@ void ImageSurface::UseColour(int colour) {
 }
 
 void ImageSurface::Touched(const QRect& pixels) {
-  if (!touched) return;
+  if (!OnTouched) return;
   const QRect onImage =
       pixels.adjusted(-penWidth_ - 1, -penWidth_ - 1, penWidth_ + 1, penWidth_ + 1).intersected(image_.rect());
-  if (!onImage.isEmpty()) touched(onImage);
+  if (!onImage.isEmpty()) OnTouched(onImage);
 }
 
 void ImageSurface::Clear() {
   painter_.fillRect(image_.rect(), background_);
   currentX_ = currentY_ = 0;
-  if (touched) touched(image_.rect());
+  if (OnTouched) OnTouched(image_.rect());
 }
 
 void ImageSurface::SetPenWidth(int pixels) {

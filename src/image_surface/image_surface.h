@@ -41,7 +41,7 @@ class ImageSurface : public DrawingSurface {
 
   // Called with the pixels that a drawing call may have changed (the whole
   // image for a clear), so that a window can repaint just those.
-  std::function<void(const QRect&)> touched;
+  std::function<void(const QRect&)> OnTouched;
 
  private:
   QPoint PixelAt(double x, double y) const;

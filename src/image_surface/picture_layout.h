@@ -7,7 +7,7 @@
 namespace quentra {
 
 struct UserScale {
-  double left, top, width, height;
+  double Left, Top, Width, Height;
 };
 
 inline constexpr UserScale kPicture1Scale{-3000, -1500, 5000, 5000};
@@ -15,7 +15,7 @@ inline constexpr UserScale kPicture2Scale{-2000, -1500, 5000, 5000};
 inline constexpr UserScale kPicture3Scale{0, 0, 6000, 2500};
 
 inline void ApplyScale(DrawingSurface& surface, const UserScale& scale) {
-  surface.SetScale(scale.left, scale.top, scale.width, scale.height);
+  surface.SetScale(scale.Left, scale.Top, scale.Width, scale.Height);
 }
 
 }  // namespace quentra

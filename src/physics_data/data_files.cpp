@@ -15,7 +15,7 @@ namespace {
 
 // Where each number of the 45 momentum rows stands in ICRU.dat.
 struct MomentumPositions {
-  std::array<NumberReader::Position, 46> x, formFactor, S;
+  std::array<NumberReader::Position, 46> X, FormFactor, S;
 };
 
 // How far a metal row's energy may lie from its bin's, relative: room for
@@ -62,7 +62,7 @@ void CheckScatteringReach(const PhysicsTables& t, const MomentumPositions& at, c
     const double u = LaggedFibonacciGenerator::Value(v) * t.FormFactorCdfMax;
     const double xu = InvertFormFactorCdf(t, u);
     if (!(xu >= 0))
-      throw in.Error(x[1] < 0 ? at.x[1] : at.formFactor[1],
+      throw in.Error(x[1] < 0 ? at.X[1] : at.FormFactor[1],
                      "the form-factor table gives x = " + NumberReader::Num(xu) + " at u = " + NumberReader::Num(u) +
                          " (below its first row it is extended along the first interval): a momentum transfer "
                          "below 0 gives coherent scattering no angle");
@@ -72,11 +72,11 @@ void CheckScatteringReach(const PhysicsTables& t, const MomentumPositions& at, c
   if (share * kLeastThomsonShare < kLeastScatterAcceptance) {
     const int k = SearchUp<FirstAbove>(x, 1, 45, reach);  // the first row beyond reach
     if (k == 1)
-      throw in.Error(at.x[1], "the momentum grid starts at x = " + NumberReader::Num(x[1]) + ", beyond " +
+      throw in.Error(at.X[1], "the momentum grid starts at x = " + NumberReader::Num(x[1]) + ", beyond " +
                                   NumberReader::Num(reach) +
                                   ", the largest momentum transfer at 5 keV: coherent scattering at 5 keV would "
                                   "hardly ever find an angle");
-    throw in.Error(at.formFactor[k], "the form-factor table holds " + Percent(share) + " of its last value " +
+    throw in.Error(at.FormFactor[k], "the form-factor table holds " + Percent(share) + " of its last value " +
                                          NumberReader::Num(t.FormFactorCdfMax) +
                                          " up to x = " + NumberReader::Num(reach) +
                                          ", the largest momentum transfer at 5 keV, where at least " +
@@ -174,14 +174,14 @@ void LoadTissueFile(const std::string& path, PhysicsTables& tables, std::string*
   for (int i = 1; i <= 45; ++i) {
     const std::string row = " of momentum row " + std::to_string(i);
     t.MomentumGrid[i] = in.Next(("x" + row).c_str());
-    at.x[i] = in.Last();
+    at.X[i] = in.Last();
     if (i > 1 && !(t.MomentumGrid[i] > t.MomentumGrid[i - 1]))
       throw in.Error("x = " + NumberReader::Num(t.MomentumGrid[i]) + " does not rise above the row before (" +
                      NumberReader::Num(t.MomentumGrid[i - 1]) + ")");
     if (i == 45 && !(t.MomentumGrid[i] >= 10))
       throw in.Error("the last x, " + NumberReader::Num(t.MomentumGrid[i]) + ", is below 10");
     t.FormFactorCdf[i] = in.Next(("the form-factor value" + row).c_str());
-    at.formFactor[i] = in.Last();
+    at.FormFactor[i] = in.Last();
     if (i > 1 && t.FormFactorCdf[i] < t.FormFactorCdf[i - 1])
       throw in.Error("the form-factor table falls, from " + NumberReader::Num(t.FormFactorCdf[i - 1]) + " to " +
                      NumberReader::Num(t.FormFactorCdf[i]));
@@ -233,8 +233,8 @@ void LoadMetalFile(const std::string& path, std::array<double, 301>& mu, std::st
 PhysicsTables LoadPhysicsTables(const std::string& directory, LoadedDataFiles* loaded) {
   PhysicsTables tables;
   LoadedDataFiles files;
-  for (std::size_t i = 0; i < files.size(); ++i) files[i].name = kDataFiles[i];
-  auto bytes = [&](int i) { return loaded ? &files[i].bytes : nullptr; };
+  for (std::size_t i = 0; i < files.size(); ++i) files[i].Name = kDataFiles[i];
+  auto bytes = [&](int i) { return loaded ? &files[i].Bytes : nullptr; };
   LoadTissueFile(DataFilePath(directory, kTissueFile), tables, bytes(0));
   LoadMetalFile(DataFilePath(directory, kTungstenFile), tables.MuTungsten, bytes(1));
   LoadMetalFile(DataFilePath(directory, kAluminumFile), tables.MuAluminum, bytes(2));

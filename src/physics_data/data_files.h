@@ -46,8 +46,8 @@ std::string DataFilePath(const std::string& directory, const char* name);
 // were loaded from, and so what tells these data from others (a second read
 // of the file could find other bytes).
 struct LoadedDataFile {
-  const char* name = "";
-  std::string bytes;
+  const char* Name = "";
+  std::string Bytes;
 };
 using LoadedDataFiles = std::array<LoadedDataFile, 4>;
 

@@ -16,7 +16,7 @@ GeneratorValueTables::GeneratorValueTables(const PhysicsTables& t)
   for (int v = 1; v < kValues; ++v) NegLog[v] = -math::Log(LaggedFibonacciGenerator::Value(v));
   for (int v = 0; v < kValues; ++v) {
     const double psi = (2 * kPi) * LaggedFibonacciGenerator::Value(v);
-    math::SinCos(psi, Azimuth[v].sin, Azimuth[v].cos);
+    math::SinCos(psi, Azimuth[v].Sin, Azimuth[v].Cos);
   }
   for (int v = 0; v < kValues; ++v) {
     const double u = LaggedFibonacciGenerator::Value(v) * t.FormFactorCdfMax;

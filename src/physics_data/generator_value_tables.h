@@ -26,7 +26,7 @@ struct GeneratorValueTables {
   bool Fits(const PhysicsTables& t) const;
 
   struct CosSin {
-    double cos, sin;
+    double Cos, Sin;
   };
   std::array<double, kValues> NegLog;               // -Log(r); v = 0 (r = 0) is never looked up
   std::array<CosSin, kValues> Azimuth;              // of (2 kPi) r

@@ -25,8 +25,8 @@ bool IsNumberByte(int c) { return (c >= '0' && c <= '9') || c == '.' || c == '+'
 NumberReader::NumberReader(const std::string& path) : path_(ShowFileName(path)) {
   // A FIFO waits here for its writer, as a slow file may (the Python module
   // loads on a thread of its own for that).
-  file_.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file_.fd < 0)
+  file_.Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file_.Fd < 0)
     throw DataFileError(path_ + ": cannot be opened (" + std::strerror(errno) + ")", DataFileError::Fault::CannotOpen);
   Advance();
 }
@@ -34,7 +34,7 @@ NumberReader::NumberReader(const std::string& path) : path_(ShowFileName(path)) 
 NumberReader::~NumberReader() = default;
 
 NumberReader::File::~File() {
-  if (fd >= 0) ::close(fd);
+  if (Fd >= 0) ::close(Fd);
 }
 
 double NumberReader::Next(const std::string& what, int shift) {
@@ -99,9 +99,9 @@ void NumberReader::ExpectEnd(const std::string& last) {
 
 DataFileError NumberReader::Error(const Position& where, const std::string& problem, DataFileError::Fault fault) const {
   std::ostringstream s;
-  s << path_ << ": line " << where.line << ", column " << where.column << " (number " << where.number
+  s << path_ << ": line " << where.Line << ", column " << where.Column << " (number " << where.Number
     << "): " << problem;
-  return DataFileError(s.str(), fault, where.line, where.column);
+  return DataFileError(s.str(), fault, where.Line, where.Column);
 }
 
 std::string NumberReader::Quote(std::string_view text) { return QuoteForMessage(text, 32); }
@@ -133,7 +133,7 @@ DataFileError NumberReader::TooLong() const {
 
 int NumberReader::ReadByte() {
   while (next_ == buffered_ && !ended_) {
-    const ssize_t got = ::read(file_.fd, buffer_, sizeof buffer_);
+    const ssize_t got = ::read(file_.Fd, buffer_, sizeof buffer_);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw ReadFailed(errno);
     buffered_ = static_cast<std::size_t>(got);

@@ -53,7 +53,7 @@ class NumberReader {
 
   // Where a number stands: line and column from 1, and its count in the file.
   struct Position {
-    long line = 1, column = 1, number = 0;
+    long Line = 1, Column = 1, Number = 0;
   };
   // The position of the number read last.
   Position Last() const { return {fieldLine_, fieldColumn_, count_}; }
@@ -86,7 +86,7 @@ class NumberReader {
 
   // Closes the file however the reader ends, also when its constructor throws.
   struct File {
-    int fd = -1;
+    int Fd = -1;
     File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;

@@ -43,16 +43,16 @@ class PhotonRandom {
   // processor computes it beside them, and it is ready when they are used.
   void WorkOutNext() {
     const Philox::ctr_type r = Philox()(counter_, key_);
-    next_words_[0] = (std::uint64_t{r[0]} << 32) | r[1];
-    next_words_[1] = (std::uint64_t{r[2]} << 32) | r[3];
+    nextWords_[0] = (std::uint64_t{r[0]} << 32) | r[1];
+    nextWords_[1] = (std::uint64_t{r[2]} << 32) | r[3];
     if (++counter_[2] == 0) ++counter_[3];
   }
 
   // Two 64-bit words from the next block; the block number runs over 64 bits
   // (counter words 2 and 3), so no history can exhaust it.
   void Refill() {
-    words_[0] = next_words_[0];
-    words_[1] = next_words_[1];
+    words_[0] = nextWords_[0];
+    words_[1] = nextWords_[1];
     next_ = 0;
     WorkOutNext();
   }
@@ -60,7 +60,7 @@ class PhotonRandom {
   Philox::key_type key_;
   Philox::ctr_type counter_;
   std::uint64_t words_[2] = {0, 0};
-  std::uint64_t next_words_[2] = {0, 0};
+  std::uint64_t nextWords_[2] = {0, 0};
   int next_ = 2;
 };
 

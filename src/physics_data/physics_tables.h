@@ -8,9 +8,9 @@ namespace quentra {
 // Tissue coefficients at one energy, cm^-1, and the fractions that choose
 // the interaction.
 struct Coefficients {
-  double coherent, incoherent, photoelectric, total;
-  double pe;  // photoelectric fraction
-  double pc;  // photoelectric plus coherent fraction
+  double Coherent, Incoherent, Photoelectric, Total;
+  double Pe;  // photoelectric fraction
+  double Pc;  // photoelectric plus coherent fraction
 };
 
 struct PhysicsTables {

@@ -12,9 +12,9 @@ namespace detail {
 // out once by the compiler (IEEE division, the same bits as at run time), so
 // that a step needs no division.
 struct GeneratorValues {
-  double value[16384];
-  constexpr GeneratorValues() : value() {
-    for (int v = 0; v < 16384; ++v) value[v] = v / 16384.1;
+  double Value[16384];
+  constexpr GeneratorValues() : Value() {
+    for (int v = 0; v < 16384; ++v) Value[v] = v / 16384.1;
   }
 };
 inline constexpr GeneratorValues kGeneratorValues{};
@@ -53,7 +53,7 @@ class LaggedFibonacciGenerator {
     return v;
   }
   // The number that a step writing v returns: v / kScale.
-  static double Value(std::int32_t v) { return detail::kGeneratorValues.value[v]; }
+  static double Value(std::int32_t v) { return detail::kGeneratorValues.Value[v]; }
 
   // One step; a value in [0, 1) that can be exactly 0 and never reaches 1.
   double NextRandom() { return Value(NextIndex()); }

@@ -23,9 +23,9 @@ void Load(RunState& s, const PhysicsTables* loaded) {
   DrawSpectrumFrame(s.View);
   ZeroCounts(s.Counts);
   DrawPhantomScene(s.View);
-  Panel& p = *s.View.panel;
+  Panel& p = *s.View.PanelPort;
   const TubeReadings tube = DefaultTubeReadings();
-  for (std::size_t i = 0; i < tube.size(); ++i) p.SetTubeEntry(static_cast<TubeEntry>(i), tube[i].text);
+  for (std::size_t i = 0; i < tube.size(); ++i) p.SetTubeEntry(static_cast<TubeEntry>(i), tube[i].Text);
   p.SetPhotonsPerStart("1");
   for (Counter c : kCounters) p.ShowCount(c, 0);
   p.ShowEnergy("");
@@ -36,25 +36,25 @@ void Load(RunState& s, const PhysicsTables* loaded) {
 
 SpectrumSetUp SetUpSpectrum(RunState& s, const TubeReadings& tube) {
   const SpectrumSetUp setUp = TakeOverSpectrum(s.SetUp, tube);
-  if (setUp.refusal) return setUp;
+  if (setUp.Refusal) return setUp;
   PlotSpectrumCurve(s.View, s.SetUp.SpectrumPlot, s.SetUp.SpectrumTopBin);
   RedrawChartBox(s.View);
   return setUp;
 }
 
 std::optional<TubeRefusal> ComputeSpectrumFromEntries(RunState& s) {
-  Panel& p = *s.View.panel;
+  Panel& p = *s.View.PanelPort;
   const SpectrumSetUp setUp = SetUpSpectrum(s, p.ReadTubeEntries());
-  if (setUp.clamped) p.SetTubeEntry(TubeEntry::Voltage, kClampedVoltageText);
-  return setUp.refusal;
+  if (setUp.Clamped) p.SetTubeEntry(TubeEntry::Voltage, kClampedVoltageText);
+  return setUp.Refusal;
 }
 
 bool PrepareSpectrum(RunState& s) {
   if (s.SpectrumReady != 0) return true;
-  s.View.panel->EnableTubeEntries(false);
+  s.View.PanelPort->EnableTubeEntries(false);
   if (const auto refusal = ComputeSpectrumFromEntries(s)) {
-    s.View.panel->EnableTubeEntries(true);
-    s.View.panel->RefuseTubeSettings(*refusal);
+    s.View.PanelPort->EnableTubeEntries(true);
+    s.View.PanelPort->RefuseTubeSettings(*refusal);
     return false;
   }
   s.SpectrumReady = 1;
@@ -64,7 +64,7 @@ bool PrepareSpectrum(RunState& s) {
 void Start(RunState& s) {
   // The photon entry is read as the batch begins, so that an edit during a
   // batch counts for the next one.
-  StartWith(s, [&s] { RunPhotonBatch(s, s.View.panel->ReadPhotonsPerStart()); });
+  StartWith(s, [&s] { RunPhotonBatch(s, s.View.PanelPort->ReadPhotonsPerStart()); });
 }
 
 void Reset(RunState& s) {
@@ -76,21 +76,21 @@ void Reset(RunState& s) {
   DrawPhantomScene(s.View);
   for (int i = 1; i <= 300; ++i) s.Counts.EnergyHistogram[i] = 0;
   s.SpectrumReady = 0;
-  s.View.panel->EnableTubeEntries(true);
-  for (Counter c : kCounters) s.View.panel->ShowCount(c, 0);
-  s.View.panel->ShowEnergy("");
-  s.View.panel->SelectSpeedOption(3);
+  s.View.PanelPort->EnableTubeEntries(true);
+  for (Counter c : kCounters) s.View.PanelPort->ShowCount(c, 0);
+  s.View.PanelPort->ShowEnergy("");
+  s.View.PanelPort->SelectSpeedOption(3);
   s.View.TraceSpeed = 3;
 }
 
 void Clear(RunState& s) {
   s.View.LeftPicture->Clear();
   s.View.RightPicture->Clear();
-  s.View.panel->ShowEnergy("");
+  s.View.PanelPort->ShowEnergy("");
   DrawPhantomScene(s.View);
 }
 
-void Exit(RunState& s) { s.View.host->EndProgram(); }
+void Exit(RunState& s) { s.View.HostPort->EndProgram(); }
 
 void SetTraceSpeed(RunState& s, int speed) { s.View.TraceSpeed = speed; }
 

@@ -49,9 +49,9 @@ void StartWith(RunState& s, RunBatch&& runBatch) {
   if (s.BatchDepth >= kMaxBatchDepth) return;
   if (!PrepareSpectrum(s)) return;
   struct Nesting {
-    int& depth;
-    explicit Nesting(int& d) : depth(d) { ++depth; }
-    ~Nesting() { --depth; }
+    int& Depth;
+    explicit Nesting(int& d) : Depth(d) { ++Depth; }
+    ~Nesting() { --Depth; }
   } nesting(s.BatchDepth);
   runBatch();
 }

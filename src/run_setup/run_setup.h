@@ -33,7 +33,7 @@ inline constexpr const char* kNoPhotonsMessage = "the tube settings give no phot
 inline void InitSimulation(RunState& s, const PhysicsTables* loaded = nullptr) {
   s.Generator.Rng.SetUp();
   if (s.Generator.UseSeed) s.Generator.Rng.SeedFrom(s.Generator.Seed);
-  WarmUp(s.Generator, WarmUpCount(*s.View.clock));
+  WarmUp(s.Generator, WarmUpCount(*s.View.ClockPort));
   // Tables read before come without the bytes they were read from.
   std::shared_ptr<LoadedDataFiles> files = loaded ? nullptr : std::make_shared<LoadedDataFiles>();
   PhysicsTables tables = loaded ? *loaded : LoadPhysicsTables(s.SetUp.DataDirectory, files.get());
@@ -76,8 +76,8 @@ struct TubeEntryValues {
   double AluminumFilter = 0;      // mm Al
   double CopperFilter = 0;        // mm Cu
   static TubeEntryValues Of(const TubeReadings& tube) {
-    return {Reading(tube, TubeEntry::Voltage).value, Reading(tube, TubeEntry::InherentFiltration).value,
-            Reading(tube, TubeEntry::AluminumFilter).value, Reading(tube, TubeEntry::CopperFilter).value};
+    return {Reading(tube, TubeEntry::Voltage).Value, Reading(tube, TubeEntry::InherentFiltration).Value,
+            Reading(tube, TubeEntry::AluminumFilter).Value, Reading(tube, TubeEntry::CopperFilter).Value};
   }
 };
 
@@ -90,17 +90,17 @@ inline TubeReadings DefaultTubeReadings() {
 // for, or why there is none.
 struct SpectrumResult {
   struct Refused {
-    TubeFault fault;
-    TubeEntry entry;
+    TubeFault Fault;
+    TubeEntry Entry;
   };
-  std::optional<Refused> refused;
+  std::optional<Refused> WhyRefused;
   // The voltage used: 149.5 kV for 150 kV and above. `clamped` says that the
   // clamp applied, also to settings then refused for giving no photons (not
   // to those refused before, for a negative thickness).
-  double voltage = 0;
-  bool clamped = false;
-  SpectrumArrays arrays;  // when not refused
-  int topBin = 0;         // N of the arrays
+  double Voltage = 0;
+  bool Clamped = false;
+  SpectrumArrays Arrays;  // when not refused
+  int TopBin = 0;         // N of the arrays
 };
 
 // Computes the spectrum of the tube entries. Settings that are not physical
@@ -113,21 +113,21 @@ inline SpectrumResult ComputeSpectrum(const PhysicsTables& tables, const TubeEnt
   tube.InherentFiltration = entries.InherentFiltration * 0.1;
   tube.AluminumFilter = entries.AluminumFilter * 0.1;
   tube.CopperFilter = entries.CopperFilter * 0.1;
-  result.voltage = tube.Voltage;
+  result.Voltage = tube.Voltage;
   // Before the clamp, so that refused settings leave every entry as it was.
   if (const auto entry = NegativeFiltration(tube)) {
-    result.refused = SpectrumResult::Refused{TubeFault::NegativeFiltration, *entry};
+    result.WhyRefused = SpectrumResult::Refused{TubeFault::NegativeFiltration, *entry};
     return result;
   }
   if (tube.Voltage >= kVoltageClamp) {
     tube.Voltage = kClampedVoltage;
-    result.voltage = kClampedVoltage;
-    result.clamped = true;
+    result.Voltage = kClampedVoltage;
+    result.Clamped = true;
   }
-  result.topBin = ComputeSpectrumArrays(tables, tube, result.arrays);
-  if (!SpectrumIsUsable(result.arrays, result.topBin)) {
+  result.TopBin = ComputeSpectrumArrays(tables, tube, result.Arrays);
+  if (!SpectrumIsUsable(result.Arrays, result.TopBin)) {
     const NoPhotonsCause cause = WhyNoPhotons(tables, tube);
-    result.refused = SpectrumResult::Refused{cause.fault, cause.entry};
+    result.WhyRefused = SpectrumResult::Refused{cause.Fault, cause.Entry};
   }
   return result;
 }
@@ -137,9 +137,9 @@ inline constexpr const char* kClampedVoltageText = "149.5";
 
 // What setting the spectrum up from the tube entries came to.
 struct SpectrumSetUp {
-  std::optional<TubeRefusal> refusal;  // quotes the entry's text
-  double voltage = 0;                  // kV used
-  bool clamped = false;                // as in SpectrumResult
+  std::optional<TubeRefusal> Refusal;  // quotes the entry's text
+  double Voltage = 0;                  // kV used
+  bool Clamped = false;                // as in SpectrumResult
 };
 
 // Computes the spectrum of the entries and, when usable, takes it over: the
@@ -149,20 +149,20 @@ inline SpectrumSetUp TakeOverSpectrum(PhysicsSetUp& setUp, const TubeReadings& t
   // Computed aside and taken over only when usable, so that a batch that is
   // still running never samples from a spectrum without photons.
   const SpectrumResult result = ComputeSpectrum(setUp.Tables, TubeEntryValues::Of(tube));
-  SpectrumSetUp outcome{std::nullopt, result.voltage, result.clamped};
-  if (result.refused) {
-    const EntryReading& entry = Reading(tube, result.refused->entry);
-    outcome.refusal = TubeRefusal{result.refused->fault, result.refused->entry, entry.text, entry.value};
+  SpectrumSetUp outcome{std::nullopt, result.Voltage, result.Clamped};
+  if (result.WhyRefused) {
+    const EntryReading& entry = Reading(tube, result.WhyRefused->Entry);
+    outcome.Refusal = TubeRefusal{result.WhyRefused->Fault, result.WhyRefused->Entry, entry.Text, entry.Value};
     return outcome;
   }
   // Bins 2..N are the spectrum's; the others keep what they held, as they
   // always have (a walk of the energy draw past N would meet them).
-  for (int i = 2; i <= result.topBin; ++i) {
-    setUp.SpectrumBins[i] = result.arrays.Bins[i];
-    setUp.SpectrumCdf[i] = result.arrays.Cdf[i];
-    setUp.SpectrumPlot[i] = result.arrays.Plot[i];
+  for (int i = 2; i <= result.TopBin; ++i) {
+    setUp.SpectrumBins[i] = result.Arrays.Bins[i];
+    setUp.SpectrumCdf[i] = result.Arrays.Cdf[i];
+    setUp.SpectrumPlot[i] = result.Arrays.Plot[i];
   }
-  setUp.SpectrumTopBin = result.topBin;
+  setUp.SpectrumTopBin = result.TopBin;
   PrepareSpectrumValueBins(setUp);
   return outcome;
 }
@@ -189,9 +189,9 @@ inline std::string QuotedText(std::string_view text) {
 // A refusal in one line of English, for the headless tool; `entry` is the
 // name under which the user gave that entry.
 inline std::string DescribeRefusal(const TubeRefusal& refusal, std::string_view entry) {
-  if (refusal.fault != TubeFault::NegativeFiltration) return kNoPhotonsMessage;
+  if (refusal.Fault != TubeFault::NegativeFiltration) return kNoPhotonsMessage;
   return std::string(entry) + ": the filtration must not be negative, not " +
-         run_setup_detail::QuotedText(refusal.text);
+         run_setup_detail::QuotedText(refusal.Text);
 }
 
 }  // namespace quentra

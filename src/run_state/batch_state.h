@@ -19,9 +19,9 @@ namespace quentra {
 // The energy bin that the draw from the cumulative spectrum gives for each of
 // the generator's values, with the arrays it was worked out from.
 struct SpectrumBinTable {
-  std::array<double, 301> cdf{};
-  int top = 0;  // 0: none worked out
-  std::array<std::uint16_t, LaggedFibonacciGenerator::kModulus> bin{};
+  std::array<double, 301> Cdf{};
+  int Top = 0;  // 0: none worked out
+  std::array<std::uint16_t, LaggedFibonacciGenerator::kModulus> Bin{};
 };
 
 // What the physics runs on: the loaded tables, what is worked out from them,

@@ -15,14 +15,14 @@ DataFolderSearch FindDataFolder(const std::vector<std::string>& folders) {
   DataFolderSearch search;
   for (const std::string& folder : folders) {
     DataFolderLook look;
-    look.folder = folder;
+    look.Folder = folder;
     std::error_code error;
-    look.exists = folder.empty() || fs::is_directory(folder, error);
+    look.Exists = folder.empty() || fs::is_directory(folder, error);
     for (const char* name : kDataFiles)
-      if (!look.exists || !fs::is_regular_file(DataFilePath(folder, name), error)) look.missing.push_back(name);
-    search.looked.push_back(look);
-    if (look.missing.empty()) {
-      search.found = folder;
+      if (!look.Exists || !fs::is_regular_file(DataFilePath(folder, name), error)) look.Missing.push_back(name);
+    search.Looked.push_back(look);
+    if (look.Missing.empty()) {
+      search.Found = folder;
       break;
     }
   }
@@ -50,19 +50,19 @@ std::string ShownFolder(const std::string& folder) {
 
 std::string DescribeDataSearch(const DataFolderSearch& search) {
   std::string text = "looked in ";
-  for (std::size_t i = 0; i < search.looked.size(); ++i) {
-    const DataFolderLook& look = search.looked[i];
+  for (std::size_t i = 0; i < search.Looked.size(); ++i) {
+    const DataFolderLook& look = search.Looked[i];
     if (i > 0) text += ", ";
-    text += ShowFileName(ShownFolder(look.folder));
-    if (!look.exists) {
+    text += ShowFileName(ShownFolder(look.Folder));
+    if (!look.Exists) {
       text += " (no such folder)";
       continue;
     }
     text += " (no ";
-    for (std::size_t j = 0; j < look.missing.size(); ++j) text += (j > 0 ? ", " : "") + look.missing[j];
+    for (std::size_t j = 0; j < look.Missing.size(); ++j) text += (j > 0 ? ", " : "") + look.Missing[j];
     text += ")";
   }
-  if (search.looked.empty()) text += "no folder: where this program lies is unknown";
+  if (search.Looked.empty()) text += "no folder: where this program lies is unknown";
   return text;
 }
 

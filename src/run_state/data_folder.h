@@ -11,14 +11,14 @@ namespace quentra {
 // One folder looked in, and which of Load's four files it lacked (all four
 // when the folder does not exist).
 struct DataFolderLook {
-  std::string folder;  // empty: the working directory
-  bool exists = false;
-  std::vector<std::string> missing;
+  std::string Folder;  // empty: the working directory
+  bool Exists = false;
+  std::vector<std::string> Missing;
 };
 
 struct DataFolderSearch {
-  std::optional<std::string> found;    // the first folder with all four files
-  std::vector<DataFolderLook> looked;  // every folder tried, in order
+  std::optional<std::string> Found;    // the first folder with all four files
+  std::vector<DataFolderLook> Looked;  // every folder tried, in order
 };
 
 // Tries `folders` in order (empty: the working directory) and stops at the

@@ -59,7 +59,7 @@ class Clock {
 
 // A point in a surface's user coordinates.
 struct SurfacePoint {
-  double x = 0, y = 0;
+  double X = 0, Y = 0;
   bool operator==(const SurfacePoint&) const = default;
 };
 

@@ -24,9 +24,9 @@ struct RunView {
   DisplayWords Words;
 
   // The world around the simulation; set before Load.
-  Panel* panel = nullptr;
-  Host* host = nullptr;
-  Clock* clock = nullptr;
+  Panel* PanelPort = nullptr;
+  Host* HostPort = nullptr;
+  Clock* ClockPort = nullptr;
   DrawingSurface* LeftPicture = nullptr;   // left view of the stereo pair
   DrawingSurface* RightPicture = nullptr;  // right view
   DrawingSurface* ChartPicture = nullptr;  // spectrum chart
@@ -35,9 +35,9 @@ struct RunView {
 // Wires a view to the window's ports, or to stand-ins for them.
 inline void ConnectView(RunView& v, Panel& panel, Host& host, Clock& clock, DrawingSurface& left, DrawingSurface& right,
                         DrawingSurface& chart) {
-  v.panel = &panel;
-  v.host = &host;
-  v.clock = &clock;
+  v.PanelPort = &panel;
+  v.HostPort = &host;
+  v.ClockPort = &clock;
   v.LeftPicture = &left;
   v.RightPicture = &right;
   v.ChartPicture = &chart;

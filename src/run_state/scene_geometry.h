@@ -8,7 +8,7 @@
 namespace quentra {
 
 struct ScenePoint {
-  double x, y, z;
+  double X, Y, Z;
 };
 
 // The focus lies on the beam axis at (0, 0, -80).
@@ -28,16 +28,16 @@ inline constexpr double kPhantomDepth = 20.0;
 
 // The geometry of a headless run, the desktop program's by default: the
 // field at the entrance face (z = 0), the focus on the axis at
-// -focusSurfaceDistance, the phantom -width/2 <= x <= width/2,
+// -FocusSurfaceDistance, the phantom -width/2 <= x <= width/2,
 // -height/2 <= y <= height/2, 0 <= z <= thickness. The window always runs
 // the default, from the constants above.
 struct Geometry {
-  double fieldWidth = kFieldSize;   // along x, cm
-  double fieldHeight = kFieldSize;  // along y, cm
-  double focusSurfaceDistance = kFocusSurfaceDistance;
-  double phantomWidth = 2 * kPhantomHalfWidth;
-  double phantomHeight = 2 * kPhantomHalfWidth;
-  double thickness = kPhantomDepth;
+  double FieldWidth = kFieldSize;   // along x, cm
+  double FieldHeight = kFieldSize;  // along y, cm
+  double FocusSurfaceDistance = kFocusSurfaceDistance;
+  double PhantomWidth = 2 * kPhantomHalfWidth;
+  double PhantomHeight = 2 * kPhantomHalfWidth;
+  double Thickness = kPhantomDepth;
   bool operator==(const Geometry&) const = default;
 };
 
@@ -48,26 +48,26 @@ struct Geometry {
 // halves of 30 and the square of 80 are exact). The block is of soft
 // tissue in both; a run's may be given another registered material.
 struct DesktopGeometry {
-  static constexpr double fieldWidth = kFieldSize;
-  static constexpr double fieldHeight = kFieldSize;
-  static constexpr double focusDistance = kFocusSurfaceDistance;
-  static constexpr double focusDistanceSquared = kFocusSurfaceDistanceSquared;
-  static constexpr double halfWidth = kPhantomHalfWidth;
-  static constexpr double halfHeight = kPhantomHalfWidth;
-  static constexpr double depth = kPhantomDepth;
+  static constexpr double FieldWidth = kFieldSize;
+  static constexpr double FieldHeight = kFieldSize;
+  static constexpr double FocusDistance = kFocusSurfaceDistance;
+  static constexpr double FocusDistanceSquared = kFocusSurfaceDistanceSquared;
+  static constexpr double HalfWidth = kPhantomHalfWidth;
+  static constexpr double HalfHeight = kPhantomHalfWidth;
+  static constexpr double Depth = kPhantomDepth;
   static constexpr MaterialId BlockMaterial = kSoftTissue;
 };
 
 struct RunGeometry {
   explicit RunGeometry(const Geometry& g)
-      : fieldWidth(g.fieldWidth),
-        fieldHeight(g.fieldHeight),
-        focusDistance(g.focusSurfaceDistance),
-        focusDistanceSquared(g.focusSurfaceDistance * g.focusSurfaceDistance),
-        halfWidth(0.5 * g.phantomWidth),
-        halfHeight(0.5 * g.phantomHeight),
-        depth(g.thickness) {}
-  double fieldWidth, fieldHeight, focusDistance, focusDistanceSquared, halfWidth, halfHeight, depth;
+      : FieldWidth(g.FieldWidth),
+        FieldHeight(g.FieldHeight),
+        FocusDistance(g.FocusSurfaceDistance),
+        FocusDistanceSquared(g.FocusSurfaceDistance * g.FocusSurfaceDistance),
+        HalfWidth(0.5 * g.PhantomWidth),
+        HalfHeight(0.5 * g.PhantomHeight),
+        Depth(g.Thickness) {}
+  double FieldWidth, FieldHeight, FocusDistance, FocusDistanceSquared, HalfWidth, HalfHeight, Depth;
   MaterialId BlockMaterial = kSoftTissue;
 };
 

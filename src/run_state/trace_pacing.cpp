@@ -17,7 +17,7 @@ void TraceDelay(RunView& view) {
     // A little work per iteration; the result is not used.
     volatile double work = i - std::log(static_cast<double>(i));
     (void)work;
-    view.host->Yield();
+    view.HostPort->Yield();
   }
 }
 

@@ -18,8 +18,8 @@ enum class TubeEntry { Voltage, InherentFiltration, AluminumFilter, CopperFilter
 // What an entry holds: the text as the user left it, and the number the
 // entries' rule reads from it.
 struct EntryReading {
-  std::string text;
-  double value = 0;
+  std::string Text;
+  double Value = 0;
   static EntryReading Of(std::string text) {
     const double value = TextToNumber(text);
     return {std::move(text), value};
@@ -42,10 +42,10 @@ enum class TubeFault {
 // Why Start refused the tube settings: the entry to correct, as the user
 // left it, and the number read from it (kV, or mm).
 struct TubeRefusal {
-  TubeFault fault;
-  TubeEntry entry;
-  std::string text;
-  double value;
+  TubeFault Fault;
+  TubeEntry Entry;
+  std::string Text;
+  double Value;
   bool operator==(const TubeRefusal&) const = default;
 };
 

@@ -29,10 +29,10 @@ inline constexpr RegionId kBlock{1};
 // branch on whether the photon leaves in place of four.
 template <class G = DesktopGeometry>
 inline bool InsidePhantom(const ScenePoint& q, G g = {}) {
-  const bool across = std::fabs(q.x) <= g.halfWidth;
-  const bool along = std::fabs(q.y) <= g.halfHeight;
-  const bool below = q.z >= 0;
-  const bool above = q.z <= g.depth;
+  const bool across = std::fabs(q.X) <= g.HalfWidth;
+  const bool along = std::fabs(q.Y) <= g.HalfHeight;
+  const bool below = q.Z >= 0;
+  const bool above = q.Z <= g.Depth;
   return static_cast<bool>(static_cast<int>(across) & static_cast<int>(along) & static_cast<int>(below) &
                            static_cast<int>(above));
 }
@@ -68,17 +68,17 @@ inline MaterialId MaterialIn(RegionId region, G g = {}) {
 // it started in, which is what an object inside the block will need to ask.
 template <class G = DesktopGeometry>
 inline double DistanceToBoundary(const ScenePoint& q, const Direction& d, G g = {}) {
-  const double u = d.sinTheta * d.cosPhi;
-  const double v = d.sinTheta * d.sinPhi;
-  const double w = d.cosTheta;
+  const double u = d.SinTheta * d.CosPhi;
+  const double v = d.SinTheta * d.SinPhi;
+  const double w = d.CosTheta;
   double nearest = std::numeric_limits<double>::infinity();
   const auto face = [&nearest](double position, double step, double low, double high) {
     if (step > 0) nearest = std::fmin(nearest, (high - position) / step);
     if (step < 0) nearest = std::fmin(nearest, (low - position) / step);
   };
-  face(q.x, u, -g.halfWidth, g.halfWidth);
-  face(q.y, v, -g.halfHeight, g.halfHeight);
-  face(q.z, w, 0.0, g.depth);
+  face(q.X, u, -g.HalfWidth, g.HalfWidth);
+  face(q.Y, v, -g.HalfHeight, g.HalfHeight);
+  face(q.Z, w, 0.0, g.Depth);
   return nearest;
 }
 

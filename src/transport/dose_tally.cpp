@@ -18,27 +18,27 @@ int DoseTally::BinOf(double c, double low, double size, int n) { return BinAt((c
 
 DoseTally::GridSize DoseTally::SizeOf(const Geometry& g) {
   GridSize n;
-  n.slabs = BinsOver(g.thickness, kSlabCm);
-  n.voxels = std::int64_t{BinsOver(g.phantomWidth, kVoxelCm)} * BinsOver(g.phantomHeight, kVoxelCm) *
-             BinsOver(g.thickness, kVoxelCm);
-  n.pixels = std::int64_t{BinsOver(g.phantomWidth, kPixelCm)} * BinsOver(g.phantomHeight, kPixelCm);
+  n.Slabs = BinsOver(g.Thickness, kSlabCm);
+  n.Voxels = std::int64_t{BinsOver(g.PhantomWidth, kVoxelCm)} * BinsOver(g.PhantomHeight, kVoxelCm) *
+             BinsOver(g.Thickness, kVoxelCm);
+  n.Pixels = std::int64_t{BinsOver(g.PhantomWidth, kPixelCm)} * BinsOver(g.PhantomHeight, kPixelCm);
   return n;
 }
 
-DoseTally::DoseTally(const Geometry& g, Storage storage) : geometry(g), touched_(storage == Storage::Touched) {
-  if (!(g.phantomWidth > 0 && g.phantomHeight > 0 && g.thickness > 0) ||
-      !(g.phantomWidth <= kMostThicknessCm && g.phantomHeight <= kMostThicknessCm && g.thickness <= kMostThicknessCm))
+DoseTally::DoseTally(const Geometry& g, Storage storage) : Scene(g), touched_(storage == Storage::Touched) {
+  if (!(g.PhantomWidth > 0 && g.PhantomHeight > 0 && g.Thickness > 0) ||
+      !(g.PhantomWidth <= kMostThicknessCm && g.PhantomHeight <= kMostThicknessCm && g.Thickness <= kMostThicknessCm))
     throw std::invalid_argument("a dose tally needs a phantom of 0 to 1000 cm each way");
   const GridSize size = SizeOf(g);
-  if (size.voxels > kMostVoxels || size.pixels > kMostPixels)
+  if (size.Voxels > kMostVoxels || size.Pixels > kMostPixels)
     throw std::invalid_argument("a dose tally takes at most " + std::to_string(kMostVoxels) + " voxels and " +
                                 std::to_string(kMostPixels) + " pixels");
-  slabs = BinsOver(g.thickness, kSlabCm);
-  voxelsX = BinsOver(g.phantomWidth, kVoxelCm);
-  voxelsY = BinsOver(g.phantomHeight, kVoxelCm);
-  voxelsZ = BinsOver(g.thickness, kVoxelCm);
-  pixelsX = BinsOver(g.phantomWidth, kPixelCm);
-  pixelsY = BinsOver(g.phantomHeight, kPixelCm);
+  Slabs = BinsOver(g.Thickness, kSlabCm);
+  VoxelsX = BinsOver(g.PhantomWidth, kVoxelCm);
+  VoxelsY = BinsOver(g.PhantomHeight, kVoxelCm);
+  VoxelsZ = BinsOver(g.Thickness, kVoxelCm);
+  PixelsX = BinsOver(g.PhantomWidth, kPixelCm);
+  PixelsY = BinsOver(g.PhantomHeight, kPixelCm);
   // The voxels that lie wholly within the column (to a rounding); at least
   // the one the axis runs through.
   const double half = kAxisColumnCm / 2 + 1e-9;
@@ -54,26 +54,26 @@ DoseTally::DoseTally(const Geometry& g, Storage storage) : geometry(g), touched_
     }
     if (high < 0) low = high = BinOf(0, -width / 2, kVoxelCm, n);
   };
-  column(g.phantomWidth, voxelsX, axisLowX, axisHighX);
-  column(g.phantomHeight, voxelsY, axisLowY, axisHighY);
-  slab.assign(static_cast<std::size_t>(slabs), Bin{});
-  firstSlab.assign(static_cast<std::size_t>(slabs), Bin{});
-  axisSlab.assign(static_cast<std::size_t>(slabs), Bin{});
-  const auto voxels = static_cast<std::size_t>(size.voxels), pixels = static_cast<std::size_t>(size.pixels);
+  column(g.PhantomWidth, VoxelsX, AxisLowX, AxisHighX);
+  column(g.PhantomHeight, VoxelsY, AxisLowY, AxisHighY);
+  Slab.assign(static_cast<std::size_t>(Slabs), Bin{});
+  FirstSlab.assign(static_cast<std::size_t>(Slabs), Bin{});
+  AxisSlab.assign(static_cast<std::size_t>(Slabs), Bin{});
+  const auto voxels = static_cast<std::size_t>(size.Voxels), pixels = static_cast<std::size_t>(size.Pixels);
   if (touched_) {
     voxelBlock_.assign((voxels + kBlockSize - 1) >> kBlockShift, -1);
     pixelBlock_.assign((pixels + kBlockSize - 1) >> kBlockShift, -1);
   } else {
-    voxel.assign(voxels, Bin{});
-    pixel.assign(pixels, Pixel{});
+    Voxel.assign(voxels, Bin{});
+    PixelSums.assign(pixels, Pixel{});
   }
-  lastX_ = voxelsX - 1;
-  lastY_ = voxelsY - 1;
-  lastSlab_ = slabs - 1;
-  lastZ_ = voxelsZ - 1;
+  lastX_ = VoxelsX - 1;
+  lastY_ = VoxelsY - 1;
+  lastSlab_ = Slabs - 1;
+  lastZ_ = VoxelsZ - 1;
   touchedVoxels_.resize(64);
-  photonSlab_.assign(static_cast<std::size_t>(slabs), SlabShare{0, 0});
-  touchedSlabs_.assign(static_cast<std::size_t>(slabs) + 1, 0);
+  photonSlab_.assign(static_cast<std::size_t>(Slabs), SlabShare{0, 0});
+  touchedSlabs_.assign(static_cast<std::size_t>(Slabs) + 1, 0);
 }
 
 void DoseTally::GrowVoxelShares() { touchedVoxels_.resize(touchedVoxels_.size() * 2); }
@@ -85,7 +85,7 @@ int DoseTally::NewVoxelBlock() {
 }
 
 DoseTally::Pixel& DoseTally::PixelAt(std::size_t index) {
-  if (!touched_) return pixel[index];
+  if (!touched_) return PixelSums[index];
   int& block = pixelBlock_[index >> kBlockShift];
   if (block < 0) {
     block = static_cast<int>(touchedPixel_.size() >> kBlockShift);
@@ -97,7 +97,7 @@ DoseTally::Pixel& DoseTally::PixelAt(std::size_t index) {
 void DoseTally::ForgetShares() {
   for (int i = 0; i < touchedVoxelCount_; ++i) {
     const auto at = static_cast<std::size_t>(touchedVoxels_[static_cast<std::size_t>(i)]);
-    if (touched_) touchedVoxel_[at].photon = 0;
+    if (touched_) touchedVoxel_[at].Photon = 0;
     else photonVoxel_[at] = 0;
   }
   touchedVoxelCount_ = 0;
@@ -110,40 +110,40 @@ void DoseTally::ForgetShares() {
 
 void DoseTally::Leave(double x, double y, double z, double x1, double y1, double z1, double E, bool primary,
                       double depth) {
-  if (FaceCrossed(x, y, z, x1, y1, z1, depth, geometry.phantomWidth / 2, geometry.phantomHeight / 2) != ExitFace::Exit)
+  if (FaceCrossed(x, y, z, x1, y1, z1, depth, Scene.PhantomWidth / 2, Scene.PhantomHeight / 2) != ExitFace::Exit)
     return;
   const double t = (depth - z) / (z1 - z);
   const double u = x + t * (x1 - x), v = y + t * (y1 - y);
-  const int ix = BinOf(u, -geometry.phantomWidth / 2, kPixelCm, pixelsX);
-  const int iy = BinOf(v, -geometry.phantomHeight / 2, kPixelCm, pixelsY);
-  Pixel& p = PixelAt(static_cast<std::size_t>(iy) * pixelsX + ix);
+  const int ix = BinOf(u, -Scene.PhantomWidth / 2, kPixelCm, PixelsX);
+  const int iy = BinOf(v, -Scene.PhantomHeight / 2, kPixelCm, PixelsY);
+  Pixel& p = PixelAt(static_cast<std::size_t>(iy) * PixelsX + ix);
   const std::uint64_t units = ScatterTally::CoarseUnits(E);
   const Units square = Units{units} * units;
-  Bin& energy = primary ? p.primaryEnergy : p.scatteredEnergy;
-  ++(primary ? p.primary : p.scattered);
-  energy.sum += units;
-  energy.squares += square;
+  Bin& energy = primary ? p.PrimaryEnergy : p.ScatteredEnergy;
+  ++(primary ? p.Primary : p.Scattered);
+  energy.Sum += units;
+  energy.Squares += square;
 }
 
 void DoseTally::OnLeave(const PhotonState& p, const ScenePoint& outside, double depth) {
-  Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, p.primary, depth);
+  Leave(p.X, p.Y, p.Z, outside.X, outside.Y, outside.Z, p.E, p.Primary, depth);
   EndPhoton();
 }
 
 void DoseTally::EndPhoton() {
   // Each bin adds the photon's share there, and its square, once.
   auto add = [](Bin& bin, std::uint64_t units) {
-    bin.sum += units;
-    bin.squares += Units{units} * units;
+    bin.Sum += units;
+    bin.Squares += Units{units} * units;
   };
   for (int i = 0; i < touchedVoxelCount_; ++i) {
     const auto v = static_cast<std::size_t>(touchedVoxels_[static_cast<std::size_t>(i)]);
     if (touched_) {
       TouchedVoxel& t = touchedVoxel_[v];
-      add(t.bin, t.photon);
-      t.photon = 0;
+      add(t.Sum, t.Photon);
+      t.Photon = 0;
     } else {
-      add(voxel[v], photonVoxel_[v]);
+      add(Voxel[v], photonVoxel_[v]);
       photonVoxel_[v] = 0;
     }
   }
@@ -151,34 +151,34 @@ void DoseTally::EndPhoton() {
   for (int i = 0; i < touchedSlabCount_; ++i) {
     const auto s = static_cast<std::size_t>(touchedSlabs_[static_cast<std::size_t>(i)]);
     SlabShare& share = photonSlab_[s];
-    add(slab[s], share.slab);
-    if (share.axis != 0) add(axisSlab[s], share.axis);
+    add(Slab[s], share.Slab);
+    if (share.Axis != 0) add(AxisSlab[s], share.Axis);
     share = {0, 0};
   }
   touchedSlabCount_ = 0;
   // The first interaction's own energy, rounded once (nothing to add when
   // it left none, or the photon never interacted).
   if (const std::uint64_t units = ScatterTally::CoarseUnits(firstKeV_); units != 0)
-    add(firstSlab[static_cast<std::size_t>(firstSlab_)], units);
+    add(FirstSlab[static_cast<std::size_t>(firstSlab_)], units);
 }
 
 void DoseTally::Add(const DoseTally& o) {
-  if (!(o.geometry == geometry)) throw std::invalid_argument("dose tallies of different phantoms do not add up");
+  if (!(o.Scene == Scene)) throw std::invalid_argument("dose tallies of different phantoms do not add up");
   AddSameGrid(o);
 }
 
 namespace {
 
 void AddBin(DoseTally::Bin& to, const DoseTally::Bin& from) {
-  to.sum += from.sum;
-  to.squares += from.squares;
+  to.Sum += from.Sum;
+  to.Squares += from.Squares;
 }
 
 void AddPixel(DoseTally::Pixel& p, const DoseTally::Pixel& q) {
-  p.primary += q.primary;
-  p.scattered += q.scattered;
-  AddBin(p.primaryEnergy, q.primaryEnergy);
-  AddBin(p.scatteredEnergy, q.scatteredEnergy);
+  p.Primary += q.Primary;
+  p.Scattered += q.Scattered;
+  AddBin(p.PrimaryEnergy, q.PrimaryEnergy);
+  AddBin(p.ScatteredEnergy, q.ScatteredEnergy);
 }
 
 }  // namespace
@@ -188,12 +188,12 @@ void DoseTally::AddSameGrid(const DoseTally& o) noexcept {
   auto add = [](std::vector<Bin>& to, const std::vector<Bin>& from) {
     for (std::size_t i = 0; i < to.size(); ++i) AddBin(to[i], from[i]);
   };
-  add(slab, o.slab);
-  add(firstSlab, o.firstSlab);
-  add(axisSlab, o.axisSlab);
+  add(Slab, o.Slab);
+  add(FirstSlab, o.FirstSlab);
+  add(AxisSlab, o.AxisSlab);
   if (!o.touched_) {
-    add(voxel, o.voxel);
-    for (std::size_t i = 0; i < pixel.size(); ++i) AddPixel(pixel[i], o.pixel[i]);
+    add(Voxel, o.Voxel);
+    for (std::size_t i = 0; i < PixelSums.size(); ++i) AddPixel(PixelSums[i], o.PixelSums[i]);
     return;
   }
   // Block by block in index order; the sums are whole numbers, so any
@@ -205,28 +205,29 @@ void DoseTally::AddSameGrid(const DoseTally& o) noexcept {
         for (std::size_t i = first; i < std::min(n, first + kBlockSize); ++i) addBlock(i, stored + (i - first));
       }
   };
-  blocks(o.voxelBlock_, voxel.size(),
-         [&](std::size_t i, std::size_t at) { AddBin(voxel[i], o.touchedVoxel_[at].bin); });
-  blocks(o.pixelBlock_, pixel.size(), [&](std::size_t i, std::size_t at) { AddPixel(pixel[i], o.touchedPixel_[at]); });
+  blocks(o.voxelBlock_, Voxel.size(),
+         [&](std::size_t i, std::size_t at) { AddBin(Voxel[i], o.touchedVoxel_[at].Sum); });
+  blocks(o.pixelBlock_, PixelSums.size(),
+         [&](std::size_t i, std::size_t at) { AddPixel(PixelSums[i], o.touchedPixel_[at]); });
 }
 
 void DoseTally::Clear() {
-  incident = 0;
-  std::fill(slab.begin(), slab.end(), Bin{});
-  std::fill(firstSlab.begin(), firstSlab.end(), Bin{});
-  std::fill(axisSlab.begin(), axisSlab.end(), Bin{});
-  std::fill(voxel.begin(), voxel.end(), Bin{});
-  std::fill(pixel.begin(), pixel.end(), Pixel{});
+  Incident = 0;
+  std::fill(Slab.begin(), Slab.end(), Bin{});
+  std::fill(FirstSlab.begin(), FirstSlab.end(), Bin{});
+  std::fill(AxisSlab.begin(), AxisSlab.end(), Bin{});
+  std::fill(Voxel.begin(), Voxel.end(), Bin{});
+  std::fill(PixelSums.begin(), PixelSums.end(), Pixel{});
   std::fill(touchedVoxel_.begin(), touchedVoxel_.end(), TouchedVoxel{});
   std::fill(touchedPixel_.begin(), touchedPixel_.end(), Pixel{});
 }
 
-double DoseTally::SlabThickness(int s) const { return std::min(kSlabCm, geometry.thickness - s * kSlabCm); }
+double DoseTally::SlabThickness(int s) const { return std::min(kSlabCm, Scene.Thickness - s * kSlabCm); }
 
 DoseTally::Units DoseTally::GridUnits() const {
   Units sum = 0;
-  for (const Bin& b : voxel) sum += b.sum;
-  for (const TouchedVoxel& v : touchedVoxel_) sum += v.bin.sum;
+  for (const Bin& b : Voxel) sum += b.Sum;
+  for (const TouchedVoxel& v : touchedVoxel_) sum += v.Sum.Sum;
   return sum;
 }
 

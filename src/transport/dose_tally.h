@@ -37,12 +37,12 @@ struct DoseTally {
 
   // A photon's sum in a bin and the sum of its squares, over photons.
   struct Bin {
-    Units sum = 0, squares = 0;
+    Units Sum = 0, Squares = 0;
     bool operator==(const Bin&) const = default;
   };
   struct Pixel {
-    std::int64_t primary = 0, scattered = 0;  // photons: each counts 0 or 1, its own square
-    Bin primaryEnergy, scatteredEnergy;
+    std::int64_t Primary = 0, Scattered = 0;  // photons: each counts 0 or 1, its own square
+    Bin PrimaryEnergy, ScatteredEnergy;
     bool operator==(const Pixel&) const = default;
   };
 
@@ -58,7 +58,7 @@ struct DoseTally {
 
   // The bins of a geometry's grids, counted before any is made.
   struct GridSize {
-    std::int64_t slabs = 0, voxels = 0, pixels = 0;
+    std::int64_t Slabs = 0, Voxels = 0, Pixels = 0;
   };
   static GridSize SizeOf(const Geometry& g);
 
@@ -72,23 +72,23 @@ struct DoseTally {
   // 1000 cm or grids beyond the most above.
   explicit DoseTally(const Geometry& g = Geometry{}, Storage storage = Storage::Whole);
 
-  Geometry geometry;
-  int slabs = 0;  // along z, from the entrance
-  int voxelsX = 0, voxelsY = 0, voxelsZ = 0;
-  int pixelsX = 0, pixelsY = 0;                                  // over the exit face
-  int axisLowX = 0, axisHighX = 0, axisLowY = 0, axisHighY = 0;  // the axis column's voxels, inclusive
-  std::int64_t incident = 0;
-  std::vector<Bin> slab, firstSlab;  // firstSlab: a photon's first interaction alone, primary as it is
-  std::vector<Bin> axisSlab;         // within the central-axis column
-  std::vector<Bin> voxel;            // index (iz * voxelsY + iy) * voxelsX + ix; empty when Touched
-  std::vector<Pixel> pixel;          // index iy * pixelsX + ix; empty when Touched
+  Geometry Scene;
+  int Slabs = 0;  // along z, from the entrance
+  int VoxelsX = 0, VoxelsY = 0, VoxelsZ = 0;
+  int PixelsX = 0, PixelsY = 0;                                  // over the exit face
+  int AxisLowX = 0, AxisHighX = 0, AxisLowY = 0, AxisHighY = 0;  // the axis column's voxels, inclusive
+  std::int64_t Incident = 0;
+  std::vector<Bin> Slab, FirstSlab;  // firstSlab: a photon's first interaction alone, primary as it is
+  std::vector<Bin> AxisSlab;         // within the central-axis column
+  std::vector<Bin> Voxel;            // index (iz * voxelsY + iy) * voxelsX + ix; empty when Touched
+  std::vector<Pixel> PixelSums;      // index iy * pixelsX + ix; empty when Touched
 
   // The sums beside the grids as the record's dose part keeps them, and its
   // unit (transport/tally_fields.h); the geometry and the grids, which
   // follow it, the record writes and reads on their own.
   static constexpr auto Fields() {
     return std::tuple{fields::Unit{"dose", "energy_unit_keV", 1 / ScatterTally::kCoarseUnitsPerKeV},
-                      fields::One("dose", "incident", &DoseTally::incident)};
+                      fields::One("dose", "incident", &DoseTally::Incident)};
   }
 
   // The thickness of slab s: the last may be cut short.
@@ -109,18 +109,18 @@ struct DoseTally {
     return static_cast<int>(c < last ? c : last);
   }
 
-  int VoxelIndex(int ix, int iy, int iz) const { return (iz * voxelsY + iy) * voxelsX + ix; }
+  int VoxelIndex(int ix, int iy, int iz) const { return (iz * VoxelsY + iy) * VoxelsX + ix; }
   // The bins' edges: x and y centred on the axis, z from the entrance.
-  double VoxelLowX(int ix) const { return -geometry.phantomWidth / 2 + ix * kVoxelCm; }
-  double VoxelLowY(int iy) const { return -geometry.phantomHeight / 2 + iy * kVoxelCm; }
-  double PixelLowX(int ix) const { return -geometry.phantomWidth / 2 + ix * kPixelCm; }
-  double PixelLowY(int iy) const { return -geometry.phantomHeight / 2 + iy * kPixelCm; }
+  double VoxelLowX(int ix) const { return -Scene.PhantomWidth / 2 + ix * kVoxelCm; }
+  double VoxelLowY(int iy) const { return -Scene.PhantomHeight / 2 + iy * kVoxelCm; }
+  double PixelLowX(int ix) const { return -Scene.PhantomWidth / 2 + ix * kPixelCm; }
+  double PixelLowY(int iy) const { return -Scene.PhantomHeight / 2 + iy * kPixelCm; }
 
   void StartPhoton() {
     // A whole tally that only adds up others never needs the photon's
     // shares by voxel: they are made for the first photon it follows.
-    if (!touched_ && photonVoxel_.size() != voxel.size()) photonVoxel_.assign(voxel.size(), 0);
-    ++incident;
+    if (!touched_ && photonVoxel_.size() != Voxel.size()) photonVoxel_.assign(Voxel.size(), 0);
+    ++Incident;
     imparted_ = 0;
     keptUnits_ = 0;
     steps_ = 0;
@@ -182,25 +182,25 @@ struct DoseTally {
   // Every sum back to 0; a Touched tally keeps the blocks it made.
   void Clear();
 
-  // The energy of every voxel added up: ScatterTally::impartedUnits of the
+  // The energy of every voxel added up: ScatterTally::ImpartedUnits of the
   // same photons.
   Units GridUnits() const;
 
   // The voxels and pixels held in memory: the grids of a whole tally, the
   // blocks made of a Touched one.
-  std::size_t VoxelsKept() const { return touched_ ? touchedVoxel_.size() : voxel.size(); }
-  std::size_t PixelsKept() const { return touched_ ? touchedPixel_.size() : pixel.size(); }
+  std::size_t VoxelsKept() const { return touched_ ? touchedVoxel_.size() : Voxel.size(); }
+  std::size_t PixelsKept() const { return touched_ ? touchedPixel_.size() : PixelSums.size(); }
 
  private:
   void Deposit(std::uint64_t share) {
     // The bin sizes' reciprocals are powers of two: the products are exact
     // and give BinOf's bins.
     static_assert(1 / kVoxelCm == 1 && 1 / kSlabCm == 2);
-    const int ix = BinAtMost(x_ + geometry.phantomWidth / 2, lastX_);
-    const int iy = BinAtMost(y_ + geometry.phantomHeight / 2, lastY_);
+    const int ix = BinAtMost(x_ + Scene.PhantomWidth / 2, lastX_);
+    const int iy = BinAtMost(y_ + Scene.PhantomHeight / 2, lastY_);
     const int s = BinAtMost(z_ * 2, lastSlab_);
     // A voxel layer holds slabs 2 iz and 2 iz + 1, and the last one any
-    // sliver of a slab beyond: the same voxel as BinAt(z, voxelsZ).
+    // sliver of a slab beyond: the same voxel as BinAt(z, VoxelsZ).
     const int iz = std::min(s >> 1, lastZ_);
     firstSlab_ = steps_ == 1 ? s : firstSlab_;
     // The same way for every step of a tally: a branch foretold.
@@ -212,11 +212,11 @@ struct DoseTally {
     // the column are hard to foretell.
     SlabShare& slabShare = photonSlab_[static_cast<std::size_t>(s)];
     touchedSlabs_[static_cast<std::size_t>(touchedSlabCount_)] = s;
-    touchedSlabCount_ += slabShare.slab == 0;
-    slabShare.slab += share;
-    const bool inColumn = (static_cast<unsigned>(ix - axisLowX) <= static_cast<unsigned>(axisHighX - axisLowX)) &
-                          (static_cast<unsigned>(iy - axisLowY) <= static_cast<unsigned>(axisHighY - axisLowY));
-    slabShare.axis += inColumn ? share : 0;
+    touchedSlabCount_ += slabShare.Slab == 0;
+    slabShare.Slab += share;
+    const bool inColumn = (static_cast<unsigned>(ix - AxisLowX) <= static_cast<unsigned>(AxisHighX - AxisLowX)) &
+                          (static_cast<unsigned>(iy - AxisLowY) <= static_cast<unsigned>(AxisHighY - AxisLowY));
+    slabShare.Axis += inColumn ? share : 0;
   }
   void AddVoxelShare(int voxel, std::uint64_t units) {
     // As for the slabs; the list has room for one more at every call.
@@ -228,8 +228,8 @@ struct DoseTally {
   }
   // A Touched tally's voxel: its sums over photons and this photon's share.
   struct TouchedVoxel {
-    Bin bin;
-    std::uint64_t photon = 0;
+    Bin Sum;
+    std::uint64_t Photon = 0;
   };
   // Consecutive voxels (or pixels) by index, made together on first touch.
   static constexpr int kBlockShift = 6;
@@ -240,8 +240,8 @@ struct DoseTally {
     const int at = (block << kBlockShift) | (voxel & (kBlockSize - 1));
     TouchedVoxel& v = touchedVoxel_[static_cast<std::size_t>(at)];
     touchedVoxels_[static_cast<std::size_t>(touchedVoxelCount_)] = at;
-    touchedVoxelCount_ += v.photon == 0;
-    v.photon += units;
+    touchedVoxelCount_ += v.Photon == 0;
+    v.Photon += units;
     if (touchedVoxelCount_ == static_cast<int>(touchedVoxels_.size())) GrowVoxelShares();
   }
   int NewVoxelBlock();
@@ -268,7 +268,7 @@ struct DoseTally {
   std::vector<Pixel> touchedPixel_;
   int touchedVoxelCount_ = 0;
   struct SlabShare {
-    std::uint64_t slab, axis;
+    std::uint64_t Slab, Axis;
   };
   std::vector<SlabShare> photonSlab_;
   std::vector<int> touchedSlabs_;

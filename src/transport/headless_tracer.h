@@ -33,8 +33,8 @@ class TrackSink {
 class ExitLineSink : public TrackSink {
  public:
   void Exit(std::int64_t photon, const PhotonState& p, const ScenePoint& outside) final {
-    if (const auto end = ExitLineEnd(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.dir))
-      Point(photon, TrackPointKind::Exit, end->x, end->y, end->z, p.colour);
+    if (const auto end = ExitLineEnd(p.X, p.Y, p.Z, outside.X, outside.Y, outside.Z, p.Dir))
+      Point(photon, TrackPointKind::Exit, end->X, end->Y, end->Z, p.Colour);
   }
 };
 
@@ -51,10 +51,10 @@ struct BatchStopped {};
 // set, the batch gives up when its next photon starts, by throwing
 // BatchStopped.
 struct StopFlags {
-  const std::atomic<bool>* first = nullptr;
-  const std::atomic<bool>* second = nullptr;
+  const std::atomic<bool>* First = nullptr;
+  const std::atomic<bool>* Second = nullptr;
   bool Raised() const {
-    return (first && first->load(std::memory_order_relaxed)) || (second && second->load(std::memory_order_relaxed));
+    return (First && First->load(std::memory_order_relaxed)) || (Second && Second->load(std::memory_order_relaxed));
   }
 };
 

@@ -49,8 +49,8 @@ inline Coefficients TissueCoefficients(const PhysicsTables& t, double E) {
 void PrepareBinCoefficients(PhysicsTables& t);
 
 struct FreePath {
-  double length;  // cm
-  double r2;      // second number of the pair, which chooses the interaction
+  double Length;  // cm
+  double R2;      // second number of the pair, which chooses the interaction
 };
 
 // A uniform number as the samplers expect it.
@@ -97,8 +97,8 @@ inline Interaction ChooseInteraction(double r2, double pe, double pc) {
 // What every Kahn attempt at one energy shares: a = 511 / E and the branch
 // threshold t = (a + 2) / (9 a + 2), which equals (1 + 2 alpha) / (9 + 2 alpha).
 struct KahnSetup {
-  double a, t;
-  explicit KahnSetup(double E) : a(kElectronRestEnergy / E), t((a + 2) / (9 * a + 2)) {}
+  double A, T;
+  explicit KahnSetup(double E) : A(kElectronRestEnergy / E), T((A + 2) / (9 * A + 2)) {}
 };
 
 // One Kahn attempt with three uniform numbers: the candidate xi = E / E', or
@@ -106,8 +106,8 @@ struct KahnSetup {
 // Compton's range [1, 1 + 2 / a], the upper end as that branch rounds it.
 inline std::optional<double> KahnAttempt(const KahnSetup& k, double r1, double r2, double r3) {
   QUENTRA_EXPECT(IsUniform(r1) && IsUniform(r2) && IsUniform(r3));
-  const double a = k.a;
-  if (r1 > k.t) {
+  const double a = k.A;
+  if (r1 > k.T) {
     const double xi = (a + 2) / (a + 2 * (1 - r2));
     QUENTRA_EXPECT(xi >= 1 && xi <= (a + 2) / a);
     const double c = (a - xi * a) + 1;
@@ -122,7 +122,7 @@ inline std::optional<double> KahnAttempt(const KahnSetup& k, double r1, double r
 inline std::optional<double> KahnAttempt(double E, double r1, double r2, double r3) {
   return KahnAttempt(KahnSetup(E), r1, r2, r3);
 }
-inline double KahnThreshold(double E) { return KahnSetup(E).t; }
+inline double KahnThreshold(double E) { return KahnSetup(E).T; }
 
 // The scattering angle for a candidate xi, in [0, Pi); `a` is 511 / E.
 // (a * xi) / a stays as written: in floating point it is not always exactly
@@ -140,9 +140,9 @@ inline double IncoherentAngleFor(double a, double xi) {
 inline double IncoherentAngle(double E, double xi) { return IncoherentAngleFor(kElectronRestEnergy / E, xi); }
 
 struct Scatter {
-  double theta;  // rad (incoherent only)
-  double cosTheta, sinTheta;
-  double energy;  // keV after the scattering
+  double Theta;  // rad (incoherent only)
+  double CosTheta, SinTheta;
+  double Energy;  // keV after the scattering
 };
 
 // One scattering draws again until an attempt is accepted, but not for ever.
@@ -185,7 +185,7 @@ Scatter SampleIncoherentScatter(const PhysicsTables& t, Draws& draw, double E) {
     const double r3 = draw.Draw(3);
     const std::optional<double> xi = KahnAttempt(kahn, r1, r2, r3);
     if (!xi) continue;
-    const double theta = IncoherentAngleFor(kahn.a, *xi);
+    const double theta = IncoherentAngleFor(kahn.A, *xi);
     const double q = (math::Sin(theta * 0.5) * E) / kWavelengthConstant;
     if (q < kMomentumPlateau) {
       const double S = IncoherentFunctionAt(t, draw, q);
@@ -244,22 +244,22 @@ Scatter SampleCoherentScatter(const PhysicsTables& t, Draws& draw, double E) {
 // Flight direction as the photon carries it: polar angle from +z and azimuth
 // from +x towards +y, each as sine and cosine.
 struct Direction {
-  double sinTheta, cosTheta, sinPhi, cosPhi;
+  double SinTheta, CosTheta, SinPhi, CosPhi;
 };
 
 // Turns `d` by the scattering angle (cos, sin) about an azimuth (cos, sin).
 inline Direction TurnDirection(const Direction& d, double cosTheta, double sinTheta, double cosPsi, double sinPsi) {
-  QUENTRA_EXPECT(std::fabs(d.cosTheta) <= 1 && std::fabs(cosTheta) <= 1 && std::fabs(cosPsi) <= 1);
-  double cosNew = (d.cosTheta * cosTheta) + ((d.sinTheta * sinTheta) * cosPsi);
+  QUENTRA_EXPECT(std::fabs(d.CosTheta) <= 1 && std::fabs(cosTheta) <= 1 && std::fabs(cosPsi) <= 1);
+  double cosNew = (d.CosTheta * cosTheta) + ((d.SinTheta * sinTheta) * cosPsi);
   // Rounding can carry the cosine a hair past either end.
   if (cosNew > 1) cosNew = 1;
   if (cosNew < -1) cosNew = -1;
   const double sinNew = std::sqrt(1 - cosNew * cosNew);
   if (sinNew == 0) return {sinNew, cosNew, 0.0, 1.0};
   const double S = (sinPsi * sinTheta) / sinNew;
-  if (d.sinTheta == 0) return {sinNew, cosNew, sinPsi, -cosPsi};
-  const double C = (cosTheta - d.cosTheta * cosNew) / (d.sinTheta * sinNew);
-  return {sinNew, cosNew, d.sinPhi * C + d.cosPhi * S, d.cosPhi * C - d.sinPhi * S};
+  if (d.SinTheta == 0) return {sinNew, cosNew, sinPsi, -cosPsi};
+  const double C = (cosTheta - d.CosTheta * cosNew) / (d.SinTheta * sinNew);
+  return {sinNew, cosNew, d.SinPhi * C + d.CosPhi * S, d.CosPhi * C - d.SinPhi * S};
 }
 
 template <class Draws>
@@ -267,7 +267,7 @@ Direction RotateDirection(Draws& draw, const Direction& d, double cosTheta, doub
   QUENTRA_EXPECT(std::fabs(cosTheta) <= 1);
   if constexpr (ValueTabledDraws<Draws>) {
     const GeneratorValueTables::CosSin& psi = draw.Values().Azimuth[draw.DrawIndex(1)];
-    return TurnDirection(d, cosTheta, sinTheta, psi.cos, psi.sin);
+    return TurnDirection(d, cosTheta, sinTheta, psi.Cos, psi.Sin);
   }
   const double psi = (2 * kPi) * draw.Draw(1);
   double sinPsi, cosPsi;

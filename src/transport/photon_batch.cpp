@@ -4,12 +4,12 @@ namespace quentra {
 
 void PrepareSpectrumValueBins(PhysicsSetUp& setup) {
   SpectrumBinTable& b = setup.SpectrumValueBins;
-  b.top = 0;
+  b.Top = 0;
   for (int v = 0; v < LaggedFibonacciGenerator::kModulus; ++v)
-    b.bin[v] = static_cast<std::uint16_t>(
+    b.Bin[v] = static_cast<std::uint16_t>(
         SpectrumBinFor(setup.SpectrumCdf, LaggedFibonacciGenerator::Value(v), setup.SpectrumTopBin));
-  b.cdf = setup.SpectrumCdf;
-  b.top = setup.SpectrumTopBin;
+  b.Cdf = setup.SpectrumCdf;
+  b.Top = setup.SpectrumTopBin;
 }
 
 }  // namespace quentra

@@ -108,7 +108,7 @@ void PrepareSpectrumValueBins(PhysicsSetUp& setup);
 // spectrum arrays.
 inline bool SpectrumValueBinsFit(const PhysicsSetUp& setup) {
   const SpectrumBinTable& b = setup.SpectrumValueBins;
-  return b.top >= 1 && b.top == setup.SpectrumTopBin && b.cdf == setup.SpectrumCdf;
+  return b.Top >= 1 && b.Top == setup.SpectrumTopBin && b.Cdf == setup.SpectrumCdf;
 }
 
 // The entry point for the uniform numbers r1, r2, and the direction from the
@@ -116,13 +116,13 @@ inline bool SpectrumValueBinsFit(const PhysicsSetUp& setup) {
 // (run_state/scene_geometry.h).
 template <class G = DesktopGeometry>
 inline void EnterField(PhotonState& p, double r1, double r2, G g = {}) {
-  p.x = g.fieldWidth * (0.5 - r1);
-  p.y = g.fieldHeight * (0.5 - r2);
-  p.z = 0;
-  const double rho2 = p.x * p.x + p.y * p.y;
-  const double focusDistance = std::sqrt(rho2 + g.focusDistanceSquared);
+  p.X = g.FieldWidth * (0.5 - r1);
+  p.Y = g.FieldHeight * (0.5 - r2);
+  p.Z = 0;
+  const double rho2 = p.X * p.X + p.Y * p.Y;
+  const double focusDistance = std::sqrt(rho2 + g.FocusDistanceSquared);
   const double rho = std::sqrt(rho2);
-  p.dir = {rho / focusDistance, g.focusDistance / focusDistance, p.y / rho, p.x / rho};
+  p.Dir = {rho / focusDistance, g.FocusDistance / focusDistance, p.Y / rho, p.X / rho};
 }
 
 // A new photon: counted, its track started at the focus, its energy drawn
@@ -137,8 +137,8 @@ PhotonState StartPhoton(const PhysicsSetUp& setup, const MaterialRegistry& mater
   tracer.StartPhoton(counts.Counters.Incident);
   tracer.ShowCount(Counter::Incident, counts.Counters.Incident);
   PhotonState p;
-  p.colour = kPrimaryColour;
-  p.primary = true;
+  p.Colour = kPrimaryColour;
+  p.Primary = true;
   tracer.StartTrack();
   tracer.Pause();
 
@@ -155,8 +155,8 @@ PhotonState StartPhoton(const PhysicsSetUp& setup, const MaterialRegistry& mater
   p.Material = MaterialIn(EntryRegion(g), g);
   // Every photon starts on a bin energy.
   const PhysicsTables& tables = *materials[MaterialOf(p, g)].Tables;
-  p.mu = tables.BinCoefficientsReady ? tables.BinCoefficients[k] : TissueCoefficients(tables, p.E);
-  p.muEnergy = p.E;
+  p.Mu = tables.BinCoefficientsReady ? tables.BinCoefficients[k] : TissueCoefficients(tables, p.E);
+  p.MuEnergy = p.E;
   return p;
 }
 
@@ -165,16 +165,16 @@ PhotonState StartPhoton(const PhysicsSetUp& setup, const MaterialRegistry& mater
 // The coefficients at the photon's energy in its material, computed again
 // only after the energy has changed (or the material: see MoveInto).
 inline void UpdateCoefficients(const PhysicsTables& tables, PhotonState& p) {
-  if (p.E != p.muEnergy) {
-    p.mu = TissueCoefficients(tables, p.E);
-    p.muEnergy = p.E;
+  if (p.E != p.MuEnergy) {
+    p.Mu = TissueCoefficients(tables, p.E);
+    p.MuEnergy = p.E;
   }
 }
 
 // Where a flight of `length` cm from the photon's position ends.
 inline ScenePoint FlightEnd(const PhotonState& p, double length) {
-  return {p.x + (length * p.dir.sinTheta) * p.dir.cosPhi, p.y + (length * p.dir.sinTheta) * p.dir.sinPhi,
-          p.z + length * p.dir.cosTheta};
+  return {p.X + (length * p.Dir.SinTheta) * p.Dir.CosPhi, p.Y + (length * p.Dir.SinTheta) * p.Dir.SinPhi,
+          p.Z + length * p.Dir.CosTheta};
 }
 
 // The photon at its new point, in `region`, takes the region's material;
@@ -182,13 +182,13 @@ inline ScenePoint FlightEnd(const PhotonState& p, double length) {
 // is negative).
 template <class G = DesktopGeometry>
 inline void MoveInto(PhotonState& p, const ScenePoint& next, RegionId region, G g = {}) {
-  p.x = next.x;
-  p.y = next.y;
-  p.z = next.z;
+  p.X = next.X;
+  p.Y = next.Y;
+  p.Z = next.Z;
   const MaterialId material = MaterialIn(region, g);
   if (!(material == MaterialOf(p, g))) {
     p.Material = material;
-    p.muEnergy = -1;
+    p.MuEnergy = -1;
   }
 }
 
@@ -199,9 +199,9 @@ inline void MoveInto(PhotonState& p, const ScenePoint& next, RegionId region, G 
 // than the desktop program's is told to the tracer with its half sizes.
 template <Tracer T, class G = DesktopGeometry>
 void LeavePhantom(RunCounts& counts, const PhotonState& p, const ScenePoint& outside, T& tracer, G g = {}) {
-  if constexpr (std::is_same_v<G, DesktopGeometry>) tracer.Leave(p, outside, g.depth);
-  else tracer.Leave(p, outside, g.depth, g.halfWidth, g.halfHeight);
-  if (p.primary) {
+  if constexpr (std::is_same_v<G, DesktopGeometry>) tracer.Leave(p, outside, g.Depth);
+  else tracer.Leave(p, outside, g.Depth, g.HalfWidth, g.HalfHeight);
+  if (p.Primary) {
     ++counts.Counters.Transmitted;
     tracer.ShowCount(Counter::Transmitted, counts.Counters.Transmitted);
     tracer.Yield();
@@ -218,18 +218,18 @@ std::optional<double> Fly(const MaterialRegistry& materials, RunCounts& counts, 
                           G g = {}) {
   QUENTRA_EXPECT(p.E >= kEnergyCutoff);
   UpdateCoefficients(*materials[MaterialOf(p, g)].Tables, p);
-  const FreePath path = SampleFreePath(draw, p.mu.total);
-  const ScenePoint next = FlightEnd(p, path.length);
+  const FreePath path = SampleFreePath(draw, p.Mu.Total);
+  const ScenePoint next = FlightEnd(p, path.Length);
   const RegionId region = RegionAt(next, g);
   if (region == kOutside) {
     LeavePhantom(counts, p, next, tracer, g);
     return std::nullopt;
   }
-  tracer.TrackStep(next.x, next.y, next.z, p.colour);
+  tracer.TrackStep(next.X, next.Y, next.Z, p.Colour);
   tracer.Yield();
   tracer.Pause();
   MoveInto(p, next, region, g);
-  return path.r2;
+  return path.R2;
 }
 
 // ---- collision ----
@@ -253,13 +253,13 @@ Scatter ScatterPhoton(const MaterialRegistry& materials, RunCounts& counts, Phot
     ++counts.Counters.Incoherent;
     tracer.ShowCount(Counter::Incoherent, counts.Counters.Incoherent);
     tracer.Yield();
-    p.colour = kIncoherentColour;
+    p.Colour = kIncoherentColour;
     return SampleIncoherentScatter(tables, draw, p.E);
   }
   ++counts.Counters.Coherent;
   tracer.ShowCount(Counter::Coherent, counts.Counters.Coherent);
   tracer.Yield();
-  p.colour = kCoherentColour;
+  p.Colour = kCoherentColour;
   return SampleCoherentScatter(tables, draw, p.E);
 }
 
@@ -268,7 +268,7 @@ Scatter ScatterPhoton(const MaterialRegistry& materials, RunCounts& counts, Phot
 template <class Draws, Tracer T, class G = DesktopGeometry>
 void Collide(const MaterialRegistry& materials, RunCounts& counts, PhotonState& p, double r2, Draws& draw, T& tracer,
              G g = {}) {
-  const Interaction kind = ChooseInteraction(r2, p.mu.pe, p.mu.pc);
+  const Interaction kind = ChooseInteraction(r2, p.Mu.Pe, p.Mu.Pc);
   tracer.Interacted(kind);
   if (kind == Interaction::Photoelectric) {
     CountAbsorbed(counts, tracer);
@@ -278,9 +278,9 @@ void Collide(const MaterialRegistry& materials, RunCounts& counts, PhotonState& 
   }
   const Scatter scatter = ScatterPhoton(materials, counts, p, kind, draw, tracer, g);
   // The recoil electron's energy; a coherent scattering keeps the photon's.
-  if (kind == Interaction::Incoherent) tracer.Imparted(p.E - scatter.energy);
-  p.E = scatter.energy;
-  p.primary = false;
+  if (kind == Interaction::Incoherent) tracer.Imparted(p.E - scatter.Energy);
+  p.E = scatter.Energy;
+  p.Primary = false;
   // Too little energy left to follow: counted as absorbed here, with what it
   // has left, and no azimuth drawn.
   if (p.E < kEnergyCutoff) {
@@ -288,7 +288,7 @@ void Collide(const MaterialRegistry& materials, RunCounts& counts, PhotonState& 
     tracer.Imparted(p.E);
     return;
   }
-  p.dir = RotateDirection(draw, p.dir, scatter.cosTheta, scatter.sinTheta);
+  p.Dir = RotateDirection(draw, p.Dir, scatter.CosTheta, scatter.SinTheta);
 }
 
 // ---- one history ----
@@ -353,7 +353,7 @@ void RunPhotonBatchWith(const PhysicsSetUp& setup, RunCounts& counts, Source& so
   if constexpr (IndexedSource<Source>) {
     const std::shared_ptr<const GeneratorValueTables> values = setup.ValueTables;
     if (values && ValuesServe(*values, RegisteredMaterials(setup))) {
-      const std::uint16_t* bins = SpectrumValueBinsFit(setup) ? setup.SpectrumValueBins.bin.data() : nullptr;
+      const std::uint16_t* bins = SpectrumValueBinsFit(setup) ? setup.SpectrumValueBins.Bin.data() : nullptr;
       // Nothing else can draw from the generator while a batch that never
       // yields runs, so it may step ahead of the photons, from any state
       // that the generator's own steps leave.

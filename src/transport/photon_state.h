@@ -9,18 +9,18 @@ namespace quentra {
 enum TrackColour { kPrimaryColour = 12, kIncoherentColour = 14, kCoherentColour = 10 };
 
 struct PhotonState {
-  double x, y, z;  // cm: the entry point, later the latest interaction point
-  Direction dir;
+  double X, Y, Z;  // cm: the entry point, later the latest interaction point
+  Direction Dir;
   double E;      // keV
-  bool primary;  // until the first scattering
+  bool Primary;  // until the first scattering
   // What the photon flies through: the material of the region it is in
   // (transport/block_geometry.h).
   MaterialId Material;
-  int colour;  // a TrackColour: primary, or the kind of the latest scattering
-  // The coefficients at muEnergy: they change only with the energy, so a
+  int Colour;  // a TrackColour: primary, or the kind of the latest scattering
+  // The coefficients at MuEnergy: they change only with the energy, so a
   // coherent scattering keeps them.
-  Coefficients mu;
-  double muEnergy;  // keV
+  Coefficients Mu;
+  double MuEnergy;  // keV
 };
 
 }  // namespace quentra

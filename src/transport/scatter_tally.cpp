@@ -7,7 +7,7 @@
 
 namespace quentra {
 
-std::string EnergySum::Decimal() const { return WideDecimal(units); }
+std::string EnergySum::Decimal() const { return WideDecimal(Total); }
 
 std::optional<EnergySum> EnergySum::FromDecimal(std::string_view digits) {
   const std::optional<Units> units = WideFromDecimal(digits);
@@ -42,7 +42,7 @@ namespace {
 
 // The phantom's half sizes read as the batch goes.
 struct HalfSizes {
-  double halfWidth, halfHeight;
+  double HalfWidth, HalfHeight;
 };
 
 // The first plane of the box that the segment crosses, by its fraction of
@@ -58,7 +58,7 @@ template <class Box>
     const double t = (plane - from) / d;
     return t >= 0 ? t : std::numeric_limits<double>::infinity();
   };
-  const double w = box.halfWidth, h = box.halfHeight;
+  const double w = box.HalfWidth, h = box.HalfHeight;
   const double tExit = z1 > depth ? fraction(z, z1, depth) : inf;
   const double tEntrance = z1 < 0 ? fraction(z, z1, 0) : inf;
   const double tSide = std::min({std::fabs(x1) > w ? fraction(x, x1, x1 > 0 ? w : -w) : inf,
@@ -73,7 +73,7 @@ template <class Box>
 template <class Box>
 ExitFace FaceCrossedIn(double x, double y, double z, double x1, double y1, double z1, double depth, const Box& box) {
   const double inf = std::numeric_limits<double>::infinity();
-  const double w = box.halfWidth, h = box.halfHeight;
+  const double w = box.HalfWidth, h = box.HalfHeight;
   const bool besideX = std::fabs(x1) > w, besideY = std::fabs(y1) > h;
   const bool below = z1 > depth, above = z1 < 0;
   // Most flights cross one plane of the box only, and then which face they
@@ -105,20 +105,20 @@ ExitFace FaceCrossed(double x, double y, double z, double x1, double y1, double 
 template <class Box>
 [[gnu::always_inline]] inline void ScatterTally::LeaveBox(double x, double y, double z, double x1, double y1, double z1,
                                                           double E, double depth, Box box) {
-  leavingEnergy.Add(E);
+  LeavingEnergy.Add(E);
   EndHistory(0);
   const std::uint64_t units = CoarseUnits(E);
   const Units square = Units{units} * units;
   switch (FaceCrossedIn(x, y, z, x1, y1, z1, depth, box)) {
     case ExitFace::Entrance:
-      ++entranceFace;
-      entranceEnergy.Add(E);
-      entranceEnergySquares += square;
+      ++EntranceFace;
+      EntranceEnergy.Add(E);
+      EntranceEnergySquares += square;
       return;
     case ExitFace::Side:
-      ++sides;
-      sidesEnergy.Add(E);
-      sidesEnergySquares += square;
+      ++Sides;
+      SidesEnergy.Add(E);
+      SidesEnergySquares += square;
       return;
     case ExitFace::Exit: break;
   }
@@ -127,12 +127,12 @@ template <class Box>
                     : scatterings > 1  ? kMultiple
                     : incoherent_ == 1 ? kSingleIncoherent
                                        : kSingleCoherent;
-  ++exitFace[kind];
-  exitEnergy[kind].Add(E);
-  exitEnergySquares[kind] += square;
+  ++ExitFace[kind];
+  ExitEnergy[kind].Add(E);
+  ExitEnergySquares[kind] += square;
   // E is 5 keV or more, so the truncation is the floor.
   const int bin = std::clamp(static_cast<int>(E / 0.5 + 0.5), 0, 300);  // NOLINT(bugprone-incorrect-roundings)
-  ++exitSpectrum[bin][kind];
+  ++ExitSpectrum[bin][kind];
 }
 
 void ScatterTally::Leave(double x, double y, double z, double x1, double y1, double z1, double E, double depth) {
@@ -147,7 +147,7 @@ void ScatterTally::Leave(double x, double y, double z, double x1, double y1, dou
 void ScatterTally::Add(const ScatterTally& o) {
   // Whole numbers: exact in any order.
   fields::AddSums(*this, o);
-  incidentEnergy.units += HalfKeVUnits(o.incidentHalfKeV_);
+  IncidentEnergy.Total += HalfKeVUnits(o.incidentHalfKeV_);
 }
 
 namespace {
@@ -155,7 +155,7 @@ namespace {
 using estimate::kNaN;
 using Wide = EnergySum::Units;
 
-double KeV(const EnergySum& e) { return static_cast<double>(e.units) / EnergySum::kUnitsPerKeV; }
+double KeV(const EnergySum& e) { return static_cast<double>(e.Total) / EnergySum::kUnitsPerKeV; }
 // Coarse units (2^-24 keV) squared, in keV^2.
 double KeV2(Wide coarseSquares) {
   const double unit = 1 / ScatterTally::kCoarseUnitsPerKeV;
@@ -174,8 +174,8 @@ Estimate Leaving(std::int64_t n, const EnergySum& e, Wide squares) {
 // the squares of each photon's 0 or 1 are the counts.
 Estimate ScatterTally::ScatterToPrimaryEstimate(const ScatterTally& t, std::int64_t n) {
   double scattered = 0;
-  for (int k = kSingleIncoherent; k < kKinds; ++k) scattered += static_cast<double>(t.exitFace[k]);
-  const double primary = static_cast<double>(t.exitFace[kPrimary]);
+  for (int k = kSingleIncoherent; k < kKinds; ++k) scattered += static_cast<double>(t.ExitFace[k]);
+  const double primary = static_cast<double>(t.ExitFace[kPrimary]);
   return estimate::Ratio(n, scattered, primary, scattered, primary);
 }
 
@@ -183,11 +183,11 @@ Estimate ScatterTally::EnergyScatterToPrimaryEstimate(const ScatterTally& t, std
   EnergySum scatteredEnergy;
   Wide scatteredSquares = 0;
   for (int k = kSingleIncoherent; k < kKinds; ++k) {
-    scatteredEnergy.Add(t.exitEnergy[k]);
-    scatteredSquares += t.exitEnergySquares[k];
+    scatteredEnergy.Add(t.ExitEnergy[k]);
+    scatteredSquares += t.ExitEnergySquares[k];
   }
-  return estimate::Ratio(n, KeV(scatteredEnergy), KeV(t.exitEnergy[kPrimary]), KeV2(scatteredSquares),
-                         KeV2(t.exitEnergySquares[kPrimary]));
+  return estimate::Ratio(n, KeV(scatteredEnergy), KeV(t.ExitEnergy[kPrimary]), KeV2(scatteredSquares),
+                         KeV2(t.ExitEnergySquares[kPrimary]));
 }
 
 // The figure from the exact sums of what came in and what left, as ever;
@@ -195,26 +195,26 @@ Estimate ScatterTally::EnergyScatterToPrimaryEstimate(const ScatterTally& t, std
 // the same to within 2^-25 keV a photon.
 Estimate ScatterTally::ImpartedEstimate(const ScatterTally& t, std::int64_t n) {
   const double coarse = 1 / kCoarseUnitsPerKeV;
-  return estimate::EnergyMean(n, n > 0 ? t.ImpartedPerPhoton() : kNaN, static_cast<double>(t.impartedUnits) * coarse,
-                              KeV2(t.impartedSquares));
+  return estimate::EnergyMean(n, n > 0 ? t.ImpartedPerPhoton() : kNaN, static_cast<double>(t.ImpartedUnits) * coarse,
+                              KeV2(t.ImpartedSquares));
 }
 
 Estimate ScatterTally::ExitFaceEnergyEstimate(const ScatterTally& t, std::int64_t n) {
   EnergySum exitEnergy;
   Wide exitSquares = 0;
   for (int k = 0; k < kKinds; ++k) {
-    exitEnergy.Add(t.exitEnergy[k]);
-    exitSquares += t.exitEnergySquares[k];
+    exitEnergy.Add(t.ExitEnergy[k]);
+    exitSquares += t.ExitEnergySquares[k];
   }
   return Leaving(n, exitEnergy, exitSquares);
 }
 
 Estimate ScatterTally::EntranceFaceEnergyEstimate(const ScatterTally& t, std::int64_t n) {
-  return Leaving(n, t.entranceEnergy, t.entranceEnergySquares);
+  return Leaving(n, t.EntranceEnergy, t.EntranceEnergySquares);
 }
 
 Estimate ScatterTally::SidesEnergyEstimate(const ScatterTally& t, std::int64_t n) {
-  return Leaving(n, t.sidesEnergy, t.sidesEnergySquares);
+  return Leaving(n, t.SidesEnergy, t.SidesEnergySquares);
 }
 
 }  // namespace quentra

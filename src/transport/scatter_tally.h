@@ -41,7 +41,7 @@ struct EnergySum {
   __extension__ typedef unsigned __int128 Units;
   static constexpr double kUnitsPerKeV = 0x1p60;
 
-  Units units = 0;
+  Units Total = 0;  // in units of 2^-60 keV
 
   // Every photon adds its energy, so the units come from the bits of E
   // rather than through a conversion to 128 bits, which the processor does
@@ -53,9 +53,9 @@ struct EnergySum {
     std::memcpy(&bits, &E, sizeof bits);
     const std::uint64_t significand = (bits & 0xFFFFFFFFFFFFFull) | (1ull << 52);
     const int shift = static_cast<int>((bits >> 52) & 0x7FF) - 1023 + 8;
-    units += static_cast<Units>(significand) << shift;
+    Total += static_cast<Units>(significand) << shift;
   }
-  void Add(const EnergySum& other) { units += other.units; }
+  void Add(const EnergySum& other) { Total += other.Total; }
 
   // The units in decimal digits, and back: digits only, nothing else, at
   // most 2^128 - 1.
@@ -82,27 +82,27 @@ struct ScatterTally {
   // rounding of the few terms an imparted energy adds up.
   static constexpr std::uint64_t kMostCoarseUnits = 150 * (std::uint64_t{1} << 24) + 1;
 
-  std::int64_t exitFace[kKinds] = {};
-  std::int64_t entranceFace = 0;
-  std::int64_t sides = 0;
-  std::int64_t incident = 0;
-  EnergySum incidentEnergy;  // a batch's photons once the batch has ended (StartBinPhoton)
-  EnergySum leavingEnergy;   // over photons that left: the faces' energies added up
-  EnergySum exitEnergy[kKinds];
-  EnergySum entranceEnergy, sidesEnergy;
+  std::int64_t ExitFace[kKinds] = {};
+  std::int64_t EntranceFace = 0;
+  std::int64_t Sides = 0;
+  std::int64_t Incident = 0;
+  EnergySum IncidentEnergy;  // a batch's photons once the batch has ended (StartBinPhoton)
+  EnergySum LeavingEnergy;   // over photons that left: the faces' energies added up
+  EnergySum ExitEnergy[kKinds];
+  EnergySum EntranceEnergy, SidesEnergy;
   // Sums over photons of the square of each photon's count of coherent and
   // incoherent scatterings and of all its interactions (photoelectric,
   // coherent, incoherent); the counts' own sums are the counters.
-  std::int64_t coherentSquares = 0, incoherentSquares = 0, interactionSquares = 0;
+  std::int64_t CoherentSquares = 0, IncoherentSquares = 0, InteractionSquares = 0;
   // Sums over photons of the square of the energy each leaves through a face
   // (and at the exit face, of each kind), in coarse units squared.
-  Units exitEnergySquares[kKinds] = {};
-  Units entranceEnergySquares = 0, sidesEnergySquares = 0;
+  Units ExitEnergySquares[kKinds] = {};
+  Units EntranceEnergySquares = 0, SidesEnergySquares = 0;
   // The energy each photon imparts, from its interactions, rounded to coarse
   // units once per photon: the sum and the sum of squares.
-  Units impartedUnits = 0, impartedSquares = 0;
+  Units ImpartedUnits = 0, ImpartedSquares = 0;
   // Exit-face photons by kind in 0.5 keV bins (nearest bin energy).
-  std::array<std::array<std::int64_t, kKinds>, 301> exitSpectrum{};
+  std::array<std::array<std::int64_t, kKinds>, 301> ExitSpectrum{};
 
   // The sums above as the record keeps them, with the figures they give, in
   // the record's order (transport/tally_fields.h): "tally" holds the faces'
@@ -111,28 +111,28 @@ struct ScatterTally {
     using T = ScatterTally;
     using fields::ByKind, fields::One, fields::Unit, fields::Figure;
     constexpr const char* kSquares = "per_photon_sums";
-    return std::tuple{ByKind("tally", "exit_", &T::exitFace, "", FieldFigure::Photons),
+    return std::tuple{ByKind("tally", "exit_", &T::ExitFace, "", FieldFigure::Photons),
                       Figure<T>{"exit_scatter_to_primary", 6, &T::ScatterToPrimaryEstimate},
                       Figure<T>{"exit_energy_scatter_to_primary", 6, &T::EnergyScatterToPrimaryEstimate},
-                      One("tally", "left_entrance_face", &T::entranceFace, FieldFigure::Photons),
-                      One("tally", "left_sides", &T::sides, FieldFigure::Photons),
-                      One("tally", "incident", &T::incident),
+                      One("tally", "left_entrance_face", &T::EntranceFace, FieldFigure::Photons),
+                      One("tally", "left_sides", &T::Sides, FieldFigure::Photons),
+                      One("tally", "incident", &T::Incident),
                       Unit{"tally", "energy_unit_keV", 1 / EnergySum::kUnitsPerKeV},
-                      One("tally", "incident_energy_units", &T::incidentEnergy),
-                      One("tally", "leaving_energy_units", &T::leavingEnergy),
-                      ByKind("tally", "exit_", &T::exitEnergy, "_energy_units"),
-                      One("tally", "left_entrance_face_energy_units", &T::entranceEnergy),
-                      One("tally", "left_sides_energy_units", &T::sidesEnergy),
-                      One(kSquares, "coherent_squares", &T::coherentSquares),
-                      One(kSquares, "incoherent_squares", &T::incoherentSquares),
-                      One(kSquares, "interactions_squares", &T::interactionSquares),
+                      One("tally", "incident_energy_units", &T::IncidentEnergy),
+                      One("tally", "leaving_energy_units", &T::LeavingEnergy),
+                      ByKind("tally", "exit_", &T::ExitEnergy, "_energy_units"),
+                      One("tally", "left_entrance_face_energy_units", &T::EntranceEnergy),
+                      One("tally", "left_sides_energy_units", &T::SidesEnergy),
+                      One(kSquares, "coherent_squares", &T::CoherentSquares),
+                      One(kSquares, "incoherent_squares", &T::IncoherentSquares),
+                      One(kSquares, "interactions_squares", &T::InteractionSquares),
                       Unit{kSquares, "energy_unit_keV", 1 / kCoarseUnitsPerKeV},
-                      ByKind(kSquares, "exit_", &T::exitEnergySquares, "_energy_squares"),
-                      One(kSquares, "left_entrance_face_energy_squares", &T::entranceEnergySquares),
-                      One(kSquares, "left_sides_energy_squares", &T::sidesEnergySquares),
-                      One(kSquares, "imparted_energy_units", &T::impartedUnits),
-                      One(kSquares, "imparted_energy_squares", &T::impartedSquares),
-                      fields::BinsByKind("exit_spectrum", &T::exitSpectrum),
+                      ByKind(kSquares, "exit_", &T::ExitEnergySquares, "_energy_squares"),
+                      One(kSquares, "left_entrance_face_energy_squares", &T::EntranceEnergySquares),
+                      One(kSquares, "left_sides_energy_squares", &T::SidesEnergySquares),
+                      One(kSquares, "imparted_energy_units", &T::ImpartedUnits),
+                      One(kSquares, "imparted_energy_squares", &T::ImpartedSquares),
+                      fields::BinsByKind("exit_spectrum", &T::ExitSpectrum),
                       Figure<T>{"energy_imparted_per_photon_keV", 6, &T::ImpartedEstimate},
                       Figure<T>{"energy_leaving_exit_face_per_photon_keV", 6, &T::ExitFaceEnergyEstimate},
                       Figure<T>{"energy_leaving_entrance_face_per_photon_keV", 6, &T::EntranceFaceEnergyEstimate},
@@ -160,12 +160,12 @@ struct ScatterTally {
   }
 
   void StartPhoton(double E) {
-    incidentEnergy.Add(E);
+    IncidentEnergy.Add(E);
     StartHistory();
   }
   // A photon of a batch starts, on a bin energy, a whole number of 0.5 keV,
   // as every photon of a batch does: its energy is only counted in half keV,
-  // and reaches incidentEnergy when the batch ends (SettleIncidentEnergy),
+  // and reaches IncidentEnergy when the batch ends (SettleIncidentEnergy),
   // or when the tally is added to another.
   void StartBinPhoton(double E) {
     QUENTRA_EXPECT(E >= 5 && E <= 150 && std::floor(E + E) == E + E);
@@ -173,7 +173,7 @@ struct ScatterTally {
     StartHistory();
   }
   void SettleIncidentEnergy() {
-    incidentEnergy.units += HalfKeVUnits(incidentHalfKeV_);
+    IncidentEnergy.Total += HalfKeVUnits(incidentHalfKeV_);
     incidentHalfKeV_ = 0;
   }
   void Interacted(Interaction kind) {
@@ -201,44 +201,44 @@ struct ScatterTally {
   void OnImparted(double keV) { Imparted(keV); }
   void OnEndInside() { EndInside(); }
   void OnLeave(const PhotonState& p, const ScenePoint& outside, double depth) {
-    Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, depth);
+    Leave(p.X, p.Y, p.Z, outside.X, outside.Y, outside.Z, p.E, depth);
   }
   void OnLeave(const PhotonState& p, const ScenePoint& outside, double depth, double halfWidth, double halfHeight) {
-    Leave(p.x, p.y, p.z, outside.x, outside.y, outside.z, p.E, depth, halfWidth, halfHeight);
+    Leave(p.X, p.Y, p.Z, outside.X, outside.Y, outside.Z, p.E, depth, halfWidth, halfHeight);
   }
   void OnBatchEnd() { SettleIncidentEnergy(); }
 
   // Scattered over primary photons at the exit face: +infinity with scatter
   // but no primary, NaN when nothing left there (0/0).
   double ScatterToPrimary() const {
-    const std::int64_t scattered = exitFace[kSingleIncoherent] + exitFace[kSingleCoherent] + exitFace[kMultiple];
-    if (exitFace[kPrimary] > 0) return double(scattered) / double(exitFace[kPrimary]);
+    const std::int64_t scattered = ExitFace[kSingleIncoherent] + ExitFace[kSingleCoherent] + ExitFace[kMultiple];
+    if (ExitFace[kPrimary] > 0) return double(scattered) / double(ExitFace[kPrimary]);
     return scattered > 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
   }
   // From the exact sums, rounded once.
   double ImpartedPerPhoton() const {
-    if (incident <= 0) return 0.0;
-    const EnergySum::Units in = incidentEnergy.units + HalfKeVUnits(incidentHalfKeV_), out = leavingEnergy.units;
+    if (Incident <= 0) return 0.0;
+    const EnergySum::Units in = IncidentEnergy.Total + HalfKeVUnits(incidentHalfKeV_), out = LeavingEnergy.Total;
     const double imparted = in >= out ? static_cast<double>(in - out) : -static_cast<double>(out - in);
-    return imparted / EnergySum::kUnitsPerKeV / static_cast<double>(incident);
+    return imparted / EnergySum::kUnitsPerKeV / static_cast<double>(Incident);
   }
 
  private:
   // Half a keV is 2^59 units; 10^15 photons of 300 half keV stay below 2^64.
   static Units HalfKeVUnits(std::uint64_t halfKeV) { return Units{halfKeV} << 59; }
   void StartHistory() {
-    ++incident;
+    ++Incident;
     incoherent_ = coherent_ = 0;
     imparted_ = 0;
   }
   void EndHistory(int absorbed) {
     const std::int64_t n = absorbed + incoherent_ + coherent_;
-    incoherentSquares += std::int64_t{incoherent_} * incoherent_;
-    coherentSquares += std::int64_t{coherent_} * coherent_;
-    interactionSquares += n * n;
+    IncoherentSquares += std::int64_t{incoherent_} * incoherent_;
+    CoherentSquares += std::int64_t{coherent_} * coherent_;
+    InteractionSquares += n * n;
     const std::uint64_t units = CoarseUnits(imparted_);
-    impartedUnits += units;
-    impartedSquares += Units{units} * units;
+    ImpartedUnits += units;
+    ImpartedSquares += Units{units} * units;
   }
 
   template <class HalfSizes>
@@ -246,7 +246,7 @@ struct ScatterTally {
 
   int incoherent_ = 0, coherent_ = 0;
   double imparted_ = 0;
-  std::uint64_t incidentHalfKeV_ = 0;  // of photons started by StartBinPhoton, not yet in incidentEnergy
+  std::uint64_t incidentHalfKeV_ = 0;  // of photons started by StartBinPhoton, not yet in IncidentEnergy
 };
 
 static_assert(fields::KeysStandOnce<ScatterTally>(), "a record key or a figure name of the scatter tally stands twice");

@@ -13,8 +13,8 @@ namespace quentra {
 // 0/0 is NaN; an error that the sums cannot give (fewer than two photons,
 // a ratio with no value) is NaN.
 struct Estimate {
-  double value;
-  double standardError;
+  double Value;
+  double StandardError;
 };
 
 namespace estimate {

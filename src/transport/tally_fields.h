@@ -39,11 +39,11 @@ struct Sum {
   static constexpr Role kRole = Role::Sum;
   static constexpr int kKinds = std::is_array_v<Member> ? static_cast<int>(std::extent_v<Member>) : 0;
   static constexpr bool kCount = std::is_same_v<std::remove_all_extents_t<Member>, std::int64_t>;
-  const char* part;
-  const char* head;
-  Member Tally::*member;
-  const char* tail;
-  FieldFigure figure;
+  const char* Part;
+  const char* Head;
+  Member Tally::*Field;
+  const char* Tail;
+  FieldFigure Figure;
 };
 
 // Counts in bins by kind, bins[i][kind], as one array of counts per kind
@@ -51,17 +51,17 @@ struct Sum {
 template <class Tally, class Member>
 struct KindBins {
   static constexpr Role kRole = Role::KindBins;
-  const char* part;
-  Member Tally::*member;
+  const char* Part;
+  Member Tally::*Field;
 };
 
 // The unit, in keV, that the record says a part's energies count in: a
 // constant of the tally, written and read back as it is.
 struct Unit {
   static constexpr Role kRole = Role::Unit;
-  const char* part;
-  const char* key;
-  double keV;
+  const char* Part;
+  const char* Key;
+  double KeV;
 };
 
 // A figure of the tally that no one sum gives: worked out over `photons`
@@ -69,9 +69,9 @@ struct Unit {
 template <class Tally>
 struct Figure {
   static constexpr Role kRole = Role::Figure;
-  const char* name;
-  int decimals;  // 0 for a count, shown whole; else of a mean or a ratio and of its error
-  Estimate (*estimate)(const Tally&, std::int64_t photons);
+  const char* Name;
+  int Decimals;  // 0 for a count, shown whole; else of a mean or a ratio and of its error
+  Estimate (*Work)(const Tally&, std::int64_t photons);
 };
 
 // The table's entries. One sum:
@@ -116,14 +116,14 @@ constexpr void ForEachField(F&& f) {
 // A sum's place in the record: part.head + kind's name + tail (no kind's
 // name where kind is -1).
 struct SumKey {
-  const char* part;
-  const char* head;
-  int kind;
-  const char* tail;
-  const char* const* kindNames;
+  const char* Part;
+  const char* Head;
+  int Kind;
+  const char* Tail;
+  const char* const* KindNames;
 
-  std::string Key() const { return kind < 0 ? std::string(head) : head + std::string(kindNames[kind]) + tail; }
-  std::string Path() const { return part + std::string(".") + Key(); }
+  std::string Key() const { return Kind < 0 ? std::string(Head) : Head + std::string(KindNames[Kind]) + Tail; }
+  std::string Path() const { return Part + std::string(".") + Key(); }
 };
 
 // Calls add(sum, term, key) for each of the tally's sums in `sum` and its
@@ -136,16 +136,16 @@ void AddEachSum(Sum& sum, const std::remove_const_t<Sum>& term, AddSum&& add) {
   ForEachField<Tally>([&](const auto& f) {
     using F = std::remove_cvref_t<decltype(f)>;
     if constexpr (F::kRole == Role::Sum) {
-      if constexpr (F::kKinds == 0) add(sum.*f.member, term.*f.member, SumKey{f.part, f.head, -1, f.tail, nullptr});
+      if constexpr (F::kKinds == 0) add(sum.*f.Field, term.*f.Field, SumKey{f.Part, f.Head, -1, f.Tail, nullptr});
       else
         for (int k = 0; k < F::kKinds; ++k)
-          add((sum.*f.member)[k], (term.*f.member)[k], SumKey{f.part, f.head, k, f.tail, KindNames<Tally>()});
+          add((sum.*f.Field)[k], (term.*f.Field)[k], SumKey{f.Part, f.Head, k, f.Tail, KindNames<Tally>()});
     } else if constexpr (F::kRole == Role::KindBins) {
-      auto& bins = sum.*f.member;
-      const auto& terms = term.*f.member;
+      auto& bins = sum.*f.Field;
+      const auto& terms = term.*f.Field;
       for (std::size_t i = 0; i < bins.size(); ++i)
         for (int k = 0; k < static_cast<int>(bins[i].size()); ++k)
-          add(bins[i][k], terms[i][k], SumKey{f.part, "", k, "", KindNames<Tally>()});
+          add(bins[i][k], terms[i][k], SumKey{f.Part, "", k, "", KindNames<Tally>()});
     }
   });
 }
@@ -167,11 +167,11 @@ const std::vector<std::string>& SumFigureNames() {
     ForEachField<Tally>([&](const auto& f) {
       using F = std::remove_cvref_t<decltype(f)>;
       if constexpr (F::kRole == Role::Sum) {
-        if (f.figure == FieldFigure::None) return;
-        if constexpr (F::kKinds == 0) out.push_back(SumKey{f.part, f.head, -1, f.tail, nullptr}.Key());
+        if (f.Figure == FieldFigure::None) return;
+        if constexpr (F::kKinds == 0) out.push_back(SumKey{f.Part, f.Head, -1, f.Tail, nullptr}.Key());
         else
           for (int k = 0; k < F::kKinds; ++k)
-            out.push_back(SumKey{f.part, f.head, k, f.tail, KindNames<Tally>()}.Key());
+            out.push_back(SumKey{f.Part, f.Head, k, f.Tail, KindNames<Tally>()}.Key());
       }
     });
     return out;
@@ -188,12 +188,12 @@ void ForEachFigure(const Tally& t, std::int64_t photons, F&& f) {
   ForEachField<Tally>([&](const auto& field) {
     using Field = std::remove_cvref_t<decltype(field)>;
     if constexpr (Field::kRole == Role::Figure) {
-      f(field.name, field.estimate(t, photons), field.decimals);
+      f(field.Name, field.Work(t, photons), field.Decimals);
     } else if constexpr (Field::kRole == Role::Sum) {
       // Only counts give a figure (FiguresOfCountsOnly).
       if constexpr (Field::kCount) {
-        if (field.figure != FieldFigure::Photons) return;
-        const auto& value = t.*field.member;
+        if (field.Figure != FieldFigure::Photons) return;
+        const auto& value = t.*field.Field;
         if constexpr (Field::kKinds == 0) f(names[next++].c_str(), estimate::Photons(photons, value), 0);
         else
           for (int k = 0; k < Field::kKinds; ++k) f(names[next++].c_str(), estimate::Photons(photons, value[k]), 0);
@@ -205,8 +205,8 @@ void ForEachFigure(const Tally& t, std::int64_t photons, F&& f) {
 // A key or a name as the table gives it, in pieces: part, then head, kind's
 // name and tail run together.
 struct KeyPieces {
-  const char* part = "";
-  const char* piece[3] = {"", "", ""};
+  const char* Part = "";
+  const char* Piece[3] = {"", "", ""};
 };
 constexpr std::size_t Length(const char* s) {
   std::size_t n = 0;
@@ -220,7 +220,7 @@ constexpr bool SameText(const char* a, const char* b) {
   return a[i] == b[i];
 }
 constexpr char At(const KeyPieces& k, std::size_t i) {
-  for (const char* p : k.piece) {
+  for (const char* p : k.Piece) {
     const std::size_t n = Length(p);
     if (i < n) return p[i];
     i -= n;
@@ -228,7 +228,7 @@ constexpr char At(const KeyPieces& k, std::size_t i) {
   return '\0';
 }
 constexpr bool SameKey(const KeyPieces& a, const KeyPieces& b) {
-  if (!SameText(a.part, b.part)) return false;
+  if (!SameText(a.Part, b.Part)) return false;
   for (std::size_t i = 0;; ++i) {
     const char c = At(a, i);
     if (c != At(b, i)) return false;
@@ -244,18 +244,18 @@ constexpr void ForEachKey(F&& f) {
     using E = std::remove_cvref_t<decltype(e)>;
     if constexpr (E::kRole == Role::Sum) {
       const auto key = [&](const char* kind) {
-        f(KeyPieces{e.part, {e.head, kind, e.tail}}, false);
-        if (e.figure != FieldFigure::None) f(KeyPieces{"", {e.head, kind, e.tail}}, true);
+        f(KeyPieces{e.Part, {e.Head, kind, e.Tail}}, false);
+        if (e.Figure != FieldFigure::None) f(KeyPieces{"", {e.Head, kind, e.Tail}}, true);
       };
       if constexpr (E::kKinds == 0) key("");
       else
         for (int k = 0; k < KindCount<Tally>(); ++k) key(KindNames<Tally>()[k]);
     } else if constexpr (E::kRole == Role::KindBins) {
-      for (int k = 0; k < KindCount<Tally>(); ++k) f(KeyPieces{e.part, {KindNames<Tally>()[k], "", ""}}, false);
+      for (int k = 0; k < KindCount<Tally>(); ++k) f(KeyPieces{e.Part, {KindNames<Tally>()[k], "", ""}}, false);
     } else if constexpr (E::kRole == Role::Unit) {
-      f(KeyPieces{e.part, {e.key, "", ""}}, false);
+      f(KeyPieces{e.Part, {e.Key, "", ""}}, false);
     } else {
-      f(KeyPieces{"", {e.name, "", ""}}, true);
+      f(KeyPieces{"", {e.Name, "", ""}}, true);
     }
   });
 }
@@ -289,7 +289,7 @@ constexpr bool FiguresOfCountsOnly() {
   ForEachField<Tally>([&](const auto& e) {
     using E = std::remove_cvref_t<decltype(e)>;
     if constexpr (E::kRole == Role::Sum)
-      if (!E::kCount && e.figure != FieldFigure::None) counts = false;
+      if (!E::kCount && e.Figure != FieldFigure::None) counts = false;
   });
   return counts;
 }

@@ -32,7 +32,7 @@ AirTable LoadAirTable(const std::string& path) {
     const double keV = in.Next("the energy" + row, 3);
     const std::string energy = "energy " + NumberReader::Num(keV / 1000) + " MeV";
     if (!(keV > 0)) throw in.Error(energy + " is not above 0");
-    const double before = i > 0 ? t.energyKeV.back() : 0;
+    const double before = i > 0 ? t.EnergyKeV.back() : 0;
     if (i > 0 && keV < before)
       throw in.Error(energy + " falls below the row before (" + NumberReader::Num(before / 1000) + " MeV)");
     if (i > 0 && keV == before) {
@@ -47,16 +47,16 @@ AirTable LoadAirTable(const std::string& path) {
     if (!(mu > 0)) throw in.Error("mu/rho " + NumberReader::Num(mu) + " is not above 0");
     const double muEn = in.Next("mu_en/rho" + row);
     if (!(muEn > 0)) throw in.Error("mu_en/rho " + NumberReader::Num(muEn) + " is not above 0");
-    t.energyKeV.push_back(keV);
-    t.muEnOverRho.push_back(muEn);
+    t.EnergyKeV.push_back(keV);
+    t.MuEnOverRho.push_back(muEn);
   }
   in.ExpectEnd("mu_en/rho of row " + std::to_string(rows));
   return t;
 }
 
 double AirMuEn(const AirTable& air, double keV) {
-  const auto& e = air.energyKeV;
-  const auto& v = air.muEnOverRho;
+  const auto& e = air.EnergyKeV;
+  const auto& v = air.MuEnOverRho;
   const int n = static_cast<int>(std::min(e.size(), v.size()));
   if (n < 2) return std::numeric_limits<double>::quiet_NaN();
   // The last row at or below E: at an edge energy that is the upper row.
@@ -127,18 +127,18 @@ BeamQuality ComputeBeamQuality(const std::array<double, 301>& bins, int n, const
   if (!(sumW > 0) || !std::isfinite(sumW) || !(sumN > 0)) return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
 
   BeamQuality q{};
-  q.meanEnergyNumber = sumNE / sumN;
-  q.meanEnergyKerma = sumWE / sumW;
+  q.MeanEnergyNumber = sumNE / sumN;
+  q.MeanEnergyKerma = sumWE / sumW;
   const double alHalf = ThicknessFor(weights, sumW, tables.MuAluminum, n, 0.5);
   const double alQuarter = ThicknessFor(weights, sumW, tables.MuAluminum, n, 0.25);
   const double cuHalf = ThicknessFor(weights, sumW, tables.MuCopper, n, 0.5);
   const double cuQuarter = ThicknessFor(weights, sumW, tables.MuCopper, n, 0.25);
-  q.hvl1Al = alHalf;
-  q.hvl2Al = alQuarter - alHalf;
-  q.hvl1Cu = cuHalf;
-  q.hvl2Cu = cuQuarter - cuHalf;
-  q.homogeneityAl = q.hvl1Al / q.hvl2Al;
-  q.homogeneityCu = q.hvl1Cu / q.hvl2Cu;
+  q.Hvl1Al = alHalf;
+  q.Hvl2Al = alQuarter - alHalf;
+  q.Hvl1Cu = cuHalf;
+  q.Hvl2Cu = cuQuarter - cuHalf;
+  q.HomogeneityAl = q.Hvl1Al / q.Hvl2Al;
+  q.HomogeneityCu = q.Hvl1Cu / q.Hvl2Cu;
   return q;
 }
 
@@ -155,14 +155,14 @@ int QualityDecimals(double value) {
 
 std::array<NamedFigure, 8> QualityFigures(const BeamQuality& q) {
   return {{
-      {"mean_energy_number_keV", q.meanEnergyNumber},
-      {"mean_energy_kerma_keV", q.meanEnergyKerma},
-      {"hvl1_mm_al", q.hvl1Al},
-      {"hvl2_mm_al", q.hvl2Al},
-      {"homogeneity_al", q.homogeneityAl},
-      {"hvl1_mm_cu", q.hvl1Cu},
-      {"hvl2_mm_cu", q.hvl2Cu},
-      {"homogeneity_cu", q.homogeneityCu},
+      {"mean_energy_number_keV", q.MeanEnergyNumber},
+      {"mean_energy_kerma_keV", q.MeanEnergyKerma},
+      {"hvl1_mm_al", q.Hvl1Al},
+      {"hvl2_mm_al", q.Hvl2Al},
+      {"homogeneity_al", q.HomogeneityAl},
+      {"hvl1_mm_cu", q.Hvl1Cu},
+      {"hvl2_mm_cu", q.Hvl2Cu},
+      {"homogeneity_cu", q.HomogeneityCu},
   }};
 }
 
@@ -170,7 +170,7 @@ std::string FormatBeamQuality(const BeamQuality& q) {
   std::string out;
   char buf[96];
   for (const NamedFigure& line : QualityFigures(q)) {
-    std::snprintf(buf, sizeof buf, "%s: %.*f\n", line.name, QualityDecimals(line.value), line.value);
+    std::snprintf(buf, sizeof buf, "%s: %.*f\n", line.Name, QualityDecimals(line.Value), line.Value);
     out += buf;
   }
   return out;

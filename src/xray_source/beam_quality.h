@@ -15,8 +15,8 @@ inline constexpr const char* kAirFile = "Air.dat";
 // Mass energy-absorption coefficients of dry air. Energies do not fall; one
 // pair of equal energies marks an absorption edge (the argon K edge).
 struct AirTable {
-  std::vector<double> energyKeV;
-  std::vector<double> muEnOverRho;  // cm^2/g
+  std::vector<double> EnergyKeV;
+  std::vector<double> MuEnOverRho;  // cm^2/g
 };
 
 // Reads Air.dat: the row count (2..200), then rows of energy (MeV), mu/rho
@@ -31,11 +31,11 @@ AirTable LoadAirTable(const std::string& path);
 double AirMuEn(const AirTable& air, double keV);
 
 struct BeamQuality {
-  double meanEnergyNumber;              // keV, photon-number weighted
-  double meanEnergyKerma;               // keV, air-kerma weighted
-  double hvl1Al, hvl2Al;                // mm
-  double hvl1Cu, hvl2Cu;                // mm
-  double homogeneityAl, homogeneityCu;  // HVL1 / HVL2
+  double MeanEnergyNumber;              // keV, photon-number weighted
+  double MeanEnergyKerma;               // keV, air-kerma weighted
+  double Hvl1Al, Hvl2Al;                // mm
+  double Hvl1Cu, Hvl2Cu;                // mm
+  double HomogeneityAl, HomogeneityCu;  // HVL1 / HVL2
 };
 
 // bins: relative photon number per bin (bin i at 0.5 i keV), bins 2..n used.
@@ -46,8 +46,8 @@ BeamQuality ComputeBeamQuality(const std::array<double, 301>& bins, int n, const
 
 // The figures by the names they are printed and handed out under, in order.
 struct NamedFigure {
-  const char* name;
-  double value;
+  const char* Name;
+  double Value;
 };
 std::array<NamedFigure, 8> QualityFigures(const BeamQuality& q);
 

@@ -45,8 +45,8 @@ std::optional<TubeEntry> NegativeFiltration(const TubeSettings& tube);
 // else the filter that attenuates the most penetrating photons (the top bin)
 // the most.
 struct NoPhotonsCause {
-  TubeFault fault;
-  TubeEntry entry;
+  TubeFault Fault;
+  TubeEntry Entry;
 };
 NoPhotonsCause WhyNoPhotons(const PhysicsTables& tables, const TubeSettings& tube);
 

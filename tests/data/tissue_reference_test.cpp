@@ -29,7 +29,7 @@ TEST(TissueReference, InterpolationWithinOnePercentFrom5To149_5keV) {
     // Density 1.00 g/cm3: cm2/g and cm-1 are the same numbers.
     const double reference[3] = {CS_Rayl_CP(kTissue, E, nullptr), CS_Compt_CP(kTissue, E, nullptr),
                                  CS_Photo_CP(kTissue, E, nullptr)};
-    const double value[3] = {c.coherent, c.incoherent, c.photoelectric};
+    const double value[3] = {c.Coherent, c.Incoherent, c.Photoelectric};
     for (int j = 0; j < 3; ++j) {
       const double e = RelativeError(value[j], reference[j]);
       worst[j] = std::max(worst[j], e);
@@ -43,14 +43,14 @@ TEST(TissueReference, InterpolationWithinOnePercentFrom5To149_5keV) {
 
 TEST(TissueReference, MetalTablesAreXraylibTotalsAtEachBin) {
   struct Metal {
-    const std::array<double, 301>& mu;
+    const std::array<double, 301>& Mu;
     int Z;
-    double density;
+    double Density;
   } metals[] = {{Tables().MuTungsten, 74, 19.3}, {Tables().MuAluminum, 13, 2.699}, {Tables().MuCopper, 29, 8.96}};
   for (const Metal& m : metals)
     for (int i = 1; i <= 300; ++i) {
-      const double reference = CS_Total(m.Z, 0.5 * i, nullptr) * m.density;
-      EXPECT_LT(RelativeError(m.mu[i], reference), 1e-6) << "Z " << m.Z << " bin " << i;
+      const double reference = CS_Total(m.Z, 0.5 * i, nullptr) * m.Density;
+      EXPECT_LT(RelativeError(m.Mu[i], reference), 1e-6) << "Z " << m.Z << " bin " << i;
     }
 }
 

@@ -24,22 +24,22 @@ namespace {
 
 // One of each window, with hooks that record instead of ending the program.
 struct Windows {
-  HookLog log;
-  quentra::FixedClock clock{"12:34:56"};
-  Form1 title{log.Hooks()};
-  Form2 main{log.Hooks()};
-  Form3 geometry;
+  HookLog Log;
+  quentra::FixedClock Clock{"12:34:56"};
+  Form1 Title{Log.Hooks()};
+  Form2 Main{Log.Hooks()};
+  Form3 Geometry;
 
   Windows() {
-    main.State().View.clock = &clock;
-    if (!main.LoadSimulation()) qFatal("the main window's Load failed");
+    Main.State().View.ClockPort = &Clock;
+    if (!Main.LoadSimulation()) qFatal("the main window's Load failed");
     // A Start sends no photons, so that it is over at once.
-    main.findChild<QLineEdit*>("Text6")->setText("0");
+    Main.findChild<QLineEdit*>("Text6")->setText("0");
   }
   QWidget* Named(const QString& name) {
-    if (name == "Form1") return &title;
-    if (name == "Form2") return &main;
-    return &geometry;
+    if (name == "Form1") return &Title;
+    if (name == "Form2") return &Main;
+    return &Geometry;
   }
 };
 
@@ -108,8 +108,8 @@ class KeyboardTest : public QObject {
   // With a modifier, Return is not the button's: it clicks nothing.
   void shiftReturnClicksNothing() {
     Windows windows;
-    auto* b = windows.main.findChild<QPushButton*>("Command4");
-    QVERIFY(FocusOn(windows.main, *b));
+    auto* b = windows.Main.findChild<QPushButton*>("Command4");
+    QVERIFY(FocusOn(windows.Main, *b));
     QSignalSpy clicked(b, &QAbstractButton::clicked);
     QTest::keyClick(b, Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(clicked.count(), 0);
@@ -134,7 +134,7 @@ class KeyboardTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(geometry));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : geometry, Qt::Key_Escape);
     QVERIFY(!geometry->isVisible());
-    QVERIFY(log.endStatuses.empty());
+    QVERIFY(log.EndStatuses.empty());
     Click(title.findChild<QPushButton*>("Command1"));  // and Geometry shows it again
     QVERIFY(geometry->isVisible());
   }
@@ -144,8 +144,8 @@ class KeyboardTest : public QObject {
   void tabGoesRoundTheMainWindowScaledOrNot() {
     auto round = [](bool scaled, bool forward) {
       Windows windows;
-      if (scaled) windows.main.FitInto(QSize(798, 579));
-      QWidget* start = windows.main.Control("Command1");
+      if (scaled) windows.Main.FitInto(QSize(798, 579));
+      QWidget* start = windows.Main.Control("Command1");
       // Scaled, the window's focus is its view's, which hands the keys on
       // to the control that has the focus inside the layout.
       auto focused = [&] {
@@ -153,9 +153,9 @@ class KeyboardTest : public QObject {
         if (focus && !qobject_cast<QGraphicsView*>(focus)) return focus;
         return focus ? start->window()->focusWidget() : nullptr;
       };
-      windows.main.show();
-      windows.main.activateWindow();
-      if (!QTest::qWaitForWindowActive(&windows.main)) return QStringList{"(not active)"};
+      windows.Main.show();
+      windows.Main.activateWindow();
+      if (!QTest::qWaitForWindowActive(&windows.Main)) return QStringList{"(not active)"};
       start->setFocus(Qt::TabFocusReason);
       if (focused() != start) return QStringList{"(no focus on Start)"};
       QStringList seen;

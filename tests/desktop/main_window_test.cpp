@@ -40,15 +40,15 @@ class SpaceBarOnStart : public QObject {
     QCoreApplication::postEvent(button, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
     QCoreApplication::postEvent(button, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
   }
-  int releases = 0;
-  std::map<int, const char*> stackAtDepth;
+  int Releases = 0;
+  std::map<int, const char*> StackAtDepth;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
-      ++releases;
+      ++Releases;
       const char marker = 0;
-      stackAtDepth.emplace(form_.State().BatchDepth, &marker);
+      StackAtDepth.emplace(form_.State().BatchDepth, &marker);
       if (more_()) Tap();
     }
     return false;
@@ -99,7 +99,7 @@ class MainWindowTest : public QObject {
   void init() {
     log_ = {};
     form_ = std::make_unique<Form2>(log_.Hooks());
-    S().View.clock = &clock_;
+    S().View.ClockPort = &clock_;
     QVERIFY(form_->LoadSimulation());
     sceneLeft_ = Left();
     sceneRight_ = form_->Picture(2).Picture().copy();
@@ -228,8 +228,8 @@ class MainWindowTest : public QObject {
     QFETCH(QStringList, says);
     Text(entry)->setText(text);
     FastStart("3");
-    QCOMPARE(log_.warnings.size(), 1);
-    const QString message = log_.warnings.front();
+    QCOMPARE(log_.Warnings.size(), 1);
+    const QString message = log_.Warnings.front();
     for (const QString& part : says) QVERIFY2(message.contains(part), qPrintable(message + " lacks " + part));
     QVERIFY2(!message.contains(QString::fromUtf8(quentra::kNoPhotonsMessage)), qPrintable(message));
     QCOMPARE(S().Counts.Counters.Incident, 0);
@@ -271,7 +271,7 @@ class MainWindowTest : public QObject {
     };
     const QImage typedChart = chartOf(typed);
     QCOMPARE(Text(entry)->text(), typed);
-    QCOMPARE(log_.warnings.size(), 0);
+    QCOMPARE(log_.Warnings.size(), 0);
     QCOMPARE(S().SpectrumReady, 1);
     QVERIFY2(typedChart == chartOf(ascii), "the chart of the ASCII text");
     QVERIFY2(typedChart != chartOf("0"), "the chart depends on the entry");
@@ -343,13 +343,13 @@ class MainWindowTest : public QObject {
       return deepest < quentra::kMaxBatchDepth;
     });
     keys.Tap();
-    QTRY_COMPARE_WITH_TIMEOUT(S().BatchDepth == 0 && keys.releases > 0, true, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(S().BatchDepth == 0 && keys.Releases > 0, true, 60000);
     QCOMPARE(deepest, quentra::kMaxBatchDepth);
-    QCOMPARE(keys.releases, quentra::kMaxBatchDepth + 1);
+    QCOMPARE(keys.Releases, quentra::kMaxBatchDepth + 1);
     QCOMPARE(S().Counts.Counters.Incident, qint64(quentra::kMaxBatchDepth));
 
     const long perLevel =
-        (keys.stackAtDepth.at(1) - keys.stackAtDepth.at(quentra::kMaxBatchDepth)) / (quentra::kMaxBatchDepth - 1);
+        (keys.StackAtDepth.at(1) - keys.StackAtDepth.at(quentra::kMaxBatchDepth)) / (quentra::kMaxBatchDepth - 1);
     rlimit stack{};
     QVERIFY(getrlimit(RLIMIT_STACK, &stack) == 0);
     const long limit = stack.rlim_cur == RLIM_INFINITY ? 8L << 20 : long(stack.rlim_cur);
@@ -365,10 +365,10 @@ class MainWindowTest : public QObject {
   void aScatteringWithoutAngleEndsTheProgram() {
     for (int i = 1; i <= 45; ++i) S().SetUp.Tables.MomentumGrid[i] += 13;
     FastStart("5");
-    QCOMPARE(log_.failures.size(), 1);
-    QVERIFY2(log_.failures.front().contains("found no accepted sample in 1000000 attempts"),
-             qPrintable(log_.failures.front()));
-    QCOMPARE(log_.endStatuses, std::vector<int>{1});
+    QCOMPARE(log_.Failures.size(), 1);
+    QVERIFY2(log_.Failures.front().contains("found no accepted sample in 1000000 attempts"),
+             qPrintable(log_.Failures.front()));
+    QCOMPARE(log_.EndStatuses, std::vector<int>{1});
   }
 
   void clearDuringABatch() {
@@ -426,7 +426,7 @@ class MainWindowTest : public QObject {
                  });
     FastStart("2");
     QVERIFY(end.fired());
-    QCOMPARE(log_.endStatuses, std::vector<int>{0});
+    QCOMPARE(log_.EndStatuses, std::vector<int>{0});
   }
 
   // With too little room for it on the screen, the whole layout is shown
@@ -447,7 +447,7 @@ class MainWindowTest : public QObject {
     QFETCH(QSize, room);
     QFETCH(bool, scaled);
     Form2 form(log_.Hooks());
-    form.State().View.clock = &clock_;
+    form.State().View.ClockPort = &clock_;
     QVERIFY(form.LoadSimulation());
     const double scale = form.FitInto(room);
     form.show();
@@ -475,7 +475,7 @@ class MainWindowTest : public QObject {
     ClickShown(form, "Command4");  // Clear
     QVERIFY(qobject_cast<QLineEdit*>(form.Control("Text13"))->text().isEmpty());
     ClickShown(form, "Command2");  // Exit
-    QCOMPARE(log_.endStatuses, std::vector<int>{0});
+    QCOMPARE(log_.EndStatuses, std::vector<int>{0});
   }
 
   void everyLayoutControlIsThereByName() {

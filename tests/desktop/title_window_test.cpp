@@ -37,20 +37,20 @@ QList<QWidget*> VisibleWindowsNamed(const QString& name) {
 // Notes what the main window holds at the moment it is first shown.
 class FirstShowOfMainWindow : public QObject {
  public:
-  bool seen = false;
-  QString text1;
-  bool chartDrawn = false;
+  bool Seen = false;
+  QString Text1;
+  bool ChartDrawn = false;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!seen && event->type() == QEvent::Show && watched->objectName() == "Form2") {
+    if (!Seen && event->type() == QEvent::Show && watched->objectName() == "Form2") {
       auto* form = static_cast<Form2*>(watched);
-      seen = true;
-      text1 = form->findChild<QLineEdit*>("Text1")->text();
+      Seen = true;
+      Text1 = form->findChild<QLineEdit*>("Text1")->text();
       const QImage& chart = form->Picture(3).Picture();
       QImage blank(chart.size(), chart.format());
       blank.fill(chart.pixel(0, 0));
-      chartDrawn = chart != blank;
+      ChartDrawn = chart != blank;
     }
     return false;
   }
@@ -79,10 +79,10 @@ class TitleWindowTest : public QObject {
     QVERIFY(main);
     QVERIFY(main->isVisible());
     QVERIFY(!title.isVisible());
-    QVERIFY2(watch.seen && watch.text1 == "100" && watch.chartDrawn, "Load ran before the window appeared");
+    QVERIFY2(watch.Seen && watch.Text1 == "100" && watch.ChartDrawn, "Load ran before the window appeared");
     QCOMPARE(main->focusWidget(), main->findChild<QWidget*>("Command1"));
-    QVERIFY(log.endStatuses.empty());
-    QVERIFY(log.failures.isEmpty());
+    QVERIFY(log.EndStatuses.empty());
+    QVERIFY(log.Failures.isEmpty());
   }
 
   // The title window, placed as the program starts it, and the main window
@@ -123,7 +123,7 @@ class TitleWindowTest : public QObject {
     QVERIFY2(form3->isVisible(), "the geometry window stays open beside the main window");
     Click(form3->findChild<QPushButton*>("Command1"));
     QVERIFY(!form3->isVisible());
-    QVERIFY(log.endStatuses.empty());
+    QVERIFY(log.EndStatuses.empty());
   }
 
   // The title stands on the layout's centre line (its box's middle, 329.5
@@ -184,7 +184,7 @@ class TitleWindowTest : public QObject {
     QVERIFY(form3->isVisible());
     QCOMPARE(form3->windowHandle(), window);
     QCOMPARE(form3->geometry(), QRect(10, 33, 861, 427));
-    QVERIFY(log.endStatuses.empty());
+    QVERIFY(log.EndStatuses.empty());
   }
 
   // Minimised (the window manager's button, here its request), the window is
@@ -217,7 +217,7 @@ class TitleWindowTest : public QObject {
     Click(title.findChild<QPushButton*>("Command1"));  // with the geometry window open
     if (viaTitleBar) title.close();
     else Click(title.findChild<QPushButton*>("Command3"));
-    QCOMPARE(log.endStatuses, std::vector<int>{0});
+    QCOMPARE(log.EndStatuses, std::vector<int>{0});
   }
 
   void missingDataFileEndsTheProgramWithAnError() {
@@ -230,9 +230,9 @@ class TitleWindowTest : public QObject {
     title.show();
     Click(title.findChild<QPushButton*>("Command2"));
 
-    QCOMPARE(log.failures.size(), 1);
-    QVERIFY2(log.failures.front().contains("Copper.dat"), qPrintable(log.failures.front()));
-    QCOMPARE(log.endStatuses, std::vector<int>{1});
+    QCOMPARE(log.Failures.size(), 1);
+    QVERIFY2(log.Failures.front().contains("Copper.dat"), qPrintable(log.Failures.front()));
+    QCOMPARE(log.EndStatuses, std::vector<int>{1});
     QVERIFY(VisibleWindowsNamed("Form2").isEmpty());
   }
 
@@ -254,7 +254,7 @@ class TitleWindowTest : public QObject {
     Form1 title(found.Hooks(), std::vector<std::string>{nowhere, partial, full});
     title.show();
     Click(title.findChild<QPushButton*>("Command2"));
-    QVERIFY2(found.failures.isEmpty(), qPrintable(found.failures.join("\n")));
+    QVERIFY2(found.Failures.isEmpty(), qPrintable(found.Failures.join("\n")));
     QVERIFY(title.MainWindow());
     QCOMPARE(title.MainWindow()->State().SetUp.DataDirectory, full);
     title.MainWindow()->hide();
@@ -263,14 +263,14 @@ class TitleWindowTest : public QObject {
     Form1 lost(missing.Hooks(), std::vector<std::string>{nowhere, partial});
     lost.show();
     Click(lost.findChild<QPushButton*>("Command2"));
-    QCOMPARE(missing.failures.size(), 1);
-    const QString message = missing.failures.front();
+    QCOMPARE(missing.Failures.size(), 1);
+    const QString message = missing.Failures.front();
     const qsizetype first = message.indexOf(QString::fromStdString(nowhere));
     const qsizetype second = message.indexOf(QString::fromStdString(partial) + QStringLiteral("："));
     QVERIFY2(first >= 0 && second > first, qPrintable(message));
     QVERIFY2(message.mid(second).contains("Tungsten.dat、Aluminum.dat、Copper.dat"), qPrintable(message));
     QVERIFY2(!message.mid(second).contains("ICRU.dat"), qPrintable(message));
-    QCOMPARE(missing.endStatuses, std::vector<int>{1});
+    QCOMPARE(missing.EndStatuses, std::vector<int>{1});
     QVERIFY(!lost.MainWindow());
   }
 };

@@ -37,15 +37,15 @@ namespace {
 
 // The three windows, built in the language in use.
 struct Windows {
-  HookLog log;
-  std::unique_ptr<Form1> title;
-  std::unique_ptr<Form2> main;
-  std::unique_ptr<Form3> geometry;
+  HookLog Log;
+  std::unique_ptr<Form1> Title;
+  std::unique_ptr<Form2> Main;
+  std::unique_ptr<Form3> Geometry;
   Windows()
-      : title(std::make_unique<Form1>(log.Hooks())),
-        main(std::make_unique<Form2>(log.Hooks())),
-        geometry(std::make_unique<Form3>()) {}
-  std::vector<QWidget*> All() const { return {title.get(), main.get(), geometry.get()}; }
+      : Title(std::make_unique<Form1>(Log.Hooks())),
+        Main(std::make_unique<Form2>(Log.Hooks())),
+        Geometry(std::make_unique<Form3>()) {}
+  std::vector<QWidget*> All() const { return {Title.get(), Main.get(), Geometry.get()}; }
 };
 
 QString Where(const QWidget* w) { return w->window()->objectName() + "." + w->objectName(); }
@@ -122,9 +122,9 @@ QStringList Overlaps(const QString& language) {
   QStringList overlaps;
   for (QWidget* window : windows.All()) {
     struct Thing {
-      QString name;
-      QRect ink;
-      QWidget* widget;
+      QString Name;
+      QRect Ink;
+      QWidget* Widget;
     };
     std::vector<Thing> things;
     for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -133,18 +133,18 @@ QStringList Overlaps(const QString& language) {
                          w->objectName() == "Frame1";
       if (shown && !w->objectName().isEmpty()) things.push_back({w->objectName(), Ink(w), w});
     }
-    if (window == windows.geometry.get())
+    if (window == windows.Geometry.get())
       for (const DiagramLabel& label : GeometryDiagramLabels()) {
         const QRectF box =
-            QFontMetricsF(label.font).boundingRect(label.box, label.alignment | Qt::AlignTop, label.text);
-        things.push_back({"the diagram's text at " + QString::number(label.box.left()), box.toAlignedRect(), nullptr});
+            QFontMetricsF(label.Font).boundingRect(label.Box, label.Alignment | Qt::AlignTop, label.Text);
+        things.push_back({"the diagram's text at " + QString::number(label.Box.left()), box.toAlignedRect(), nullptr});
       }
     for (std::size_t i = 0; i < things.size(); ++i)
       for (std::size_t j = i + 1; j < things.size(); ++j) {
         const Thing &a = things[i], &b = things[j];
         // A control inside a picture box or the frame lies on it by design.
-        if (a.widget && b.widget && (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget))) continue;
-        if (a.ink.intersects(b.ink)) overlaps << window->objectName() + ": " + a.name + " and " + b.name;
+        if (a.Widget && b.Widget && (a.Widget->isAncestorOf(b.Widget) || b.Widget->isAncestorOf(a.Widget))) continue;
+        if (a.Ink.intersects(b.Ink)) overlaps << window->objectName() + ": " + a.Name + " and " + b.Name;
       }
   }
   return overlaps;
@@ -158,11 +158,11 @@ QByteArray ReadData(const char* name) {
 
 // A data folder whose Copper.dat is damaged at its first number.
 struct DamagedData {
-  QTemporaryDir dir;
+  QTemporaryDir Dir;
   DamagedData() {
     for (const char* name : {"ICRU.dat", "Tungsten.dat", "Aluminum.dat"})
-      QFile::copy(QDir(QUENTRA_DATA_DIR).filePath(name), dir.filePath(name));
-    QFile copper(dir.filePath("Copper.dat"));
+      QFile::copy(QDir(QUENTRA_DATA_DIR).filePath(name), Dir.filePath(name));
+    QFile copper(Dir.filePath("Copper.dat"));
     if (copper.open(QIODevice::WriteOnly)) copper.write("x 1 2 3\n");
   }
 };
@@ -173,7 +173,7 @@ QString OkFailure(const std::vector<std::string>& folders) {
   Form1 title(log.Hooks(), folders);
   title.show();
   QTest::mouseClick(title.findChild<QPushButton*>("Command2"), Qt::LeftButton);
-  return log.failures.size() == 1 ? log.failures.front() : "not one failure: " + log.failures.join('|');
+  return log.Failures.size() == 1 ? log.Failures.front() : "not one failure: " + log.Failures.join('|');
 }
 
 // Every message box of the windows, in the language in use: the refusals
@@ -187,9 +187,9 @@ QStringList EveryMessage() {
                        quentra::TubeEntry::AluminumFilter, quentra::TubeEntry::CopperFilter})
       messages << TubeRefusalMessage({fault, entry, "-1 mm", -1});
   DamagedData damaged;
-  messages << OkFailure({damaged.dir.path().toStdString()});
-  QFile::remove(damaged.dir.filePath("ICRU.dat"));
-  messages << OkFailure({damaged.dir.filePath("nowhere").toStdString(), damaged.dir.path().toStdString()});
+  messages << OkFailure({damaged.Dir.path().toStdString()});
+  QFile::remove(damaged.Dir.filePath("ICRU.dat"));
+  messages << OkFailure({damaged.Dir.filePath("nowhere").toStdString(), damaged.Dir.path().toStdString()});
   messages << SimulationStoppedMessage("incoherent scattering found no accepted sample in 1000000 attempts");
   return messages;
 }
@@ -236,10 +236,10 @@ class TranslationTest : public QObject {
     const QRect picture(0, 0, kDiagramWidth, kDiagramHeight);
     for (const DiagramLabel& label : GeometryDiagramLabels()) {
       const QRect box =
-          QFontMetricsF(label.font).boundingRect(label.box, label.alignment | Qt::AlignTop, label.text).toAlignedRect();
+          QFontMetricsF(label.Font).boundingRect(label.Box, label.Alignment | Qt::AlignTop, label.Text).toAlignedRect();
       if (!picture.contains(box))
         clipped << QStringLiteral("the diagram's \"%1\" runs off its picture: x %2 to %3, y %4 to %5")
-                       .arg(label.text)
+                       .arg(label.Text)
                        .arg(box.left())
                        .arg(box.right())
                        .arg(box.top())
@@ -275,7 +275,7 @@ class TranslationTest : public QObject {
         if (HasJapanese(Caption(w))) left << Where(w) + " \"" + Caption(w) + "\"";
     }
     for (const DiagramLabel& label : GeometryDiagramLabels())
-      if (HasJapanese(label.text)) left << "diagram \"" + label.text + "\"";
+      if (HasJapanese(label.Text)) left << "diagram \"" + label.Text + "\"";
     QVERIFY2(left.isEmpty(), qPrintable(left.join('\n')));
   }
 
@@ -309,7 +309,7 @@ class TranslationTest : public QObject {
     QFETCH(bool, workingDirectory);
     QVERIFY(UseLanguage(language));
     DamagedData damaged;
-    const QString folder = QDir(damaged.dir.path()).canonicalPath();
+    const QString folder = QDir(damaged.Dir.path()).canonicalPath();
     const QString before = QDir::currentPath();
     if (workingDirectory) QVERIFY(QDir::setCurrent(folder));
     const QString message = OkFailure({workingDirectory ? std::string() : folder.toStdString()});
@@ -341,12 +341,12 @@ class TranslationTest : public QObject {
     const QByteArray cut = ReadData("Copper.dat").left(40);
     const QByteArray tooLong = ReadData("Copper.dat") + QByteArray(1 << 20, ' ');
     struct Case {
-      const char* name;
-      const char* file;
-      QByteArray content;
-      const char* ja;
-      const char* en;
-      const char* core;
+      const char* Name;
+      const char* File;
+      QByteArray Content;
+      const char* Ja;
+      const char* En;
+      const char* Core;
     };
     const Case cases[] = {
         {"a letter in a number", "ICRU.dat", icru, "ICRU.dat の 3 行目 8 文字目が数として読めません",
@@ -361,8 +361,8 @@ class TranslationTest : public QObject {
     };
     for (const QString& language : Languages())
       for (const Case& c : cases)
-        QTest::newRow(qPrintable(language + ", " + c.name))
-            << language << c.file << c.content << QString::fromUtf8(language == "ja" ? c.ja : c.en) << c.core;
+        QTest::newRow(qPrintable(language + ", " + c.Name))
+            << language << c.File << c.Content << QString::fromUtf8(language == "ja" ? c.Ja : c.En) << c.Core;
   }
   void dataFileFaultInPlainWords() {
     QFETCH(QString, language);
@@ -395,7 +395,7 @@ class TranslationTest : public QObject {
     QVERIFY(UseLanguage("en"));
     Windows windows;
     for (const char* name : {"Label16", "Label32", "Label25", "Label26", "Label27", "Label20"})
-      QCOMPARE(windows.main->findChild<QLabel*>(name)->text(), QStringLiteral(" "));
+      QCOMPARE(windows.Main->findChild<QLabel*>(name)->text(), QStringLiteral(" "));
     QCOMPARE(TubeRefusalMessage({quentra::TubeFault::VoltageTooLow, quentra::TubeEntry::Voltage, "4kV", 4}),
              QStringLiteral("With “4kV” in “Tube voltage” (read as 4\u00a0kV), the tube emits no photons of 5\u00a0keV "
                             "or more.\nEnter a tube voltage of 5\u00a0kV or more (150\u00a0kV and above are computed "
@@ -407,7 +407,7 @@ class TranslationTest : public QObject {
   void englishLegendMatchesTheCounters() {
     QVERIFY(UseLanguage("en"));
     Windows windows;
-    const auto text = [&](const char* name) { return windows.main->findChild<QLabel*>(name)->text().trimmed(); };
+    const auto text = [&](const char* name) { return windows.Main->findChild<QLabel*>(name)->text().trimmed(); };
     QCOMPARE(text("Label31"), QStringLiteral("Transmitted primary"));
     QVERIFY2(text("Label31").endsWith(text("Label15").toLower()), qPrintable(text("Label15")));
     QCOMPARE(text("Label17"), text("Label24"));  // incoherent
@@ -491,7 +491,7 @@ class TranslationTest : public QObject {
     QStringList texts;
     for (QWidget* window : windows.All())
       for (QWidget* w : window->findChildren<QWidget*>()) texts << Caption(w);
-    for (const DiagramLabel& label : GeometryDiagramLabels()) texts << label.text;
+    for (const DiagramLabel& label : GeometryDiagramLabels()) texts << label.Text;
     const QRegularExpression joined(QStringLiteral("\\d(cm|mm|kV|keV)\\b"));
     QStringList wrong;
     for (const QString& text : texts)
@@ -511,9 +511,9 @@ class TranslationTest : public QObject {
     QVERIFY(main.LoadSimulation());
     main.findChild<QLineEdit*>("Text4")->setText("1e400");
     QTest::mouseClick(&main.StartButton(), Qt::LeftButton);
-    QCOMPARE(log.warnings.size(), 1);
-    QVERIFY2(log.warnings.front().startsWith("With “1e400” in “Cu filter” (a number too large to use), no photons"),
-             qPrintable(log.warnings.front()));
+    QCOMPARE(log.Warnings.size(), 1);
+    QVERIFY2(log.Warnings.front().startsWith("With “1e400” in “Cu filter” (a number too large to use), no photons"),
+             qPrintable(log.Warnings.front()));
   }
 
   // The windows' copies of the core's words are the core's own texts, so that
@@ -654,13 +654,13 @@ class TranslationTest : public QObject {
     QFETCH(QString, locale);
     QFETCH(QString, language);
     const CommandLine line = ParseCommandLine(QStringList{"quentra"} + arguments, locale);
-    QCOMPARE(line.answer, CommandLine::Answer::None);
+    QCOMPARE(line.Answer, CommandLine::Answer::None);
     if (language.isEmpty()) {
-      QVERIFY(!line.error.isEmpty());
-      for (QChar c : line.error) QVERIFY2(c.isPrint(), qPrintable(line.error));
+      QVERIFY(!line.Error.isEmpty());
+      for (QChar c : line.Error) QVERIFY2(c.isPrint(), qPrintable(line.Error));
     } else {
-      QCOMPARE(line.error, QString());
-      QCOMPARE(line.language, language);
+      QCOMPARE(line.Error, QString());
+      QCOMPARE(line.Language, language);
     }
   }
 

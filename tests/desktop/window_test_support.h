@@ -15,15 +15,15 @@
 namespace quentra::desktop::testing {
 
 struct HookLog {
-  std::vector<int> endStatuses;
-  QStringList warnings;
-  QStringList failures;
+  std::vector<int> EndStatuses;
+  QStringList Warnings;
+  QStringList Failures;
 
   ProgramHooks Hooks() {
     ProgramHooks hooks;
-    hooks.endProgram = [this](int status) { endStatuses.push_back(status); };
-    hooks.warn = [this](QWidget*, const QString& message) { warnings << message; };
-    hooks.fail = [this](QWidget*, const QString& message) { failures << message; };
+    hooks.EndProgram = [this](int status) { EndStatuses.push_back(status); };
+    hooks.Warn = [this](QWidget*, const QString& message) { Warnings << message; };
+    hooks.Fail = [this](QWidget*, const QString& message) { Failures << message; };
     return hooks;
   }
 };

@@ -13,19 +13,19 @@ namespace {
 
 struct SceneRig : test::Rig {
   SceneRig() {
-    s.View.LeftPicture = &left;
-    s.View.RightPicture = &right;
-    s.View.EyeOffset = 5;
-    s.View.ViewDistance = 100;
-    s.View.ViewScaleLeft = s.View.ViewScaleRight = std::sqrt(10225.0);
+    S.View.LeftPicture = &Left;
+    S.View.RightPicture = &Right;
+    S.View.EyeOffset = 5;
+    S.View.ViewDistance = 100;
+    S.View.ViewScaleLeft = S.View.ViewScaleRight = std::sqrt(10225.0);
   }
-  RecordingSurface left, right;
+  RecordingSurface Left, Right;
 };
 
 struct Expected {
-  DrawCall::Kind kind;
-  double x1, y1, x2, y2;
-  int colour;
+  DrawCall::Kind Kind;
+  double X1, Y1, X2, Y2;
+  int Colour;
 };
 
 void ExpectCalls(const std::vector<DrawCall>& calls, std::size_t from, const std::vector<Expected>& expected) {
@@ -33,13 +33,13 @@ void ExpectCalls(const std::vector<DrawCall>& calls, std::size_t from, const std
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const DrawCall& c = calls[from + i];
     const Expected& e = expected[i];
-    EXPECT_EQ(c.kind, e.kind) << "call " << from + i;
-    EXPECT_NEAR(c.x1, e.x1, 0.01) << "call " << from + i;
-    EXPECT_NEAR(c.y1, e.y1, 0.01) << "call " << from + i;
-    EXPECT_NEAR(c.x2, e.x2, 0.01) << "call " << from + i;
-    EXPECT_NEAR(c.y2, e.y2, 0.01) << "call " << from + i;
-    EXPECT_EQ(c.colour, e.colour) << "call " << from + i;
-    EXPECT_EQ(c.penWidth, 2) << "call " << from + i;
+    EXPECT_EQ(c.Op, e.Kind) << "call " << from + i;
+    EXPECT_NEAR(c.X1, e.X1, 0.01) << "call " << from + i;
+    EXPECT_NEAR(c.Y1, e.Y1, 0.01) << "call " << from + i;
+    EXPECT_NEAR(c.X2, e.X2, 0.01) << "call " << from + i;
+    EXPECT_NEAR(c.Y2, e.Y2, 0.01) << "call " << from + i;
+    EXPECT_EQ(c.Colour, e.Colour) << "call " << from + i;
+    EXPECT_EQ(c.Width, 2) << "call " << from + i;
   }
 }
 
@@ -59,18 +59,18 @@ Expected Ln(const double* a, const double* b, int colour = 11) {
 
 TEST(PhantomScene, FifteenStepsInEachPicture) {
   SceneRig r;
-  DrawPhantomScene(r.s.View);
+  DrawPhantomScene(r.S.View);
   constexpr double LA[] = {-504.33, -504.33}, LB[] = {-489.92, 2449.61};
   constexpr double RA[] = {504.33, -504.33}, RB[] = {489.92, 2449.61};
   // Call 0 clears, call 1 sets the pen width.
-  ASSERT_EQ(r.left.calls[0].kind, DrawCall::Clear);
-  ASSERT_EQ(r.left.calls[1].kind, DrawCall::PenWidth);
-  ExpectCalls(r.left.calls, 2,
+  ASSERT_EQ(r.Left.Calls[0].Op, DrawCall::Clear);
+  ASSERT_EQ(r.Left.Calls[1].Op, DrawCall::PenWidth);
+  ExpectCalls(r.Left.Calls, 2,
               {P(L_NTL), T(L_NTL, L_NTR), T(L_NTR, L_NBR), T(L_NBR, L_NBL), T(L_NBL, L_NTL), P(L_FTL), T(L_FTL, L_FTR),
                T(L_FTR, L_FBR), T(L_FBR, L_FBL), T(L_FBL, L_FTL), Ln(L_NBR, L_FBR), Ln(L_NBL, L_FBL), Ln(LA, LB, 15),
                Ln(L_NTL, L_NTR), Ln(L_NBR, L_NBL)});
   // In the right picture the last two steps are the far face's edges.
-  ExpectCalls(r.right.calls, 2,
+  ExpectCalls(r.Right.Calls, 2,
               {P(R_NTL), T(R_NTL, R_NTR), T(R_NTR, R_NBR), T(R_NBR, R_NBL), T(R_NBL, R_NTL), P(R_FTL), T(R_FTL, R_FTR),
                T(R_FTR, R_FBR), T(R_FBR, R_FBL), T(R_FBL, R_FTL), Ln(R_NBR, R_FBR), Ln(R_NBL, R_FBL), Ln(RA, RB, 15),
                Ln(R_FTL, R_FTR), Ln(R_FBR, R_FBL)});
@@ -79,84 +79,84 @@ TEST(PhantomScene, FifteenStepsInEachPicture) {
 TEST(PhantomScene, DepthRulerSitsInsideEachLeftEdge) {
   for (auto [which, rulerX] : {std::pair{0, -2950.0}, std::pair{1, -1950.0}}) {
     SceneRig r;
-    DrawPhantomScene(r.s.View);
-    const auto& calls = which == 0 ? r.left.calls : r.right.calls;
+    DrawPhantomScene(r.S.View);
+    const auto& calls = which == 0 ? r.Left.Calls : r.Right.Calls;
     // After the clear, the width and the fifteen steps: width 2, six lines, width 1, three labels.
     std::size_t i = 17;
-    ASSERT_EQ(calls[i].kind, DrawCall::PenWidth);
-    ASSERT_EQ(calls[i].penWidth, 2);
+    ASSERT_EQ(calls[i].Op, DrawCall::PenWidth);
+    ASSERT_EQ(calls[i].Width, 2);
     ++i;
     const DrawCall& ruler = calls[i++];
-    EXPECT_EQ(ruler.kind, DrawCall::Line);
-    EXPECT_EQ(ruler.x1, rulerX);
-    EXPECT_EQ(ruler.y1, 0);
-    EXPECT_EQ(ruler.x2, rulerX);
-    EXPECT_EQ(ruler.y2, 2000);
-    EXPECT_EQ(ruler.colour, 15);
+    EXPECT_EQ(ruler.Op, DrawCall::Line);
+    EXPECT_EQ(ruler.X1, rulerX);
+    EXPECT_EQ(ruler.Y1, 0);
+    EXPECT_EQ(ruler.X2, rulerX);
+    EXPECT_EQ(ruler.Y2, 2000);
+    EXPECT_EQ(ruler.Colour, 15);
     for (int t = 0; t <= 2000; t += 500) {
       const DrawCall& tick = calls[i++];
-      EXPECT_EQ(tick.x1, rulerX);
-      EXPECT_EQ(tick.x2, rulerX + 100);
-      EXPECT_EQ(tick.y1, t);
-      EXPECT_EQ(tick.y2, t);
-      EXPECT_EQ(tick.colour, 15);
+      EXPECT_EQ(tick.X1, rulerX);
+      EXPECT_EQ(tick.X2, rulerX + 100);
+      EXPECT_EQ(tick.Y1, t);
+      EXPECT_EQ(tick.Y2, t);
+      EXPECT_EQ(tick.Colour, 15);
     }
-    EXPECT_EQ(calls[i].kind, DrawCall::PenWidth);
-    EXPECT_EQ(calls[i++].penWidth, 1);
+    EXPECT_EQ(calls[i].Op, DrawCall::PenWidth);
+    EXPECT_EQ(calls[i++].Width, 1);
     struct Label {
-      const char* text;
-      double y;
+      const char* Text;
+      double Y;
     } labels[] = {{"0", -100}, {"10", 900}, {"20cm", 1900}};
     for (const Label& label : labels) {
-      EXPECT_EQ(calls[i].kind, DrawCall::MoveTo);
+      EXPECT_EQ(calls[i].Op, DrawCall::MoveTo);
       ++i;
       const DrawCall& print = calls[i++];
-      EXPECT_EQ(print.kind, DrawCall::Print);
-      EXPECT_EQ(print.text, label.text);
-      EXPECT_EQ(print.x1, rulerX + 150);
-      EXPECT_EQ(print.y1, label.y);
+      EXPECT_EQ(print.Op, DrawCall::Print);
+      EXPECT_EQ(print.Text, label.Text);
+      EXPECT_EQ(print.X1, rulerX + 150);
+      EXPECT_EQ(print.Y1, label.Y);
     }
     EXPECT_EQ(i, calls.size());
-    EXPECT_EQ(which == 0 ? r.left.penWidth() : r.right.penWidth(), 1);
+    EXPECT_EQ(which == 0 ? r.Left.penWidth() : r.Right.penWidth(), 1);
   }
 }
 
 TEST(PhantomScene, DepthRulerUnitIsTheRunStatesWord) {
   SceneRig r;
-  r.s.View.Words.DepthUnit = " unit";
-  DrawPhantomScene(r.s.View);
-  for (const RecordingSurface* p : {&r.left, &r.right}) {
+  r.S.View.Words.DepthUnit = " unit";
+  DrawPhantomScene(r.S.View);
+  for (const RecordingSurface* p : {&r.Left, &r.Right}) {
     std::vector<std::string> texts;
-    for (const DrawCall& c : p->calls)
-      if (c.kind == DrawCall::Print) texts.push_back(c.text);
+    for (const DrawCall& c : p->Calls)
+      if (c.Op == DrawCall::Print) texts.push_back(c.Text);
     EXPECT_EQ(texts, (std::vector<std::string>{"0", "10", "20 unit"}));
   }
 }
 
 TEST(PhantomScene, RunningTwiceGivesTheSameDrawing) {
   SceneRig r;
-  DrawPhantomScene(r.s.View);
-  const std::size_t once = r.left.calls.size();
-  DrawPhantomScene(r.s.View);
-  ASSERT_EQ(r.left.calls.size(), 2 * once);
-  EXPECT_EQ(r.left.calls[once].kind, DrawCall::Clear);
+  DrawPhantomScene(r.S.View);
+  const std::size_t once = r.Left.Calls.size();
+  DrawPhantomScene(r.S.View);
+  ASSERT_EQ(r.Left.Calls.size(), 2 * once);
+  EXPECT_EQ(r.Left.Calls[once].Op, DrawCall::Clear);
   for (std::size_t i = 0; i < once; ++i) {
-    EXPECT_EQ(r.left.calls[i].kind, r.left.calls[once + i].kind);
-    EXPECT_EQ(r.left.calls[i].x2, r.left.calls[once + i].x2);
-    EXPECT_EQ(r.left.calls[i].y2, r.left.calls[once + i].y2);
+    EXPECT_EQ(r.Left.Calls[i].Op, r.Left.Calls[once + i].Op);
+    EXPECT_EQ(r.Left.Calls[i].X2, r.Left.Calls[once + i].X2);
+    EXPECT_EQ(r.Left.Calls[i].Y2, r.Left.Calls[once + i].Y2);
   }
 }
 
 TEST(OutlineRedraw, NearFaceEdgesInBothPicturesAtWidthTwo) {
   SceneRig r;
-  RedrawPhantomOutline(r.s.View);
-  ASSERT_EQ(r.left.calls.size(), 4u);
-  ASSERT_EQ(r.right.calls.size(), 4u);
-  ExpectCalls(r.left.calls, 1, {Ln(L_NTL, L_NTR), Ln(L_NBR, L_NBL)});
-  ExpectCalls(r.right.calls, 1, {Ln(R_NTL, R_NTR), Ln(R_NBR, R_NBL)});
-  for (const auto* surface : {&r.left, &r.right}) {
-    EXPECT_EQ(surface->calls[0].kind, DrawCall::PenWidth);
-    EXPECT_EQ(surface->calls[3].kind, DrawCall::PenWidth);
+  RedrawPhantomOutline(r.S.View);
+  ASSERT_EQ(r.Left.Calls.size(), 4u);
+  ASSERT_EQ(r.Right.Calls.size(), 4u);
+  ExpectCalls(r.Left.Calls, 1, {Ln(L_NTL, L_NTR), Ln(L_NBR, L_NBL)});
+  ExpectCalls(r.Right.Calls, 1, {Ln(R_NTL, R_NTR), Ln(R_NBR, R_NBL)});
+  for (const auto* surface : {&r.Left, &r.Right}) {
+    EXPECT_EQ(surface->Calls[0].Op, DrawCall::PenWidth);
+    EXPECT_EQ(surface->Calls[3].Op, DrawCall::PenWidth);
     EXPECT_EQ(surface->penWidth(), 2);
   }
 }

@@ -22,9 +22,9 @@ RunState ViewState() {
 
 TEST(ProjectPoint, WorkedPoints) {
   struct Case {
-    const char* what;
-    double x, y, z;
-    double leftX, leftY, rightX, rightY;
+    const char* What;
+    double X, Y, Z;
+    double LeftX, LeftY, RightX, RightY;
   };
   const Case cases[] = {
       {"focus", 0, 0, -80, -394.50, -6312.03, 394.50, -6312.03},
@@ -36,13 +36,13 @@ TEST(ProjectPoint, WorkedPoints) {
   };
   const RunState s = ViewState();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const PicturePoint l = ProjectPoint(s.View, c.x, c.y, c.z, Picture::Left);
-    const PicturePoint r = ProjectPoint(s.View, c.x, c.y, c.z, Picture::Right);
-    EXPECT_NEAR(l.X, c.leftX, 0.01);
-    EXPECT_NEAR(l.Y, c.leftY, 0.01);
-    EXPECT_NEAR(r.X, c.rightX, 0.01);
-    EXPECT_NEAR(r.Y, c.rightY, 0.01);
+    SCOPED_TRACE(c.What);
+    const PicturePoint l = ProjectPoint(s.View, c.X, c.Y, c.Z, Picture::Left);
+    const PicturePoint r = ProjectPoint(s.View, c.X, c.Y, c.Z, Picture::Right);
+    EXPECT_NEAR(l.X, c.LeftX, 0.01);
+    EXPECT_NEAR(l.Y, c.LeftY, 0.01);
+    EXPECT_NEAR(r.X, c.RightX, 0.01);
+    EXPECT_NEAR(r.Y, c.RightY, 0.01);
   }
 }
 
@@ -85,7 +85,7 @@ TEST(ProjectPoint, HeldExitLineEndIsFiniteInBothPictures) {
   ASSERT_TRUE(end.has_value());
   const RunState s = ViewState();
   for (Picture pic : {Picture::Left, Picture::Right}) {
-    const PicturePoint p = ProjectPoint(s.View, end->x, end->y, end->z, pic);
+    const PicturePoint p = ProjectPoint(s.View, end->X, end->Y, end->Z, pic);
     EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
   }
 }

@@ -41,19 +41,19 @@ double DosePGy(double keV, double cm3) {
 struct DoseRun {
   DoseRun(const std::string& photons, std::optional<std::string> field, std::optional<std::string> thickness) {
     HeadlessRunRequest r;
-    r.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-    r.generator.seed = WholeArgument::FromNumber(17);
-    r.generator.threads = WholeArgument::FromNumber(4);
-    r.photons.count = photons;
-    r.geometry.field = std::move(field);
-    r.geometry.thickness = std::move(thickness);
-    r.tallies.dose = true;
-    run = std::make_unique<HeadlessRun>(r);
-    outcome = run->Run();
+    r.Data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
+    r.Generator.Seed = WholeArgument::FromNumber(17);
+    r.Generator.Threads = WholeArgument::FromNumber(4);
+    r.Photons.Count = photons;
+    r.Geometry.Field = std::move(field);
+    r.Geometry.Thickness = std::move(thickness);
+    r.Tallies.Dose = true;
+    Run = std::make_unique<HeadlessRun>(r);
+    Outcome = Run->Run();
   }
-  const DoseTally& tally() const { return *outcome.dose; }
-  std::unique_ptr<HeadlessRun> run;
-  RunOutcome outcome;
+  const DoseTally& tally() const { return *Outcome.Dose; }
+  std::unique_ptr<HeadlessRun> Run;
+  RunOutcome Outcome;
 };
 
 // Energy in coarse units per photon, as keV.
@@ -68,39 +68,39 @@ TEST(DepthDose, TheAxisDoseIsTheAxisVoxelsEnergyOverTheirMass) {
   const DoseRun d("200000", std::nullopt, std::nullopt);
   const DoseTally& t = d.tally();
   const std::vector<DepthDoseRow> rows = DepthDose(t);
-  ASSERT_EQ(t.slabs, 40);
-  ASSERT_EQ(t.voxelsZ, 20);
+  ASSERT_EQ(t.Slabs, 40);
+  ASSERT_EQ(t.VoxelsZ, 20);
   ASSERT_EQ(rows.size(), 40u);
-  const int columnVoxels = (t.axisHighX - t.axisLowX + 1) * (t.axisHighY - t.axisLowY + 1);
+  const int columnVoxels = (t.AxisHighX - t.AxisLowX + 1) * (t.AxisHighY - t.AxisLowY + 1);
   ASSERT_EQ(columnVoxels, 4);
   const double layerCm3 = 2.0 * 2.0 * 1.0;
   const DoseGridFigures grid = DoseGrid(t);
-  for (int iz = 0; iz < t.voxelsZ; ++iz) {
+  for (int iz = 0; iz < t.VoxelsZ; ++iz) {
     DoseTally::Units units = 0;
-    for (int iy = t.axisLowY; iy <= t.axisHighY; ++iy)
-      for (int ix = t.axisLowX; ix <= t.axisHighX; ++ix) {
+    for (int iy = t.AxisLowY; iy <= t.AxisHighY; ++iy)
+      for (int ix = t.AxisLowX; ix <= t.AxisHighX; ++ix) {
         const auto v = static_cast<std::size_t>(t.VoxelIndex(ix, iy, iz));
-        units += t.voxel[v].sum;
+        units += t.Voxel[v].Sum;
         // The grid's own dose of each 1 cm^3 voxel, 1 g.
-        const double voxelDose = DosePGy(KeVPerPhoton(t.voxel[v].sum, t.incident), 1.0);
-        EXPECT_NEAR(grid.dosePGy[v], voxelDose, 1e-12 * voxelDose) << "voxel " << ix << ", " << iy << ", " << iz;
+        const double voxelDose = DosePGy(KeVPerPhoton(t.Voxel[v].Sum, t.Incident), 1.0);
+        EXPECT_NEAR(grid.DosePGy[v], voxelDose, 1e-12 * voxelDose) << "voxel " << ix << ", " << iy << ", " << iz;
       }
     // The voxels and the slabs take the same shares of the same deposits.
-    ASSERT_EQ(units, t.axisSlab[2 * iz].sum + t.axisSlab[2 * iz + 1].sum) << "layer " << iz;
-    const double expected = DosePGy(KeVPerPhoton(units, t.incident), layerCm3);
+    ASSERT_EQ(units, t.AxisSlab[2 * iz].Sum + t.AxisSlab[2 * iz + 1].Sum) << "layer " << iz;
+    const double expected = DosePGy(KeVPerPhoton(units, t.Incident), layerCm3);
     ASSERT_GT(expected, 0) << "layer " << iz;
-    const double shown = (rows[2 * iz].axisDosePGy + rows[2 * iz + 1].axisDosePGy) / 2;
+    const double shown = (rows[2 * iz].AxisDosePGy + rows[2 * iz + 1].AxisDosePGy) / 2;
     EXPECT_NEAR(shown, expected, 1e-12 * expected) << "layer " << iz;
   }
   // Each slab's error over its dose is its energy's relative error, from
   // the per-photon sums: sqrt((q / n - mean^2) / (n - 1)) over the mean.
-  const double n = static_cast<double>(t.incident);
-  for (int s = 0; s < t.slabs; ++s) {
-    const double mean = KeVPerPhoton(t.axisSlab[s].sum, t.incident);
+  const double n = static_cast<double>(t.Incident);
+  for (int s = 0; s < t.Slabs; ++s) {
+    const double mean = KeVPerPhoton(t.AxisSlab[s].Sum, t.Incident);
     const double units = ScatterTally::kCoarseUnitsPerKeV;
-    const double meanSquare = static_cast<double>(t.axisSlab[s].squares) / (units * units) / n;
+    const double meanSquare = static_cast<double>(t.AxisSlab[s].Squares) / (units * units) / n;
     const double relative = std::sqrt((meanSquare - mean * mean) / (n - 1)) / mean;
-    EXPECT_NEAR(rows[s].axisDoseError / rows[s].axisDosePGy, relative, 1e-9 * relative) << "slab " << s;
+    EXPECT_NEAR(rows[s].AxisDoseError / rows[s].AxisDosePGy, relative, 1e-9 * relative) << "slab " << s;
   }
 }
 
@@ -117,7 +117,7 @@ TEST(DepthDose, TheAxisDoseOfAThinSlabIsItsFirstCollisionDose) {
   const DoseTally& t = d.tally();
   const std::vector<DepthDoseRow> rows = DepthDose(t);
   ASSERT_EQ(rows.size(), 1u);
-  const PhysicsSetUp& setup = d.run->State().SetUp;
+  const PhysicsSetUp& setup = d.Run->State().SetUp;
   const double thickness = 0.01, field = 1.8, fsd = kFocusSurfaceDistance;
   // The rays' secants over the field, on a grid.
   const int grid = 20;
@@ -130,17 +130,17 @@ TEST(DepthDose, TheAxisDoseOfAThinSlabIsItsFirstCollisionDose) {
   double keV = 0;  // imparted per incident photon
   for (const auto& [E, p] : SpectrumWeights(setup)) {
     const Coefficients c = TissueCoefficients(setup.Tables, E);
-    const double perInteraction = (c.photoelectric * E + c.incoherent * MeanElectronEnergy(setup.Tables, E)) / c.total;
+    const double perInteraction = (c.Photoelectric * E + c.Incoherent * MeanElectronEnergy(setup.Tables, E)) / c.Total;
     double interacting = 0;
-    for (const double sec : secant) interacting += 1 - std::exp(-c.total * thickness * sec);
+    for (const double sec : secant) interacting += 1 - std::exp(-c.Total * thickness * sec);
     keV += p * perInteraction * interacting / static_cast<double>(secant.size());
   }
   const double expected = DosePGy(keV, 2.0 * 2.0 * thickness);
   const DepthDoseRow& row = rows[0];
-  EXPECT_LT(std::fabs(row.axisDosePGy - expected), 4 * row.axisDoseError)
-      << row.axisDosePGy << " ± " << row.axisDoseError << " pGy against " << expected << " pGy";
+  EXPECT_LT(std::fabs(row.AxisDosePGy - expected), 4 * row.AxisDoseError)
+      << row.AxisDosePGy << " ± " << row.AxisDoseError << " pGy against " << expected << " pGy";
   // Four standard errors are a few per cent of the dose.
-  EXPECT_LT(row.axisDoseError, 0.015 * expected);
+  EXPECT_LT(row.AxisDoseError, 0.015 * expected);
 }
 
 }  // namespace

@@ -26,14 +26,14 @@ using test::SpectrumWeights;
 
 RunOutcome DoseRun(const DefaultSetUp& d, std::uint64_t seed, PhotonRange range, unsigned threads) {
   RunOutcome o;
-  o.dose.emplace();
+  o.Dose.emplace();
   RunPhotonRange(d.setup(), seed, range, threads, nullptr, o);
   return o;
 }
 
 DoseTally::Units Total(const std::vector<DoseTally::Bin>& bins) {
   DoseTally::Units sum = 0;
-  for (const DoseTally::Bin& b : bins) sum += b.sum;
+  for (const DoseTally::Bin& b : bins) sum += b.Sum;
   return sum;
 }
 
@@ -42,46 +42,46 @@ DoseTally::Units Total(const std::vector<DoseTally::Bin>& bins) {
 TEST(DoseTallyRun, TheGridBalancesTheImpartedEnergyAndSplitRunsAddUpExactly) {
   const DefaultSetUp d;
   const RunOutcome whole = DoseRun(d, 3, {0, 6000}, 1);
-  ASSERT_TRUE(whole.dose);
-  const DoseTally& t = *whole.dose;
-  EXPECT_EQ(t.incident, 6000);
+  ASSERT_TRUE(whole.Dose);
+  const DoseTally& t = *whole.Dose;
+  EXPECT_EQ(t.Incident, 6000);
   EXPECT_GT(t.GridUnits(), 0u);
-  EXPECT_EQ(t.GridUnits(), whole.tally.impartedUnits);
-  EXPECT_EQ(Total(t.slab), whole.tally.impartedUnits);
+  EXPECT_EQ(t.GridUnits(), whole.Tally.ImpartedUnits);
+  EXPECT_EQ(Total(t.Slab), whole.Tally.ImpartedUnits);
   // The axis column, slab by slab, holds what its voxels hold.
   DoseTally::Units column = 0;
-  for (int iz = 0; iz < t.voxelsZ; ++iz)
-    for (int iy = t.axisLowY; iy <= t.axisHighY; ++iy)
-      for (int ix = t.axisLowX; ix <= t.axisHighX; ++ix) column += t.voxel[t.VoxelIndex(ix, iy, iz)].sum;
+  for (int iz = 0; iz < t.VoxelsZ; ++iz)
+    for (int iy = t.AxisLowY; iy <= t.AxisHighY; ++iy)
+      for (int ix = t.AxisLowX; ix <= t.AxisHighX; ++ix) column += t.Voxel[t.VoxelIndex(ix, iy, iz)].Sum;
   EXPECT_GT(column, 0u);
-  EXPECT_EQ(Total(t.axisSlab), column);
+  EXPECT_EQ(Total(t.AxisSlab), column);
   std::int64_t primaries = 0, scattered = 0;
-  for (const DoseTally::Pixel& p : t.pixel) {
-    primaries += p.primary;
-    scattered += p.scattered;
+  for (const DoseTally::Pixel& p : t.PixelSums) {
+    primaries += p.Primary;
+    scattered += p.Scattered;
   }
-  EXPECT_EQ(primaries, whole.tally.exitFace[ScatterTally::kPrimary]);
+  EXPECT_EQ(primaries, whole.Tally.ExitFace[ScatterTally::kPrimary]);
   EXPECT_EQ(primaries + scattered,
-            whole.tally.exitFace[ScatterTally::kPrimary] + whole.tally.exitFace[ScatterTally::kSingleIncoherent] +
-                whole.tally.exitFace[ScatterTally::kSingleCoherent] + whole.tally.exitFace[ScatterTally::kMultiple]);
+            whole.Tally.ExitFace[ScatterTally::kPrimary] + whole.Tally.ExitFace[ScatterTally::kSingleIncoherent] +
+                whole.Tally.ExitFace[ScatterTally::kSingleCoherent] + whole.Tally.ExitFace[ScatterTally::kMultiple]);
 
   RunOutcome pieces;
   for (const PhotonRange& r : {PhotonRange{3000, 3000}, PhotonRange{0, 777}, PhotonRange{777, 2223}})
     pieces.Merge(DoseRun(d, 3, r, 3));
-  ASSERT_TRUE(pieces.dose);
-  EXPECT_EQ(pieces.dose->slab, t.slab);
-  EXPECT_EQ(pieces.dose->firstSlab, t.firstSlab);
-  EXPECT_EQ(pieces.dose->axisSlab, t.axisSlab);
-  EXPECT_EQ(pieces.dose->voxel, t.voxel);
-  EXPECT_EQ(pieces.dose->pixel, t.pixel);
-  EXPECT_EQ(pieces.dose->incident, t.incident);
+  ASSERT_TRUE(pieces.Dose);
+  EXPECT_EQ(pieces.Dose->Slab, t.Slab);
+  EXPECT_EQ(pieces.Dose->FirstSlab, t.FirstSlab);
+  EXPECT_EQ(pieces.Dose->AxisSlab, t.AxisSlab);
+  EXPECT_EQ(pieces.Dose->Voxel, t.Voxel);
+  EXPECT_EQ(pieces.Dose->PixelSums, t.PixelSums);
+  EXPECT_EQ(pieces.Dose->Incident, t.Incident);
 
   // A run without the tally has the same counts: the tally only observes.
   RunOutcome plain;
   RunPhotonRange(d.setup(), 3, {0, 6000}, 2, nullptr, plain);
-  EXPECT_FALSE(plain.dose);
-  EXPECT_EQ(plain.counts, whole.counts);
-  EXPECT_EQ(plain.tally.impartedUnits, whole.tally.impartedUnits);
+  EXPECT_FALSE(plain.Dose);
+  EXPECT_EQ(plain.Counters, whole.Counters);
+  EXPECT_EQ(plain.Tally.ImpartedUnits, whole.Tally.ImpartedUnits);
 }
 
 // ---- independent expectations ----
@@ -93,10 +93,10 @@ TEST(DoseTallyRun, ThePrimaryExitImageFollowsBeerLambertPixelByPixel) {
   const DefaultSetUp d;
   const std::uint64_t photons = 400000;
   const RunOutcome o = DoseRun(d, 11, {0, photons}, 3);
-  const DoseTally& t = *o.dose;
+  const DoseTally& t = *o.Dose;
   const auto weights = SpectrumWeights(d.setup());
   std::vector<double> mu;
-  for (const auto& [E, p] : weights) mu.push_back(TissueCoefficients(d.setup().Tables, E).total);
+  for (const auto& [E, p] : weights) mu.push_back(TissueCoefficients(d.setup().Tables, E).Total);
   const double f = kFocusSurfaceDistance, T = kPhantomDepth;
   const double back = f / (f + T);
   const double half = kFieldSize / 2;
@@ -105,14 +105,14 @@ TEST(DoseTallyRun, ThePrimaryExitImageFollowsBeerLambertPixelByPixel) {
   double chi2 = 0;
   int cells = 0;
   double worst = 0;
-  for (int by = 0; by < t.pixelsY / 2; ++by)
-    for (int bx = 0; bx < t.pixelsX / 2; ++bx) {
+  for (int by = 0; by < t.PixelsY / 2; ++by)
+    for (int bx = 0; bx < t.PixelsX / 2; ++bx) {
       double expected = 0;
       std::int64_t seen = 0;
       for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i) {
           const int ix = 2 * bx + i, iy = 2 * by + j;
-          seen += t.pixel[static_cast<std::size_t>(iy) * t.pixelsX + ix].primary;
+          seen += t.PixelSums[static_cast<std::size_t>(iy) * t.PixelsX + ix].Primary;
           const int sub = 6;
           const double step = DoseTally::kPixelCm * back / sub;
           for (int b = 0; b < sub; ++b)
@@ -153,16 +153,16 @@ TEST(DoseTallyRun, TheFirstInteractionsDepthDoseFollowsItsAnalyticForm) {
   const DefaultSetUp d;
   const std::uint64_t photons = 200000;
   const RunOutcome o = DoseRun(d, 5, {0, photons}, 3);
-  const DoseTally& t = *o.dose;
+  const DoseTally& t = *o.Dose;
   const PhysicsTables& tables = d.setup().Tables;
   const auto weights = SpectrumWeights(d.setup());
   struct Row {
-    double mu, meanImparted;
+    double Mu, MeanImparted;
   };
   std::vector<Row> rows;
   for (const auto& [E, p] : weights) {
     const Coefficients c = TissueCoefficients(tables, E);
-    rows.push_back({c.total, (c.photoelectric * E + c.incoherent * MeanElectronEnergy(tables, E)) / c.total});
+    rows.push_back({c.Total, (c.Photoelectric * E + c.Incoherent * MeanElectronEnergy(tables, E)) / c.Total});
   }
   // The field's rays on a grid; no ray reaches a side before the exit face.
   const int grid = 40;
@@ -174,24 +174,24 @@ TEST(DoseTallyRun, TheFirstInteractionsDepthDoseFollowsItsAnalyticForm) {
       secant.push_back(std::sqrt(x * x + y * y + kFocusSurfaceDistanceSquared) / kFocusSurfaceDistance);
     }
   double chi2 = 0;
-  for (int s = 0; s < t.slabs; ++s) {
+  for (int s = 0; s < t.Slabs; ++s) {
     const double z0 = s * DoseTally::kSlabCm, z1 = z0 + DoseTally::kSlabCm;
     double expected = 0;  // keV per incident photon
     for (std::size_t e = 0; e < rows.size(); ++e) {
       double interacting = 0;
-      for (double sec : secant) interacting += std::exp(-rows[e].mu * z0 * sec) - std::exp(-rows[e].mu * z1 * sec);
-      expected += weights[e].second * rows[e].meanImparted * interacting / double(secant.size());
+      for (double sec : secant) interacting += std::exp(-rows[e].Mu * z0 * sec) - std::exp(-rows[e].Mu * z1 * sec);
+      expected += weights[e].second * rows[e].MeanImparted * interacting / double(secant.size());
     }
     const double n = double(photons);
     const double units = ScatterTally::kCoarseUnitsPerKeV;
-    const double mean = double(t.firstSlab[s].sum) / units / n;
-    const double meanSquare = double(t.firstSlab[s].squares) / (units * units) / n;
+    const double mean = double(t.FirstSlab[s].Sum) / units / n;
+    const double meanSquare = double(t.FirstSlab[s].Squares) / (units * units) / n;
     const double se = std::sqrt((meanSquare - mean * mean) / (n - 1));
     const double z = (mean - expected) / se;
     chi2 += z * z;
     EXPECT_LT(std::fabs(z), 5.0) << "slab " << s << ": " << mean << " keV against " << expected;
   }
-  EXPECT_LT(chi2, t.slabs + 5 * std::sqrt(2.0 * t.slabs));
+  EXPECT_LT(chi2, t.Slabs + 5 * std::sqrt(2.0 * t.Slabs));
 }
 
 }  // namespace

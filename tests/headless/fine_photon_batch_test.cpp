@@ -21,10 +21,10 @@ namespace {
 TEST(FinePhotonBatch, PrimaryTransmissionFollowsBeerLambertAt100kV) {
   constexpr std::uint64_t kPhotons = 20000;
   HeadlessRunRequest request;
-  request.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-  request.generator.clock = "12:34:56";
-  request.photons.count = std::to_string(kPhotons);
-  request.tube = {EntryReading::Of("100"), EntryReading::Of("2.5"), EntryReading::Of("1"), EntryReading::Of("0")};
+  request.Data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
+  request.Generator.Clock = "12:34:56";
+  request.Photons.Count = std::to_string(kPhotons);
+  request.Tube = {EntryReading::Of("100"), EntryReading::Of("2.5"), EntryReading::Of("1"), EntryReading::Of("0")};
   const HeadlessRun run(request);
   const PhysicsSetUp& setup = run.State().SetUp;
 

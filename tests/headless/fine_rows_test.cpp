@@ -21,9 +21,9 @@ namespace {
 
 std::unique_ptr<HeadlessRun> ShippedSetUp(const char* kv, const char* inherent, const char* al) {
   HeadlessRunRequest request;
-  request.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-  request.generator.clock = "12:34:56";
-  request.tube = {EntryReading::Of(kv), EntryReading::Of(inherent), EntryReading::Of(al), EntryReading::Of("0")};
+  request.Data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
+  request.Generator.Clock = "12:34:56";
+  request.Tube = {EntryReading::Of(kv), EntryReading::Of(inherent), EntryReading::Of(al), EntryReading::Of("0")};
   return std::make_unique<HeadlessRun>(request);
 }
 
@@ -75,7 +75,7 @@ TEST(TransmissionAgreement, CatchesACappedFreePathAt25kV) {
 
   const Counts fine = FineBatchCounts(setup, kSeed, kPhotons, FineBatchThreads());
   const FractionAgreement uncapped = TransmissionAgreement(fine, expected);
-  EXPECT_TRUE(uncapped.agrees) << "observed " << uncapped.observed << ", z " << uncapped.z;
+  EXPECT_TRUE(uncapped.Agrees) << "observed " << uncapped.Observed << ", z " << uncapped.Z;
 
   RunCounts counts;
   HeadlessTracer tracer;
@@ -84,8 +84,8 @@ TEST(TransmissionAgreement, CatchesACappedFreePathAt25kV) {
   ASSERT_EQ(counts.Counters.Incident, fine.Incident);
   EXPECT_LT(counts.Counters.Transmitted, fine.Transmitted / 4);
   const FractionAgreement capped = TransmissionAgreement(counts.Counters, expected);
-  EXPECT_FALSE(capped.agrees) << "observed " << capped.observed << ", z " << capped.z;
-  EXPECT_LT(capped.z, -4);
+  EXPECT_FALSE(capped.Agrees) << "observed " << capped.Observed << ", z " << capped.Z;
+  EXPECT_LT(capped.Z, -4);
 }
 
 // The standard error comes from the run's own counts: with none through (or
@@ -99,10 +99,10 @@ TEST(TransmissionAgreement, JudgesByTheObservedFraction) {
     return c;
   };
   const struct {
-    Counts counts;
-    double expected;
-    bool agrees;
-    double z;
+    Counts Seen;
+    double Expected;
+    bool Agrees;
+    double Z;
   } kCases[] = {
       {counts(10000, 100), 0.0100, true, 0},                      // σ = 0.000995
       {counts(10000, 100), 0.0100 + 3.9 * 0.000995, true, -3.9},  // inside 4σ
@@ -113,14 +113,14 @@ TEST(TransmissionAgreement, JudgesByTheObservedFraction) {
       {counts(0, 0), 0, false, 0},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(std::to_string(c.counts.Transmitted) + " of " + std::to_string(c.counts.Incident) + " against " +
-                 std::to_string(c.expected));
-    const FractionAgreement a = TransmissionAgreement(c.counts, c.expected);
-    EXPECT_EQ(a.agrees, c.agrees);
-    if (std::isinf(c.z)) {
-      EXPECT_EQ(a.z, c.z);
+    SCOPED_TRACE(std::to_string(c.Seen.Transmitted) + " of " + std::to_string(c.Seen.Incident) + " against " +
+                 std::to_string(c.Expected));
+    const FractionAgreement a = TransmissionAgreement(c.Seen, c.Expected);
+    EXPECT_EQ(a.Agrees, c.Agrees);
+    if (std::isinf(c.Z)) {
+      EXPECT_EQ(a.Z, c.Z);
     } else {
-      EXPECT_NEAR(a.z, c.z, 0.01);
+      EXPECT_NEAR(a.Z, c.Z, 0.01);
     }
   }
 }
@@ -129,8 +129,8 @@ TEST(TransmissionAgreement, JudgesByTheObservedFraction) {
 // whole hundred thousands; none when even the most would not do.
 TEST(TransmissionRowPhotons, ExpectAtLeast400Primaries) {
   const struct {
-    double expected;
-    std::uint64_t photons;
+    double Expected;
+    std::uint64_t Photons;
   } kCases[] = {
       {0.012155, 400000},
       {2.533e-3, 400000},
@@ -142,11 +142,11 @@ TEST(TransmissionRowPhotons, ExpectAtLeast400Primaries) {
       {std::nan(""), 0},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.expected);
-    const std::uint64_t n = TransmissionRowPhotons(c.expected);
-    EXPECT_EQ(n, c.photons);
+    SCOPED_TRACE(c.Expected);
+    const std::uint64_t n = TransmissionRowPhotons(c.Expected);
+    EXPECT_EQ(n, c.Photons);
     if (n > 0) {
-      EXPECT_GE(c.expected * static_cast<double>(n), kLeastExpectedPrimaries);
+      EXPECT_GE(c.Expected * static_cast<double>(n), kLeastExpectedPrimaries);
     }
   }
 }
@@ -163,8 +163,8 @@ TEST(FineAngleRows, PassOnManySeeds) {
       int failed = 0, below5Percent = 0;
       for (int seed = 1; seed <= kSeeds; ++seed) {
         const ChiSquare chi = FineScatterAngleTest(t, seed, incoherent, E, kAngleSamples);
-        failed += !(chi.p > kMinPValue);
-        below5Percent += chi.p < 0.05;
+        failed += !(chi.P > kMinPValue);
+        below5Percent += chi.P < 0.05;
       }
       EXPECT_LE(failed, 1);
       EXPECT_LE(below5Percent, 5);
@@ -179,8 +179,8 @@ TEST(FineAngleRows, CoherentDrawsFollowTheContinuousFormNotTheDiscrete) {
   const PhysicsTables& t = test::ShippedTables();
   constexpr int kSamples = 4000000;
   const auto counts = SampleFineAngleHistogram(t, 3, false, 100, kSamples);
-  EXPECT_GT(PearsonTest(counts, CoherentDensityBinProbabilities(t, 100), kSamples).p, kMinPValue);
-  EXPECT_LT(PearsonTest(counts, CoherentBinProbabilities(t, 100), kSamples).p, 1e-9);
+  EXPECT_GT(PearsonTest(counts, CoherentDensityBinProbabilities(t, 100), kSamples).P, kMinPValue);
+  EXPECT_LT(PearsonTest(counts, CoherentBinProbabilities(t, 100), kSamples).P, 1e-9);
 }
 
 }  // namespace

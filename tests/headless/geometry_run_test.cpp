@@ -24,23 +24,23 @@ namespace quentra {
 namespace {
 
 struct GeometryTexts {
-  const char* field = nullptr;
-  const char* thickness = nullptr;
-  const char* phantom = nullptr;
-  const char* fsd = nullptr;
+  const char* Field = nullptr;
+  const char* Thickness = nullptr;
+  const char* Phantom = nullptr;
+  const char* Fsd = nullptr;
 };
 
 HeadlessRunRequest Request(const GeometryTexts& g, std::uint64_t photons = 50, std::uint64_t seed = 1) {
   HeadlessRunRequest r;
-  r.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-  r.names = &kOptionNames;
-  r.photons.count = std::to_string(photons);
-  r.generator.seed = WholeArgument::FromNumber(seed);
-  r.tube[static_cast<int>(TubeEntry::Voltage)] = EntryReading::Of("100");
-  if (g.field) r.geometry.field = g.field;
-  if (g.thickness) r.geometry.thickness = g.thickness;
-  if (g.phantom) r.geometry.phantom = g.phantom;
-  if (g.fsd) r.geometry.fsd = g.fsd;
+  r.Data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
+  r.Names = &kOptionNames;
+  r.Photons.Count = std::to_string(photons);
+  r.Generator.Seed = WholeArgument::FromNumber(seed);
+  r.Tube[static_cast<int>(TubeEntry::Voltage)] = EntryReading::Of("100");
+  if (g.Field) r.Geometry.Field = g.Field;
+  if (g.Thickness) r.Geometry.Thickness = g.Thickness;
+  if (g.Phantom) r.Geometry.Phantom = g.Phantom;
+  if (g.Fsd) r.Geometry.Fsd = g.Fsd;
   return r;
 }
 
@@ -48,8 +48,8 @@ using test::RefusalOf;
 
 TEST(GeometryArguments, SizesInRangeAndTheFieldWithinThePhantom) {
   struct Row {
-    GeometryTexts g;
-    const char* refusal;  // nullptr: accepted
+    GeometryTexts G;
+    const char* Refusal;  // nullptr: accepted
   };
   const std::string sizes = "sizes in cm from 0.01 to 1000, not ";
   const Row rows[] = {
@@ -80,16 +80,16 @@ TEST(GeometryArguments, SizesInRangeAndTheFieldWithinThePhantom) {
       {{"10", nullptr, "10"}, nullptr},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(RefusalOf(Request(row.g)), row.refusal ? row.refusal : "accepted") << (row.g.field ? row.g.field : "");
+    EXPECT_EQ(RefusalOf(Request(row.G)), row.Refusal ? row.Refusal : "accepted") << (row.G.Field ? row.G.Field : "");
 }
 
 // The dose tally's grids are bounded before the run, naming the options
 // and the bound; a run without the tally takes any phantom.
 TEST(GeometryArguments, TheDoseTallysGridsAreBoundedBeforeTheRun) {
   struct Row {
-    GeometryTexts g;
-    bool dose;
-    const char* refusal;  // nullptr: accepted
+    GeometryTexts G;
+    bool Dose;
+    const char* Refusal;  // nullptr: accepted
   };
   const Row rows[] = {
       {{nullptr, "100", "300"},
@@ -109,9 +109,9 @@ TEST(GeometryArguments, TheDoseTallysGridsAreBoundedBeforeTheRun) {
       {{nullptr, "100", "300"}, false, nullptr},
   };
   for (const Row& row : rows) {
-    HeadlessRunRequest r = Request(row.g);
-    r.tallies.dose = row.dose;
-    EXPECT_EQ(RefusalOf(r), row.refusal ? row.refusal : "accepted") << row.g.phantom << " " << row.g.thickness;
+    HeadlessRunRequest r = Request(row.G);
+    r.Tallies.Dose = row.Dose;
+    EXPECT_EQ(RefusalOf(r), row.Refusal ? row.Refusal : "accepted") << row.G.Phantom << " " << row.G.Thickness;
   }
 }
 
@@ -120,31 +120,31 @@ TEST(GeometryArguments, TheDoseTallysGridsAreBoundedBeforeTheRun) {
 // still it.
 TEST(GeometryArguments, TheProgramsGeneratorAndThePictureKeepTheDesktopGeometry) {
   HeadlessRunRequest clock = Request({nullptr, "20"});
-  clock.generator.seed.reset();
-  clock.generator.clock = "12:00:00";
+  clock.Generator.Seed.reset();
+  clock.Generator.Clock = "12:00:00";
   EXPECT_EQ(RefusalOf(clock),
             "--thickness needs the fine generator: --clock runs the program's own generator on the desktop "
             "program's geometry, as the window does");
   HeadlessRunRequest picture = Request({"10", nullptr, nullptr, "100"});
-  picture.picture = true;
+  picture.Picture = true;
   EXPECT_EQ(RefusalOf(picture), "--picture draws the desktop program's geometry only; leave out --field, --fsd");
   HeadlessRunRequest keywords = Request({"5x"});
-  keywords.names = &kKeywordNames;
+  keywords.Names = &kKeywordNames;
   EXPECT_EQ(RefusalOf(keywords), R"(field wants W or WxH, sizes in cm from 0.01 to 1000, not "5x")");
   HeadlessRunRequest desktop = Request({"20", "20", "30x30", "80"});
-  desktop.picture = true;
+  desktop.Picture = true;
   EXPECT_EQ(RefusalOf(desktop), "accepted");
 }
 
 RunOutcome RunAt(const GeometryTexts& g, std::uint64_t photons, std::uint64_t seed, unsigned threads = 3) {
   HeadlessRunRequest r = Request(g, photons, seed);
-  r.generator.threads = WholeArgument::FromNumber(threads);
+  r.Generator.Threads = WholeArgument::FromNumber(threads);
   return RunHeadless(r);
 }
 
 Estimate Figure(const RunOutcome& o, std::string_view name) {
   for (const RunFigure& f : RunFigures(o))
-    if (name == f.name) return f.estimate;
+    if (name == f.Name) return f.Result;
   ADD_FAILURE() << "no figure " << name;
   return {NAN, NAN};
 }
@@ -155,8 +155,8 @@ TEST(GeometryRun, TheDefaultGivenInFullIsNoneGiven) {
   const GeometryTexts full{"20x20", "20", "30", "80"};
   for (const unsigned threads : {1u, 3u}) {
     RunRecord none, given;
-    none.outcome = RunAt({}, 3000, 9, threads);
-    given.outcome = RunAt(full, 3000, 9, threads);
+    none.Outcome = RunAt({}, 3000, 9, threads);
+    given.Outcome = RunAt(full, 3000, 9, threads);
     EXPECT_EQ(RecordToJson(given), RecordToJson(none)) << threads;
   }
 }
@@ -168,8 +168,8 @@ TEST(GeometryRun, TheDefaultGivenInFullIsNoneGiven) {
 // before the exit face.
 TEST(GeometryRun, PrimaryTransmissionFollowsBeerLambertOfItsGeometry) {
   struct Row {
-    GeometryTexts texts;
-    Geometry geometry;
+    GeometryTexts Texts;
+    Geometry Parsed;
   } rows[] = {
       {{"10x5", "10", "40x30", "100"}, {10, 5, 100, 40, 30, 10}},
       {{"30x30", "8", "30", "20"}, {30, 30, 20, 30, 30, 8}},
@@ -178,19 +178,19 @@ TEST(GeometryRun, PrimaryTransmissionFollowsBeerLambertOfItsGeometry) {
   };
   constexpr std::uint64_t kPhotons = 200000;
   for (const Row& row : rows) {
-    HeadlessRunRequest r = Request(row.texts, kPhotons, 21);
-    r.generator.threads = WholeArgument::FromNumber(3);
+    HeadlessRunRequest r = Request(row.Texts, kPhotons, 21);
+    r.Generator.Threads = WholeArgument::FromNumber(3);
     HeadlessRun run(r);
-    ASSERT_EQ(run.GeometryUsed(), row.geometry);
+    ASSERT_EQ(run.GeometryUsed(), row.Parsed);
     const RunOutcome o = run.Run();
-    const double expected = BeerLambertTransmission(run.State().SetUp, row.geometry);
+    const double expected = BeerLambertTransmission(run.State().SetUp, row.Parsed);
     const double desktop = BeerLambertTransmission(run.State().SetUp);
-    const double observed = static_cast<double>(o.counts.Transmitted) / kPhotons;
+    const double observed = static_cast<double>(o.Counters.Transmitted) / kPhotons;
     const double se = std::sqrt(expected * (1 - expected) / kPhotons);
     EXPECT_LE(std::fabs(observed - expected), 4 * se)
-        << row.texts.field << ": observed " << observed << ", Beer-Lambert " << expected << " +- " << se;
+        << row.Texts.Field << ": observed " << observed << ", Beer-Lambert " << expected << " +- " << se;
     // Far enough from the desktop program's that the check tells them apart.
-    EXPECT_GT(std::fabs(desktop - expected), 20 * se) << row.texts.field;
+    EXPECT_GT(std::fabs(desktop - expected), 20 * se) << row.Texts.Field;
   }
 }
 
@@ -203,23 +203,23 @@ TEST(GeometryRun, PrimaryTransmissionFollowsBeerLambertOfItsGeometry) {
 TEST(GeometryRun, ScatterFollowsThicknessAndFieldSize) {
   constexpr std::uint64_t kPhotons = 400000;
   struct Step {
-    const char* cm;
-    GeometryTexts texts;
+    const char* Cm;
+    GeometryTexts Texts;
   };
   auto rising = [](const char* what, const Step(&steps)[4], const char* figure, double perPhoton) {
     std::optional<Estimate> before;
     for (int i = 0; i < 4; ++i) {
-      const RunOutcome o = RunAt(steps[i].texts, kPhotons, 31 + i);
+      const RunOutcome o = RunAt(steps[i].Texts, kPhotons, 31 + i);
       Estimate e = Figure(o, figure);
-      e.value *= perPhoton;
-      e.standardError *= perPhoton;
+      e.Value *= perPhoton;
+      e.StandardError *= perPhoton;
       // The table for whoever reads the test's output.
       const Estimate spr = Figure(o, "exit_scatter_to_primary");
-      std::printf("%s %s cm: exit_scatter_to_primary %.4f +- %.4f, %s %.4f +- %.4f\n", what, steps[i].cm, spr.value,
-                  spr.standardError, figure, e.value, e.standardError);
+      std::printf("%s %s cm: exit_scatter_to_primary %.4f +- %.4f, %s %.4f +- %.4f\n", what, steps[i].Cm, spr.Value,
+                  spr.StandardError, figure, e.Value, e.StandardError);
       if (before) {
-        EXPECT_GT(e.value - before->value, 2 * std::hypot(e.standardError, before->standardError))
-            << what << " " << steps[i - 1].cm << " to " << steps[i].cm;
+        EXPECT_GT(e.Value - before->Value, 2 * std::hypot(e.StandardError, before->StandardError))
+            << what << " " << steps[i - 1].Cm << " to " << steps[i].Cm;
       }
       before = e;
     }
@@ -247,21 +247,21 @@ TEST(GeometryRecord, ADoseTallysPartOfARecordKeepsWithinWhatMergeReads) {
   for (const Geometry& g :
        {Geometry{}, Geometry{0.01, 0.01, 80, 0.01, 0.01, 0.01}, Geometry{0.5, 0.5, 80, 0.5, 0.5, 1000}}) {
     RunRecord r;
-    r.version = "0";
-    r.geometry = g;
+    r.Version = "0";
+    r.Scene = g;
     const std::string plain = RecordToJson(r);
-    r.outcome.dose.emplace(g);
-    DoseTally& t = *r.outcome.dose;
+    r.Outcome.Dose.emplace(g);
+    DoseTally& t = *r.Outcome.Dose;
     const DoseTally::Bin most{~DoseTally::Units{0}, ~DoseTally::Units{0}};
-    for (std::vector<DoseTally::Bin>* bins : {&t.slab, &t.firstSlab, &t.axisSlab, &t.voxel})
+    for (std::vector<DoseTally::Bin>* bins : {&t.Slab, &t.FirstSlab, &t.AxisSlab, &t.Voxel})
       bins->assign(bins->size(), most);
-    t.pixel.assign(t.pixel.size(), DoseTally::Pixel{INT64_MAX, INT64_MAX, most, most});
-    t.incident = INT64_MAX;
+    t.PixelSums.assign(t.PixelSums.size(), DoseTally::Pixel{INT64_MAX, INT64_MAX, most, most});
+    t.Incident = INT64_MAX;
     const std::string text = RecordToJson(r);
     const DoseTally::GridSize size = DoseTally::SizeOf(g);
-    EXPECT_LE(text.size() - plain.size(), DoseRecordBytes(size)) << g.thickness;
+    EXPECT_LE(text.size() - plain.size(), DoseRecordBytes(size)) << g.Thickness;
     EXPECT_LE(Values(nlohmann::json::parse(text)) - Values(nlohmann::json::parse(plain)), DoseRecordValues(size))
-        << g.thickness;
+        << g.Thickness;
   }
 }
 

@@ -19,9 +19,9 @@ namespace {
 
 HeadlessRunRequest Request(const ArgumentNames& names = kKeywordNames) {
   HeadlessRunRequest r;
-  r.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-  r.names = &names;
-  r.photons.count = "50";
+  r.Data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
+  r.Names = &names;
+  r.Photons.Count = "50";
   return r;
 }
 
@@ -34,155 +34,155 @@ using test::RefusalOf;
 // a number shown as it is.
 TEST(CheckRunArguments, EachRuleIsWordedInTheCallersNames) {
   struct Row {
-    std::function<void(HeadlessRunRequest&)> set;
-    const char* withOptions;
-    const char* withKeywords;
+    std::function<void(HeadlessRunRequest&)> Set;
+    const char* WithOptions;
+    const char* WithKeywords;
   };
   const Row rows[] = {
-      {[](auto& r) { r.generator.seed = Text("-1"); },
+      {[](auto& r) { r.Generator.Seed = Text("-1"); },
        R"(--seed wants a whole number from 0 to 18446744073709551615, not "-1")",
        R"(seed wants a whole number from 0 to 18446744073709551615, not "-1")"},
-      {[](auto& r) { r.generator.threads = Text("0"); }, R"(--threads wants a whole number from 1 to 1024, not "0")",
+      {[](auto& r) { r.Generator.Threads = Text("0"); }, R"(--threads wants a whole number from 1 to 1024, not "0")",
        R"(threads wants a whole number from 1 to 1024, not "0")"},
-      {[](auto& r) { r.generator.threads = Number(1025); }, "--threads wants a whole number from 1 to 1024, not 1025",
+      {[](auto& r) { r.Generator.Threads = Number(1025); }, "--threads wants a whole number from 1 to 1024, not 1025",
        "threads wants a whole number from 1 to 1024, not 1025"},
       // The clock is the program's generator's: no seed, one thread, no range.
       {[](auto& r) {
-         r.generator.seed = Number(1);
-         r.generator.clock = "12:00:00";
+         r.Generator.Seed = Number(1);
+         r.Generator.Clock = "12:00:00";
        },
        "--clock and --seed do not go together: --clock runs the program's own generator, warmed up by the clock, "
        "and --seed the fine generator, which has none",
        "clock and seed do not go together: clock runs the program's own generator, warmed up by the clock, and "
        "seed the fine generator, which has none"},
       {[](auto& r) {
-         r.generator.threads = Text("2");
-         r.generator.clock = "12:00:00";
+         r.Generator.Threads = Text("2");
+         r.Generator.Clock = "12:00:00";
        },
        "--threads needs the fine generator: --clock runs the program's own generator, whose photons follow one "
        "another in one sequence",
        "threads needs the fine generator: clock runs the program's own generator, whose photons follow one "
        "another in one sequence"},
       {[](auto& r) {
-         r.photons.first = Text("x");
-         r.generator.clock = "12:00:00";
+         r.Photons.First = Text("x");
+         r.Generator.Clock = "12:00:00";
        },
        "--first-photon needs the fine generator: --clock runs the program's own generator, whose photons follow "
        "one another in one sequence",
        "first_photon needs the fine generator: clock runs the program's own generator, whose photons follow one "
        "another in one sequence"},
-      {[](auto& r) { r.photons.first = Text("-1"); },
+      {[](auto& r) { r.Photons.First = Text("-1"); },
        R"(--first-photon wants a whole number from 0 to 18446744073709551615, not "-1")",
        R"(first_photon wants a whole number from 0 to 18446744073709551615, not "-1")"},
       {[](auto& r) {
-         r.photons.first = Text("18446744073709551600");
-         r.photons.count = "17";
+         r.Photons.First = Text("18446744073709551600");
+         r.Photons.Count = "17";
        },
        "--first-photon 18446744073709551600 with --photons 17 runs past the last photon index, "
        "18446744073709551615",
        "first_photon 18446744073709551600 with photons 17 runs past the last photon index, 18446744073709551615"},
-      {[](auto& r) { r.until = "transmitted"; },
+      {[](auto& r) { r.Until = "transmitted"; },
        R"(--until wants FIGURE=REL, a figure and the relative standard error to reach (above 0, such as )"
        R"(exit_scatter_to_primary=0.01), not "transmitted")",
        R"(until wants FIGURE=REL, a figure and the relative standard error to reach (above 0, such as )"
        R"(exit_scatter_to_primary=0.01), not "transmitted")"},
-      {[](auto& r) { r.until = "transmitted=0"; }, nullptr, nullptr},
-      {[](auto& r) { r.until = "transmitted=-0.1"; }, nullptr, nullptr},
-      {[](auto& r) { r.until = "transmitted=1e400"; }, nullptr, nullptr},
-      {[](auto& r) { r.until = "incident=0.1"; }, nullptr, nullptr},
-      {[](auto& r) { r.until = "transmitted=0.1"; }, "accepted", "accepted"},
+      {[](auto& r) { r.Until = "transmitted=0"; }, nullptr, nullptr},
+      {[](auto& r) { r.Until = "transmitted=-0.1"; }, nullptr, nullptr},
+      {[](auto& r) { r.Until = "transmitted=1e400"; }, nullptr, nullptr},
+      {[](auto& r) { r.Until = "incident=0.1"; }, nullptr, nullptr},
+      {[](auto& r) { r.Until = "transmitted=0.1"; }, "accepted", "accepted"},
       {[](auto& r) {
-         r.until = "transmitted=0.1";
-         r.generator.clock = "01:02:03";
+         r.Until = "transmitted=0.1";
+         r.Generator.Clock = "01:02:03";
        },
        "--until needs the fine generator: --clock runs the program's own generator, whose photons follow one "
        "another in one sequence",
        "until needs the fine generator: clock runs the program's own generator, whose photons follow one "
        "another in one sequence"},
       {[](auto& r) {
-         r.until = "transmitted=0.1";
-         r.tallies.tracks = true;
+         r.Until = "transmitted=0.1";
+         r.Tallies.Tracks = true;
        },
        "--tracks writes a run of a given size; leave out --until",
        "tracks are recorded for a run of a given size; leave out until"},
       {[](auto& r) {
-         r.generator.threads = Number(2);
-         r.tallies.tracks = true;
+         r.Generator.Threads = Number(2);
+         r.Tallies.Tracks = true;
        },
        "--tracks writes one thread; leave out --threads", "tracks are recorded for one thread; leave out threads"},
       {[](auto& r) {
-         r.generator.threads = Number(2);
-         r.picture = true;
+         r.Generator.Threads = Number(2);
+         r.Picture = true;
        },
        "--picture draws one thread; leave out --threads", "a picture is drawn of one thread; leave out threads"},
-      {[](auto& r) { r.generator.clock = "24:00:00"; }, R"(--clock wants hh:mm:ss, not "24:00:00")",
+      {[](auto& r) { r.Generator.Clock = "24:00:00"; }, R"(--clock wants hh:mm:ss, not "24:00:00")",
        R"(clock wants hh:mm:ss, not "24:00:00")"},
-      {[](auto& r) { r.generator.clock = ""; }, R"(--clock wants hh:mm:ss, not "")", R"(clock wants hh:mm:ss, not "")"},
+      {[](auto& r) { r.Generator.Clock = ""; }, R"(--clock wants hh:mm:ss, not "")", R"(clock wants hh:mm:ss, not "")"},
       // The seed is checked first, the clock last.
       {[](auto& r) {
-         r.generator.seed = Text("");
-         r.generator.clock = "x";
-         r.generator.threads = Text("0");
+         r.Generator.Seed = Text("");
+         r.Generator.Clock = "x";
+         r.Generator.Threads = Text("0");
        },
        R"(--seed wants a whole number from 0 to 18446744073709551615, not "")",
        R"(seed wants a whole number from 0 to 18446744073709551615, not "")"},
       {[](auto& r) {
-         r.generator.seed = Text("18446744073709551615");
-         r.generator.threads = Number(1024);
-         r.photons.first = Text("18446744073709551600");
-         r.photons.count = "16";
+         r.Generator.Seed = Text("18446744073709551615");
+         r.Generator.Threads = Number(1024);
+         r.Photons.First = Text("18446744073709551600");
+         r.Photons.Count = "16";
        },
        "accepted", "accepted"},
-      {[](auto& r) { r.generator.clock = "23:59:60"; }, "accepted", "accepted"},
+      {[](auto& r) { r.Generator.Clock = "23:59:60"; }, "accepted", "accepted"},
   };
   for (const Row& row : rows) {
     HeadlessRunRequest withOptions = Request(kOptionNames), withKeywords = Request();
-    row.set(withOptions);
-    row.set(withKeywords);
+    row.Set(withOptions);
+    row.Set(withKeywords);
     // No message given: refused, by the rule's own first words.
-    if (!row.withOptions) {
-      EXPECT_EQ(RefusalOf(withOptions).rfind("--until", 0), 0u) << *withOptions.until;
-      const std::string& until = *withOptions.until;
+    if (!row.WithOptions) {
+      EXPECT_EQ(RefusalOf(withOptions).rfind("--until", 0), 0u) << *withOptions.Until;
+      const std::string& until = *withOptions.Until;
       EXPECT_NE(RefusalOf(withOptions).find(until.substr(0, until.find('='))), std::string::npos) << until;
       continue;
     }
-    EXPECT_EQ(RefusalOf(withOptions), row.withOptions);
-    EXPECT_EQ(RefusalOf(withKeywords), row.withKeywords);
+    EXPECT_EQ(RefusalOf(withOptions), row.WithOptions);
+    EXPECT_EQ(RefusalOf(withKeywords), row.WithKeywords);
   }
 }
 
 TEST(HeadlessRun, RefusesANegativeCountAndRefusedTubeSettingsNamingTheArgument) {
   HeadlessRunRequest r = Request(kOptionNames);
-  r.photons.count = "-1e3 photons";
+  r.Photons.Count = "-1e3 photons";
   try {
     HeadlessRun run(r);
     ADD_FAILURE() << "a negative count was run";
   } catch (const RunInputError& e) {
     EXPECT_STREQ(e.what(), R"(--photons: the count must not be negative, not "-1e3 photons")");
-    EXPECT_FALSE(e.refusal);
+    EXPECT_FALSE(e.Refusal);
   }
   r = Request(kOptionNames);
-  r.tube[static_cast<int>(TubeEntry::CopperFilter)] = EntryReading::Of("-1");
+  r.Tube[static_cast<int>(TubeEntry::CopperFilter)] = EntryReading::Of("-1");
   try {
     HeadlessRun run(r);
     ADD_FAILURE() << "a negative filter was run";
   } catch (const RunInputError& e) {
     EXPECT_STREQ(e.what(), R"(--cu: the filtration must not be negative, not "-1")");
-    ASSERT_TRUE(e.refusal);
-    EXPECT_EQ(e.refusal->entry, TubeEntry::CopperFilter);
+    ASSERT_TRUE(e.Refusal);
+    EXPECT_EQ(e.Refusal->Entry, TubeEntry::CopperFilter);
   }
 }
 
 // A clock picks the program's generator; a seed, or neither, the fine one.
 TEST(HeadlessRun, TakesTheGeneratorSeedAndClockOfTheArguments) {
   HeadlessRunRequest r = Request();
-  r.generator.clock = "12:34:56";
+  r.Generator.Clock = "12:34:56";
   const HeadlessRun program(r);
   EXPECT_EQ(program.Generator(), RunGenerator::Program);
   EXPECT_EQ(program.Clock(), "12:34:56");
   EXPECT_FALSE(program.Seed());
-  r.generator.clock.reset();
-  r.generator.seed = Number(3);
+  r.Generator.Clock.reset();
+  r.Generator.Seed = Number(3);
   const HeadlessRun seeded(r);
   EXPECT_EQ(seeded.Generator(), RunGenerator::Fine);
   EXPECT_FALSE(seeded.Clock());
@@ -191,24 +191,24 @@ TEST(HeadlessRun, TakesTheGeneratorSeedAndClockOfTheArguments) {
 }
 
 void ExpectSameOutcome(const RunOutcome& a, const RunOutcome& b) {
-  EXPECT_EQ(a.counts, b.counts);
-  EXPECT_EQ(a.histogram, b.histogram);
-  EXPECT_EQ(a.tally.exitSpectrum, b.tally.exitSpectrum);
-  EXPECT_EQ(a.tally.leavingEnergy.Decimal(), b.tally.leavingEnergy.Decimal());
+  EXPECT_EQ(a.Counters, b.Counters);
+  EXPECT_EQ(a.Histogram, b.Histogram);
+  EXPECT_EQ(a.Tally.ExitSpectrum, b.Tally.ExitSpectrum);
+  EXPECT_EQ(a.Tally.LeavingEnergy.Decimal(), b.Tally.LeavingEnergy.Decimal());
 }
 
 // Runs with no seed take one from the system's entropy: two differ, and the
 // seed recorded repeats either exactly.
 TEST(HeadlessRun, AnUnseededRunTakesAnEntropySeedThatRepeatsIt) {
   HeadlessRunRequest r = Request();
-  r.photons.count = "400";
+  r.Photons.Count = "400";
   HeadlessRun first(r), second(r);
   ASSERT_TRUE(first.Seed() && second.Seed());
   EXPECT_TRUE(first.SeedFromEntropy());
   EXPECT_NE(*first.Seed(), *second.Seed());
   const RunOutcome a = first.Run(), b = second.Run();
-  EXPECT_NE(a.histogram, b.histogram);
-  r.generator.seed = Number(*first.Seed());
+  EXPECT_NE(a.Histogram, b.Histogram);
+  r.Generator.Seed = Number(*first.Seed());
   ExpectSameOutcome(HeadlessRun(r).Run(), a);
 }
 
@@ -216,24 +216,24 @@ TEST(HeadlessRun, AnUnseededRunTakesAnEntropySeedThatRepeatsIt) {
 // shows it, the photons as given and as run.
 TEST(HeadlessRun, ReportsTheSettingsUsed) {
   HeadlessRunRequest r = Request();
-  r.tube[static_cast<int>(TubeEntry::Voltage)] = EntryReading::Of("150 kV");
-  r.photons.count = "11.7";
-  r.generator.seed = Number(1);
-  r.generator.threads = Number(3);
-  r.photons.first = Number(40);
+  r.Tube[static_cast<int>(TubeEntry::Voltage)] = EntryReading::Of("150 kV");
+  r.Photons.Count = "11.7";
+  r.Generator.Seed = Number(1);
+  r.Generator.Threads = Number(3);
+  r.Photons.First = Number(40);
   const HeadlessRun run(r);
-  EXPECT_EQ(run.Settings()[0].text, "149.5");
-  EXPECT_EQ(run.Settings()[0].value, 149.5);
-  EXPECT_EQ(run.Settings()[3].text, "0");
+  EXPECT_EQ(run.Settings()[0].Text, "149.5");
+  EXPECT_EQ(run.Settings()[0].Value, 149.5);
+  EXPECT_EQ(run.Settings()[3].Text, "0");
   EXPECT_EQ(run.PhotonText(), "11.7");
   EXPECT_EQ(run.Photons(), (PhotonRange{40, 11}));
   EXPECT_EQ(run.Threads(), 3u);
   // Tables read before leave no bytes to digest; a folder read here does.
   EXPECT_EQ(run.DataFiles(), nullptr);
-  r.data.tables = nullptr;
+  r.Data.Tables = nullptr;
   EXPECT_NE(HeadlessRun(r).DataFiles(), nullptr);
   // The fine generator takes at most 2^62 photons in one run.
-  r.photons.count = "5e18";
+  r.Photons.Count = "5e18";
   EXPECT_THROW(HeadlessRun{r}, RunInputError);
 }
 
@@ -241,8 +241,8 @@ TEST(HeadlessRun, ReportsTheSettingsUsed) {
 // a double would round 2^62 + 1 to 2^62 and run 2^53 + 1 photons as 2^53.
 TEST(HeadlessRun, TakesALargeCountAsTheWholeNumberItIs) {
   struct Row {
-    const char* photons;
-    std::uint64_t runs;  // 0: refused as more than one run takes
+    const char* Photons;
+    std::uint64_t Runs;  // 0: refused as more than one run takes
   };
   const Row rows[] = {
       {"4611686018427387904", std::uint64_t{1} << 62},
@@ -259,44 +259,44 @@ TEST(HeadlessRun, TakesALargeCountAsTheWholeNumberItIs) {
   };
   for (const Row& row : rows) {
     HeadlessRunRequest r = Request(kOptionNames);
-    r.generator.seed = Number(1);
-    r.photons.count = row.photons;
-    if (row.runs == 0) {
+    r.Generator.Seed = Number(1);
+    r.Photons.Count = row.Photons;
+    if (row.Runs == 0) {
       try {
         HeadlessRun run(r);
-        ADD_FAILURE() << row.photons << " was taken, as " << run.Photons().count << " photons";
+        ADD_FAILURE() << row.Photons << " was taken, as " << run.Photons().Count << " photons";
       } catch (const RunInputError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "--photons: at most 4611686018427387904 photons in one run, not " + QuoteForMessage(row.photons));
+                  "--photons: at most 4611686018427387904 photons in one run, not " + QuoteForMessage(row.Photons));
       }
       continue;
     }
-    EXPECT_EQ(HeadlessRun(r).Photons().count, row.runs) << row.photons;
+    EXPECT_EQ(HeadlessRun(r).Photons().Count, row.Runs) << row.Photons;
   }
   // The range's end too: from 2^64 - 2^53 on there are 2^53 photon indices,
   // and not one more.
   HeadlessRunRequest r = Request(kOptionNames);
-  r.photons.first = Text("18437736874454810624");
-  r.photons.count = "9007199254740993";
+  r.Photons.First = Text("18437736874454810624");
+  r.Photons.Count = "9007199254740993";
   EXPECT_EQ(RefusalOf(r),
             "--first-photon 18437736874454810624 with --photons 9007199254740993 runs past the last photon index, "
             "18446744073709551615");
-  r.photons.count = "9007199254740992";
+  r.Photons.Count = "9007199254740992";
   EXPECT_EQ(RefusalOf(r), "accepted");
 }
 
 // What the tool implies is named as implied, and a rule is shown whole.
 TEST(CheckRunArguments, NamesAnImpliedCountAsImpliedAndShowsALongRuleWhole) {
   HeadlessRunRequest r = Request(kOptionNames);
-  r.until = "transmitted=0.01";
-  r.photons.count = "1000000000";
-  r.photons.implied = true;
-  r.photons.first = Text("18446744073709551000");
+  r.Until = "transmitted=0.01";
+  r.Photons.Count = "1000000000";
+  r.Photons.Implied = true;
+  r.Photons.First = Text("18446744073709551000");
   EXPECT_EQ(RefusalOf(r),
             "--first-photon 18446744073709551000 runs past the last photon index, 18446744073709551615, with the "
             "1000000000 photons that --until runs at most without --photons; give --photons");
   r = Request(kOptionNames);
-  r.until = "energy_leaving_entrance_face_per_photon_keV=0.0.1";
+  r.Until = "energy_leaving_entrance_face_per_photon_keV=0.0.1";
   const std::string refusal = RefusalOf(r);
   EXPECT_NE(refusal.find(R"(not "energy_leaving_entrance_face_per_photon_keV=0.0.1")"), std::string::npos) << refusal;
   EXPECT_EQ(ShowUntilRule("energy_leaving_entrance_face_per_photon_keV=0.001"),
@@ -311,12 +311,12 @@ TEST(CheckRunArguments, NamesAnImpliedCountAsImpliedAndShowsALongRuleWhole) {
 // (about 1.2 %) reach 1.5 % after 363000 photons or so, in the second round.
 TEST(HeadlessRun, RunsWholeRoundsUntilTheFigureIsPrecise) {
   HeadlessRunRequest r = Request();
-  r.generator.seed = Number(5);
-  r.until = "transmitted=0.015";
-  r.photons.count = "1e9";
+  r.Generator.Seed = Number(5);
+  r.Until = "transmitted=0.015";
+  r.Photons.Count = "1e9";
   std::vector<RunOutcome> outcomes;
   for (unsigned threads : {1u, 4u}) {
-    r.generator.threads = Number(threads);
+    r.Generator.Threads = Number(threads);
     HeadlessRun run(r);
     outcomes.push_back(run.Run());
     EXPECT_TRUE(run.UntilMet());
@@ -326,22 +326,22 @@ TEST(HeadlessRun, RunsWholeRoundsUntilTheFigureIsPrecise) {
   ExpectSameOutcome(outcomes[0], outcomes[1]);
   EXPECT_LE(RelativeError(outcomes[0], "transmitted"), 0.015);
   // One round was not enough.
-  r.until.reset();
-  r.photons.count = std::to_string(kUntilRound);
+  r.Until.reset();
+  r.Photons.Count = std::to_string(kUntilRound);
   EXPECT_GT(RelativeError(HeadlessRun(r).Run(), "transmitted"), 0.015);
   // The photons asked for run out first: the run stops there, unmet.
-  r.until = "transmitted=0.015";
-  r.photons.count = "300000";
+  r.Until = "transmitted=0.015";
+  r.Photons.Count = "300000";
   HeadlessRun shorter(r);
-  EXPECT_EQ(shorter.Run().counts.Incident, 300000);
+  EXPECT_EQ(shorter.Run().Counters.Incident, 300000);
   EXPECT_FALSE(shorter.UntilMet());
 }
 
 TEST(HeadlessRun, ACancelledRunStopsAndRunsNoFurther) {
   for (unsigned threads : {1u, 2u}) {
     HeadlessRunRequest r = Request();
-    r.generator.threads = Number(threads);
-    r.photons.count = "1e15";
+    r.Generator.Threads = Number(threads);
+    r.Photons.Count = "1e15";
     const std::atomic<bool> cancel{true};
     HeadlessRun run(r);
     EXPECT_THROW(run.Run({nullptr, nullptr, &cancel}), RunCancelled) << threads << " threads";
@@ -350,20 +350,20 @@ TEST(HeadlessRun, ACancelledRunStopsAndRunsNoFurther) {
 
 TEST(HeadlessSpectrum, GivesTheSpectrumOfTheSettingsUsed) {
   SpectrumRequest r;
-  r.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-  r.tube[0] = EntryReading::Of("80");
+  r.Data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
+  r.Tube[0] = EntryReading::Of("80");
   const SpectrumOutcome s = HeadlessSpectrum(r);
-  EXPECT_EQ(s.topBin, 160);
+  EXPECT_EQ(s.TopBin, 160);
   double sum = 0;
-  for (int i = 2; i <= s.topBin; ++i) sum += s.bins[i];
+  for (int i = 2; i <= s.TopBin; ++i) sum += s.Bins[i];
   EXPECT_NEAR(sum, 1, 1e-12);
-  EXPECT_EQ(s.cdf[s.topBin], 1);
-  EXPECT_FALSE(s.quality);
-  r.tube[0] = EntryReading::Of("4");
+  EXPECT_EQ(s.Cdf[s.TopBin], 1);
+  EXPECT_FALSE(s.Quality);
+  r.Tube[0] = EntryReading::Of("4");
   EXPECT_THROW(HeadlessSpectrum(r), RunInputError);
   // Without an air table, the folder's is read first.
-  r.data.directory = "/nonexistent";
-  r.quality = true;
+  r.Data.Directory = "/nonexistent";
+  r.Quality = true;
   EXPECT_THROW(HeadlessSpectrum(r), DataFileError);
 }
 

@@ -20,17 +20,17 @@ namespace {
 TEST(InputError, EveryKindOfInputFaultIsOne) {
   const auto run = [](const char* photons, const char* threads) {
     HeadlessRunRequest r;
-    r.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-    r.names = &kOptionNames;
-    r.photons.count = photons;
-    r.generator.threads = WholeArgument::FromText(threads);
+    r.Data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
+    r.Names = &kOptionNames;
+    r.Photons.Count = photons;
+    r.Generator.Threads = WholeArgument::FromText(threads);
     HeadlessRun{r};
   };
   const struct {
-    const char* kind;
-    std::function<void()> fault;
-    const char* message;
-    bool usage;
+    const char* Kind;
+    std::function<void()> Fault;
+    const char* Message;
+    bool Usage;
   } rows[] = {
       {"UsageError",
        [] {
@@ -44,13 +44,13 @@ TEST(InputError, EveryKindOfInputFaultIsOne) {
   };
   for (const auto& row : rows) {
     try {
-      row.fault();
-      ADD_FAILURE() << row.kind << ": no fault";
+      row.Fault();
+      ADD_FAILURE() << row.Kind << ": no fault";
     } catch (const InputError& e) {
-      EXPECT_NE(std::string(e.what()).find(row.message), std::string::npos) << row.kind << ": " << e.what();
-      EXPECT_EQ(dynamic_cast<const ArgumentError*>(&e) != nullptr, row.usage) << row.kind;
+      EXPECT_NE(std::string(e.what()).find(row.Message), std::string::npos) << row.Kind << ": " << e.what();
+      EXPECT_EQ(dynamic_cast<const ArgumentError*>(&e) != nullptr, row.Usage) << row.Kind;
     } catch (const std::exception& e) {
-      ADD_FAILURE() << row.kind << " is no InputError: " << e.what();
+      ADD_FAILURE() << row.Kind << " is no InputError: " << e.what();
     }
   }
 }

@@ -20,14 +20,14 @@ namespace {
 using test::DefaultSetUp;
 
 void ExpectSameOutcome(const RunOutcome& a, const RunOutcome& b, const std::string& what) {
-  EXPECT_EQ(a.counts, b.counts) << what;
-  EXPECT_EQ(a.histogram, b.histogram) << what;
-  for (int k = 0; k < ScatterTally::kKinds; ++k) EXPECT_EQ(a.tally.exitFace[k], b.tally.exitFace[k]) << what;
-  EXPECT_EQ(a.tally.entranceFace, b.tally.entranceFace) << what;
-  EXPECT_EQ(a.tally.sides, b.tally.sides) << what;
-  EXPECT_EQ(a.tally.exitSpectrum, b.tally.exitSpectrum) << what;
-  EXPECT_EQ(a.tally.incidentEnergy.Decimal(), b.tally.incidentEnergy.Decimal()) << what;
-  EXPECT_EQ(a.tally.leavingEnergy.Decimal(), b.tally.leavingEnergy.Decimal()) << what;
+  EXPECT_EQ(a.Counters, b.Counters) << what;
+  EXPECT_EQ(a.Histogram, b.Histogram) << what;
+  for (int k = 0; k < ScatterTally::kKinds; ++k) EXPECT_EQ(a.Tally.ExitFace[k], b.Tally.ExitFace[k]) << what;
+  EXPECT_EQ(a.Tally.EntranceFace, b.Tally.EntranceFace) << what;
+  EXPECT_EQ(a.Tally.Sides, b.Tally.Sides) << what;
+  EXPECT_EQ(a.Tally.ExitSpectrum, b.Tally.ExitSpectrum) << what;
+  EXPECT_EQ(a.Tally.IncidentEnergy.Decimal(), b.Tally.IncidentEnergy.Decimal()) << what;
+  EXPECT_EQ(a.Tally.LeavingEnergy.Decimal(), b.Tally.LeavingEnergy.Decimal()) << what;
 }
 
 RunOutcome Range(const DefaultSetUp& d, std::uint64_t seed, PhotonRange range, unsigned threads,
@@ -42,7 +42,7 @@ RunOutcome Range(const DefaultSetUp& d, std::uint64_t seed, PhotonRange range, u
 TEST(RunPhotonRange, TheOutcomeIsTheSameOnAnyThreadsAndOverAnySplit) {
   const DefaultSetUp d;
   const RunOutcome whole = Range(d, 7, {0, 5000}, 1);
-  EXPECT_EQ(whole.counts.Incident, 5000);
+  EXPECT_EQ(whole.Counters.Incident, 5000);
   for (unsigned threads : {2u, 3u, 7u, 16u})
     ExpectSameOutcome(whole, Range(d, 7, {0, 5000}, threads), std::to_string(threads) + " threads");
   // Uneven pieces, not on chunk boundaries, added up in any order.
@@ -52,17 +52,17 @@ TEST(RunPhotonRange, TheOutcomeIsTheSameOnAnyThreadsAndOverAnySplit) {
     pieces.Merge(Range(d, 7, r, 3));
   ExpectSameOutcome(whole, pieces, "four ranges");
   // Other photons, or another seed, are other histories.
-  EXPECT_NE(Range(d, 7, {5000, 5000}, 2).histogram, whole.histogram);
-  EXPECT_NE(Range(d, 8, {0, 5000}, 2).histogram, whole.histogram);
+  EXPECT_NE(Range(d, 7, {5000, 5000}, 2).Histogram, whole.Histogram);
+  EXPECT_NE(Range(d, 8, {0, 5000}, 2).Histogram, whole.Histogram);
 }
 
 TEST(RunPhotonRange, RangesAtTheEndOfTheIndicesRunAndPastItAreRefused) {
   const DefaultSetUp d;
   const std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
-  EXPECT_EQ(Range(d, 1, {last - 9, 10}, 3).counts.Incident, 10);  // the last photon itself
+  EXPECT_EQ(Range(d, 1, {last - 9, 10}, 3).Counters.Incident, 10);  // the last photon itself
   EXPECT_THROW(Range(d, 1, {last - 9, 11}, 3), std::invalid_argument);
   EXPECT_THROW(Range(d, 1, {0, 10}, 0), std::invalid_argument);
-  EXPECT_EQ(Range(d, 1, {5, 0}, 3).counts.Incident, 0);
+  EXPECT_EQ(Range(d, 1, {5, 0}, 3).Counters.Incident, 0);
 }
 
 // The rule is asked after whole rounds only, so the run stops at the same
@@ -71,26 +71,26 @@ TEST(RunPhotonRange, ARuleStopsAfterTheSameWholeRoundOnAnyThreads) {
   const DefaultSetUp d;
   std::vector<std::int64_t> asked;
   RoundRule rule{1000, [&](const RunOutcome& o) {
-                   asked.push_back(o.counts.Incident);
-                   return o.counts.Transmitted >= 40;
+                   asked.push_back(o.Counters.Incident);
+                   return o.Counters.Transmitted >= 40;
                  }};
   const RunOutcome one = Range(d, 3, {100, 1000000}, 1, &rule);
   const std::vector<std::int64_t> askedOnOne = asked;
   ASSERT_GE(askedOnOne.size(), 2u);
   for (std::size_t k = 0; k < askedOnOne.size(); ++k) EXPECT_EQ(askedOnOne[k], std::int64_t(1000 * (k + 1)));
-  EXPECT_GE(one.counts.Transmitted, 40);
+  EXPECT_GE(one.Counters.Transmitted, 40);
   asked.clear();
   const RunOutcome seven = Range(d, 3, {100, 1000000}, 7, &rule);
   EXPECT_EQ(asked, askedOnOne);
   ExpectSameOutcome(one, seven, "seven threads");
-  ExpectSameOutcome(one, Range(d, 3, {100, static_cast<std::uint64_t>(one.counts.Incident)}, 4), "the plain range");
+  ExpectSameOutcome(one, Range(d, 3, {100, static_cast<std::uint64_t>(one.Counters.Incident)}, 4), "the plain range");
   // The last round may be short: a range shorter than a round is one round.
   asked.clear();
   RoundRule never{1000, [&](const RunOutcome& o) {
-                    asked.push_back(o.counts.Incident);
+                    asked.push_back(o.Counters.Incident);
                     return false;
                   }};
-  EXPECT_EQ(Range(d, 3, {0, 2500}, 2, &never).counts.Incident, 2500);
+  EXPECT_EQ(Range(d, 3, {0, 2500}, 2, &never).Counters.Incident, 2500);
   EXPECT_EQ(asked, (std::vector<std::int64_t>{1000, 2000}));
 }
 
@@ -98,10 +98,10 @@ TEST(RunPhotonRange, ARuleStopsAfterTheSameWholeRoundOnAnyThreads) {
 // them ends the whole run, from whichever thread.
 TEST(RunPhotonRange, AFailingPhotonEndsTheRunWithItsErrorAndAddsNothing) {
   DefaultSetUp d;
-  for (int i = 1; i <= 45; ++i) d.rig.s.SetUp.Tables.MomentumGrid[i] += 13;
+  for (int i = 1; i <= 45; ++i) d.Bench.S.SetUp.Tables.MomentumGrid[i] += 13;
   RunOutcome outcome;
   EXPECT_THROW(RunPhotonRange(d.setup(), 1, {0, 50000}, 3, nullptr, outcome), SamplingError);
-  EXPECT_EQ(outcome.counts.Incident, 0);
+  EXPECT_EQ(outcome.Counters.Incident, 0);
 }
 
 // Fails at its first report.
@@ -115,7 +115,7 @@ TEST(RunPhotonRange, AFailingProgressEndsTheRun) {
   ThrowingProgress progress;  // first report at 65536 photons done
   RunOutcome outcome;
   EXPECT_THROW(RunPhotonRange(d.setup(), 3, {0, 200000}, 4, &progress, outcome), std::runtime_error);
-  EXPECT_EQ(outcome.counts.Incident, 0);
+  EXPECT_EQ(outcome.Counters.Incident, 0);
 }
 
 TEST(RunPhotonRange, ACancelledRunStopsAndAddsNothing) {
@@ -123,7 +123,7 @@ TEST(RunPhotonRange, ACancelledRunStopsAndAddsNothing) {
   const std::atomic<bool> cancel{true};
   RunOutcome outcome;
   EXPECT_THROW(RunPhotonRange(d.setup(), 7, {0, std::uint64_t{1} << 40}, 2, nullptr, outcome, &cancel), RunCancelled);
-  EXPECT_EQ(outcome.counts.Incident, 0);
+  EXPECT_EQ(outcome.Counters.Incident, 0);
 }
 
 // The headless entry runs seeded photons as RunPhotonRange does, and with
@@ -131,15 +131,15 @@ TEST(RunPhotonRange, ACancelledRunStopsAndAddsNothing) {
 TEST(RunPhotonRange, TheHeadlessRunWithTracksRunsTheSamePhotons) {
   const DefaultSetUp d;
   HeadlessRunRequest request;
-  request.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-  request.generator.seed = WholeArgument::FromNumber(7);
-  request.photons.first = WholeArgument::FromNumber(1234);
-  request.photons.count = "3000";
-  request.generator.threads = WholeArgument::FromNumber(5);
+  request.Data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
+  request.Generator.Seed = WholeArgument::FromNumber(7);
+  request.Photons.First = WholeArgument::FromNumber(1234);
+  request.Photons.Count = "3000";
+  request.Generator.Threads = WholeArgument::FromNumber(5);
   const RunOutcome threaded = RunHeadless(request);
   ExpectSameOutcome(threaded, Range(d, 7, {1234, 3000}, 1), "RunPhotonRange");
-  request.generator.threads.reset();
-  request.tallies.tracks = true;
+  request.Generator.Threads.reset();
+  request.Tallies.Tracks = true;
   struct NoTracks : TrackSink {
     void Point(std::int64_t, TrackPointKind, double, double, double, int) override {}
     void Exit(std::int64_t, const PhotonState&, const ScenePoint&) override {}

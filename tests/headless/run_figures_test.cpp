@@ -23,9 +23,9 @@ namespace {
 // The set-up of a headless run of the shipped data at kv kV.
 HeadlessRun RunAt(const char* kv) {
   HeadlessRunRequest request;
-  request.data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
-  request.generator.clock = "12:34:56";
-  request.tube = {EntryReading::Of(kv), EntryReading::Of("2.5"), EntryReading::Of("1"), EntryReading::Of("0")};
+  request.Data = DataSource{test::ShippedDataDirectory(), &test::ShippedTables()};
+  request.Generator.Clock = "12:34:56";
+  request.Tube = {EntryReading::Of(kv), EntryReading::Of("2.5"), EntryReading::Of("1"), EntryReading::Of("0")};
   return HeadlessRun(request);
 }
 
@@ -42,18 +42,18 @@ TEST(ScatterTally, ImpartedAndLeavingMakeUpTheIncidentEnergy) {
     ScatterTally tally;
     HeadlessTracer tracer(nullptr, nullptr, &tally);
     RunFinePhotonBatch(run.State().SetUp, counts, 11, 0, kPhotons, tracer);
-    ASSERT_EQ(tally.incident, static_cast<std::int64_t>(kPhotons)) << kv;
+    ASSERT_EQ(tally.Incident, static_cast<std::int64_t>(kPhotons)) << kv;
     // Each photon came in at its bin's energy, 2^59 units a bin.
     EnergySum::Units bins = 0;
     for (int k = 0; k <= 300; ++k) bins += static_cast<EnergySum::Units>(counts.EnergyHistogram[k] * k) << 59;
-    EXPECT_TRUE(tally.incidentEnergy.units == bins) << kv;
+    EXPECT_TRUE(tally.IncidentEnergy.Total == bins) << kv;
     ASSERT_GT(counts.Counters.Photoelectric, 0) << kv;
     ASSERT_GT(counts.Counters.Incoherent, 0) << kv;
 
     // In units of 2^-60 keV, exactly: the imparted sum's coarse units are
     // 2^36 of them.
-    const EnergySum::Units imparted = tally.impartedUnits << 36;
-    const EnergySum::Units in = tally.incidentEnergy.units, out = tally.leavingEnergy.units;
+    const EnergySum::Units imparted = tally.ImpartedUnits << 36;
+    const EnergySum::Units in = tally.IncidentEnergy.Total, out = tally.LeavingEnergy.Total;
     const EnergySum::Units balance = imparted + out;
     const EnergySum::Units gap = balance > in ? balance - in : in - balance;
     EXPECT_LE(KeV(gap), kPhotons * 0x1p-25) << kv << " kV: imparted " << KeV(imparted) << " keV, leaving " << KeV(out)
@@ -66,36 +66,36 @@ TEST(ScatterTally, ImpartedAndLeavingMakeUpTheIncidentEnergy) {
 
 // One history as the tally sees it, and as the expected figures read it.
 struct History {
-  double incident;
-  int coherent, incoherent;
-  enum End { Absorbed, Exit, Entrance, Side } end;
-  double leaving;   // keV, when it leaves
-  double imparted;  // keV, by its interactions
+  double Incident;
+  int Coherent, Incoherent;
+  enum End { Absorbed, Exit, Entrance, Side } End;
+  double Leaving;   // keV, when it leaves
+  double Imparted;  // keV, by its interactions
 };
 
 std::map<std::string, Estimate> FiguresOf(const std::vector<History>& photons) {
   RunOutcome o;
   for (const History& h : photons) {
-    ScatterTally& t = o.tally;
-    t.StartPhoton(h.incident);
-    ++o.counts.Incident;
-    for (int i = 0; i < h.coherent; ++i) t.Interacted(Interaction::Coherent);
-    for (int i = 0; i < h.incoherent; ++i) t.Interacted(Interaction::Incoherent);
-    o.counts.Coherent += h.coherent;
-    o.counts.Incoherent += h.incoherent;
-    t.Imparted(h.imparted);
-    const double z1 = h.end == History::Exit ? 30 : h.end == History::Entrance ? -5 : 10;
-    const double x1 = h.end == History::Side ? 40 : 0;
-    if (h.end == History::Absorbed) {
+    ScatterTally& t = o.Tally;
+    t.StartPhoton(h.Incident);
+    ++o.Counters.Incident;
+    for (int i = 0; i < h.Coherent; ++i) t.Interacted(Interaction::Coherent);
+    for (int i = 0; i < h.Incoherent; ++i) t.Interacted(Interaction::Incoherent);
+    o.Counters.Coherent += h.Coherent;
+    o.Counters.Incoherent += h.Incoherent;
+    t.Imparted(h.Imparted);
+    const double z1 = h.End == History::Exit ? 30 : h.End == History::Entrance ? -5 : 10;
+    const double x1 = h.End == History::Side ? 40 : 0;
+    if (h.End == History::Absorbed) {
       t.EndInside();
-      ++o.counts.Photoelectric;
+      ++o.Counters.Photoelectric;
     } else {
-      t.Leave(0, 0, 10, x1, 0, z1, h.leaving, 20);
-      if (h.end == History::Exit && h.coherent + h.incoherent == 0) ++o.counts.Transmitted;
+      t.Leave(0, 0, 10, x1, 0, z1, h.Leaving, 20);
+      if (h.End == History::Exit && h.Coherent + h.Incoherent == 0) ++o.Counters.Transmitted;
     }
   }
   std::map<std::string, Estimate> named;
-  for (const RunFigure& f : RunFigures(o)) named[f.name] = f.estimate;
+  for (const RunFigure& f : RunFigures(o)) named[f.Name] = f.Result;
   return named;
 }
 
@@ -129,12 +129,12 @@ TEST(RunFigures, AreTheStatisticsOfThePhotonsOwnNumbers) {
   const double n = static_cast<double>(photons.size());
   const auto count = [&](const std::function<double(const History&)>& f) {
     const Estimate m = MeanOf(per(f));
-    return Estimate{m.value * n, m.standardError * n};
+    return Estimate{m.Value * n, m.StandardError * n};
   };
   const auto exitKind = [](const History& h, int kind) {
-    if (h.end != History::Exit) return false;
-    const int s = h.coherent + h.incoherent;
-    const int k = s == 0 ? 0 : s > 1 ? 3 : h.incoherent == 1 ? 1 : 2;
+    if (h.End != History::Exit) return false;
+    const int s = h.Coherent + h.Incoherent;
+    const int k = s == 0 ? 0 : s > 1 ? 3 : h.Incoherent == 1 ? 1 : 2;
     return k == kind;
   };
   const auto ratio = [&](const std::function<double(const History&)>& a,
@@ -147,31 +147,31 @@ TEST(RunFigures, AreTheStatisticsOfThePhotonsOwnNumbers) {
     return Estimate{r, std::sqrt(squares / ((n - 1) * n)) / (sb / n)};
   };
   const auto primary = [&](const History& h) { return exitKind(h, 0) ? 1.0 : 0.0; };
-  const auto scattered = [&](const History& h) { return h.end == History::Exit && !exitKind(h, 0) ? 1.0 : 0.0; };
+  const auto scattered = [&](const History& h) { return h.End == History::Exit && !exitKind(h, 0) ? 1.0 : 0.0; };
   const std::map<std::string, Estimate> expected = {
       {"incident", {n, 0}},
       {"transmitted", count(primary)},
-      {"photoelectric", count([](const History& h) { return h.end == History::Absorbed ? 1.0 : 0.0; })},
-      {"coherent", count([](const History& h) { return double(h.coherent); })},
-      {"incoherent", count([](const History& h) { return double(h.incoherent); })},
+      {"photoelectric", count([](const History& h) { return h.End == History::Absorbed ? 1.0 : 0.0; })},
+      {"coherent", count([](const History& h) { return double(h.Coherent); })},
+      {"incoherent", count([](const History& h) { return double(h.Incoherent); })},
       {"interactions_per_photon",
-       MeanOf(per([](const History& h) { return double(h.coherent + h.incoherent + (h.end == History::Absorbed)); }))},
+       MeanOf(per([](const History& h) { return double(h.Coherent + h.Incoherent + (h.End == History::Absorbed)); }))},
       {"exit_primary", count(primary)},
       {"exit_single_incoherent", count([&](const History& h) { return exitKind(h, 1) ? 1.0 : 0.0; })},
       {"exit_single_coherent", count([&](const History& h) { return exitKind(h, 2) ? 1.0 : 0.0; })},
       {"exit_multiple", count([&](const History& h) { return exitKind(h, 3) ? 1.0 : 0.0; })},
       {"exit_scatter_to_primary", ratio(scattered, primary)},
-      {"exit_energy_scatter_to_primary", ratio([&](const History& h) { return scattered(h) * h.leaving; },
-                                               [&](const History& h) { return primary(h) * h.leaving; })},
-      {"left_entrance_face", count([](const History& h) { return h.end == History::Entrance ? 1.0 : 0.0; })},
-      {"left_sides", count([](const History& h) { return h.end == History::Side ? 1.0 : 0.0; })},
-      {"energy_imparted_per_photon_keV", MeanOf(per([](const History& h) { return h.imparted; }))},
+      {"exit_energy_scatter_to_primary", ratio([&](const History& h) { return scattered(h) * h.Leaving; },
+                                               [&](const History& h) { return primary(h) * h.Leaving; })},
+      {"left_entrance_face", count([](const History& h) { return h.End == History::Entrance ? 1.0 : 0.0; })},
+      {"left_sides", count([](const History& h) { return h.End == History::Side ? 1.0 : 0.0; })},
+      {"energy_imparted_per_photon_keV", MeanOf(per([](const History& h) { return h.Imparted; }))},
       {"energy_leaving_exit_face_per_photon_keV",
-       MeanOf(per([](const History& h) { return h.end == History::Exit ? h.leaving : 0.0; }))},
+       MeanOf(per([](const History& h) { return h.End == History::Exit ? h.Leaving : 0.0; }))},
       {"energy_leaving_entrance_face_per_photon_keV",
-       MeanOf(per([](const History& h) { return h.end == History::Entrance ? h.leaving : 0.0; }))},
+       MeanOf(per([](const History& h) { return h.End == History::Entrance ? h.Leaving : 0.0; }))},
       {"energy_leaving_sides_per_photon_keV",
-       MeanOf(per([](const History& h) { return h.end == History::Side ? h.leaving : 0.0; }))},
+       MeanOf(per([](const History& h) { return h.End == History::Side ? h.Leaving : 0.0; }))},
   };
   const std::map<std::string, Estimate> figures = FiguresOf(photons);
   ASSERT_EQ(figures.size(), expected.size());
@@ -179,10 +179,10 @@ TEST(RunFigures, AreTheStatisticsOfThePhotonsOwnNumbers) {
     ASSERT_TRUE(figures.count(name)) << name;
     const Estimate& f = figures.at(name);
     // The energies' squares are summed on a grid of 2^-24 keV.
-    EXPECT_NEAR(f.value, e.value, 1e-9 * std::fabs(e.value)) << name;
-    EXPECT_NEAR(f.standardError, e.standardError, 1e-6 * e.standardError + 1e-12) << name;
+    EXPECT_NEAR(f.Value, e.Value, 1e-9 * std::fabs(e.Value)) << name;
+    EXPECT_NEAR(f.StandardError, e.StandardError, 1e-6 * e.StandardError + 1e-12) << name;
     if (name != "incident") {
-      EXPECT_GT(f.standardError, 0) << name << " has a trivial error here: it tests nothing";
+      EXPECT_GT(f.StandardError, 0) << name << " has a trivial error here: it tests nothing";
     }
   }
 }
@@ -192,29 +192,29 @@ TEST(RunFigures, NoValueOrNoErrorWhereTheSumsGiveNone) {
   const auto isNaN = [](double x) { return std::isnan(x); };
   // No photon: counts 0 with no error, means 0/0.
   std::map<std::string, Estimate> f = FiguresOf({});
-  EXPECT_EQ(f["incident"].value, 0);
-  EXPECT_EQ(f["incident"].standardError, 0);
-  EXPECT_TRUE(isNaN(f["transmitted"].standardError));
-  EXPECT_TRUE(isNaN(f["interactions_per_photon"].value));
-  EXPECT_TRUE(isNaN(f["energy_imparted_per_photon_keV"].value));
-  EXPECT_TRUE(isNaN(f["exit_scatter_to_primary"].value));
+  EXPECT_EQ(f["incident"].Value, 0);
+  EXPECT_EQ(f["incident"].StandardError, 0);
+  EXPECT_TRUE(isNaN(f["transmitted"].StandardError));
+  EXPECT_TRUE(isNaN(f["interactions_per_photon"].Value));
+  EXPECT_TRUE(isNaN(f["energy_imparted_per_photon_keV"].Value));
+  EXPECT_TRUE(isNaN(f["exit_scatter_to_primary"].Value));
   // One photon: a value, but no variance to estimate.
   f = FiguresOf({{60, 0, 1, History::Exit, 55, 5}});
-  EXPECT_EQ(f["exit_single_incoherent"].value, 1);
-  EXPECT_TRUE(isNaN(f["exit_single_incoherent"].standardError));
-  EXPECT_DOUBLE_EQ(f["energy_imparted_per_photon_keV"].value, 5);
-  EXPECT_TRUE(isNaN(f["energy_imparted_per_photon_keV"].standardError));
+  EXPECT_EQ(f["exit_single_incoherent"].Value, 1);
+  EXPECT_TRUE(isNaN(f["exit_single_incoherent"].StandardError));
+  EXPECT_DOUBLE_EQ(f["energy_imparted_per_photon_keV"].Value, 5);
+  EXPECT_TRUE(isNaN(f["energy_imparted_per_photon_keV"].StandardError));
   // Scatter but no primary at the exit face: inf with no error, by number
   // and by energy.
   f = FiguresOf({{60, 0, 1, History::Exit, 55, 5}, {60, 0, 0, History::Absorbed, 0, 60}});
   for (const char* name : {"exit_scatter_to_primary", "exit_energy_scatter_to_primary"}) {
-    EXPECT_TRUE(std::isinf(f[name].value)) << name;
-    EXPECT_TRUE(isNaN(f[name].standardError)) << name;
+    EXPECT_TRUE(std::isinf(f[name].Value)) << name;
+    EXPECT_TRUE(isNaN(f[name].StandardError)) << name;
   }
   // Every photon alike: no spread, an error of 0.
   f = FiguresOf({{60, 0, 1, History::Exit, 55, 5}, {60, 0, 1, History::Exit, 55, 5}});
-  EXPECT_EQ(f["incoherent"].standardError, 0);
-  EXPECT_EQ(f["energy_leaving_exit_face_per_photon_keV"].standardError, 0);
+  EXPECT_EQ(f["incoherent"].StandardError, 0);
+  EXPECT_EQ(f["energy_leaving_exit_face_per_photon_keV"].StandardError, 0);
 }
 
 // The spread of the figures over independent runs is the one their
@@ -245,17 +245,17 @@ TEST(RunFigures, SpreadOverSeedsMatchesTheStandardErrors) {
     for (const RunOutcome& o : runs) figures.push_back(RunFigures(o));
     std::map<std::string, double> chi2;
     for (std::size_t i = 0; i < figures[0].size(); ++i) {
-      const std::string name = figures[0][i].name;
+      const std::string name = figures[0][i].Name;
       if (name == "incident") continue;  // exact
       double mean = 0;
-      for (const auto& f : figures) mean += f[i].estimate.value / kSeeds;
+      for (const auto& f : figures) mean += f[i].Result.Value / kSeeds;
       double sum = 0;
       for (const auto& f : figures) {
-        const Estimate& e = f[i].estimate;
+        const Estimate& e = f[i].Result;
         if (scale == 1 && &runs == &outcomes) {
-          EXPECT_TRUE(std::isfinite(e.value) && e.standardError > 0) << name << ": the fixture needs an error";
+          EXPECT_TRUE(std::isfinite(e.Value) && e.StandardError > 0) << name << ": the fixture needs an error";
         }
-        const double z = (e.value - mean) / (scale * e.standardError);
+        const double z = (e.Value - mean) / (scale * e.StandardError);
         sum += z * z;
       }
       chi2[name] = sum;
@@ -276,7 +276,7 @@ TEST(RunFigures, SpreadOverSeedsMatchesTheStandardErrors) {
   // interactions: no cross terms.
   std::vector<RunOutcome> kindsSquared = outcomes;
   for (RunOutcome& o : kindsSquared)
-    o.tally.interactionSquares = o.counts.Photoelectric + o.tally.coherentSquares + o.tally.incoherentSquares;
+    o.Tally.InteractionSquares = o.Counters.Photoelectric + o.Tally.CoherentSquares + o.Tally.IncoherentSquares;
   const double planted = spread(kindsSquared, 1).at("interactions_per_photon");
   EXPECT_TRUE(planted < kLeast || planted > kMost) << "interactions squared kind by kind pass, " << planted;
 }

@@ -11,8 +11,8 @@ namespace {
 
 TEST(Sha256, PublishedVectors) {
   struct Row {
-    std::string message;
-    const char* digest;
+    std::string Message;
+    const char* Digest;
   } rows[] = {
       {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
@@ -20,7 +20,7 @@ TEST(Sha256, PublishedVectors) {
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const Row& row : rows) EXPECT_EQ(Sha256Hex(row.message), row.digest) << row.message.substr(0, 20);
+  for (const Row& row : rows) EXPECT_EQ(Sha256Hex(row.Message), row.Digest) << row.Message.substr(0, 20);
 }
 
 TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {

@@ -29,12 +29,12 @@ using Json = nlohmann::ordered_json;
 // The scatter tally with two more sums, one in a part of its own, and no
 // edit but the table's.
 struct WiderTally : ScatterTally {
-  std::int64_t probes = 0;
-  EnergySum probeEnergy;
+  std::int64_t Probes = 0;
+  EnergySum ProbeEnergy;
   static constexpr auto Fields() {
     return std::tuple_cat(ScatterTally::Fields(),
-                          std::tuple{fields::One("tally", "probes", &WiderTally::probes, FieldFigure::Photons),
-                                     fields::One("probe", "energy_units", &WiderTally::probeEnergy)});
+                          std::tuple{fields::One("tally", "probes", &WiderTally::Probes, FieldFigure::Photons),
+                                     fields::One("probe", "energy_units", &WiderTally::ProbeEnergy)});
   }
 };
 static_assert(fields::KeysStandOnce<WiderTally>());
@@ -43,17 +43,17 @@ ScatterTally SomeScatter() {
   ScatterTally t;
   const std::int64_t exits[ScatterTally::kKinds] = {5, 2, 1, 3};
   for (int k = 0; k < ScatterTally::kKinds; ++k) {
-    t.exitFace[k] = exits[k];
-    t.exitEnergy[k].Add(40.0 + k);
-    t.exitEnergySquares[k] = 1000 + k;
-    t.exitSpectrum[80 + k][k] = exits[k];
+    t.ExitFace[k] = exits[k];
+    t.ExitEnergy[k].Add(40.0 + k);
+    t.ExitEnergySquares[k] = 1000 + k;
+    t.ExitSpectrum[80 + k][k] = exits[k];
   }
-  t.entranceFace = 4;
-  t.sides = 3;
-  t.incident = 20;
-  t.incidentEnergy.Add(60);
-  t.coherentSquares = 6;
-  t.impartedSquares = (EnergySum::Units{1} << 100) + 3;  // beyond what a double or a JSON number holds
+  t.EntranceFace = 4;
+  t.Sides = 3;
+  t.Incident = 20;
+  t.IncidentEnergy.Add(60);
+  t.CoherentSquares = 6;
+  t.ImpartedSquares = (EnergySum::Units{1} << 100) + 3;  // beyond what a double or a JSON number holds
   return t;
 }
 
@@ -66,15 +66,15 @@ std::vector<std::string> FigureNames(const auto& tally) {
 TEST(TallyFields, ASumAddedToTheTableIsWrittenReadBackMergedAndReported) {
   WiderTally wide;
   static_cast<ScatterTally&>(wide) = SomeScatter();
-  wide.probes = 7;
-  wide.probeEnergy.Add(42.5);
+  wide.Probes = 7;
+  wide.ProbeEnergy.Add(42.5);
 
   // Written: the new sums where the table puts them, the others as the
   // scatter tally alone writes them, in the same order.
   Json written;
   WriteTallyFields(written, wide);
   EXPECT_EQ(written["tally"]["probes"], 7);
-  EXPECT_EQ(written["probe"]["energy_units"], wide.probeEnergy.Decimal());
+  EXPECT_EQ(written["probe"]["energy_units"], wide.ProbeEnergy.Decimal());
   EXPECT_EQ(written["per_photon_sums"]["imparted_energy_squares"], "1267650600228229401496703205379");
   Json scatterOnly;
   WriteTallyFields(scatterOnly, static_cast<const ScatterTally&>(wide));
@@ -88,17 +88,17 @@ TEST(TallyFields, ASumAddedToTheTableIsWrittenReadBackMergedAndReported) {
   const RecordReader in("wide.json");
   WiderTally back;
   ReadTallyFields(in, parsed, back);
-  EXPECT_EQ(back.probes, 7);
-  EXPECT_TRUE(back.probeEnergy.units == wide.probeEnergy.units);
+  EXPECT_EQ(back.Probes, 7);
+  EXPECT_TRUE(back.ProbeEnergy.Total == wide.ProbeEnergy.Total);
   Json rewritten;
   WriteTallyFields(rewritten, back);
   EXPECT_EQ(rewritten.dump(), written.dump());
 
   // Merged, each sum added.
   AddTallyFields(back, wide, "wide.json");
-  EXPECT_EQ(back.probes, 14);
-  EXPECT_EQ(back.exitFace[ScatterTally::kMultiple], 6);
-  EXPECT_TRUE(back.probeEnergy.units == 2 * wide.probeEnergy.units);
+  EXPECT_EQ(back.Probes, 14);
+  EXPECT_EQ(back.ExitFace[ScatterTally::kMultiple], 6);
+  EXPECT_TRUE(back.ProbeEnergy.Total == 2 * wide.ProbeEnergy.Total);
 
   // Reported, after the scatter tally's figures.
   std::vector<std::string> names = FigureNames(static_cast<const ScatterTally&>(wide));
@@ -107,8 +107,8 @@ TEST(TallyFields, ASumAddedToTheTableIsWrittenReadBackMergedAndReported) {
   fields::ForEachFigure(wide, 20, [&](const std::string& name, const Estimate& e, int decimals) {
     if (name != "probes") return;
     const Estimate photons = estimate::Photons(20, 7);
-    EXPECT_EQ(e.value, photons.value);
-    EXPECT_EQ(e.standardError, photons.standardError);
+    EXPECT_EQ(e.Value, photons.Value);
+    EXPECT_EQ(e.StandardError, photons.StandardError);
     EXPECT_EQ(decimals, 0);
   });
 }
@@ -120,9 +120,9 @@ TEST(TallyFields, ANewSumIsRefusedByItsPath) {
   Json written;
   WriteTallyFields(written, wide);
   const struct {
-    const char* name;
-    std::function<void(Json&)> edit;
-    const char* message;
+    const char* Name;
+    std::function<void(Json&)> Edit;
+    const char* Message;
   } cases[] = {
       {"missing", [](Json& j) { j["tally"].erase("probes"); }, "wide.json: tally.probes: is missing"},
       {"its part missing", [](Json& j) { j.erase("probe"); }, "wide.json: probe: is missing"},
@@ -133,13 +133,13 @@ TEST(TallyFields, ANewSumIsRefusedByItsPath) {
   };
   for (const auto& c : cases) {
     Json edited = written;
-    c.edit(edited);
+    c.Edit(edited);
     WiderTally back;
     try {
       ReadTallyFields(RecordReader("wide.json"), ReadJson::parse(edited.dump()), back);
-      ADD_FAILURE() << c.name << ": read";
+      ADD_FAILURE() << c.Name << ": read";
     } catch (const RecordError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.name << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind(c.Message, 0), 0u) << c.Name << ": " << e.what();
     }
   }
 }
@@ -150,32 +150,32 @@ TEST(TallyFields, AMergeNamesTheSumThatOverflowsByItsRecordKey) {
   constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
   constexpr EnergySum::Units kWidest = ~EnergySum::Units{0};
   const struct {
-    std::function<void(WiderTally&)> fill;
-    const char* key;
+    std::function<void(WiderTally&)> Fill;
+    const char* Key;
   } cases[] = {
-      {[](WiderTally& t) { t.exitFace[ScatterTally::kSingleCoherent] = kMost; }, "tally.exit_single_coherent"},
-      {[](WiderTally& t) { t.sides = kMost; }, "tally.left_sides"},
-      {[](WiderTally& t) { t.exitEnergy[ScatterTally::kMultiple].units = kWidest; },
+      {[](WiderTally& t) { t.ExitFace[ScatterTally::kSingleCoherent] = kMost; }, "tally.exit_single_coherent"},
+      {[](WiderTally& t) { t.Sides = kMost; }, "tally.left_sides"},
+      {[](WiderTally& t) { t.ExitEnergy[ScatterTally::kMultiple].Total = kWidest; },
        "tally.exit_multiple_energy_units"},
-      {[](WiderTally& t) { t.exitEnergySquares[ScatterTally::kPrimary] = kWidest; },
+      {[](WiderTally& t) { t.ExitEnergySquares[ScatterTally::kPrimary] = kWidest; },
        "per_photon_sums.exit_primary_energy_squares"},
-      {[](WiderTally& t) { t.impartedSquares = kWidest; }, "per_photon_sums.imparted_energy_squares"},
-      {[](WiderTally& t) { t.exitSpectrum[83][ScatterTally::kMultiple] = kMost; }, "exit_spectrum.multiple"},
-      {[](WiderTally& t) { t.probes = kMost; }, "tally.probes"},
-      {[](WiderTally& t) { t.probeEnergy.units = kWidest; }, "probe.energy_units"},
+      {[](WiderTally& t) { t.ImpartedSquares = kWidest; }, "per_photon_sums.imparted_energy_squares"},
+      {[](WiderTally& t) { t.ExitSpectrum[83][ScatterTally::kMultiple] = kMost; }, "exit_spectrum.multiple"},
+      {[](WiderTally& t) { t.Probes = kMost; }, "tally.probes"},
+      {[](WiderTally& t) { t.ProbeEnergy.Total = kWidest; }, "probe.energy_units"},
   };
   for (const auto& c : cases) {
     WiderTally sum;
-    c.fill(sum);
+    c.Fill(sum);
     WiderTally term;
     static_cast<ScatterTally&>(term) = SomeScatter();
-    term.probes = 1;
-    term.probeEnergy.Add(10);
+    term.Probes = 1;
+    term.ProbeEnergy.Add(10);
     try {
       AddTallyFields(sum, term, "b.json");
-      ADD_FAILURE() << c.key << ": added";
+      ADD_FAILURE() << c.Key << ": added";
     } catch (const RecordError& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("b.json: adding it up overflows ") + c.key);
+      EXPECT_EQ(std::string(e.what()), std::string("b.json: adding it up overflows ") + c.Key);
     }
   }
 }
@@ -184,15 +184,15 @@ TEST(TallyFields, AMergeNamesTheSumThatOverflowsByItsRecordKey) {
 // tally's are, before its Add adds them with its grids.
 TEST(TallyFields, TheDoseTallysSumsAreCheckedByTheirRecordKeys) {
   DoseTally sum, term;
-  sum.incident = std::numeric_limits<std::int64_t>::max();
-  term.incident = 1;
+  sum.Incident = std::numeric_limits<std::int64_t>::max();
+  term.Incident = 1;
   try {
     CheckTallyFieldsAddUp(sum, term, "b.json");
     ADD_FAILURE() << "added";
   } catch (const RecordError& e) {
     EXPECT_EQ(std::string(e.what()), "b.json: adding it up overflows dose.incident");
   }
-  EXPECT_EQ(sum.incident, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(sum.Incident, std::numeric_limits<std::int64_t>::max());
   Json written;
   WriteTallyFields(written, term);
   EXPECT_EQ(written.dump(), R"({"dose":{"energy_unit_keV":5.960464477539063e-08,"incident":1}})");
@@ -202,42 +202,42 @@ TEST(TallyFields, TheDoseTallysSumsAreCheckedByTheirRecordKeys) {
 // record's figures and a run's rule name them.
 TEST(TallyFields, EveryFigureOfARunHasANameOfItsOwn) {
   std::set<std::string> names;
-  for (const RunFigure& f : RunFigures(RunOutcome{})) EXPECT_TRUE(names.insert(f.name).second) << f.name;
+  for (const RunFigure& f : RunFigures(RunOutcome{})) EXPECT_TRUE(names.insert(f.Name).second) << f.Name;
 }
 
 // Keys and figure names stand once in a table, however they are put
 // together; a key may name a figure, and one key may stand in two parts.
 struct KindAndPlain {
   static constexpr const char* kKindNames[2] = {"near", "far"};
-  std::int64_t sides[2] = {};
-  std::int64_t near = 0;
+  std::int64_t Sides[2] = {};
+  std::int64_t Near = 0;
   static constexpr auto Fields() {
-    return std::tuple{fields::ByKind("part", "side_", &KindAndPlain::sides, ""),
-                      fields::One("part", "side_near", &KindAndPlain::near)};
+    return std::tuple{fields::ByKind("part", "side_", &KindAndPlain::Sides, ""),
+                      fields::One("part", "side_near", &KindAndPlain::Near)};
   }
 };
 struct TwoParts {
   static constexpr const char* kKindNames[1] = {"only"};
-  std::int64_t a = 0, b = 0;
+  std::int64_t A = 0, B = 0;
   static constexpr auto Fields() {
-    return std::tuple{fields::One("one", "count", &TwoParts::a, FieldFigure::Photons),
-                      fields::One("other", "units", &TwoParts::b), fields::Unit{"one", "units", 1.0}};
+    return std::tuple{fields::One("one", "count", &TwoParts::A, FieldFigure::Photons),
+                      fields::One("other", "units", &TwoParts::B), fields::Unit{"one", "units", 1.0}};
   }
 };
 struct TwoFigures {
   static constexpr const char* kKindNames[1] = {"only"};
-  std::int64_t a = 0;
+  std::int64_t A = 0;
   static Estimate None(const TwoFigures&, std::int64_t) { return {0, 0}; }
   static constexpr auto Fields() {
-    return std::tuple{fields::One("part", "count", &TwoFigures::a, FieldFigure::Photons),
+    return std::tuple{fields::One("part", "count", &TwoFigures::A, FieldFigure::Photons),
                       fields::Figure<TwoFigures>{"count", 0, &TwoFigures::None}};
   }
 };
 struct EnergyFigure {
   static constexpr const char* kKindNames[1] = {"only"};
-  EnergySum e;
+  EnergySum E;
   static constexpr auto Fields() {
-    return std::tuple{fields::One("part", "e", &EnergyFigure::e, FieldFigure::Photons)};
+    return std::tuple{fields::One("part", "e", &EnergyFigure::E, FieldFigure::Photons)};
   }
 };
 static_assert(fields::KeysStandOnce<ScatterTally>());

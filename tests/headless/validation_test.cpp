@@ -21,11 +21,11 @@ namespace quentra {
 namespace {
 
 constexpr int kValues = LaggedFibonacciGenerator::kModulus;
-const double* const kValue = detail::kGeneratorValues.value;
+const double* const kValue = detail::kGeneratorValues.Value;
 
 // The four rows of the table: kind and energy.
 constexpr struct {
-  bool incoherent;
+  bool Incoherent;
   double E;
 } kRows[] = {{true, 30}, {true, 100}, {false, 30}, {false, 100}};
 
@@ -38,7 +38,7 @@ TEST(AngleRows, PassOnManyIndependentStreams) {
   const PhysicsTables& t = test::ShippedTables();
   constexpr int kStreams = 40;
   for (const auto& row : kRows) {
-    SCOPED_TRACE(std::string(row.incoherent ? "incoherent " : "coherent ") + std::to_string(row.E) + " keV");
+    SCOPED_TRACE(std::string(row.Incoherent ? "incoherent " : "coherent ") + std::to_string(row.E) + " keV");
     int failed = 0, below5Percent = 0;
     for (int seed = 1; seed <= kStreams; ++seed) {
       LaggedFibonacciGenerator g;
@@ -46,9 +46,9 @@ TEST(AngleRows, PassOnManyIndependentStreams) {
       for (int i = 0; i < 1000; ++i) g.NextRandom();  // a warm-up, as a seeded run makes
       std::array<double, 4> record{};
       DrawSlots<LaggedFibonacciGenerator> draw(g, record);
-      const ChiSquare chi = ScatterAngleTest(t, draw, row.incoherent, row.E, kAngleSamples);
-      failed += !(chi.p > kMinPValue);
-      below5Percent += chi.p < 0.05;
+      const ChiSquare chi = ScatterAngleTest(t, draw, row.Incoherent, row.E, kAngleSamples);
+      failed += !(chi.P > kMinPValue);
+      below5Percent += chi.P < 0.05;
     }
     EXPECT_LE(failed, 1);
     EXPECT_LE(below5Percent, 6);
@@ -70,7 +70,7 @@ TEST(CoherentReference, IsTheSamplersOwnDistribution) {
       std::array<double, 4> record{};
       DrawSlots<test::SequenceSource> draw(source, record);
       try {
-        return SampleCoherentScatter(t, draw, E).cosTheta;
+        return SampleCoherentScatter(t, draw, E).CosTheta;
       } catch (const std::logic_error&) {
         return std::nullopt;
       }
@@ -139,8 +139,8 @@ TEST(IncoherentReference, GeneratorResolutionIsBelowTheRowsReach) {
   for (double E : {30.0, 100.0}) {
     SCOPED_TRACE(std::to_string(E) + " keV");
     const KahnSetup kahn(E);
-    const double a = kahn.a;
-    const double lowBranch = passing([&](double r1) { return r1 <= kahn.t; });
+    const double a = kahn.A;
+    const double lowBranch = passing([&](double r1) { return r1 <= kahn.T; });
     std::array<double, kAngleBins> exact{};
     for (int branch = 0; branch < 2; ++branch)
       for (int w = 0; w < kValues; ++w) {
@@ -189,13 +189,13 @@ TEST(RadiationQualities, TotalAluminiumIsWhereHvl1CrossesTheTarget) {
     SCOPED_TRACE(std::to_string(kv) + " kV, " + std::to_string(target) + " mm Al");
     const double total = TotalAluminiumForHvl1(t, air, kv, target);
     ASSERT_TRUE(total > 0 && total < kMostTotalAluminiumMm);
-    EXPECT_NEAR(QualityThroughAluminium(t, air, kv, total).hvl1Al, target, 1e-5);
-    EXPECT_LT(QualityThroughAluminium(t, air, kv, total - 0.01).hvl1Al, target);
-    EXPECT_GT(QualityThroughAluminium(t, air, kv, total + 0.01).hvl1Al, target);
+    EXPECT_NEAR(QualityThroughAluminium(t, air, kv, total).Hvl1Al, target, 1e-5);
+    EXPECT_LT(QualityThroughAluminium(t, air, kv, total - 0.01).Hvl1Al, target);
+    EXPECT_GT(QualityThroughAluminium(t, air, kv, total + 0.01).Hvl1Al, target);
   }
-  EXPECT_EQ(QualityThroughAluminium(t, air, 150, 3).hvl1Al, QualityThroughAluminium(t, air, 149.5, 3).hvl1Al);
-  const double bare = QualityThroughAluminium(t, air, 60, 0).hvl1Al;
-  const double most = QualityThroughAluminium(t, air, 60, kMostTotalAluminiumMm).hvl1Al;
+  EXPECT_EQ(QualityThroughAluminium(t, air, 150, 3).Hvl1Al, QualityThroughAluminium(t, air, 149.5, 3).Hvl1Al);
+  const double bare = QualityThroughAluminium(t, air, 60, 0).Hvl1Al;
+  const double most = QualityThroughAluminium(t, air, 60, kMostTotalAluminiumMm).Hvl1Al;
   EXPECT_TRUE(std::isnan(TotalAluminiumForHvl1(t, air, 60, 0.9 * bare)));
   EXPECT_TRUE(std::isnan(TotalAluminiumForHvl1(t, air, 60, 1.1 * most)));
 }

@@ -45,7 +45,7 @@ std::string Line(const char* comparison, const A& a, const B& b) {
 // Both operands as exactly as they read back, whatever their type.
 TEST(Expect, ComparisonLineShowsBothOperands) {
   const struct {
-    std::string line, expected;
+    std::string Line, Expected;
   } cases[] = {
       {Line("n == m", 3, 4), "f.cpp:7: precondition failed: n == m (3 vs 4)"},
       {Line("x < y", 0.1, -2.5f), "f.cpp:7: precondition failed: x < y (0.10000000000000001 vs -2.5)"},
@@ -53,7 +53,7 @@ TEST(Expect, ComparisonLineShowsBothOperands) {
        "f.cpp:7: precondition failed: i >= k (-9223372036854775808 vs 18446744073709551615)"},
       {Line("a != b", true, false), "f.cpp:7: precondition failed: a != b (true vs false)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
+  for (const auto& c : cases) EXPECT_EQ(c.Line, c.Expected);
 }
 
 #ifndef NDEBUG

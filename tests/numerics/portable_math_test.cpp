@@ -26,10 +26,10 @@ TEST(PortableMath, WithinOneUlpOfTheCLibrary) {
   std::mt19937_64 g(7);
   std::uniform_real_distribution<double> u(0, 1);
   struct Function {
-    const char* name;
-    double (*ours)(double);
-    double (*reference)(double);
-    double (*argument)(double u, double v);
+    const char* Name;
+    double (*Ours)(double);
+    double (*Reference)(double);
+    double (*Argument)(double u, double v);
   } functions[] = {
       {"Exp", Exp, [](double x) { return std::exp(x); }, [](double a, double) { return (2 * a - 1) * 740; }},
       {"Log", Log, [](double x) { return std::log(x); },
@@ -43,14 +43,14 @@ TEST(PortableMath, WithinOneUlpOfTheCLibrary) {
     long long worst = 0;
     double worstAt = 0;
     for (int i = 0; i < 400000; ++i) {
-      const double x = f.argument(u(g), u(g));
-      const long long d = UlpDistance(f.ours(x), f.reference(x));
+      const double x = f.Argument(u(g), u(g));
+      const long long d = UlpDistance(f.Ours(x), f.Reference(x));
       if (d > worst) {
         worst = d;
         worstAt = x;
       }
     }
-    EXPECT_LE(worst, 1) << f.name << " at " << worstAt;
+    EXPECT_LE(worst, 1) << f.Name << " at " << worstAt;
   }
 }
 

@@ -33,8 +33,8 @@ int MovingOnFromTies(const Table& a, int first, int last, double v) {
 
 // Tables that do not fall (element 0 is never searched, as in the program's).
 const struct {
-  const char* name;
-  Table a;
+  const char* Name;
+  Table A;
 } kTables[] = {
     {"rising", {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1}},
     {"plateau inside", {0, 0.1, 0.2, 0.2, 0.2, 0.2, 0.5, 0.6, 0.6, 0.7, 1.0, 1.0}},
@@ -59,17 +59,17 @@ std::vector<double> ValuesFor(const Table& a) {
 
 TEST(TableSearch, BisectionAndWalkGiveTheLoopsIndexOnEveryRange) {
   for (const auto& t : kTables) {
-    SCOPED_TRACE(t.name);
+    SCOPED_TRACE(t.Name);
     for (int first = 1; first < kSize; ++first)
       for (int last = first; last <= kSize; ++last)
-        for (double v : ValuesFor(t.a)) {
+        for (double v : ValuesFor(t.A)) {
           SCOPED_TRACE(testing::Message() << "[" << first << ", " << last << ") v = " << v);
-          const int staying = StayingOnTies(t.a, first, last, v);
-          const int moving = MovingOnFromTies(t.a, first, last, v);
-          ASSERT_EQ((SearchUp<FirstNotBelow>(t.a, first, last, v)), staying);
-          ASSERT_EQ((WalkUp<FirstNotBelow>(t.a, first, last, v)), staying);
-          ASSERT_EQ((SearchUp<FirstAbove>(t.a, first, last, v)), moving);
-          ASSERT_EQ((WalkUp<FirstAbove>(t.a, first, last, v)), moving);
+          const int staying = StayingOnTies(t.A, first, last, v);
+          const int moving = MovingOnFromTies(t.A, first, last, v);
+          ASSERT_EQ((SearchUp<FirstNotBelow>(t.A, first, last, v)), staying);
+          ASSERT_EQ((WalkUp<FirstNotBelow>(t.A, first, last, v)), staying);
+          ASSERT_EQ((SearchUp<FirstAbove>(t.A, first, last, v)), moving);
+          ASSERT_EQ((WalkUp<FirstAbove>(t.A, first, last, v)), moving);
         }
   }
 }
@@ -80,7 +80,7 @@ TEST(TableSearch, BisectionAndWalkGiveTheLoopsIndexOnEveryRange) {
 // range; a scale that is not positive walks from the first index.
 TEST(TableSearch, GuidedWalkGivesTheLoopsIndexOnAnyTable) {
   std::vector<std::pair<const char*, Table>> tables;
-  for (const auto& t : kTables) tables.emplace_back(t.name, t.a);
+  for (const auto& t : kTables) tables.emplace_back(t.Name, t.A);
   tables.emplace_back("falling", Table{0, 0.9, 0.1, 0.6, 0.05, 0.5, 0.5, 0.2, 0.95, 0.3, 0.3, 0.99});
   tables.emplace_back("ties at bucket edges", Table{0, 0.125, 0.25, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1, 1, 1});
   for (const double scale : {1.0, 0.75, 3.0, 0.0, -1.0}) {
@@ -111,8 +111,8 @@ TEST(TableSearch, TieRules) {
   const Table a = {0, 0.1, 0.2, 0.2, 0.2, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1};
   const double below = std::nextafter(0.2, 0.0), above = std::nextafter(0.2, 1.0);
   const struct {
-    double v;
-    int notBelow, above;
+    double V;
+    int NotBelow, Above;
   } cases[] = {
       {0.2, 2, 5},    // a plateau: its first entry, or the entry after it
       {below, 2, 2},  // one ulp below: both at the plateau
@@ -123,9 +123,9 @@ TEST(TableSearch, TieRules) {
       {2.0, 12, 12},  // beyond the last: the end of the range
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.v);
-    EXPECT_EQ((SearchUp<FirstNotBelow>(a, 1, kSize, c.v)), c.notBelow);
-    EXPECT_EQ((SearchUp<FirstAbove>(a, 1, kSize, c.v)), c.above);
+    SCOPED_TRACE(c.V);
+    EXPECT_EQ((SearchUp<FirstNotBelow>(a, 1, kSize, c.V)), c.NotBelow);
+    EXPECT_EQ((SearchUp<FirstAbove>(a, 1, kSize, c.V)), c.Above);
   }
   // An empty range gives its first index.
   EXPECT_EQ((SearchUp<FirstAbove>(a, 5, 5, 10.0)), 5);

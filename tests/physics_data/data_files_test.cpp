@@ -113,11 +113,11 @@ bool SameTables(const PhysicsTables& a, const PhysicsTables& b) {
 // A broken file: what to change in the valid fixture, and what the message
 // must point at ("line L, column C", or the early end).
 struct Refusal {
-  const char* name;
-  bool metal;
-  std::function<void(Rows&)> mutate;
+  const char* Name;
+  bool Metal;
+  std::function<void(Rows&)> Mutate;
   // Filled from the mutated rows: the expected text in the message.
-  std::function<std::string(const Rows&)> where;
+  std::function<std::string(const Rows&)> Where;
 };
 
 std::function<std::string(const Rows&)> At(int line, int field) {
@@ -196,17 +196,17 @@ TEST_F(DataFiles, EveryLayoutReadsTheSame) {
   const Rows rows = TissueRowsFor(6);
   const PhysicsTables reference = LoadTissue(Render(rows));
   const struct {
-    const char* name;
-    const char* fieldSep;
-    const char* lineSep;
+    const char* Name;
+    const char* FieldSep;
+    const char* LineSep;
   } layouts[] = {
       {"one number per line", "\n", "\n"}, {"all on one line", " ", " "}, {"comma separated", ",", ","},
       {"comma with blanks", " , ", " , "}, {"tabs", "\t", "\n"},          {"CRLF", ", ", "\r\n"},
       {"blank runs", "  \t ", " \n\n  "},
   };
   for (const auto& l : layouts) {
-    SCOPED_TRACE(l.name);
-    EXPECT_TRUE(SameTables(LoadTissue(Render(rows, l.fieldSep, l.lineSep)), reference));
+    SCOPED_TRACE(l.Name);
+    EXPECT_TRUE(SameTables(LoadTissue(Render(rows, l.FieldSep, l.LineSep)), reference));
   }
   // No line break at the very end.
   std::string noFinalBreak = Render(rows);
@@ -308,13 +308,13 @@ TEST_F(DataFiles, LoadPhysicsTablesKeepsTheBytesItRead) {
   Write(kCopperFile, copper);
   LoadedDataFiles loaded;
   LoadPhysicsTables(dir_.string(), &loaded);
-  EXPECT_STREQ(loaded[0].name, kTissueFile);
-  EXPECT_EQ(loaded[0].bytes, tissue);
-  EXPECT_STREQ(loaded[1].name, kTungstenFile);
-  EXPECT_EQ(loaded[1].bytes, Render(MetalRows(1000.0)));
-  EXPECT_STREQ(loaded[2].name, kAluminumFile);
-  EXPECT_STREQ(loaded[3].name, kCopperFile);
-  EXPECT_EQ(loaded[3].bytes, copper);
+  EXPECT_STREQ(loaded[0].Name, kTissueFile);
+  EXPECT_EQ(loaded[0].Bytes, tissue);
+  EXPECT_STREQ(loaded[1].Name, kTungstenFile);
+  EXPECT_EQ(loaded[1].Bytes, Render(MetalRows(1000.0)));
+  EXPECT_STREQ(loaded[2].Name, kAluminumFile);
+  EXPECT_STREQ(loaded[3].Name, kCopperFile);
+  EXPECT_EQ(loaded[3].Bytes, copper);
 
   // A file that goes on past 1 MiB after its numbers is refused by name, and
   // nothing is handed back; the same without a place for the bytes, as the
@@ -330,7 +330,7 @@ TEST_F(DataFiles, LoadPhysicsTablesKeepsTheBytesItRead) {
       EXPECT_EQ(std::string(e.what()),
                 (dir_ / kCopperFile).string() + ": goes on past 1048576 bytes, longer than any data file");
     }
-    EXPECT_TRUE(untouched[3].bytes.empty());
+    EXPECT_TRUE(untouched[3].Bytes.empty());
   }
 }
 
@@ -357,13 +357,13 @@ bool Printable(const std::string& message) {
 template <std::size_t N>
 void DataFiles::ExpectRefused(const Refusal (&cases)[N], int energyRows) {
   for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
-    Rows rows = c.metal ? MetalRows(1000.0) : TissueRowsFor(energyRows);
-    c.mutate(rows);
-    const std::string path = Write(c.metal ? "Metal.dat" : kTissueFile, Render(rows));
+    SCOPED_TRACE(c.Name);
+    Rows rows = c.Metal ? MetalRows(1000.0) : TissueRowsFor(energyRows);
+    c.Mutate(rows);
+    const std::string path = Write(c.Metal ? "Metal.dat" : kTissueFile, Render(rows));
     PhysicsTables t = Sentinel();
     try {
-      if (c.metal) {
+      if (c.Metal) {
         LoadMetalFile(path, t.MuCopper);
       } else {
         LoadTissueFile(path, t);
@@ -373,7 +373,7 @@ void DataFiles::ExpectRefused(const Refusal (&cases)[N], int energyRows) {
       const std::string message = e.what();
       EXPECT_NE(message.find(path), std::string::npos) << message;
       // "column 1" must not pass for "column 19".
-      const std::string where = c.where(rows);
+      const std::string where = c.Where(rows);
       const std::size_t found = message.find(where);
       const bool whole =
           found != std::string::npos && (found + where.size() == message.size() ||
@@ -514,8 +514,8 @@ TEST_F(DataFiles, TablesOnWhichBothScatteringsCanAcceptLoad) {
   constexpr int n = 5;
   auto ML = [](int i) { return MomentumLine(n, i); };
   const struct {
-    const char* name;
-    std::function<void(Rows&)> mutate;
+    const char* Name;
+    std::function<void(Rows&)> Mutate;
   } cases[] = {
       {"S below 0 beyond x = 10, where the S test never reads it",
        [&](Rows& r) {
@@ -531,9 +531,9 @@ TEST_F(DataFiles, TablesOnWhichBothScatteringsCanAcceptLoad) {
       {"momentum grid from 0", Set(ML(1), 0, "0")},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Rows rows = TissueRowsFor(n);
-    c.mutate(rows);
+    c.Mutate(rows);
     EXPECT_NO_THROW(LoadTissue(Render(rows)));
   }
 }
@@ -546,10 +546,10 @@ TEST_F(DataFiles, FieldsThatCanNeverBeNumbersAreRefusedAtOnce) {
   const int line = MomentumLine(n, 3);
   const std::string longDigits(65, '1');
   const struct {
-    const char* name;
-    std::string field;
-    int offset;  // of the byte the message must point at; -1: the field
-    std::string text;
+    const char* Name;
+    std::string Field;
+    int Offset;  // of the byte the message must point at; -1: the field
+    std::string Text;
   } cases[] = {
       {"NUL byte",
        std::string("2.5\0"
@@ -573,9 +573,9 @@ TEST_F(DataFiles, FieldsThatCanNeverBeNumbersAreRefusedAtOnce) {
        "\"1." + std::string(30, '.') + "...\" is not a number"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Rows rows = TissueRowsFor(n);
-    rows[line][2] = c.field;
+    rows[line][2] = c.Field;
     const std::string path = Write(kTissueFile, Render(rows));
     PhysicsTables t = Sentinel();
     try {
@@ -583,9 +583,9 @@ TEST_F(DataFiles, FieldsThatCanNeverBeNumbersAreRefusedAtOnce) {
       ADD_FAILURE() << "accepted";
     } catch (const DataFileError& e) {
       const std::string message = e.what();
-      const std::string where = c.offset < 0 ? PositionOf(rows, line, 2) : PositionOfByte(rows, line, 2, c.offset);
+      const std::string where = c.Offset < 0 ? PositionOf(rows, line, 2) : PositionOfByte(rows, line, 2, c.Offset);
       EXPECT_EQ(message.rfind(path + ": " + where + " (number ", 0), 0u) << message;
-      EXPECT_NE(message.find(c.text), std::string::npos) << message;
+      EXPECT_NE(message.find(c.Text), std::string::npos) << message;
       EXPECT_TRUE(Printable(message)) << message;
     }
     EXPECT_TRUE(SameTables(t, Sentinel()));
@@ -637,7 +637,7 @@ TEST_F(DataFiles, FilesWithoutSeparatorsEndAtOnce) {
 
 TEST(NumberReader, QuotesFileTextPrintablyAndShort) {
   const struct {
-    std::string text, quoted;
+    std::string Text, Quoted;
   } cases[] = {
       {"", R"("")"},
       {"1.5e3", R"("1.5e3")"},
@@ -656,14 +656,14 @@ TEST(NumberReader, QuotesFileTextPrintablyAndShort) {
                                   }() +
                                   "...\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(NumberReader::Quote(c.text), c.quoted);
+  for (const auto& c : cases) EXPECT_EQ(NumberReader::Quote(c.Text), c.Quoted);
 }
 
 TEST(MessageText, TellsUtf8AndShowsTextPlainOnlyWhenItIsSafe) {
   const struct {
-    std::string text;
-    bool utf8;
-    std::string shown;
+    std::string Text;
+    bool Utf8;
+    std::string Shown;
   } cases[] = {
       {"0.1.0", true, "0.1.0"},
       {"part 1.json", true, "part 1.json"},
@@ -687,8 +687,8 @@ TEST(MessageText, TellsUtf8AndShowsTextPlainOnlyWhenItIsSafe) {
       {std::string(33, 'v'), true, "\"" + std::string(32, 'v') + "...\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsUtf8(c.text), c.utf8) << c.shown;
-    EXPECT_EQ(ShowForMessage(c.text), c.shown);
+    EXPECT_EQ(IsUtf8(c.Text), c.Utf8) << c.Shown;
+    EXPECT_EQ(ShowForMessage(c.Text), c.Shown);
   }
   // Quoting is the data-file messages' quoting, whatever the length given.
   EXPECT_EQ(QuoteForMessage("\x1b"
@@ -722,10 +722,10 @@ TEST_F(DataFiles, WhatCannotBeReadIsRefusedWithTheSystemsReason) {
   const std::string file = Write("Plain.dat", Render(MetalRows(1.0)));
   using Fault = DataFileError::Fault;
   const struct {
-    const char* name;
-    std::string path;
-    std::string message;  // after the path
-    Fault fault;
+    const char* Name;
+    std::string Path;
+    std::string Message;  // after the path
+    Fault Expected;
   } cases[] = {
       {"missing", (dir_ / "absent").string(), std::string(": cannot be opened (") + std::strerror(ENOENT) + ")",
        Fault::CannotOpen},
@@ -737,15 +737,15 @@ TEST_F(DataFiles, WhatCannotBeReadIsRefusedWithTheSystemsReason) {
        Fault::ReadFailed},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     std::array<double, 301> mu{};
     mu.fill(7.0);
     try {
-      LoadMetalFile(c.path, mu);
+      LoadMetalFile(c.Path, mu);
       ADD_FAILURE() << "accepted";
     } catch (const DataFileError& e) {
-      EXPECT_EQ(std::string(e.what()), c.path + c.message);
-      EXPECT_EQ(e.fault(), c.fault);
+      EXPECT_EQ(std::string(e.what()), c.Path + c.Message);
+      EXPECT_EQ(e.fault(), c.Expected);
     }
     EXPECT_EQ(mu[1], 7.0);
   }
@@ -763,7 +763,7 @@ TEST_F(DataFiles, WhatCannotBeReadIsRefusedWithTheSystemsReason) {
     EXPECT_EQ(std::string(e.what()),
               (dir_ / kCopperFile).string() + ": cannot be read (" + std::strerror(EISDIR) + ")");
   }
-  EXPECT_TRUE(loaded[0].bytes.empty());
+  EXPECT_TRUE(loaded[0].Bytes.empty());
 }
 
 TEST(ShippedData, MeetsWhatThePhysicsRelies) {

@@ -13,24 +13,24 @@ namespace quentra {
 namespace {
 
 struct Start {
-  std::string name;
-  LaggedFibonacciGenerator g;
+  std::string Name;
+  LaggedFibonacciGenerator G;
 };
 
 // The fixed start table, a seeded one, and each after a warm-up that leaves
 // the positions mid-table.
 std::array<Start, 4> Starts() {
   std::array<Start, 4> s;
-  s[0].name = "set up";
-  s[0].g.SetUp();
-  s[1].name = "set up, warmed up";
-  s[1].g.SetUp();
-  for (int i = 0; i < 2290; ++i) s[1].g.NextIndex();
-  s[2].name = "seeded";
-  s[2].g.SeedFrom(12345);
-  s[3].name = "seeded, warmed up";
-  s[3].g.SeedFrom(0xFFFFFFFFFFFFFFFFull);
-  for (int i = 0; i < 37; ++i) s[3].g.NextIndex();
+  s[0].Name = "set up";
+  s[0].G.SetUp();
+  s[1].Name = "set up, warmed up";
+  s[1].G.SetUp();
+  for (int i = 0; i < 2290; ++i) s[1].G.NextIndex();
+  s[2].Name = "seeded";
+  s[2].G.SeedFrom(12345);
+  s[3].Name = "seeded, warmed up";
+  s[3].G.SeedFrom(0xFFFFFFFFFFFFFFFFull);
+  for (int i = 0; i < 37; ++i) s[3].G.NextIndex();
   return s;
 }
 
@@ -50,11 +50,11 @@ TEST(GeneratorRunAhead, DrawsAndHandsBackTheGeneratorsOwnSteps) {
   const std::array<std::int64_t, 9> counts = {0, 1, 54, 55, 56, 1023, 1024, 1025, 5000};
   const auto values = std::make_unique<GeneratorValueTables>(test::ShippedTables());
   for (Start& start : Starts()) {
-    ASSERT_TRUE(GeneratorRunAhead::Follows(start.g)) << start.name;
+    ASSERT_TRUE(GeneratorRunAhead::Follows(start.G)) << start.Name;
     for (std::int64_t n : counts) {
-      const std::string where = start.name + ", " + std::to_string(n) + " draws";
-      LaggedFibonacciGenerator plain = start.g;
-      LaggedFibonacciGenerator ahead = start.g;
+      const std::string where = start.Name + ", " + std::to_string(n) + " draws";
+      LaggedFibonacciGenerator plain = start.G;
+      LaggedFibonacciGenerator ahead = start.G;
       std::array<double, 4> record{0, 0.25, 0.5, 0.75};
       std::array<double, 4> expectedRecord = record;
       {
@@ -71,7 +71,7 @@ TEST(GeneratorRunAhead, DrawsAndHandsBackTheGeneratorsOwnSteps) {
           }
         }
         // The generator itself is left alone while the draws run ahead.
-        ExpectSameGenerator(ahead, start.g, where + ", during");
+        ExpectSameGenerator(ahead, start.G, where + ", during");
       }
       EXPECT_EQ(record, expectedRecord) << where;
       ExpectSameGenerator(ahead, plain, where);
@@ -84,10 +84,10 @@ TEST(GeneratorRunAhead, DrawsAndHandsBackTheGeneratorsOwnSteps) {
 // steps leave and entries below the modulus; any other state is not taken.
 TEST(GeneratorRunAhead, FollowsOnlyStatesTheGeneratorsStepsLeave) {
   struct Case {
-    const char* name;
-    std::int64_t posA, posB;
-    std::int32_t entry;  // written at position 7
-    bool follows;
+    const char* Name;
+    std::int64_t PosA, PosB;
+    std::int32_t Entry;  // written at position 7
+    bool Follows;
   };
   const std::array<Case, 8> cases = {{
       {"the start", 24, 55, 3783, true},
@@ -102,10 +102,10 @@ TEST(GeneratorRunAhead, FollowsOnlyStatesTheGeneratorsStepsLeave) {
   for (const Case& c : cases) {
     LaggedFibonacciGenerator g;
     g.SetUp();
-    g.RngPosA = c.posA;
-    g.RngPosB = c.posB;
-    g.RngTable[7] = c.entry;
-    EXPECT_EQ(GeneratorRunAhead::Follows(g), c.follows) << c.name;
+    g.RngPosA = c.PosA;
+    g.RngPosB = c.PosB;
+    g.RngTable[7] = c.Entry;
+    EXPECT_EQ(GeneratorRunAhead::Follows(g), c.Follows) << c.Name;
   }
 }
 

@@ -29,8 +29,8 @@ TEST(GeneratorValueTables, EveryEntryIsTheSamplersOwnExpression) {
     }
     double s, c;
     math::SinCos((2 * kPi) * r, s, c);
-    ASSERT_EQ(values->Azimuth[v].cos, c) << v;
-    ASSERT_EQ(values->Azimuth[v].sin, s) << v;
+    ASSERT_EQ(values->Azimuth[v].Cos, c) << v;
+    ASSERT_EQ(values->Azimuth[v].Sin, s) << v;
     ASSERT_EQ(values->CoherentMomentum124[v], InvertFormFactorCdf(t, r * t.FormFactorCdfMax) * 12.4) << v;
   }
 }

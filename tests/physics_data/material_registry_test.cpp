@@ -30,10 +30,10 @@ TEST(MaterialRegistry, LooksUpEachMaterialByItsId) {
 // Each refusal names the id, the material and why.
 TEST(MaterialRegistry, RefusesWhatWouldMakeAnIdAmbiguousOrEmpty) {
   struct Case {
-    const char* name;
-    MaterialId id;
-    MaterialParams params;
-    const char* message;
+    const char* Name;
+    MaterialId Id;
+    MaterialParams Params;
+    const char* Message;
   };
   const Case cases[] = {
       {"id taken", kSoftTissue, {"water", 1.00, &kTables}, "material 0 (water): the id is taken by tissue already"},
@@ -44,14 +44,14 @@ TEST(MaterialRegistry, RefusesWhatWouldMakeAnIdAmbiguousOrEmpty) {
       {"no tables", kWater, {"water", 1.00, nullptr}, "material 1 (water): registered without tables"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     MaterialRegistry m;
     m.Register(kSoftTissue, {"tissue", 1.00, &kTables});
     try {
-      m.Register(c.id, c.params);
+      m.Register(c.Id, c.Params);
       ADD_FAILURE() << "registered";
     } catch (const InputError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
+      EXPECT_EQ(std::string(e.what()), c.Message);
     }
     EXPECT_EQ(m.Count(), 1);
     EXPECT_EQ(m.At(kSoftTissue).Name, std::string("tissue"));

@@ -14,9 +14,9 @@ namespace {
 // Known answers of Philox4x32-10 from the library's own test vectors.
 TEST(PhotonRandom, BlocksAreTheLibrarysKnownAnswers) {
   struct Case {
-    PhotonRandom::Philox::ctr_type counter;
-    PhotonRandom::Philox::key_type key;
-    PhotonRandom::Philox::ctr_type expected;
+    PhotonRandom::Philox::ctr_type Counter;
+    PhotonRandom::Philox::key_type Key;
+    PhotonRandom::Philox::ctr_type Expected;
   };
   const Case cases[] = {
       {{{0, 0, 0, 0}}, {{0, 0}}, {{0x6627e8d5, 0xe169c58d, 0xbc57ac4c, 0x9b00dbd8}}},
@@ -27,7 +27,7 @@ TEST(PhotonRandom, BlocksAreTheLibrarysKnownAnswers) {
        {{0xa4093822, 0x299f31d0}},
        {{0xd16cfe09, 0x94fdcceb, 0x5001e420, 0x24126ea1}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(PhotonRandom::Block(c.counter, c.key), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(PhotonRandom::Block(c.Counter, c.Key), c.Expected);
 }
 
 // The numbers are the blocks' words in order, high word first, at 53 bits,

@@ -12,8 +12,8 @@ namespace {
 
 TEST(PlainDecimal, Numbers) {
   const struct {
-    const char* text;
-    double value;
+    const char* Text;
+    double Value;
   } cases[] = {
       {"1.5", 1.5},
       {"0.05", 0.05},
@@ -33,10 +33,10 @@ TEST(PlainDecimal, Numbers) {
       {"4.9406564584124654e-324", 4.9406564584124654e-324},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto value = ParsePlainDecimal(c.text);
+    SCOPED_TRACE(c.Text);
+    const auto value = ParsePlainDecimal(c.Text);
     ASSERT_TRUE(value.has_value());
-    EXPECT_EQ(*value, c.value);
+    EXPECT_EQ(*value, c.Value);
   }
   const auto minusZero = ParsePlainDecimal("-0");
   ASSERT_TRUE(minusZero.has_value());

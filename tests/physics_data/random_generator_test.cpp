@@ -54,19 +54,19 @@ TEST(Rng, FirstThirtyStepsFromSetUp) {
 
 TEST(Rng, LongRunsFromSetUp) {
   struct Case {
-    int steps;
-    std::int32_t lastStored;
-    int posA;
-    int posB;
+    int Steps;
+    std::int32_t LastStored;
+    int PosA;
+    int PosB;
   };
   for (const Case c : {Case{1000, 171, 14, 45}, Case{6959, 963, 50, 26}}) {
-    SCOPED_TRACE(c.steps);
+    SCOPED_TRACE(c.Steps);
     LaggedFibonacciGenerator g = FreshGenerator();
     double r = -1.0;
-    for (int i = 0; i < c.steps; ++i) r = g.NextRandom();
-    EXPECT_EQ(r, c.lastStored / 16384.1);
-    EXPECT_EQ(g.RngPosA, c.posA);
-    EXPECT_EQ(g.RngPosB, c.posB);
+    for (int i = 0; i < c.Steps; ++i) r = g.NextRandom();
+    EXPECT_EQ(r, c.LastStored / 16384.1);
+    EXPECT_EQ(g.RngPosA, c.PosA);
+    EXPECT_EQ(g.RngPosB, c.PosB);
   }
   LaggedFibonacciGenerator g = FreshGenerator();
   double r = 0.0;

@@ -22,20 +22,20 @@ namespace {
 
 struct DrawingRig : test::Rig {
   DrawingRig() {
-    s.View.LeftPicture = &left;
-    s.View.RightPicture = &right;
-    s.View.ChartPicture = &chart;
-    s.View.PacingEnabled = false;
-    Load(s);
-    for (auto* p : {&left, &right, &chart}) p->calls.clear();
+    S.View.LeftPicture = &Left;
+    S.View.RightPicture = &Right;
+    S.View.ChartPicture = &Chart;
+    S.View.PacingEnabled = false;
+    Load(S);
+    for (auto* p : {&Left, &Right, &Chart}) p->Calls.clear();
   }
   std::vector<DrawCall> Lines(const RecordingSurface& p) const {
     std::vector<DrawCall> out;
-    for (const DrawCall& c : p.calls)
-      if (c.kind == DrawCall::LineTo) out.push_back(c);
+    for (const DrawCall& c : p.Calls)
+      if (c.Op == DrawCall::LineTo) out.push_back(c);
     return out;
   }
-  RecordingSurface left, right, chart;
+  RecordingSurface Left, Right, Chart;
 };
 
 // Records, beside every call, the batch depth at which it was made, so that
@@ -56,8 +56,8 @@ struct DepthRecordingSurface : RecordingSurface {
     Tag();
   }
   // Calls made since the last tag were made at the same depth.
-  void Tag() { depths.resize(calls.size(), depth_); }
-  std::vector<int> depths;
+  void Tag() { Depths.resize(Calls.size(), depth_); }
+  std::vector<int> Depths;
 
  private:
   const int& depth_;
@@ -71,20 +71,20 @@ bool IsTrackColour(int colour) { return colour == 12 || colour == 14 || colour =
 int ExpectUnbrokenTracks(const DepthRecordingSurface& p, const std::string& where) {
   std::map<int, std::pair<double, double>> last;  // by batch depth
   int lines = 0;
-  for (std::size_t i = 0; i < p.depths.size(); ++i) {
-    const DrawCall& c = p.calls[i];
-    const int depth = p.depths[i];
-    if (c.kind == DrawCall::Point && c.colour == 12) {
-      last[depth] = {c.x2, c.y2};
-    } else if ((c.kind == DrawCall::Line || c.kind == DrawCall::LineTo) && IsTrackColour(c.colour)) {
+  for (std::size_t i = 0; i < p.Depths.size(); ++i) {
+    const DrawCall& c = p.Calls[i];
+    const int depth = p.Depths[i];
+    if (c.Op == DrawCall::Point && c.Colour == 12) {
+      last[depth] = {c.X2, c.Y2};
+    } else if ((c.Op == DrawCall::Line || c.Op == DrawCall::LineTo) && IsTrackColour(c.Colour)) {
       const auto it = last.find(depth);
       if (it == last.end()) {
         ADD_FAILURE() << where << ": a track line at depth " << depth << " before any focus point";
         return lines;
       }
-      EXPECT_EQ(c.x1, it->second.first) << where << ", call " << i;
-      EXPECT_EQ(c.y1, it->second.second) << where << ", call " << i;
-      it->second = {c.x2, c.y2};
+      EXPECT_EQ(c.X1, it->second.first) << where << ", call " << i;
+      EXPECT_EQ(c.Y1, it->second.second) << where << ", call " << i;
+      it->second = {c.X2, c.Y2};
       ++lines;
     }
   }
@@ -92,16 +92,16 @@ int ExpectUnbrokenTracks(const DepthRecordingSurface& p, const std::string& wher
 }
 
 struct ResumeRig : test::Rig {
-  ResumeRig() : left(s.BatchDepth), right(s.BatchDepth) {
-    s.View.LeftPicture = &left;
-    s.View.RightPicture = &right;
-    s.View.ChartPicture = &chart;
-    s.View.PacingEnabled = false;
-    Load(s);
-    panel.SetText(TextBox::Text6, "4");
+  ResumeRig() : Left(S.BatchDepth), Right(S.BatchDepth) {
+    S.View.LeftPicture = &Left;
+    S.View.RightPicture = &Right;
+    S.View.ChartPicture = &Chart;
+    S.View.PacingEnabled = false;
+    Load(S);
+    Panel.SetText(TextBox::Text6, "4");
   }
-  DepthRecordingSurface left, right;
-  RecordingSurface chart;
+  DepthRecordingSurface Left, Right;
+  RecordingSurface Chart;
 };
 
 // A button pressed in any of the batch's event passes: the photon in flight
@@ -111,13 +111,13 @@ TEST(ButtonDrawing, PhotonResumedAfterAButtonGoesOnFromItsOwnLastPoint) {
   long passes = 0;
   {
     ResumeRig plain;
-    Start(plain.s);
-    passes = plain.host.yields;
+    Start(plain.S);
+    passes = plain.Host.Yields;
     // Undisturbed, every line runs on from the current point.
-    for (const auto* p : {&plain.left, &plain.right})
-      for (const DrawCall& c : p->calls) {
-        if (IsTrackColour(c.colour)) {
-          EXPECT_NE(c.kind, DrawCall::Line);
+    for (const auto* p : {&plain.Left, &plain.Right})
+      for (const DrawCall& c : p->Calls) {
+        if (IsTrackColour(c.Colour)) {
+          EXPECT_NE(c.Op, DrawCall::Line);
         }
       }
   }
@@ -137,15 +137,15 @@ TEST(ButtonDrawing, PhotonResumedAfterAButtonGoesOnFromItsOwnLastPoint) {
     for (long pass = 1; pass <= passes; ++pass) {
       ResumeRig r;
       bool pressed = false;
-      r.host.actions[pass] = [&, press = press] {
+      r.Host.Actions[pass] = [&, press = press] {
         pressed = true;
-        press(r.s);
+        press(r.S);
       };
-      Start(r.s);
+      Start(r.S);
       ASSERT_TRUE(pressed);
       const std::string where = std::string(name) + " in pass " + std::to_string(pass);
-      const int leftLines = ExpectUnbrokenTracks(r.left, where + ", left");
-      EXPECT_EQ(ExpectUnbrokenTracks(r.right, where + ", right"), leftLines);
+      const int leftLines = ExpectUnbrokenTracks(r.Left, where + ", left");
+      EXPECT_EQ(ExpectUnbrokenTracks(r.Right, where + ", right"), leftLines);
       EXPECT_GT(leftLines, 0) << where;
     }
 }
@@ -153,81 +153,81 @@ TEST(ButtonDrawing, PhotonResumedAfterAButtonGoesOnFromItsOwnLastPoint) {
 TEST(ButtonDrawing, OutlineRedrawnOnceAfterEveryBatchEvenWithoutPhotons) {
   for (const char* photons : {"0", "3"}) {
     DrawingRig r;
-    Start(r.s);  // computes the spectrum from the defaults
-    r.left.calls.clear();
-    r.panel.SetText(TextBox::Text6, photons);
-    Start(r.s);
+    Start(r.S);  // computes the spectrum from the defaults
+    r.Left.Calls.clear();
+    r.Panel.SetText(TextBox::Text6, photons);
+    Start(r.S);
     int redraws = 0;
-    const auto& calls = r.left.calls;
+    const auto& calls = r.Left.Calls;
     for (std::size_t i = 0; i + 1 < calls.size(); ++i)
-      if (calls[i].kind == DrawCall::Line && calls[i].colour == 11 && calls[i + 1].kind == DrawCall::Line &&
-          calls[i + 1].colour == 11)
+      if (calls[i].Op == DrawCall::Line && calls[i].Colour == 11 && calls[i + 1].Op == DrawCall::Line &&
+          calls[i + 1].Colour == 11)
         ++redraws;
     EXPECT_EQ(redraws, 1) << photons << " photons";
     ASSERT_GE(calls.size(), 4u);
-    EXPECT_EQ(calls.back().kind, DrawCall::PenWidth);  // the redraw is the batch's last drawing
+    EXPECT_EQ(calls.back().Op, DrawCall::PenWidth);  // the redraw is the batch's last drawing
   }
 }
 
 TEST(ButtonDrawing, HeadlessTracksAreTheDrawnPoints) {
   DrawingRig desktop;
   test::Rig headless;
-  headless.s.View.PacingEnabled = false;
-  Load(headless.s);
-  desktop.panel.SetText(TextBox::Text6, "40");
-  headless.panel.SetText(TextBox::Text6, "40");
-  Start(desktop.s);
+  headless.S.View.PacingEnabled = false;
+  Load(headless.S);
+  desktop.Panel.SetText(TextBox::Text6, "40");
+  headless.Panel.SetText(TextBox::Text6, "40");
+  Start(desktop.S);
 
   struct Collect : ExitLineSink {
     void Point(std::int64_t, TrackPointKind kind, double x, double y, double z, int colour) override {
-      points.push_back({kind, x, y, z, colour});
+      Points.push_back({kind, x, y, z, colour});
     }
     struct P {
-      TrackPointKind kind;
-      double x, y, z;
-      int colour;
+      TrackPointKind Kind;
+      double X, Y, Z;
+      int Colour;
     };
-    std::vector<P> points;
+    std::vector<P> Points;
   } sink;
   HeadlessTracer tracer(&sink);
-  StartWith(headless.s, [&] { test::RunBatch(headless.s, headless.s.Generator.Rng, tracer); });
+  StartWith(headless.S, [&] { test::RunBatch(headless.S, headless.S.Generator.Rng, tracer); });
 
   // Every focus is a Point call and every step or exit a LineTo, in order.
   std::vector<DrawCall> drawn;
-  for (const DrawCall& c : desktop.left.calls)
-    if (c.kind == DrawCall::Point || c.kind == DrawCall::LineTo) drawn.push_back(c);
-  ASSERT_EQ(drawn.size(), sink.points.size());
+  for (const DrawCall& c : desktop.Left.Calls)
+    if (c.Op == DrawCall::Point || c.Op == DrawCall::LineTo) drawn.push_back(c);
+  ASSERT_EQ(drawn.size(), sink.Points.size());
   for (std::size_t i = 0; i < drawn.size(); ++i) {
-    const auto& p = sink.points[i];
-    const PicturePoint q = ProjectPoint(desktop.s.View, p.x, p.y, p.z, Picture::Left);
-    EXPECT_EQ(drawn[i].kind, p.kind == TrackPointKind::Focus ? DrawCall::Point : DrawCall::LineTo);
-    EXPECT_EQ(drawn[i].x2, q.X) << i;
-    EXPECT_EQ(drawn[i].y2, q.Y) << i;
-    EXPECT_EQ(drawn[i].colour, p.colour) << i;
+    const auto& p = sink.Points[i];
+    const PicturePoint q = ProjectPoint(desktop.S.View, p.X, p.Y, p.Z, Picture::Left);
+    EXPECT_EQ(drawn[i].Op, p.Kind == TrackPointKind::Focus ? DrawCall::Point : DrawCall::LineTo);
+    EXPECT_EQ(drawn[i].X2, q.X) << i;
+    EXPECT_EQ(drawn[i].Y2, q.Y) << i;
+    EXPECT_EQ(drawn[i].Colour, p.Colour) << i;
   }
 }
 
 TEST(ButtonDrawing, LoadStartClearResetDrawWhatTheWindowShows) {
   DrawingRig r;
-  r.panel.SetText(TextBox::Text6, "5");
-  Start(r.s);
-  EXPECT_EQ(r.s.Counts.Counters.Incident, 5);
-  ASSERT_FALSE(r.Lines(r.left).empty());
-  ASSERT_FALSE(r.panel.GetText(TextBox::Text13).empty());
+  r.Panel.SetText(TextBox::Text6, "5");
+  Start(r.S);
+  EXPECT_EQ(r.S.Counts.Counters.Incident, 5);
+  ASSERT_FALSE(r.Lines(r.Left).empty());
+  ASSERT_FALSE(r.Panel.GetText(TextBox::Text13).empty());
 
-  r.left.calls.clear();
-  r.chart.calls.clear();
-  Clear(r.s);
-  EXPECT_EQ(r.left.calls.front().kind, DrawCall::Clear);
-  EXPECT_TRUE(r.chart.calls.empty());  // Clear leaves the chart alone
-  EXPECT_EQ(r.panel.GetText(TextBox::Text13), "");
-  EXPECT_EQ(r.s.Counts.Counters.Incident, 5);
+  r.Left.Calls.clear();
+  r.Chart.Calls.clear();
+  Clear(r.S);
+  EXPECT_EQ(r.Left.Calls.front().Op, DrawCall::Clear);
+  EXPECT_TRUE(r.Chart.Calls.empty());  // Clear leaves the chart alone
+  EXPECT_EQ(r.Panel.GetText(TextBox::Text13), "");
+  EXPECT_EQ(r.S.Counts.Counters.Incident, 5);
 
-  r.chart.calls.clear();
-  Reset(r.s);
-  EXPECT_EQ(r.chart.calls.front().kind, DrawCall::Clear);
-  EXPECT_EQ(r.s.Counts.Counters.Incident, 0);
-  EXPECT_EQ(r.panel.GetText(TextBox::Text5), "0");
+  r.Chart.Calls.clear();
+  Reset(r.S);
+  EXPECT_EQ(r.Chart.Calls.front().Op, DrawCall::Clear);
+  EXPECT_EQ(r.S.Counts.Counters.Incident, 0);
+  EXPECT_EQ(r.Panel.GetText(TextBox::Text5), "0");
 }
 
 }  // namespace

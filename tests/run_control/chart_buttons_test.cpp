@@ -16,28 +16,28 @@ using test::OfKind;
 
 TEST(ChartButtons, GridIsOnePixelAfterStartUpAndTwoAfterEveryReset) {
   ChartRig r;
-  Load(r.s);
-  const auto first = OfKind(r.chart.calls, DrawCall::Line);
+  Load(r.S);
+  const auto first = OfKind(r.Chart.Calls, DrawCall::Line);
   ASSERT_FALSE(first.empty());
-  for (const DrawCall& l : first) EXPECT_EQ(l.penWidth, 1);
+  for (const DrawCall& l : first) EXPECT_EQ(l.Width, 1);
   for (int reset = 0; reset < 2; ++reset) {
-    r.chart.calls.clear();
-    Reset(r.s);
-    ASSERT_EQ(r.chart.calls.front().kind, DrawCall::Clear);
-    const auto lines = OfKind(r.chart.calls, DrawCall::Line);
+    r.Chart.Calls.clear();
+    Reset(r.S);
+    ASSERT_EQ(r.Chart.Calls.front().Op, DrawCall::Clear);
+    const auto lines = OfKind(r.Chart.Calls, DrawCall::Line);
     ASSERT_EQ(lines.size(), 23u);
-    for (const DrawCall& l : lines) EXPECT_EQ(l.penWidth, 2);
+    for (const DrawCall& l : lines) EXPECT_EQ(l.Width, 2);
   }
 }
 
 TEST(ChartButtons, SecondStartDrawsNoNewCurve) {
   ChartRig r;
-  Load(r.s);
-  r.panel.SetText(TextBox::Text6, "2");
-  Start(r.s);
-  const auto points = [&] { return OfKind(r.chart.calls, DrawCall::Point).size(); };
+  Load(r.S);
+  r.Panel.SetText(TextBox::Text6, "2");
+  Start(r.S);
+  const auto points = [&] { return OfKind(r.Chart.Calls, DrawCall::Point).size(); };
   EXPECT_EQ(points(), 1u);  // the curve's start
-  Start(r.s);
+  Start(r.S);
   EXPECT_EQ(points(), 1u);
 }
 

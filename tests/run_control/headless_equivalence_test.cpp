@@ -17,12 +17,12 @@ namespace quentra {
 namespace {
 
 struct Outcome {
-  Counts counts;
-  std::array<std::int64_t, 301> histogram;
-  std::array<std::int32_t, 56> table;
-  std::int64_t posA, posB;
+  Counts Counters;
+  std::array<std::int64_t, 301> Histogram;
+  std::array<std::int32_t, 56> Table;
+  std::int64_t PosA, PosB;
   bool operator==(const Outcome& o) const {
-    return counts == o.counts && histogram == o.histogram && table == o.table && posA == o.posA && posB == o.posB;
+    return Counters == o.Counters && Histogram == o.Histogram && Table == o.Table && PosA == o.PosA && PosB == o.PosB;
   }
 };
 
@@ -32,39 +32,39 @@ Outcome Capture(const RunState& s) {
 }
 
 void Configure(test::Rig& r, const char* kv, const char* photons) {
-  Load(r.s);
-  r.panel.SetText(TextBox::Text1, kv);
-  r.panel.SetText(TextBox::Text6, photons);
+  Load(r.S);
+  r.Panel.SetText(TextBox::Text1, kv);
+  r.Panel.SetText(TextBox::Text6, photons);
 }
 
 TEST(HeadlessEquivalence, SameDrawsAsTheDesktopBatch) {
   for (const char* kv : {"100", "60", "149.5"}) {
     test::Rig desktop("08:17:42"), headless("08:17:42");
-    desktop.s.View.PacingEnabled = false;  // pacing draws no numbers; leaving it out keeps the test quick
+    desktop.S.View.PacingEnabled = false;  // pacing draws no numbers; leaving it out keeps the test quick
     Configure(desktop, kv, "300");
     Configure(headless, kv, "300");
-    Start(desktop.s);
+    Start(desktop.S);
     HeadlessTracer tracer;
-    StartWith(headless.s, [&] { test::RunBatch(headless.s, headless.s.Generator.Rng, tracer); });
-    EXPECT_EQ(desktop.s.Counts.Counters.Incident, 300);
-    EXPECT_TRUE(Capture(desktop.s) == Capture(headless.s)) << kv << " kV";
-    EXPECT_EQ(desktop.panel.GetText(TextBox::Text5), "300");
+    StartWith(headless.S, [&] { test::RunBatch(headless.S, headless.S.Generator.Rng, tracer); });
+    EXPECT_EQ(desktop.S.Counts.Counters.Incident, 300);
+    EXPECT_TRUE(Capture(desktop.S) == Capture(headless.S)) << kv << " kV";
+    EXPECT_EQ(desktop.Panel.GetText(TextBox::Text5), "300");
   }
 }
 
 // The generator behind a source that does not tell its values' indices: the
 // batch then works out from each number what it otherwise looks up.
 struct UnindexedSource {
-  LaggedFibonacciGenerator& g;
-  double NextRandom() { return g.NextRandom(); }
+  LaggedFibonacciGenerator& G;
+  double NextRandom() { return G.NextRandom(); }
 };
 static_assert(!IndexedSource<UnindexedSource>);
 
 struct PointLog : ExitLineSink {
   void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
-    points.push_back({static_cast<double>(photon), static_cast<double>(kind), x, y, z, static_cast<double>(colour)});
+    Points.push_back({static_cast<double>(photon), static_cast<double>(kind), x, y, z, static_cast<double>(colour)});
   }
-  std::vector<std::array<double, 6>> points;
+  std::vector<std::array<double, 6>> Points;
 };
 
 TEST(HeadlessEquivalence, LookedUpValuesGiveTheTracksOfTheWorkedOutOnes) {
@@ -72,17 +72,17 @@ TEST(HeadlessEquivalence, LookedUpValuesGiveTheTracksOfTheWorkedOutOnes) {
     test::Rig tabled("08:17:42"), plain("08:17:42");
     Configure(tabled, kv, "2000");
     Configure(plain, kv, "2000");
-    ASSERT_TRUE(tabled.s.SetUp.ValueTables && tabled.s.SetUp.ValueTables->Fits(tabled.s.SetUp.Tables));
+    ASSERT_TRUE(tabled.S.SetUp.ValueTables && tabled.S.SetUp.ValueTables->Fits(tabled.S.SetUp.Tables));
     PointLog tabledPoints, plainPoints;
     HeadlessTracer tabledTracer(&tabledPoints), plainTracer(&plainPoints);
-    UnindexedSource source{plain.s.Generator.Rng};
-    StartWith(tabled.s, [&] { test::RunBatch(tabled.s, tabled.s.Generator.Rng, tabledTracer); });
-    StartWith(plain.s, [&] { test::RunBatch(plain.s, source, plainTracer); });
-    ASSERT_TRUE(SpectrumValueBinsFit(tabled.s.SetUp));
-    EXPECT_EQ(tabled.s.Counts.Counters.Incident, 2000);
-    EXPECT_TRUE(Capture(tabled.s) == Capture(plain.s)) << kv << " kV";
-    EXPECT_EQ(tabled.s.Generator.RandomDraws, plain.s.Generator.RandomDraws) << kv << " kV";
-    EXPECT_TRUE(tabledPoints.points == plainPoints.points) << kv << " kV";
+    UnindexedSource source{plain.S.Generator.Rng};
+    StartWith(tabled.S, [&] { test::RunBatch(tabled.S, tabled.S.Generator.Rng, tabledTracer); });
+    StartWith(plain.S, [&] { test::RunBatch(plain.S, source, plainTracer); });
+    ASSERT_TRUE(SpectrumValueBinsFit(tabled.S.SetUp));
+    EXPECT_EQ(tabled.S.Counts.Counters.Incident, 2000);
+    EXPECT_TRUE(Capture(tabled.S) == Capture(plain.S)) << kv << " kV";
+    EXPECT_EQ(tabled.S.Generator.RandomDraws, plain.S.Generator.RandomDraws) << kv << " kV";
+    EXPECT_TRUE(tabledPoints.Points == plainPoints.Points) << kv << " kV";
   }
 }
 
@@ -92,13 +92,13 @@ TEST(HeadlessEquivalence, TablesThatNoLongerFitAreLeftAside) {
   test::Rig changed("08:17:42"), plain("08:17:42");
   Configure(changed, "100", "500");
   Configure(plain, "100", "500");
-  for (test::Rig* r : {&changed, &plain}) r->s.SetUp.Tables.FormFactorCdf[12] *= 1.01;
-  EXPECT_FALSE(changed.s.SetUp.ValueTables->Fits(changed.s.SetUp.Tables));
+  for (test::Rig* r : {&changed, &plain}) r->S.SetUp.Tables.FormFactorCdf[12] *= 1.01;
+  EXPECT_FALSE(changed.S.SetUp.ValueTables->Fits(changed.S.SetUp.Tables));
   HeadlessTracer a, b;
-  UnindexedSource source{plain.s.Generator.Rng};
-  StartWith(changed.s, [&] { test::RunBatch(changed.s, changed.s.Generator.Rng, a); });
-  StartWith(plain.s, [&] { test::RunBatch(plain.s, source, b); });
-  EXPECT_TRUE(Capture(changed.s) == Capture(plain.s));
+  UnindexedSource source{plain.S.Generator.Rng};
+  StartWith(changed.S, [&] { test::RunBatch(changed.S, changed.S.Generator.Rng, a); });
+  StartWith(plain.S, [&] { test::RunBatch(plain.S, source, b); });
+  EXPECT_TRUE(Capture(changed.S) == Capture(plain.S));
 }
 
 }  // namespace

@@ -26,15 +26,15 @@ constexpr TextBox kCounterBoxes[] = {TextBox::Text5, TextBox::Text7, TextBox::Te
 // Loaded, with pacing off so that only the batch's own event passes count.
 struct LoadedRig : test::Rig {
   LoadedRig() {
-    s.View.PacingEnabled = false;
-    Load(s);
+    S.View.PacingEnabled = false;
+    Load(S);
   }
-  std::string Text(TextBox box) const { return panel.GetText(box); }
+  std::string Text(TextBox box) const { return Panel.GetText(box); }
   std::int64_t HistogramTotal() const {
-    return std::accumulate(s.Counts.EnergyHistogram.begin(), s.Counts.EnergyHistogram.end(), std::int64_t{0});
+    return std::accumulate(S.Counts.EnergyHistogram.begin(), S.Counts.EnergyHistogram.end(), std::int64_t{0});
   }
   std::array<std::int64_t, 5> Counters() const {
-    const Counts& c = s.Counts.Counters;
+    const Counts& c = S.Counts.Counters;
     return {c.Incident, c.Photoelectric, c.Coherent, c.Incoherent, c.Transmitted};
   }
 };
@@ -47,9 +47,9 @@ bool SameCdfUpTo(const std::array<double, 301>& a, const std::array<double, 301>
 
 std::array<double, 301> SpectrumCdfFor(const char* kv) {
   LoadedRig fresh;
-  fresh.panel.SetText(TextBox::Text1, kv);
-  EXPECT_TRUE(PrepareSpectrum(fresh.s));
-  return fresh.s.SetUp.SpectrumCdf;
+  fresh.Panel.SetText(TextBox::Text1, kv);
+  EXPECT_TRUE(PrepareSpectrum(fresh.S));
+  return fresh.S.SetUp.SpectrumCdf;
 }
 
 TEST(Load, DefaultsAndViewConstants) {
@@ -60,66 +60,66 @@ TEST(Load, DefaultsAndViewConstants) {
       {TextBox::Text9, "0"},   {TextBox::Text10, "0"},  {TextBox::Text13, ""}, {TextBox::Text14, ""},
   };
   for (const auto& [box, text] : texts) EXPECT_EQ(r.Text(box), text) << static_cast<int>(box);
-  EXPECT_EQ(r.panel.selectedSpeed, 3);
-  EXPECT_EQ(r.s.View.TraceSpeed, 3);
-  EXPECT_EQ(r.s.SpectrumReady, 0);
-  for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
-  EXPECT_EQ(r.s.View.EyeOffset, 5);
-  EXPECT_EQ(r.s.View.ViewDistance, 100);
-  EXPECT_NEAR(r.s.View.ViewScaleLeft, 101.1187, 1e-4);
-  EXPECT_NEAR(r.s.View.ViewScaleRight, 101.1187, 1e-4);
-  EXPECT_GT(r.s.SetUp.Tables.TissueRows, 0);
+  EXPECT_EQ(r.Panel.SelectedSpeed, 3);
+  EXPECT_EQ(r.S.View.TraceSpeed, 3);
+  EXPECT_EQ(r.S.SpectrumReady, 0);
+  for (TextBox box : kTubeEntries) EXPECT_TRUE(r.Panel.IsEnabled(box));
+  EXPECT_EQ(r.S.View.EyeOffset, 5);
+  EXPECT_EQ(r.S.View.ViewDistance, 100);
+  EXPECT_NEAR(r.S.View.ViewScaleLeft, 101.1187, 1e-4);
+  EXPECT_NEAR(r.S.View.ViewScaleRight, 101.1187, 1e-4);
+  EXPECT_GT(r.S.SetUp.Tables.TissueRows, 0);
   EXPECT_EQ(r.Counters(), (std::array<std::int64_t, 5>{}));
 }
 
 TEST(TraceDelay, EventPassesPerSpeed) {
   for (const auto& [speed, passes] : {std::pair{1, 3000L}, std::pair{2, 150000L}, std::pair{3, 300000L}}) {
     test::Rig r;
-    SetTraceSpeed(r.s, speed);
-    TraceDelay(r.s.View);
-    EXPECT_EQ(r.host.yields, passes) << "speed " << speed;
+    SetTraceSpeed(r.S, speed);
+    TraceDelay(r.S.View);
+    EXPECT_EQ(r.Host.Yields, passes) << "speed " << speed;
   }
   test::Rig off;
-  off.s.View.PacingEnabled = false;
-  TraceDelay(off.s.View);
-  EXPECT_EQ(off.host.yields, 0);
+  off.S.View.PacingEnabled = false;
+  TraceDelay(off.S.View);
+  EXPECT_EQ(off.Host.Yields, 0);
 }
 
 TEST(TraceDelay, SpeedChosenDuringThePauseAppliesToTheNext) {
   test::Rig r;
-  SetTraceSpeed(r.s, 3);
-  r.host.actions[10] = [&] { SetTraceSpeed(r.s, 1); };
-  TraceDelay(r.s.View);
-  EXPECT_EQ(r.host.yields, 300000);
-  TraceDelay(r.s.View);
-  EXPECT_EQ(r.host.yields, 303000);
+  SetTraceSpeed(r.S, 3);
+  r.Host.Actions[10] = [&] { SetTraceSpeed(r.S, 1); };
+  TraceDelay(r.S.View);
+  EXPECT_EQ(r.Host.Yields, 300000);
+  TraceDelay(r.S.View);
+  EXPECT_EQ(r.Host.Yields, 303000);
 }
 
 TEST(Start, LocksTheTubeEntriesAndSendsText6Photons) {
   LoadedRig r;
-  r.panel.SetText(TextBox::Text6, "3");
-  Start(r.s);
-  EXPECT_EQ(r.s.SpectrumReady, 1);
-  for (TextBox box : kTubeEntries) EXPECT_FALSE(r.panel.IsEnabled(box));
-  EXPECT_EQ(r.s.Counts.Counters.Incident, 3);
+  r.Panel.SetText(TextBox::Text6, "3");
+  Start(r.S);
+  EXPECT_EQ(r.S.SpectrumReady, 1);
+  for (TextBox box : kTubeEntries) EXPECT_FALSE(r.Panel.IsEnabled(box));
+  EXPECT_EQ(r.S.Counts.Counters.Incident, 3);
   EXPECT_EQ(r.Text(TextBox::Text5), "3");
   EXPECT_EQ(r.HistogramTotal(), 3);
   EXPECT_NE(r.Text(TextBox::Text13), "");
-  EXPECT_TRUE(r.panel.refusals.empty());
+  EXPECT_TRUE(r.Panel.Refusals.empty());
 }
 
 TEST(Start, SpectrumIsComputedOnlyOnce) {
   LoadedRig r;
-  r.panel.SetText(TextBox::Text6, "3");
-  Start(r.s);
-  const std::array<double, 301> first = r.s.SetUp.SpectrumCdf;
-  r.panel.SetText(TextBox::Text1, "60");
-  r.panel.SetText(TextBox::Text6, "4");
-  Start(r.s);
-  EXPECT_EQ(r.s.Counts.Counters.Incident, 7);
+  r.Panel.SetText(TextBox::Text6, "3");
+  Start(r.S);
+  const std::array<double, 301> first = r.S.SetUp.SpectrumCdf;
+  r.Panel.SetText(TextBox::Text1, "60");
+  r.Panel.SetText(TextBox::Text6, "4");
+  Start(r.S);
+  EXPECT_EQ(r.S.Counts.Counters.Incident, 7);
   EXPECT_EQ(r.Text(TextBox::Text5), "7");
   EXPECT_EQ(r.HistogramTotal(), 7);
-  EXPECT_TRUE(r.s.SetUp.SpectrumCdf == first);
+  EXPECT_TRUE(r.S.SetUp.SpectrumCdf == first);
   EXPECT_TRUE(first == SpectrumCdfFor("100"));
 }
 
@@ -127,21 +127,21 @@ TEST(Start, RefusedSettingsSendNothing) {
   for (const char* kv : {"abc", "0", "2", "4.5"}) {
     SCOPED_TRACE(kv);
     LoadedRig r;
-    r.panel.SetText(TextBox::Text1, kv);
-    r.panel.SetText(TextBox::Text6, "3");
-    Start(r.s);
-    EXPECT_EQ(r.s.Counts.Counters.Incident, 0);
-    EXPECT_EQ(r.host.yields, 0);
-    EXPECT_EQ(r.s.SpectrumReady, 0);
-    for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
-    ASSERT_EQ(r.panel.refusals.size(), 1u);
-    EXPECT_EQ(r.panel.refusals[0].fault, TubeFault::VoltageTooLow);
-    EXPECT_EQ(r.panel.refusals[0].text, kv);
-    EXPECT_TRUE(r.s.SetUp.SpectrumCdf == (std::array<double, 301>{}));
+    r.Panel.SetText(TextBox::Text1, kv);
+    r.Panel.SetText(TextBox::Text6, "3");
+    Start(r.S);
+    EXPECT_EQ(r.S.Counts.Counters.Incident, 0);
+    EXPECT_EQ(r.Host.Yields, 0);
+    EXPECT_EQ(r.S.SpectrumReady, 0);
+    for (TextBox box : kTubeEntries) EXPECT_TRUE(r.Panel.IsEnabled(box));
+    ASSERT_EQ(r.Panel.Refusals.size(), 1u);
+    EXPECT_EQ(r.Panel.Refusals[0].Fault, TubeFault::VoltageTooLow);
+    EXPECT_EQ(r.Panel.Refusals[0].Text, kv);
+    EXPECT_TRUE(r.S.SetUp.SpectrumCdf == (std::array<double, 301>{}));
     // Once corrected, the next Start goes ahead.
-    r.panel.SetText(TextBox::Text1, "100");
-    Start(r.s);
-    EXPECT_EQ(r.s.Counts.Counters.Incident, 3);
+    r.Panel.SetText(TextBox::Text1, "100");
+    Start(r.S);
+    EXPECT_EQ(r.S.Counts.Counters.Incident, 3);
   }
 }
 
@@ -149,67 +149,67 @@ TEST(DescribeRefusal, NamesTheEntryAndQuotesItsText) {
   const TubeRefusal negative{TubeFault::NegativeFiltration, TubeEntry::InherentFiltration, "-1", -1};
   EXPECT_EQ(DescribeRefusal(negative, "--inherent"), "--inherent: the filtration must not be negative, not \"-1\"");
   TubeRefusal odd = negative;
-  odd.text = "-1\"\x1b[2J\\";
+  odd.Text = "-1\"\x1b[2J\\";
   EXPECT_EQ(DescribeRefusal(odd, "--al"), "--al: the filtration must not be negative, not \"-1\\\"\\x1b[2J\\\\\"");
-  odd.text = "-" + std::string(60, '9');
+  odd.Text = "-" + std::string(60, '9');
   EXPECT_EQ(DescribeRefusal(odd, "--cu"),
             "--cu: the filtration must not be negative, not \"-" + std::string(39, '9') + "\"...");
   // Cut before a character of several bytes, not inside it.
-  odd.text = "-" + std::string(38, '1') + "\xc2\xb5m";
+  odd.Text = "-" + std::string(38, '1') + "\xc2\xb5m";
   EXPECT_EQ(DescribeRefusal(odd, "--cu"),
             "--cu: the filtration must not be negative, not \"-" + std::string(38, '1') + "\"...");
 }
 
 TEST(Reset, StartsAfreshButKeepsTheUsersEntries) {
   LoadedRig r;
-  r.panel.SetText(TextBox::Text1, "120");
-  r.panel.SetText(TextBox::Text6, "5");
-  r.panel.SelectSpeedOption(1);
-  SetTraceSpeed(r.s, 1);
-  Start(r.s);
-  ASSERT_EQ(r.s.Counts.Counters.Incident, 5);
+  r.Panel.SetText(TextBox::Text1, "120");
+  r.Panel.SetText(TextBox::Text6, "5");
+  r.Panel.SelectSpeedOption(1);
+  SetTraceSpeed(r.S, 1);
+  Start(r.S);
+  ASSERT_EQ(r.S.Counts.Counters.Incident, 5);
   ASSERT_NE(r.Text(TextBox::Text13), "");
 
-  Reset(r.s);
+  Reset(r.S);
   EXPECT_EQ(r.Text(TextBox::Text1), "120");
   EXPECT_EQ(r.Text(TextBox::Text6), "5");
-  for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
+  for (TextBox box : kTubeEntries) EXPECT_TRUE(r.Panel.IsEnabled(box));
   for (TextBox box : kCounterBoxes) EXPECT_EQ(r.Text(box), "0") << static_cast<int>(box);
   EXPECT_EQ(r.Text(TextBox::Text13), "");
   EXPECT_EQ(r.Text(TextBox::Text14), "");
-  EXPECT_EQ(r.panel.selectedSpeed, 3);
-  EXPECT_EQ(r.s.View.TraceSpeed, 3);
-  EXPECT_EQ(r.s.SpectrumReady, 0);
+  EXPECT_EQ(r.Panel.SelectedSpeed, 3);
+  EXPECT_EQ(r.S.View.TraceSpeed, 3);
+  EXPECT_EQ(r.S.SpectrumReady, 0);
   EXPECT_EQ(r.Counters(), (std::array<std::int64_t, 5>{}));
   EXPECT_EQ(r.HistogramTotal(), 0);
 
   // The next Start takes the entries as they now stand.
-  r.panel.SetText(TextBox::Text1, "60");
-  r.panel.SetText(TextBox::Text6, "2");
-  Start(r.s);
-  EXPECT_TRUE(SameCdfUpTo(r.s.SetUp.SpectrumCdf, SpectrumCdfFor("60"), 120));
-  EXPECT_FALSE(SameCdfUpTo(r.s.SetUp.SpectrumCdf, SpectrumCdfFor("120"), 120));
-  EXPECT_EQ(r.s.Counts.Counters.Incident, 2);
+  r.Panel.SetText(TextBox::Text1, "60");
+  r.Panel.SetText(TextBox::Text6, "2");
+  Start(r.S);
+  EXPECT_TRUE(SameCdfUpTo(r.S.SetUp.SpectrumCdf, SpectrumCdfFor("60"), 120));
+  EXPECT_FALSE(SameCdfUpTo(r.S.SetUp.SpectrumCdf, SpectrumCdfFor("120"), 120));
+  EXPECT_EQ(r.S.Counts.Counters.Incident, 2);
 }
 
 TEST(Clear, WipesThePicturesOnly) {
   LoadedRig r;
-  r.panel.SetText(TextBox::Text6, "3");
-  SetTraceSpeed(r.s, 2);
-  Start(r.s);
-  Start(r.s);
+  r.Panel.SetText(TextBox::Text6, "3");
+  SetTraceSpeed(r.S, 2);
+  Start(r.S);
+  Start(r.S);
   const auto counters = r.Counters();
-  const auto histogram = r.s.Counts.EnergyHistogram;
-  Clear(r.s);
+  const auto histogram = r.S.Counts.EnergyHistogram;
+  Clear(r.S);
   EXPECT_EQ(r.Counters(), counters);
-  EXPECT_TRUE(r.s.Counts.EnergyHistogram == histogram);
-  EXPECT_EQ(r.s.SpectrumReady, 1);
-  EXPECT_EQ(r.s.View.TraceSpeed, 2);
+  EXPECT_TRUE(r.S.Counts.EnergyHistogram == histogram);
+  EXPECT_EQ(r.S.SpectrumReady, 1);
+  EXPECT_EQ(r.S.View.TraceSpeed, 2);
   EXPECT_EQ(r.Text(TextBox::Text5), "6");
   EXPECT_EQ(r.Text(TextBox::Text13), "");
   EXPECT_EQ(r.Text(TextBox::Text14), "");
-  Start(r.s);
-  EXPECT_EQ(r.s.Counts.Counters.Incident, 9);
+  Start(r.S);
+  EXPECT_EQ(r.S.Counts.Counters.Incident, 9);
 }
 
 // Buttons pressed during a batch: the first event pass of a batch comes
@@ -217,26 +217,26 @@ TEST(Clear, WipesThePicturesOnly) {
 
 TEST(DuringABatch, ResetZeroesAndTheBatchCountsOnFromZero) {
   LoadedRig r;
-  r.panel.SetText(TextBox::Text6, "5");
+  r.Panel.SetText(TextBox::Text6, "5");
   std::array<double, 301> cdf{};
   std::array<std::int64_t, 5> atReset{};
-  r.host.actions[1] = [&] {
-    ASSERT_EQ(r.s.Counts.Counters.Incident, 1);
-    cdf = r.s.SetUp.SpectrumCdf;
-    Reset(r.s);
+  r.Host.Actions[1] = [&] {
+    ASSERT_EQ(r.S.Counts.Counters.Incident, 1);
+    cdf = r.S.SetUp.SpectrumCdf;
+    Reset(r.S);
     atReset = r.Counters();
-    r.panel.SetText(TextBox::Text1, "40");
+    r.Panel.SetText(TextBox::Text1, "40");
   };
-  Start(r.s);
+  Start(r.S);
   EXPECT_EQ(atReset, (std::array<std::int64_t, 5>{}));
-  EXPECT_EQ(r.s.Counts.Counters.Incident, 4);
+  EXPECT_EQ(r.S.Counts.Counters.Incident, 4);
   EXPECT_EQ(r.Text(TextBox::Text5), "4");
   // Still drawing from the spectrum it started with; the next Start takes 40 kV.
-  EXPECT_TRUE(r.s.SetUp.SpectrumCdf == cdf);
-  EXPECT_EQ(r.s.SpectrumReady, 0);
-  for (TextBox box : kTubeEntries) EXPECT_TRUE(r.panel.IsEnabled(box));
-  Start(r.s);
-  EXPECT_TRUE(SameCdfUpTo(r.s.SetUp.SpectrumCdf, SpectrumCdfFor("40"), 80));
+  EXPECT_TRUE(r.S.SetUp.SpectrumCdf == cdf);
+  EXPECT_EQ(r.S.SpectrumReady, 0);
+  for (TextBox box : kTubeEntries) EXPECT_TRUE(r.Panel.IsEnabled(box));
+  Start(r.S);
+  EXPECT_TRUE(SameCdfUpTo(r.S.SetUp.SpectrumCdf, SpectrumCdfFor("40"), 80));
 }
 
 // Reset, a new voltage and Start, all pressed in one event pass of a batch:
@@ -249,26 +249,26 @@ TEST(DuringABatch, ResetThenStartAtANewVoltageSwitchesTheOuterBatch) {
   for (const bool startAfterReset : {true, false}) {
     SCOPED_TRACE(startAfterReset ? "Reset, 30 kV, Start" : "Reset, 30 kV");
     LoadedRig r;
-    r.panel.SetText(TextBox::Text6, std::to_string(kOuter));
+    r.Panel.SetText(TextBox::Text6, std::to_string(kOuter));
     std::array<std::int64_t, 301> afterNested{};
     // The second event pass comes after the first photon's energy is counted.
-    r.host.actions[2] = [&] {
-      ASSERT_EQ(r.s.Counts.Counters.Incident, 1);
+    r.Host.Actions[2] = [&] {
+      ASSERT_EQ(r.S.Counts.Counters.Incident, 1);
       ASSERT_EQ(r.HistogramTotal(), 1);
-      Reset(r.s);
-      r.panel.SetText(TextBox::Text1, "30");
+      Reset(r.S);
+      r.Panel.SetText(TextBox::Text1, "30");
       if (!startAfterReset) return;
-      r.panel.SetText(TextBox::Text6, std::to_string(kNested));
-      Start(r.s);
-      afterNested = r.s.Counts.EnergyHistogram;
+      r.Panel.SetText(TextBox::Text6, std::to_string(kNested));
+      Start(r.S);
+      afterNested = r.S.Counts.EnergyHistogram;
     };
-    Start(r.s);
+    Start(r.S);
 
     // The outer batch's remaining photons, by energy bin.
     std::int64_t remaining = 0;
     int highest = 0;
     for (int k = 0; k <= 300; ++k) {
-      const std::int64_t count = r.s.Counts.EnergyHistogram[k] - afterNested[k];
+      const std::int64_t count = r.S.Counts.EnergyHistogram[k] - afterNested[k];
       ASSERT_GE(count, 0) << "bin " << k;
       remaining += count;
       if (count > 0) highest = k;
@@ -277,15 +277,15 @@ TEST(DuringABatch, ResetThenStartAtANewVoltageSwitchesTheOuterBatch) {
     if (startAfterReset) {
       EXPECT_EQ(std::accumulate(afterNested.begin(), afterNested.end(), std::int64_t{0}), kNested);
       EXPECT_LE(highest, kTop30kV);
-      EXPECT_EQ(r.s.SetUp.SpectrumTopBin, kTop30kV);
-      EXPECT_TRUE(SameCdfUpTo(r.s.SetUp.SpectrumCdf, SpectrumCdfFor("30"), kTop30kV));
-      EXPECT_EQ(r.s.SpectrumReady, 1);
-      for (TextBox box : kTubeEntries) EXPECT_FALSE(r.panel.IsEnabled(box));
-      EXPECT_EQ(r.s.Counts.Counters.Incident, kNested + kOuter - 1);
+      EXPECT_EQ(r.S.SetUp.SpectrumTopBin, kTop30kV);
+      EXPECT_TRUE(SameCdfUpTo(r.S.SetUp.SpectrumCdf, SpectrumCdfFor("30"), kTop30kV));
+      EXPECT_EQ(r.S.SpectrumReady, 1);
+      for (TextBox box : kTubeEntries) EXPECT_FALSE(r.Panel.IsEnabled(box));
+      EXPECT_EQ(r.S.Counts.Counters.Incident, kNested + kOuter - 1);
     } else {
       EXPECT_GT(highest, kTop30kV);
-      EXPECT_EQ(r.s.SpectrumReady, 0);
-      EXPECT_EQ(r.s.Counts.Counters.Incident, kOuter - 1);
+      EXPECT_EQ(r.S.SpectrumReady, 0);
+      EXPECT_EQ(r.S.Counts.Counters.Incident, kOuter - 1);
     }
   }
 }
@@ -296,8 +296,8 @@ bool SameDrawing(const std::vector<DrawCall>& a, std::size_t from, const std::ve
   if (a.size() < from + b.size()) return false;
   return std::equal(b.begin(), b.end(), a.begin() + static_cast<std::ptrdiff_t>(from),
                     [](const DrawCall& x, const DrawCall& y) {
-                      return x.kind == y.kind && x.x1 == y.x1 && x.y1 == y.y1 && x.x2 == y.x2 && x.y2 == y.y2 &&
-                             x.colour == y.colour && x.text == y.text;
+                      return x.Op == y.Op && x.X1 == y.X1 && x.Y1 == y.Y1 && x.X2 == y.X2 && x.Y2 == y.Y2 &&
+                             x.Colour == y.Colour && x.Text == y.Text;
                     });
 }
 
@@ -305,7 +305,7 @@ bool SameDrawing(const std::vector<DrawCall>& a, std::size_t from, const std::ve
 std::size_t TrackStarts(const std::vector<DrawCall>& calls, std::size_t from, std::size_t to) {
   return static_cast<std::size_t>(
       std::count_if(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.begin() + static_cast<std::ptrdiff_t>(to),
-                    [](const DrawCall& c) { return c.kind == DrawCall::Point && c.colour == 12; }));
+                    [](const DrawCall& c) { return c.Op == DrawCall::Point && c.Colour == 12; }));
 }
 
 // Clear pressed during a batch: the tracks drawn so far go, the empty scene
@@ -315,69 +315,69 @@ TEST(DuringABatch, ClearWipesTheTracksAndTheBatchDrawsOn) {
   constexpr int kPhotons = 8;
   LoadedRig r;
   RecordingSurface emptyLeft, emptyRight;
-  r.s.View.LeftPicture = &emptyLeft;
-  r.s.View.RightPicture = &emptyRight;
-  DrawPhantomScene(r.s.View);
+  r.S.View.LeftPicture = &emptyLeft;
+  r.S.View.RightPicture = &emptyRight;
+  DrawPhantomScene(r.S.View);
   RecordingSurface left, right, chart;
-  r.s.View.LeftPicture = &left;
-  r.s.View.RightPicture = &right;
-  r.s.View.ChartPicture = &chart;
-  r.panel.SetText(TextBox::Text6, std::to_string(kPhotons));
+  r.S.View.LeftPicture = &left;
+  r.S.View.RightPicture = &right;
+  r.S.View.ChartPicture = &chart;
+  r.Panel.SetText(TextBox::Text6, std::to_string(kPhotons));
 
   std::int64_t atClear = 0;
   std::size_t clearedLeft = 0, clearedRight = 0, afterClearLeft = 0;
-  r.host.actions[6] = [&] {
-    atClear = r.s.Counts.Counters.Incident;
+  r.Host.Actions[6] = [&] {
+    atClear = r.S.Counts.Counters.Incident;
     ASSERT_GT(atClear, 1);
     ASSERT_LT(atClear, kPhotons);
     const auto counters = r.Counters();
-    const auto histogram = r.s.Counts.EnergyHistogram;
+    const auto histogram = r.S.Counts.EnergyHistogram;
     const std::string incident = r.Text(TextBox::Text5);
-    const std::size_t chartCalls = chart.calls.size();
-    clearedLeft = left.calls.size();
-    clearedRight = right.calls.size();
-    Clear(r.s);
-    afterClearLeft = left.calls.size();
+    const std::size_t chartCalls = chart.Calls.size();
+    clearedLeft = left.Calls.size();
+    clearedRight = right.Calls.size();
+    Clear(r.S);
+    afterClearLeft = left.Calls.size();
     EXPECT_EQ(r.Counters(), counters);
-    EXPECT_TRUE(r.s.Counts.EnergyHistogram == histogram);
+    EXPECT_TRUE(r.S.Counts.EnergyHistogram == histogram);
     EXPECT_EQ(r.Text(TextBox::Text5), incident);
     EXPECT_EQ(r.Text(TextBox::Text13), "");
     EXPECT_EQ(r.Text(TextBox::Text14), "");
-    EXPECT_EQ(chart.calls.size(), chartCalls);
-    EXPECT_EQ(r.s.SpectrumReady, 1);
+    EXPECT_EQ(chart.Calls.size(), chartCalls);
+    EXPECT_EQ(r.S.SpectrumReady, 1);
   };
-  Start(r.s);
+  Start(r.S);
   ASSERT_GT(atClear, 0);
 
   // Wiped, then the empty scene as Load drew it, in both pictures.
   for (auto [picture, empty, cleared] :
        {std::tuple{&left, &emptyLeft, clearedLeft}, std::tuple{&right, &emptyRight, clearedRight}}) {
-    ASSERT_LT(cleared, picture->calls.size());
-    EXPECT_EQ(picture->calls[cleared].kind, DrawCall::Clear);
-    EXPECT_TRUE(SameDrawing(picture->calls, cleared + 1, empty->calls));
+    ASSERT_LT(cleared, picture->Calls.size());
+    EXPECT_EQ(picture->Calls[cleared].Op, DrawCall::Clear);
+    EXPECT_TRUE(SameDrawing(picture->Calls, cleared + 1, empty->Calls));
   }
-  EXPECT_EQ(afterClearLeft, clearedLeft + 1 + emptyLeft.calls.size());
+  EXPECT_EQ(afterClearLeft, clearedLeft + 1 + emptyLeft.Calls.size());
   // Every photon's track begins once: those before the Clear in the wiped
   // drawing, the rest over the fresh scene.
-  EXPECT_EQ(TrackStarts(left.calls, 0, clearedLeft), static_cast<std::size_t>(atClear));
-  EXPECT_EQ(TrackStarts(left.calls, afterClearLeft, left.calls.size()), static_cast<std::size_t>(kPhotons - atClear));
-  EXPECT_EQ(r.s.Counts.Counters.Incident, kPhotons);
+  EXPECT_EQ(TrackStarts(left.Calls, 0, clearedLeft), static_cast<std::size_t>(atClear));
+  EXPECT_EQ(TrackStarts(left.Calls, afterClearLeft, left.Calls.size()), static_cast<std::size_t>(kPhotons - atClear));
+  EXPECT_EQ(r.S.Counts.Counters.Incident, kPhotons);
   EXPECT_EQ(r.HistogramTotal(), kPhotons);
   EXPECT_EQ(r.Text(TextBox::Text5), std::to_string(kPhotons));
 }
 
 TEST(DuringABatch, StartRunsANestedBatchWhole) {
   LoadedRig r;
-  r.panel.SetText(TextBox::Text6, "3");
+  r.Panel.SetText(TextBox::Text6, "3");
   std::int64_t afterInner = -1;
-  r.host.actions[1] = [&] {
-    r.panel.SetText(TextBox::Text6, "2");
-    Start(r.s);
-    afterInner = r.s.Counts.Counters.Incident;
+  r.Host.Actions[1] = [&] {
+    r.Panel.SetText(TextBox::Text6, "2");
+    Start(r.S);
+    afterInner = r.S.Counts.Counters.Incident;
   };
-  Start(r.s);
+  Start(r.S);
   EXPECT_EQ(afterInner, 3);  // the outer's first photon and the inner two
-  EXPECT_EQ(r.s.Counts.Counters.Incident, 5);
+  EXPECT_EQ(r.S.Counts.Counters.Incident, 5);
   EXPECT_EQ(r.HistogramTotal(), 5);
   EXPECT_EQ(r.Text(TextBox::Text5), "5");
 }
@@ -388,16 +388,16 @@ class StartOnEveryPass : public Host {
  public:
   explicit StartOnEveryPass(RunState& s) : s_(s) {}
   void Yield() override {
-    if (done) return;
-    deepest = std::max(deepest, s_.BatchDepth);
-    done = s_.BatchDepth >= kMaxBatchDepth;
-    ++presses;
+    if (Done) return;
+    Deepest = std::max(Deepest, s_.BatchDepth);
+    Done = s_.BatchDepth >= kMaxBatchDepth;
+    ++Presses;
     Start(s_);
   }
   void EndProgram() override {}
-  int deepest = 0;
-  int presses = 0;
-  bool done = false;
+  int Deepest = 0;
+  int Presses = 0;
+  bool Done = false;
 
  private:
   RunState& s_;
@@ -405,32 +405,32 @@ class StartOnEveryPass : public Host {
 
 TEST(DuringABatch, StartsNestUpToTheBoundAndNoFurther) {
   LoadedRig r;
-  r.panel.SetText(TextBox::Text6, "1");
-  StartOnEveryPass presser(r.s);
-  r.s.View.host = &presser;
-  Start(r.s);
-  EXPECT_EQ(presser.deepest, kMaxBatchDepth);
+  r.Panel.SetText(TextBox::Text6, "1");
+  StartOnEveryPass presser(r.S);
+  r.S.View.HostPort = &presser;
+  Start(r.S);
+  EXPECT_EQ(presser.Deepest, kMaxBatchDepth);
   // The last press, at the bound, was ignored: one photon for each batch.
-  EXPECT_EQ(presser.presses, kMaxBatchDepth);
-  EXPECT_EQ(r.s.Counts.Counters.Incident, kMaxBatchDepth);
+  EXPECT_EQ(presser.Presses, kMaxBatchDepth);
+  EXPECT_EQ(r.S.Counts.Counters.Incident, kMaxBatchDepth);
   EXPECT_EQ(r.HistogramTotal(), kMaxBatchDepth);
-  EXPECT_EQ(r.s.BatchDepth, 0);
+  EXPECT_EQ(r.S.BatchDepth, 0);
 
   // Unwound, a Start nests again from the top.
-  presser.done = false;
-  presser.deepest = 0;
-  Start(r.s);
-  EXPECT_EQ(presser.deepest, kMaxBatchDepth);
-  EXPECT_EQ(r.s.Counts.Counters.Incident, 2 * kMaxBatchDepth);
+  presser.Done = false;
+  presser.Deepest = 0;
+  Start(r.S);
+  EXPECT_EQ(presser.Deepest, kMaxBatchDepth);
+  EXPECT_EQ(r.S.Counts.Counters.Incident, 2 * kMaxBatchDepth);
 }
 
 TEST(DuringABatch, ExitEndsTheProgram) {
   LoadedRig r;
-  r.panel.SetText(TextBox::Text6, "5");
-  r.host.actions[1] = [&] { Exit(r.s); };
-  EXPECT_THROW(Start(r.s), test::ProgramEnded);
-  EXPECT_EQ(r.host.ends, 1);
-  EXPECT_EQ(r.s.Counts.Counters.Incident, 1);
+  r.Panel.SetText(TextBox::Text6, "5");
+  r.Host.Actions[1] = [&] { Exit(r.S); };
+  EXPECT_THROW(Start(r.S), test::ProgramEnded);
+  EXPECT_EQ(r.Host.Ends, 1);
+  EXPECT_EQ(r.S.Counts.Counters.Incident, 1);
 }
 
 }  // namespace

@@ -32,15 +32,15 @@ void ExpectSameBins(const std::array<double, 301>& actual, const std::array<doub
 // Through the main window's entries: voltage and the three thicknesses in mm.
 class SpectrumEntries : public ::testing::Test {
  protected:
-  void SetUp() override { InitSimulation(r.s); }
+  void SetUp() override { InitSimulation(r_.S); }
   void Enter(const std::string& kV, const std::string& inherent = "2.5", const std::string& al = "1",
              const std::string& cu = "0") {
-    r.panel.SetText(TextBox::Text1, kV);
-    r.panel.SetText(TextBox::Text2, inherent);
-    r.panel.SetText(TextBox::Text3, al);
-    r.panel.SetText(TextBox::Text4, cu);
+    r_.Panel.SetText(TextBox::Text1, kV);
+    r_.Panel.SetText(TextBox::Text2, inherent);
+    r_.Panel.SetText(TextBox::Text3, al);
+    r_.Panel.SetText(TextBox::Text4, cu);
   }
-  test::Rig r;
+  test::Rig r_;
 };
 
 TEST_F(SpectrumEntries, VoltageAt150AndAboveRunsAt149_5) {
@@ -48,39 +48,39 @@ TEST_F(SpectrumEntries, VoltageAt150AndAboveRunsAt149_5) {
   for (const char* entry : {"150", "180"}) {
     SCOPED_TRACE(entry);
     Enter(entry, "0", "0", "0");
-    ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-    EXPECT_EQ(r.panel.GetText(TextBox::Text1), "149.5");
-    ExpectSameBins(r.s.SetUp.SpectrumBins, expected.Bins, 2, 299);
-    EXPECT_NEAR(r.s.SetUp.SpectrumCdf[299], 1.0, 1e-12);
-    EXPECT_EQ(r.s.SetUp.SpectrumBins[300], 0.0);
+    ASSERT_EQ(ComputeSpectrumFromEntries(r_.S), std::nullopt);
+    EXPECT_EQ(r_.Panel.GetText(TextBox::Text1), "149.5");
+    ExpectSameBins(r_.S.SetUp.SpectrumBins, expected.Bins, 2, 299);
+    EXPECT_NEAR(r_.S.SetUp.SpectrumCdf[299], 1.0, 1e-12);
+    EXPECT_EQ(r_.S.SetUp.SpectrumBins[300], 0.0);
   }
   Enter("149.9", "0", "0", "0");
-  ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-  EXPECT_EQ(r.panel.GetText(TextBox::Text1), "149.9");
-  ExpectSameBins(r.s.SetUp.SpectrumBins, Compute(Tube(149.9, 0, 0, 0)).Bins, 2, 299);
-  EXPECT_NE(r.s.SetUp.SpectrumBins[200], expected.Bins[200]);
-  EXPECT_EQ(r.s.SetUp.SpectrumBins[300], 0.0);
+  ASSERT_EQ(ComputeSpectrumFromEntries(r_.S), std::nullopt);
+  EXPECT_EQ(r_.Panel.GetText(TextBox::Text1), "149.9");
+  ExpectSameBins(r_.S.SetUp.SpectrumBins, Compute(Tube(149.9, 0, 0, 0)).Bins, 2, 299);
+  EXPECT_NE(r_.S.SetUp.SpectrumBins[200], expected.Bins[200]);
+  EXPECT_EQ(r_.S.SetUp.SpectrumBins[300], 0.0);
 }
 
 TEST_F(SpectrumEntries, ThicknessesAreReadInMillimetres) {
   Enter("100", "2.5", "1", "0.5");
-  ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-  ExpectSameBins(r.s.SetUp.SpectrumBins, Compute(Tube(100, 0.25, 0.1, 0.05)).Bins, 2, 200);
+  ASSERT_EQ(ComputeSpectrumFromEntries(r_.S), std::nullopt);
+  ExpectSameBins(r_.S.SetUp.SpectrumBins, Compute(Tube(100, 0.25, 0.1, 0.05)).Bins, 2, 200);
 }
 
 TEST_F(SpectrumEntries, SettingsWithoutPhotonsAreRefused) {
   Enter("100");
-  ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-  const auto bins = r.s.SetUp.SpectrumBins;
-  const auto cdf = r.s.SetUp.SpectrumCdf;
-  const auto plot = r.s.SetUp.SpectrumPlot;
+  ASSERT_EQ(ComputeSpectrumFromEntries(r_.S), std::nullopt);
+  const auto bins = r_.S.SetUp.SpectrumBins;
+  const auto cdf = r_.S.SetUp.SpectrumCdf;
+  const auto plot = r_.S.SetUp.SpectrumPlot;
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
-    const char* kV;
-    const char* inherent;
-    const char* al;
-    const char* cu;
-    TubeRefusal refusal;
+    const char* KV;
+    const char* Inherent;
+    const char* Al;
+    const char* Cu;
+    TubeRefusal Refusal;
   } cases[] = {
       {"4.9", "2.5", "1", "0", {TubeFault::VoltageTooLow, TubeEntry::Voltage, "4.9", 4.9}},
       {"abc", "2.5", "1", "0", {TubeFault::VoltageTooLow, TubeEntry::Voltage, "abc", 0}},
@@ -95,21 +95,21 @@ TEST_F(SpectrumEntries, SettingsWithoutPhotonsAreRefused) {
       {"100", "2.5", "9e5 mm", "1", {TubeFault::FilteredOut, TubeEntry::AluminumFilter, "9e5 mm", 9e5}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.kV << " kV, " << c.inherent << " + " << c.al << " mm Al, " << c.cu
+    SCOPED_TRACE(testing::Message() << c.KV << " kV, " << c.Inherent << " + " << c.Al << " mm Al, " << c.Cu
                                     << " mm Cu");
-    Enter(c.kV, c.inherent, c.al, c.cu);
-    r.panel.refusals.clear();
-    EXPECT_FALSE(PrepareSpectrum(r.s));
-    ASSERT_EQ(r.panel.refusals.size(), 1u);
-    EXPECT_EQ(r.panel.refusals[0], c.refusal);
-    EXPECT_EQ(DescribeRefusal(r.panel.refusals[0], "--kv"), kNoPhotonsMessage);
-    EXPECT_EQ(r.s.SpectrumReady, 0);
+    Enter(c.KV, c.Inherent, c.Al, c.Cu);
+    r_.Panel.Refusals.clear();
+    EXPECT_FALSE(PrepareSpectrum(r_.S));
+    ASSERT_EQ(r_.Panel.Refusals.size(), 1u);
+    EXPECT_EQ(r_.Panel.Refusals[0], c.Refusal);
+    EXPECT_EQ(DescribeRefusal(r_.Panel.Refusals[0], "--kv"), kNoPhotonsMessage);
+    EXPECT_EQ(r_.S.SpectrumReady, 0);
     for (TextBox box : {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4}) {
-      EXPECT_TRUE(r.panel.IsEnabled(box)) << static_cast<int>(box);
+      EXPECT_TRUE(r_.Panel.IsEnabled(box)) << static_cast<int>(box);
     }
-    EXPECT_EQ(r.s.SetUp.SpectrumBins, bins);
-    EXPECT_EQ(r.s.SetUp.SpectrumCdf, cdf);
-    EXPECT_EQ(r.s.SetUp.SpectrumPlot, plot);
+    EXPECT_EQ(r_.S.SetUp.SpectrumBins, bins);
+    EXPECT_EQ(r_.S.SetUp.SpectrumCdf, cdf);
+    EXPECT_EQ(r_.S.SetUp.SpectrumPlot, plot);
   }
 }
 
@@ -118,47 +118,47 @@ TEST_F(SpectrumEntries, SettingsWithoutPhotonsAreRefused) {
 // no filter.
 TEST_F(SpectrumEntries, NegativeFiltrationIsRefusedBeforeAnyComputation) {
   const struct {
-    TextBox box;
-    TubeEntry entry;
+    TextBox Box;
+    TubeEntry Entry;
   } entries[] = {
       {TextBox::Text2, TubeEntry::InherentFiltration},
       {TextBox::Text3, TubeEntry::AluminumFilter},
       {TextBox::Text4, TubeEntry::CopperFilter},
   };
   Enter("100", "0", "0", "0");
-  ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-  const auto unfiltered = r.s.SetUp.SpectrumBins;
+  ASSERT_EQ(ComputeSpectrumFromEntries(r_.S), std::nullopt);
+  const auto unfiltered = r_.S.SetUp.SpectrumBins;
   for (const auto& e : entries) {
     for (const char* text : {"-1.05", "-1.01", "-1", "-0.001", "-1e-300", "-1e400", " - 2 mm"}) {
-      SCOPED_TRACE(testing::Message() << "entry " << static_cast<int>(e.box) << ", '" << text << "'");
+      SCOPED_TRACE(testing::Message() << "entry " << static_cast<int>(e.Box) << ", '" << text << "'");
       // A voltage that the clamp would rewrite: a refusal leaves it as it is.
       Enter("180", "0", "0", "0");
-      r.panel.SetText(e.box, text);
-      const auto before = r.s.SetUp.SpectrumBins;
-      const auto refusal = ComputeSpectrumFromEntries(r.s);
+      r_.Panel.SetText(e.Box, text);
+      const auto before = r_.S.SetUp.SpectrumBins;
+      const auto refusal = ComputeSpectrumFromEntries(r_.S);
       ASSERT_NE(refusal, std::nullopt);
-      EXPECT_EQ(refusal->fault, TubeFault::NegativeFiltration);
-      EXPECT_EQ(refusal->entry, e.entry);
-      EXPECT_EQ(refusal->text, text);
-      EXPECT_EQ(refusal->value, TextToNumber(text));
-      EXPECT_EQ(r.panel.GetText(TextBox::Text1), "180");
-      EXPECT_EQ(r.s.SetUp.SpectrumBins, before);
+      EXPECT_EQ(refusal->Fault, TubeFault::NegativeFiltration);
+      EXPECT_EQ(refusal->Entry, e.Entry);
+      EXPECT_EQ(refusal->Text, text);
+      EXPECT_EQ(refusal->Value, TextToNumber(text));
+      EXPECT_EQ(r_.Panel.GetText(TextBox::Text1), "180");
+      EXPECT_EQ(r_.S.SetUp.SpectrumBins, before);
     }
     for (const char* text : {"0", "-0", "-0.0"}) {
-      SCOPED_TRACE(testing::Message() << "entry " << static_cast<int>(e.box) << ", '" << text << "'");
+      SCOPED_TRACE(testing::Message() << "entry " << static_cast<int>(e.Box) << ", '" << text << "'");
       Enter("100", "0", "0", "0");
-      r.panel.SetText(e.box, text);
-      ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-      EXPECT_EQ(r.s.SetUp.SpectrumBins, unfiltered);
+      r_.Panel.SetText(e.Box, text);
+      ASSERT_EQ(ComputeSpectrumFromEntries(r_.S), std::nullopt);
+      EXPECT_EQ(r_.S.SetUp.SpectrumBins, unfiltered);
     }
     Enter("100", "0", "0", "0");
-    r.panel.SetText(e.box, "1");
-    ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-    EXPECT_NE(r.s.SetUp.SpectrumBins, unfiltered);
+    r_.Panel.SetText(e.Box, "1");
+    ASSERT_EQ(ComputeSpectrumFromEntries(r_.S), std::nullopt);
+    EXPECT_NE(r_.S.SetUp.SpectrumBins, unfiltered);
   }
   // Of several, the first in the window's reading order is named.
   Enter("100", "2.5", "-1", "-2");
-  EXPECT_EQ(ComputeSpectrumFromEntries(r.s)->entry, TubeEntry::AluminumFilter);
+  EXPECT_EQ(ComputeSpectrumFromEntries(r_.S)->Entry, TubeEntry::AluminumFilter);
 }
 
 // The run set-up's typed computation under the entries: numbers in (kV,
@@ -168,11 +168,11 @@ TEST_F(SpectrumEntries, NegativeFiltrationIsRefusedBeforeAnyComputation) {
 TEST(ComputeSpectrum, GivesTheVoltageUsedOrTheRefusal) {
   const PhysicsTables& t = test::ShippedTables();
   const struct {
-    TubeEntryValues tube;
-    double voltage;
-    bool clamped;
-    std::optional<TubeFault> fault;
-    TubeEntry entry;
+    TubeEntryValues Tube;
+    double Voltage;
+    bool Clamped;
+    std::optional<TubeFault> Fault;
+    TubeEntry Entry;
   } cases[] = {
       {{100, 2.5, 1, 0}, 100, false, std::nullopt, {}},
       {{149.9, 0, 0, 0}, 149.9, false, std::nullopt, {}},
@@ -183,21 +183,21 @@ TEST(ComputeSpectrum, GivesTheVoltageUsedOrTheRefusal) {
       {{4.9, 2.5, 1, 0}, 4.9, false, TubeFault::VoltageTooLow, TubeEntry::Voltage},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.tube.Voltage << " kV, Cu " << c.tube.CopperFilter);
-    const SpectrumResult r = ComputeSpectrum(t, c.tube);
-    EXPECT_EQ(r.voltage, c.voltage);
-    EXPECT_EQ(r.clamped, c.clamped);
-    ASSERT_EQ(r.refused.has_value(), c.fault.has_value());
-    if (c.fault) {
-      EXPECT_EQ(r.refused->fault, *c.fault);
-      EXPECT_EQ(r.refused->entry, c.entry);
+    SCOPED_TRACE(testing::Message() << c.Tube.Voltage << " kV, Cu " << c.Tube.CopperFilter);
+    const SpectrumResult r = ComputeSpectrum(t, c.Tube);
+    EXPECT_EQ(r.Voltage, c.Voltage);
+    EXPECT_EQ(r.Clamped, c.Clamped);
+    ASSERT_EQ(r.WhyRefused.has_value(), c.Fault.has_value());
+    if (c.Fault) {
+      EXPECT_EQ(r.WhyRefused->Fault, *c.Fault);
+      EXPECT_EQ(r.WhyRefused->Entry, c.Entry);
       continue;
     }
-    const TubeEntryValues& e = c.tube;
+    const TubeEntryValues& e = c.Tube;
     const SpectrumArrays expected =
-        Compute(Tube(c.voltage, e.InherentFiltration * 0.1, e.AluminumFilter * 0.1, e.CopperFilter * 0.1));
-    EXPECT_EQ(r.topBin, SpectrumTopBin(c.voltage));
-    EXPECT_EQ(r.arrays.Cdf, expected.Cdf);
+        Compute(Tube(c.Voltage, e.InherentFiltration * 0.1, e.AluminumFilter * 0.1, e.CopperFilter * 0.1));
+    EXPECT_EQ(r.TopBin, SpectrumTopBin(c.Voltage));
+    EXPECT_EQ(r.Arrays.Cdf, expected.Cdf);
   }
 }
 
@@ -206,36 +206,36 @@ TEST(ComputeSpectrum, GivesTheVoltageUsedOrTheRefusal) {
 // would meet, as they always have.
 TEST_F(SpectrumEntries, ALowerVoltageLeavesTheBinsAboveItsTop) {
   Enter("120");
-  ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-  const auto high = r.s.SetUp.SpectrumCdf;
+  ASSERT_EQ(ComputeSpectrumFromEntries(r_.S), std::nullopt);
+  const auto high = r_.S.SetUp.SpectrumCdf;
   Enter("60");
-  ASSERT_EQ(ComputeSpectrumFromEntries(r.s), std::nullopt);
-  EXPECT_EQ(r.s.SetUp.SpectrumTopBin, 120);
-  for (int i = 121; i <= 300; ++i) EXPECT_EQ(r.s.SetUp.SpectrumCdf[i], high[i]) << i;
-  EXPECT_NE(r.s.SetUp.SpectrumCdf[100], high[100]);
+  ASSERT_EQ(ComputeSpectrumFromEntries(r_.S), std::nullopt);
+  EXPECT_EQ(r_.S.SetUp.SpectrumTopBin, 120);
+  for (int i = 121; i <= 300; ++i) EXPECT_EQ(r_.S.SetUp.SpectrumCdf[i], high[i]) << i;
+  EXPECT_NE(r_.S.SetUp.SpectrumCdf[100], high[100]);
 }
 
 // Filters that stop every photon at a clamped voltage are refused, and the
 // entry then shows the clamped voltage, as it always has.
 TEST_F(SpectrumEntries, ClampIsShownAlsoWhenTheFiltersAreRefused) {
   Enter("200", "2.5", "1", "1e6");
-  const auto refusal = ComputeSpectrumFromEntries(r.s);
+  const auto refusal = ComputeSpectrumFromEntries(r_.S);
   ASSERT_NE(refusal, std::nullopt);
-  EXPECT_EQ(refusal->fault, TubeFault::FilteredOut);
-  EXPECT_EQ(refusal->text, "1e6");
-  EXPECT_EQ(r.panel.GetText(TextBox::Text1), "149.5");
+  EXPECT_EQ(refusal->Fault, TubeFault::FilteredOut);
+  EXPECT_EQ(refusal->Text, "1e6");
+  EXPECT_EQ(r_.Panel.GetText(TextBox::Text1), "149.5");
 }
 
 TEST_F(SpectrumEntries, FiveKilovoltsWithDefaultFiltersIsAccepted) {
   Enter("5");
-  EXPECT_TRUE(PrepareSpectrum(r.s));
-  EXPECT_TRUE(r.panel.refusals.empty());
-  EXPECT_EQ(r.s.SpectrumReady, 1);
+  EXPECT_TRUE(PrepareSpectrum(r_.S));
+  EXPECT_TRUE(r_.Panel.Refusals.empty());
+  EXPECT_EQ(r_.S.SpectrumReady, 1);
   for (TextBox box : {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4}) {
-    EXPECT_FALSE(r.panel.IsEnabled(box)) << static_cast<int>(box);
+    EXPECT_FALSE(r_.Panel.IsEnabled(box)) << static_cast<int>(box);
   }
-  EXPECT_NEAR(r.s.SetUp.SpectrumCdf[10], 1.0, 1e-12);
-  EXPECT_GT(r.s.SetUp.SpectrumBins[10], 0.0);
+  EXPECT_NEAR(r_.S.SetUp.SpectrumCdf[10], 1.0, 1e-12);
+  EXPECT_GT(r_.S.SetUp.SpectrumBins[10], 0.0);
 }
 
 }  // namespace

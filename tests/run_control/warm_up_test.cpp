@@ -9,10 +9,10 @@ namespace {
 
 TEST(Rng, InitSimulationWarmsUpFromTheClock) {
   test::Rig r("12:00:00");
-  InitSimulation(r.s);
-  EXPECT_EQ(r.s.Generator.RandomDraws[1], 171 / 16384.1);
-  EXPECT_EQ(r.s.Generator.Rng.RngPosA, 14);
-  EXPECT_EQ(r.s.Generator.Rng.RngPosB, 45);
+  InitSimulation(r.S);
+  EXPECT_EQ(r.S.Generator.RandomDraws[1], 171 / 16384.1);
+  EXPECT_EQ(r.S.Generator.Rng.RngPosA, 14);
+  EXPECT_EQ(r.S.Generator.Rng.RngPosB, 45);
 }
 
 }  // namespace

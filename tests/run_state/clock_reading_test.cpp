@@ -16,11 +16,11 @@ class ListClock : public Clock {
  public:
   explicit ListClock(std::vector<std::string> readings) : readings_(std::move(readings)) {}
   std::string TimeOfDay() override {
-    const std::size_t i = reads < readings_.size() ? reads : readings_.size() - 1;
-    ++reads;
+    const std::size_t i = Reads < readings_.size() ? Reads : readings_.size() - 1;
+    ++Reads;
     return readings_[i];
   }
-  std::size_t reads = 0;
+  std::size_t Reads = 0;
 
  private:
   std::vector<std::string> readings_;
@@ -28,8 +28,8 @@ class ListClock : public Clock {
 
 TEST(Rng, WarmUpCountFromTwoClockReadings) {
   struct Case {
-    std::vector<std::string> readings;
-    int count;
+    std::vector<std::string> Readings;
+    int Count;
   };
   const Case cases[] = {
       {{"12:00:00", "12:00:00"}, 1000},
@@ -41,10 +41,10 @@ TEST(Rng, WarmUpCountFromTwoClockReadings) {
       {{"23:59:59", "00:00:00"}, 6900},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.readings[0] + " / " + c.readings[1]);
-    ListClock clock(c.readings);
-    EXPECT_EQ(WarmUpCount(clock), c.count);
-    EXPECT_EQ(clock.reads, 2u);
+    SCOPED_TRACE(c.Readings[0] + " / " + c.Readings[1]);
+    ListClock clock(c.Readings);
+    EXPECT_EQ(WarmUpCount(clock), c.Count);
+    EXPECT_EQ(clock.Reads, 2u);
   }
 }
 

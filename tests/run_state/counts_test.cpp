@@ -13,9 +13,9 @@ namespace {
 // order: a swapped case would mix two counters up in every output.
 TEST(Counts, EachCounterHasItsOwnFieldAndName) {
   struct Case {
-    Counter counter;
-    std::int64_t Counts::*field;
-    std::string_view name;
+    Counter Which;
+    std::int64_t Counts::*Field;
+    std::string_view Name;
   };
   const Case cases[] = {
       {Counter::Incident, &Counts::Incident, "incident"},
@@ -27,14 +27,14 @@ TEST(Counts, EachCounterHasItsOwnFieldAndName) {
   std::set<std::string_view> names;
   for (const Case& c : cases) {
     Counts counts;
-    counts[c.counter] = 7;
-    EXPECT_EQ(counts.*c.field, 7) << c.name;
+    counts[c.Which] = 7;
+    EXPECT_EQ(counts.*c.Field, 7) << c.Name;
     Counts expected;
-    expected.*c.field = 7;
-    EXPECT_EQ(counts, expected) << c.name << " wrote another field too";
-    EXPECT_EQ(std::as_const(counts)[c.counter], 7) << c.name;
-    EXPECT_EQ(CounterName(c.counter), c.name);
-    names.insert(CounterName(c.counter));
+    expected.*c.Field = 7;
+    EXPECT_EQ(counts, expected) << c.Name << " wrote another field too";
+    EXPECT_EQ(std::as_const(counts)[c.Which], 7) << c.Name;
+    EXPECT_EQ(CounterName(c.Which), c.Name);
+    names.insert(CounterName(c.Which));
   }
   EXPECT_EQ(names.size(), kCounters.size());
 }

@@ -51,10 +51,10 @@ class DataFolderTree : public ::testing::Test {
 
 TEST_F(DataFolderTree, TakesTheFirstFolderWithAllFourFiles) {
   struct Case {
-    const char* name;
-    Names folders;      // under the scratch tree
-    const char* found;  // nullptr: none
-    size_t looked;
+    const char* Name;
+    Names Folders;      // under the scratch tree
+    const char* Found;  // nullptr: none
+    size_t Looked;
   };
   const Case cases[] = {
       {"missing and partial folders are passed over", {"nowhere", "partial", "full"}, "full", 3},
@@ -63,28 +63,28 @@ TEST_F(DataFolderTree, TakesTheFirstFolderWithAllFourFiles) {
       {"none holds them", {"partial", "nowhere"}, nullptr, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Names folders;
-    for (const std::string& f : c.folders) folders.push_back(In(f));
+    for (const std::string& f : c.Folders) folders.push_back(In(f));
     const DataFolderSearch search = FindDataFolder(folders);
-    EXPECT_EQ(search.found.has_value(), c.found != nullptr);
-    if (c.found && search.found) {
-      EXPECT_EQ(*search.found, In(c.found));
+    EXPECT_EQ(search.Found.has_value(), c.Found != nullptr);
+    if (c.Found && search.Found) {
+      EXPECT_EQ(*search.Found, In(c.Found));
     }
-    ASSERT_EQ(search.looked.size(), c.looked);
-    for (size_t i = 0; i < c.looked; ++i) EXPECT_EQ(search.looked[i].folder, folders[i]);
+    ASSERT_EQ(search.Looked.size(), c.Looked);
+    for (size_t i = 0; i < c.Looked; ++i) EXPECT_EQ(search.Looked[i].Folder, folders[i]);
   }
 }
 
 TEST_F(DataFolderTree, ReportsWhatEachFolderLacks) {
   const DataFolderSearch search = FindDataFolder({In("nowhere"), In("plain"), In("partial"), In("odd")});
-  ASSERT_FALSE(search.found);
-  ASSERT_EQ(search.looked.size(), 4u);
-  EXPECT_FALSE(search.looked[0].exists);
-  EXPECT_FALSE(search.looked[1].exists);
-  EXPECT_TRUE(search.looked[2].exists);
-  EXPECT_EQ(search.looked[2].missing, (Names{"Tungsten.dat", "Aluminum.dat"}));
-  EXPECT_EQ(search.looked[3].missing, (Names{"ICRU.dat"}));
+  ASSERT_FALSE(search.Found);
+  ASSERT_EQ(search.Looked.size(), 4u);
+  EXPECT_FALSE(search.Looked[0].Exists);
+  EXPECT_FALSE(search.Looked[1].Exists);
+  EXPECT_TRUE(search.Looked[2].Exists);
+  EXPECT_EQ(search.Looked[2].Missing, (Names{"Tungsten.dat", "Aluminum.dat"}));
+  EXPECT_EQ(search.Looked[3].Missing, (Names{"ICRU.dat"}));
   EXPECT_EQ(DescribeDataSearch(search), "looked in " + In("nowhere") + " (no such folder), " + In("plain") +
                                             " (no such folder), " + In("partial") +
                                             " (no Tungsten.dat, Aluminum.dat), " + In("odd") + " (no ICRU.dat)");
@@ -94,22 +94,22 @@ TEST_F(DataFolderTree, ReportsWhatEachFolderLacks) {
 TEST_F(DataFolderTree, TheEmptyFolderIsTheWorkingDirectory) {
   WorkIn("full");
   DataFolderSearch search = FindDataFolder({"", In("partial")});
-  ASSERT_TRUE(search.found);
-  EXPECT_EQ(*search.found, "");
+  ASSERT_TRUE(search.Found);
+  EXPECT_EQ(*search.Found, "");
 
   fs::current_path(root_ / "partial");
   search = FindDataFolder({"", In("full")});
-  ASSERT_TRUE(search.found);
-  EXPECT_EQ(*search.found, In("full"));
-  EXPECT_EQ(search.looked[0].missing, (Names{"Tungsten.dat", "Aluminum.dat"}));
+  ASSERT_TRUE(search.Found);
+  EXPECT_EQ(*search.Found, In("full"));
+  EXPECT_EQ(search.Looked[0].Missing, (Names{"Tungsten.dat", "Aluminum.dat"}));
   EXPECT_EQ(ShownFolder(""), fs::current_path().string());
 }
 
 TEST(FoldersBesideExecutable, ResolvesEachFolderOnce) {
   struct Case {
-    const char* executableFolder;
-    Names relative;
-    Names folders;
+    const char* ExecutableFolder;
+    Names Relative;
+    Names Folders;
   };
   const Case cases[] = {
       {"/opt/q/bin", {"../share/quentra", "../share/quentra"}, {"/opt/q/share/quentra"}},
@@ -120,8 +120,8 @@ TEST(FoldersBesideExecutable, ResolvesEachFolderOnce) {
       {"", {"../share/quentra"}, {}},  // where the executable lies is unknown
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.executableFolder);
-    EXPECT_EQ(FoldersBesideExecutable(c.executableFolder, c.relative), c.folders);
+    SCOPED_TRACE(c.ExecutableFolder);
+    EXPECT_EQ(FoldersBesideExecutable(c.ExecutableFolder, c.Relative), c.Folders);
   }
 }
 

@@ -15,8 +15,8 @@ namespace quentra {
 namespace {
 
 struct TextCase {
-  const char* text;
-  double value;
+  const char* Text;
+  double Value;
 };
 
 TEST(TextToNumber, ReadsTheLeadingNumber) {
@@ -51,7 +51,7 @@ TEST(TextToNumber, ReadsTheLeadingNumber) {
       {"1e-999", 0},
   };
   for (const TextCase& c : cases) {
-    EXPECT_EQ(TextToNumber(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(TextToNumber(c.Text), c.Value) << '"' << c.Text << '"';
   }
 }
 
@@ -86,7 +86,7 @@ TEST(TextToNumber, ReadsFullWidthFormsAsAscii) {
       {"\xBC\x91", 0},
   };
   for (const TextCase& c : cases) {
-    EXPECT_EQ(TextToNumber(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(TextToNumber(c.Text), c.Value) << '"' << c.Text << '"';
   }
 }
 
@@ -135,8 +135,8 @@ TEST_F(TextToNumberCommaLocale, PointStaysTheDecimalMark) {
 // where the rule's double is not, and nothing where it is no count.
 TEST(TextToWholePart, IsTheRulesNumberExactly) {
   struct Case {
-    const char* text;
-    std::optional<std::uint64_t> whole;
+    const char* Text;
+    std::optional<std::uint64_t> Whole;
   };
   const Case cases[] = {
       {"100", 100},
@@ -156,7 +156,7 @@ TEST(TextToWholePart, IsTheRulesNumberExactly) {
       {"abc", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(TextToWholePart(c.text), c.whole) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(TextToWholePart(c.Text), c.Whole) << c.Text;
 }
 
 TEST(NumberToText, PlainDecimalDigits) {
@@ -167,12 +167,12 @@ TEST(NumberToText, PlainDecimalDigits) {
 
 TEST(EnergyText, OneDigitAfterThePoint) {
   const struct {
-    double keV;
-    const char* text;
+    double KeV;
+    const char* Text;
   } cases[] = {
       {5, "5.0 keV"}, {7.5, "7.5 keV"}, {42.5, "42.5 keV"}, {100, "100.0 keV"}, {149.5, "149.5 keV"},
   };
-  for (const auto& c : cases) EXPECT_EQ(EnergyText(c.keV), c.text) << c.keV;
+  for (const auto& c : cases) EXPECT_EQ(EnergyText(c.KeV), c.Text) << c.KeV;
 }
 
 }  // namespace

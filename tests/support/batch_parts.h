@@ -32,8 +32,8 @@ struct BatchParts {
 
   // Bins 2..N of the cumulative spectrum, N and the generator values' bins.
   void TakeOver(const StoredSpectrum& spectrum) {
-    for (int i = 2; i <= spectrum.top; ++i) SetUp.SpectrumCdf[i] = spectrum.cdf[i];
-    SetUp.SpectrumTopBin = spectrum.top;
+    for (int i = 2; i <= spectrum.Top; ++i) SetUp.SpectrumCdf[i] = spectrum.Cdf[i];
+    SetUp.SpectrumTopBin = spectrum.Top;
     PrepareSpectrumValueBins(SetUp);
   }
 

@@ -10,16 +10,16 @@ namespace quentra::test {
 
 struct ChartRig : Rig {
   ChartRig() {
-    s.View.ChartPicture = &chart;
-    s.View.PacingEnabled = false;
+    S.View.ChartPicture = &Chart;
+    S.View.PacingEnabled = false;
   }
-  RecordingSurface chart;
+  RecordingSurface Chart;
 };
 
 inline std::vector<DrawCall> OfKind(const std::vector<DrawCall>& calls, DrawCall::Kind kind) {
   std::vector<DrawCall> out;
   for (const DrawCall& c : calls)
-    if (c.kind == kind) out.push_back(c);
+    if (c.Op == kind) out.push_back(c);
   return out;
 }
 

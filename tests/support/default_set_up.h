@@ -10,14 +10,14 @@
 namespace quentra::test {
 
 struct DefaultSetUp {
-  DefaultSetUp() : rig("00:00:00") {
-    rig.s.View.PacingEnabled = false;
-    LoadWithoutWindow(rig.s);
-    EXPECT_FALSE(TakeOverSpectrum(rig.s.SetUp, DefaultTubeReadings()).refusal);
-    rig.s.SpectrumReady = 1;
+  DefaultSetUp() : Bench("00:00:00") {
+    Bench.S.View.PacingEnabled = false;
+    LoadWithoutWindow(Bench.S);
+    EXPECT_FALSE(TakeOverSpectrum(Bench.S.SetUp, DefaultTubeReadings()).Refusal);
+    Bench.S.SpectrumReady = 1;
   }
-  Rig rig;
-  const PhysicsSetUp& setup() const { return rig.s.SetUp; }
+  Rig Bench;
+  const PhysicsSetUp& setup() const { return Bench.S.SetUp; }
 };
 
 }  // namespace quentra::test

@@ -44,7 +44,7 @@ class MemoryPanel : public Panel {
     SetText(kTubeBoxes[static_cast<int>(entry)], text);
   }
   void EnableTubeEntries(bool enabled) override {
-    for (TextBox box : kTubeBoxes) this->enabled[box] = enabled;
+    for (TextBox box : kTubeBoxes) this->Enabled[box] = enabled;
   }
   double ReadPhotonsPerStart() const override { return TextToNumber(GetText(TextBox::Text6)); }
   void SetPhotonsPerStart(const std::string& text) override { SetText(TextBox::Text6, text); }
@@ -53,23 +53,23 @@ class MemoryPanel : public Panel {
     SetText(TextBox::Text13, text);
     SetText(TextBox::Text14, text);
   }
-  void SelectSpeedOption(int speed) override { selectedSpeed = speed; }
-  void RefuseTubeSettings(const TubeRefusal& refusal) override { refusals.push_back(refusal); }
+  void SelectSpeedOption(int speed) override { SelectedSpeed = speed; }
+  void RefuseTubeSettings(const TubeRefusal& refusal) override { Refusals.push_back(refusal); }
 
   std::string GetText(TextBox box) const {
-    const auto it = texts.find(box);
-    return it == texts.end() ? std::string() : it->second;
+    const auto it = Texts.find(box);
+    return it == Texts.end() ? std::string() : it->second;
   }
-  void SetText(TextBox box, const std::string& text) { texts[box] = text; }
+  void SetText(TextBox box, const std::string& text) { Texts[box] = text; }
   bool IsEnabled(TextBox box) const {
-    const auto it = enabled.find(box);
-    return it == enabled.end() || it->second;
+    const auto it = Enabled.find(box);
+    return it == Enabled.end() || it->second;
   }
 
-  std::map<TextBox, std::string> texts;
-  std::map<TextBox, bool> enabled;
-  int selectedSpeed = 0;
-  std::vector<TubeRefusal> refusals;
+  std::map<TextBox, std::string> Texts;
+  std::map<TextBox, bool> Enabled;
+  int SelectedSpeed = 0;
+  std::vector<TubeRefusal> Refusals;
 };
 
 }  // namespace quentra

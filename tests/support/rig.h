@@ -20,46 +20,46 @@ struct ProgramEnded {};
 class ScriptedHost : public Host {
  public:
   void Yield() override {
-    ++yields;
-    const auto it = actions.find(yields);
-    if (it != actions.end()) it->second();
+    ++Yields;
+    const auto it = Actions.find(Yields);
+    if (it != Actions.end()) it->second();
   }
   void EndProgram() override {
-    ++ends;
+    ++Ends;
     throw ProgramEnded{};
   }
-  std::map<long, std::function<void()>> actions;
-  long yields = 0;
-  int ends = 0;
+  std::map<long, std::function<void()>> Actions;
+  long Yields = 0;
+  int Ends = 0;
 };
 
 // Pauses run as in the desktop program unless a test turns them off.
 struct Rig {
-  explicit Rig(const std::string& time = "12:34:56") : clock(time) {
-    ConnectView(s.View, panel, host, clock, p1, p2, p3);
-    s.View.PacingEnabled = true;
-    s.SetUp.DataDirectory = ShippedDataDirectory();
+  explicit Rig(const std::string& time = "12:34:56") : Clock(time) {
+    ConnectView(S.View, Panel, Host, Clock, P1, P2, P3);
+    S.View.PacingEnabled = true;
+    S.SetUp.DataDirectory = ShippedDataDirectory();
   }
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;
 
   // Tube entries as the main window takes them (kV, mm Al, mm Al, mm Cu).
   void SetTube(const std::string& kv, const std::string& inherent, const std::string& al, const std::string& cu) {
-    panel.SetText(TextBox::Text1, kv);
-    panel.SetText(TextBox::Text2, inherent);
-    panel.SetText(TextBox::Text3, al);
-    panel.SetText(TextBox::Text4, cu);
+    Panel.SetText(TextBox::Text1, kv);
+    Panel.SetText(TextBox::Text2, inherent);
+    Panel.SetText(TextBox::Text3, al);
+    Panel.SetText(TextBox::Text4, cu);
   }
 
-  RunState s;
-  MemoryPanel panel;
-  ScriptedHost host;
-  FixedClock clock;
-  NullSurface p1, p2, p3;
+  RunState S;
+  MemoryPanel Panel;
+  ScriptedHost Host;
+  FixedClock Clock;
+  NullSurface P1, P2, P3;
 };
 
 // The photons per Start that the state's panel holds, as a batch is given
 // them.
-inline double PhotonEntry(const RunState& s) { return s.View.panel->ReadPhotonsPerStart(); }
+inline double PhotonEntry(const RunState& s) { return s.View.PanelPort->ReadPhotonsPerStart(); }
 
 }  // namespace quentra::test

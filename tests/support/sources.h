@@ -33,10 +33,10 @@ class CountingSource {
  public:
   explicit CountingSource(Source& inner) : inner_(inner) {}
   double NextRandom() {
-    ++count;
+    ++Count;
     return inner_.NextRandom();
   }
-  std::size_t count = 0;
+  std::size_t Count = 0;
 
  private:
   Source& inner_;

@@ -12,9 +12,9 @@ namespace quentra::test {
 
 struct StoredSpectrum {
   // The tube settings as the model takes them: kV, then cm Al, cm Al, cm Cu.
-  double voltage, inherentCm, aluminumCm, copperCm;
-  int top;                      // the spectrum's N
-  std::array<double, 301> cdf;  // the cumulative spectrum as computed
+  double Voltage, InherentCm, AluminumCm, CopperCm;
+  int Top;                      // the spectrum's N
+  std::array<double, 301> Cdf;  // the cumulative spectrum as computed
 };
 
 #include "tests/support/stored_spectra.inc"
@@ -23,7 +23,7 @@ struct StoredSpectrum {
 // fails.
 inline const StoredSpectrum& StoredSpectrumOf(double voltage, double inherentCm, double aluminumCm, double copperCm) {
   for (const StoredSpectrum& s : kStoredSpectra)
-    if (s.voltage == voltage && s.inherentCm == inherentCm && s.aluminumCm == aluminumCm && s.copperCm == copperCm)
+    if (s.Voltage == voltage && s.InherentCm == inherentCm && s.AluminumCm == aluminumCm && s.CopperCm == copperCm)
       return s;
   ADD_FAILURE() << "no stored spectrum for " << voltage << " kV, " << inherentCm << " + " << aluminumCm << " cm Al, "
                 << copperCm << " cm Cu";

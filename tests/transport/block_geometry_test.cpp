@@ -17,9 +17,9 @@ double Above(double v) { return std::nextafter(v, kInf); }
 double Below(double v) { return std::nextafter(v, -kInf); }
 
 struct RegionCase {
-  const char* name;
-  ScenePoint q;
-  RegionId region;
+  const char* Name;
+  ScenePoint Q;
+  RegionId Region;
 };
 
 TEST(BlockGeometry, DesktopBlockCountsItsFacesInside) {
@@ -38,18 +38,18 @@ TEST(BlockGeometry, DesktopBlockCountsItsFacesInside) {
       {"not a number", {std::nan(""), 0, 10}, kOutside},
   };
   for (const RegionCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(RegionAt(c.q), c.region);
-    EXPECT_EQ(RegionAt(c.q, RunGeometry(Geometry{})), c.region);
-    EXPECT_EQ(RegionAt(c.q) == kBlock, InsidePhantom(c.q));
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(RegionAt(c.Q), c.Region);
+    EXPECT_EQ(RegionAt(c.Q, RunGeometry(Geometry{})), c.Region);
+    EXPECT_EQ(RegionAt(c.Q) == kBlock, InsidePhantom(c.Q));
   }
 }
 
 TEST(BlockGeometry, RunBlockHasItsOwnFaces) {
   Geometry g;
-  g.phantomWidth = 10;
-  g.phantomHeight = 6;
-  g.thickness = 4;
+  g.PhantomWidth = 10;
+  g.PhantomHeight = 6;
+  g.Thickness = 4;
   const RunGeometry run(g);
   const RegionCase cases[] = {
       {"corner", {5, -3, 4}, kBlock},
@@ -59,8 +59,8 @@ TEST(BlockGeometry, RunBlockHasItsOwnFaces) {
       {"inside the desktop block only", {0, 0, 10}, kOutside},
   };
   for (const RegionCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(RegionAt(c.q, run), c.region);
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(RegionAt(c.Q, run), c.Region);
   }
 }
 
@@ -77,10 +77,10 @@ TEST(BlockGeometry, BlockIsOfItsGeometrysMaterial) {
 TEST(BlockGeometry, DistanceToTheNearestFaceAhead) {
   const double h = std::sqrt(0.5);
   struct Case {
-    const char* name;
-    ScenePoint q;
-    Direction d;  // sinTheta, cosTheta, sinPhi, cosPhi
-    double distance;
+    const char* Name;
+    ScenePoint Q;
+    Direction D;  // sinTheta, cosTheta, sinPhi, cosPhi
+    double Distance;
   };
   const Case cases[] = {
       {"down the axis", {0, 0, 10}, {0, 1, 0, 1}, 10},
@@ -92,8 +92,8 @@ TEST(BlockGeometry, DistanceToTheNearestFaceAhead) {
       {"on a face, leaving", {15, 0, 10}, {1, 0, 0, 1}, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_DOUBLE_EQ(DistanceToBoundary(c.q, c.d), c.distance);
+    SCOPED_TRACE(c.Name);
+    EXPECT_DOUBLE_EQ(DistanceToBoundary(c.Q, c.D), c.Distance);
   }
 }
 
@@ -102,15 +102,15 @@ TEST(BlockGeometry, DistanceToTheNearestFaceAhead) {
 TEST(BlockGeometry, MovingIntoAnotherMaterialRenewsTheCoefficients) {
   RunGeometry run(Geometry{});
   PhotonState p{};
-  p.E = p.muEnergy = 60;
+  p.E = p.MuEnergy = 60;
   p.Material = MaterialId{2};
   MoveInto(p, {1, 2, 3}, kBlock, run);
   EXPECT_EQ(p.Material, kSoftTissue);
-  EXPECT_NE(p.muEnergy, p.E);
-  EXPECT_EQ(p.z, 3);
-  p.muEnergy = p.E;
+  EXPECT_NE(p.MuEnergy, p.E);
+  EXPECT_EQ(p.Z, 3);
+  p.MuEnergy = p.E;
   MoveInto(p, {1, 2, 4}, kBlock, run);
-  EXPECT_EQ(p.muEnergy, p.E);
+  EXPECT_EQ(p.MuEnergy, p.E);
 }
 
 }  // namespace

@@ -18,37 +18,37 @@ namespace {
 
 DoseTally::Units Total(const std::vector<DoseTally::Bin>& bins) {
   DoseTally::Units sum = 0;
-  for (const DoseTally::Bin& b : bins) sum += b.sum;
+  for (const DoseTally::Bin& b : bins) sum += b.Sum;
   return sum;
 }
 
 TEST(DoseTally, TheGridsOfTheDefaultPhantom) {
   const DoseTally t;
-  EXPECT_EQ(t.slabs, 40);
-  EXPECT_EQ(t.voxelsX, 30);
-  EXPECT_EQ(t.voxelsY, 30);
-  EXPECT_EQ(t.voxelsZ, 20);
-  EXPECT_EQ(t.pixelsX, 60);
-  EXPECT_EQ(t.pixelsY, 60);
-  EXPECT_EQ(t.axisLowX, 14);
-  EXPECT_EQ(t.axisHighX, 15);
-  EXPECT_EQ(t.axisHighY, 15);
+  EXPECT_EQ(t.Slabs, 40);
+  EXPECT_EQ(t.VoxelsX, 30);
+  EXPECT_EQ(t.VoxelsY, 30);
+  EXPECT_EQ(t.VoxelsZ, 20);
+  EXPECT_EQ(t.PixelsX, 60);
+  EXPECT_EQ(t.PixelsY, 60);
+  EXPECT_EQ(t.AxisLowX, 14);
+  EXPECT_EQ(t.AxisHighX, 15);
+  EXPECT_EQ(t.AxisHighY, 15);
   // A thickness off the bin size ends in a short bin; faces fall inside.
   Geometry g;
-  g.thickness = 20.2;
-  EXPECT_EQ(DoseTally(g).slabs, 41);
+  g.Thickness = 20.2;
+  EXPECT_EQ(DoseTally(g).Slabs, 41);
   EXPECT_EQ(DoseTally::BinOf(20.0, 0, 0.5, 40), 39);
   EXPECT_EQ(DoseTally::BinOf(0.0, 0, 0.5, 40), 0);
   EXPECT_EQ(DoseTally::BinOf(-15.0, -15, 1, 30), 0);
-  g.thickness = 0;
+  g.Thickness = 0;
   EXPECT_THROW(DoseTally{g}, std::invalid_argument);
   // The largest grids a run takes, and one voxel or pixel beyond.
   const Geometry corner{10, 10, 80, 256, 256, 16};
-  EXPECT_EQ(DoseTally::SizeOf(corner).voxels, DoseTally::kMostVoxels);
-  EXPECT_EQ(DoseTally::SizeOf(corner).pixels, DoseTally::kMostPixels);
+  EXPECT_EQ(DoseTally::SizeOf(corner).Voxels, DoseTally::kMostVoxels);
+  EXPECT_EQ(DoseTally::SizeOf(corner).Pixels, DoseTally::kMostPixels);
   EXPECT_NO_THROW(DoseTally{corner});
   for (const Geometry& beyond : {Geometry{10, 10, 80, 256, 256, 16.5}, Geometry{10, 10, 80, 256.5, 256, 1}})
-    EXPECT_THROW(DoseTally{beyond}, std::invalid_argument) << beyond.phantomWidth << " " << beyond.thickness;
+    EXPECT_THROW(DoseTally{beyond}, std::invalid_argument) << beyond.PhantomWidth << " " << beyond.Thickness;
 }
 
 // A thread's part of a run keeps the blocks its photons touched, and adds
@@ -85,18 +85,18 @@ TEST(DoseTally, ATouchedTallyKeepsWhatItsPhotonsReachedAndAddsUpAsAWholeOne) {
   EXPECT_EQ(touched.GridUnits(), whole.GridUnits());
   DoseTally sum;
   sum.Add(touched);
-  EXPECT_EQ(sum.voxel, whole.voxel);
-  EXPECT_EQ(sum.pixel, whole.pixel);
-  EXPECT_EQ(sum.slab, whole.slab);
-  EXPECT_EQ(sum.axisSlab, whole.axisSlab);
-  EXPECT_EQ(sum.firstSlab, whole.firstSlab);
-  EXPECT_EQ(sum.incident, 3);
+  EXPECT_EQ(sum.Voxel, whole.Voxel);
+  EXPECT_EQ(sum.PixelSums, whole.PixelSums);
+  EXPECT_EQ(sum.Slab, whole.Slab);
+  EXPECT_EQ(sum.AxisSlab, whole.AxisSlab);
+  EXPECT_EQ(sum.FirstSlab, whole.FirstSlab);
+  EXPECT_EQ(sum.Incident, 3);
   // Cleared for the next round, it keeps its blocks and adds nothing.
   touched.Clear();
   EXPECT_EQ(touched.VoxelsKept(), 3u * 64);
   sum.Add(touched);
-  EXPECT_EQ(sum.voxel, whole.voxel);
-  EXPECT_EQ(sum.pixel, whole.pixel);
+  EXPECT_EQ(sum.Voxel, whole.Voxel);
+  EXPECT_EQ(sum.PixelSums, whole.PixelSums);
 }
 
 // Deposits made by hand: every voxel and slab gets a photon's share once,
@@ -114,14 +114,14 @@ TEST(DoseTally, APhotonsDepositsAddUpToItsRoundedTotalWhereverTheyFall) {
   t.EndPhoton();
   const std::uint64_t total = ScatterTally::CoarseUnits(0.1 + 1e-9 + 20.0000001 + 30.3);
   EXPECT_EQ(t.GridUnits(), total);
-  EXPECT_EQ(Total(t.slab), total);
-  const DoseTally::Bin& near = t.slab[1];
-  const DoseTally::Bin& far = t.slab[39];
-  EXPECT_EQ(near.sum + far.sum, total);
-  EXPECT_EQ(near.squares, near.sum * near.sum);  // one photon: its sum, squared once
-  EXPECT_EQ(t.voxel[t.VoxelIndex(0, 29, 19)].sum, far.sum);
-  EXPECT_EQ(t.firstSlab[1].sum, ScatterTally::CoarseUnits(0.1 + 1e-9));
-  EXPECT_EQ(Total(t.firstSlab), t.firstSlab[1].sum);
+  EXPECT_EQ(Total(t.Slab), total);
+  const DoseTally::Bin& near = t.Slab[1];
+  const DoseTally::Bin& far = t.Slab[39];
+  EXPECT_EQ(near.Sum + far.Sum, total);
+  EXPECT_EQ(near.Squares, near.Sum * near.Sum);  // one photon: its sum, squared once
+  EXPECT_EQ(t.Voxel[t.VoxelIndex(0, 29, 19)].Sum, far.Sum);
+  EXPECT_EQ(t.FirstSlab[1].Sum, ScatterTally::CoarseUnits(0.1 + 1e-9));
+  EXPECT_EQ(Total(t.FirstSlab), t.FirstSlab[1].Sum);
 
   // A photon leaving through the exit face is pictured where it crosses it;
   // through a side, not at all.
@@ -132,12 +132,12 @@ TEST(DoseTally, APhotonsDepositsAddUpToItsRoundedTotalWhereverTheyFall) {
   t.Leave(14.9, 0, 10, 15.5, 0, 10.1, 40.0, true, 20.0);
   t.EndPhoton();
   std::int64_t pictured = 0;
-  for (const DoseTally::Pixel& p : t.pixel) pictured += p.primary + p.scattered;
+  for (const DoseTally::Pixel& p : t.PixelSums) pictured += p.Primary + p.Scattered;
   EXPECT_EQ(pictured, 1);
-  const DoseTally::Pixel& p = t.pixel[static_cast<std::size_t>(24) * 60 + 34];  // x in [2, 2.5), y in [-3, -2.5)
-  EXPECT_EQ(p.scattered, 1);
-  EXPECT_EQ(p.scatteredEnergy.sum, ScatterTally::CoarseUnits(40.0));
-  EXPECT_EQ(t.incident, 3);
+  const DoseTally::Pixel& p = t.PixelSums[static_cast<std::size_t>(24) * 60 + 34];  // x in [2, 2.5), y in [-3, -2.5)
+  EXPECT_EQ(p.Scattered, 1);
+  EXPECT_EQ(p.ScatteredEnergy.Sum, ScatterTally::CoarseUnits(40.0));
+  EXPECT_EQ(t.Incident, 3);
 }
 
 // A deposit lands in the voxel, slab and column of its own point whatever
@@ -150,24 +150,24 @@ TEST(DoseTally, ADepositFallsInTheBinsOfItsPoint) {
       for (const double x : {0.2, 5.0}) {
         if (z > thickness) continue;
         Geometry g;
-        g.thickness = thickness;
+        g.Thickness = thickness;
         DoseTally t(g);
         t.StartPhoton();
         t.Step(x, -0.2, z);
         t.Imparted(10.0);
         t.EndPhoton();
         const std::uint64_t units = ScatterTally::CoarseUnits(10.0);
-        const int ix = DoseTally::BinOf(x, -15, 1, t.voxelsX), iy = DoseTally::BinOf(-0.2, -15, 1, t.voxelsY);
-        const int iz = DoseTally::BinOf(z, 0, 1, t.voxelsZ), s = DoseTally::BinOf(z, 0, 0.5, t.slabs);
+        const int ix = DoseTally::BinOf(x, -15, 1, t.VoxelsX), iy = DoseTally::BinOf(-0.2, -15, 1, t.VoxelsY);
+        const int iz = DoseTally::BinOf(z, 0, 1, t.VoxelsZ), s = DoseTally::BinOf(z, 0, 0.5, t.Slabs);
         const std::string where =
             "thickness " + std::to_string(thickness) + ", x " + std::to_string(x) + ", z " + std::to_string(z);
-        EXPECT_EQ(t.voxel[t.VoxelIndex(ix, iy, iz)].sum, units) << where;
+        EXPECT_EQ(t.Voxel[t.VoxelIndex(ix, iy, iz)].Sum, units) << where;
         EXPECT_EQ(t.GridUnits(), units) << where;
-        EXPECT_EQ(t.slab[s].sum, units) << where;
-        EXPECT_EQ(t.firstSlab[s].sum, units) << where;
-        EXPECT_EQ(Total(t.axisSlab), x < 1 ? units : 0) << where;
+        EXPECT_EQ(t.Slab[s].Sum, units) << where;
+        EXPECT_EQ(t.FirstSlab[s].Sum, units) << where;
+        EXPECT_EQ(Total(t.AxisSlab), x < 1 ? units : 0) << where;
         if (x < 1) {
-          EXPECT_EQ(t.axisSlab[s].sum, units) << where;
+          EXPECT_EQ(t.AxisSlab[s].Sum, units) << where;
         }
       }
   // A history cut off before its end leaves nothing to the next photon.
@@ -180,9 +180,9 @@ TEST(DoseTally, ADepositFallsInTheBinsOfItsPoint) {
   t.Imparted(10.0);
   t.EndPhoton();
   EXPECT_EQ(t.GridUnits(), ScatterTally::CoarseUnits(10.0));
-  EXPECT_EQ(Total(t.slab), ScatterTally::CoarseUnits(10.0));
-  EXPECT_EQ(Total(t.axisSlab), ScatterTally::CoarseUnits(10.0));
-  EXPECT_EQ(t.slab[1].squares, t.slab[1].sum * t.slab[1].sum);
+  EXPECT_EQ(Total(t.Slab), ScatterTally::CoarseUnits(10.0));
+  EXPECT_EQ(Total(t.AxisSlab), ScatterTally::CoarseUnits(10.0));
+  EXPECT_EQ(t.Slab[1].Squares, t.Slab[1].Sum * t.Slab[1].Sum);
 
   // Bins of coordinates off the axis: below it, NaN and -0 in the first;
   // at or beyond its end, in the last.

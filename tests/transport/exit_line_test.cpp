@@ -13,10 +13,10 @@ namespace quentra {
 namespace {
 
 struct ExitCase {
-  const char* what;
-  ScenePoint from;
-  Direction d;
-  ScenePoint end;
+  const char* What;
+  ScenePoint From;
+  Direction D;
+  ScenePoint End;
 };
 
 TEST(ExitLineEnd, FourQuadrantsOnPlaneAndSide) {
@@ -33,16 +33,16 @@ TEST(ExitLineEnd, FourQuadrantsOnPlaneAndSide) {
       {"away from the viewer", {0, 0, 10}, {0.6, 0.8, -0.6, 0.8}, {12, -9, 30}},
   };
   for (const ExitCase& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     // The second point: 1 cm on along the flight.
-    const ScenePoint& a = c.from;
+    const ScenePoint& a = c.From;
     const double s = 1;
-    const auto end = ExitLineEnd(a.x, a.y, a.z, a.x + s * c.d.sinTheta * c.d.cosPhi,
-                                 a.y + s * c.d.sinTheta * c.d.sinPhi, a.z + s * c.d.cosTheta, c.d);
+    const auto end = ExitLineEnd(a.X, a.Y, a.Z, a.X + s * c.D.SinTheta * c.D.CosPhi,
+                                 a.Y + s * c.D.SinTheta * c.D.SinPhi, a.Z + s * c.D.CosTheta, c.D);
     ASSERT_TRUE(end.has_value());
-    EXPECT_NEAR(end->x, c.end.x, 1e-9);
-    EXPECT_NEAR(end->y, c.end.y, 1e-9);
-    EXPECT_NEAR(end->z, c.end.z, 1e-9);
+    EXPECT_NEAR(end->X, c.End.X, 1e-9);
+    EXPECT_NEAR(end->Y, c.End.Y, 1e-9);
+    EXPECT_NEAR(end->Z, c.End.Z, 1e-9);
   }
 }
 
@@ -54,8 +54,8 @@ TEST(ExitLineEnd, NothingWithoutFourNonzeroComponents) {
       {0, 1, 0, 1},      // along the beam
   };
   for (const Direction& d : flat) {
-    const auto end = ExitLineEnd(1, 2, 3, 1 + d.sinTheta * d.cosPhi, 2 + d.sinTheta * d.sinPhi, 3 + d.cosTheta, d);
-    EXPECT_FALSE(end.has_value()) << d.sinTheta << " " << d.cosTheta << " " << d.sinPhi << " " << d.cosPhi;
+    const auto end = ExitLineEnd(1, 2, 3, 1 + d.SinTheta * d.CosPhi, 2 + d.SinTheta * d.SinPhi, 3 + d.CosTheta, d);
+    EXPECT_FALSE(end.has_value()) << d.SinTheta << " " << d.CosTheta << " " << d.SinPhi << " " << d.CosPhi;
   }
 }
 
@@ -67,15 +67,15 @@ TEST(ExitLineEnd, FlightTowardsTheViewerIsHeldAtTwentyFiveCm) {
   const Direction d{sinT, cosT, sinP, cosP};
   const auto end = ExitLineEnd(0, 14, 10, sinT * cosP, 14 + sinT * sinP, 10 + cosT, d);
   ASSERT_TRUE(end.has_value());
-  EXPECT_NEAR(end->z, 30, 1e-9);
-  EXPECT_NEAR(end->x, 200 * sinT * cosP, 1e-9);
-  EXPECT_EQ(end->y, 25);
+  EXPECT_NEAR(end->Z, 30, 1e-9);
+  EXPECT_NEAR(end->X, 200 * sinT * cosP, 1e-9);
+  EXPECT_EQ(end->Y, 25);
 
   // The same away from the viewer is held at -25.
   const Direction away{sinT, cosT, -sinP, cosP};
   const auto back = ExitLineEnd(0, -14, 10, sinT * cosP, -14 - sinT * sinP, 10 + cosT, away);
   ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(back->y, -25);
+  EXPECT_EQ(back->Y, -25);
 }
 
 }  // namespace

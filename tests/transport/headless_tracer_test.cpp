@@ -14,14 +14,14 @@ namespace quentra {
 namespace {
 
 struct PointSink : TrackSink {
-  void Point(std::int64_t photon, TrackPointKind, double, double, double, int) override { photons.push_back(photon); }
-  void Exit(std::int64_t photon, const PhotonState&, const ScenePoint&) override { photons.push_back(photon); }
-  std::vector<std::int64_t> photons;
+  void Point(std::int64_t photon, TrackPointKind, double, double, double, int) override { Photons.push_back(photon); }
+  void Exit(std::int64_t photon, const PhotonState&, const ScenePoint&) override { Photons.push_back(photon); }
+  std::vector<std::int64_t> Photons;
 };
 
 struct ProgressLog : ProgressSink {
-  void Progress(std::int64_t incident) override { reports.push_back(incident); }
-  std::vector<std::int64_t> reports;
+  void Progress(std::int64_t incident) override { Reports.push_back(incident); }
+  std::vector<std::int64_t> Reports;
 };
 
 // Track points and progress follow the photon the tracer is told of, not
@@ -32,7 +32,7 @@ TEST(HeadlessTracer, NumbersPointsAndProgressByTheStartedPhoton) {
   HeadlessTracer tracer(&tracks, &progress);
   tracer.ShowCount(Counter::Incident, 65536);
   tracer.StartTrack();
-  EXPECT_TRUE(progress.reports.empty());
+  EXPECT_TRUE(progress.Reports.empty());
   for (const std::int64_t photon : {65535, 65536, 65537, 131072}) {
     tracer.StartPhoton(photon);
     tracer.ShowCount(Counter::Incident, 1);
@@ -40,9 +40,9 @@ TEST(HeadlessTracer, NumbersPointsAndProgressByTheStartedPhoton) {
     tracer.TrackStep(0, 0, 1, 10);
     tracer.ExitLine(PhotonState{}, ScenePoint{});
   }
-  EXPECT_EQ(tracks.photons, (std::vector<std::int64_t>{0, 65535, 65535, 65535, 65536, 65536, 65536, 65537, 65537, 65537,
+  EXPECT_EQ(tracks.Photons, (std::vector<std::int64_t>{0, 65535, 65535, 65535, 65536, 65536, 65536, 65537, 65537, 65537,
                                                        131072, 131072, 131072}));
-  EXPECT_EQ(progress.reports, (std::vector<std::int64_t>{65536, 131072}));
+  EXPECT_EQ(progress.Reports, (std::vector<std::int64_t>{65536, 131072}));
 }
 
 // A batch that is called off stops when its next photon starts, whichever
@@ -72,8 +72,8 @@ TEST(TallyingTracer, NeedsATallyAndTalliesWithoutAsking) {
   ScatterTally tally;
   TallyingTracer tracer(nullptr, nullptr, &tally);
   PhotonState p;
-  p.x = p.y = 0;
-  p.z = 10;
+  p.X = p.Y = 0;
+  p.Z = 10;
   p.E = 59.5;
   tracer.StartPhoton(1);
   tracer.ShowIncidentEnergy(60);
@@ -85,28 +85,28 @@ TEST(TallyingTracer, NeedsATallyAndTalliesWithoutAsking) {
   tracer.Imparted(30);
   tracer.ChartBox();
   tracer.BatchEnd();
-  EXPECT_EQ(tally.incident, 2);
-  EXPECT_EQ(tally.exitFace[ScatterTally::kSingleIncoherent], 1);
-  EXPECT_TRUE(tally.incidentEnergy.units == static_cast<EnergySum::Units>(90) << 60);
-  EXPECT_TRUE(tally.impartedUnits == static_cast<ScatterTally::Units>(30.5 * 0x1p24));
+  EXPECT_EQ(tally.Incident, 2);
+  EXPECT_EQ(tally.ExitFace[ScatterTally::kSingleIncoherent], 1);
+  EXPECT_TRUE(tally.IncidentEnergy.Total == static_cast<EnergySum::Units>(90) << 60);
+  EXPECT_TRUE(tally.ImpartedUnits == static_cast<ScatterTally::Units>(30.5 * 0x1p24));
 }
 
 // A tally of a test's own: it observes the hooks it declares, each into a
 // log shared with the others, tagged with its name.
 template <bool kSteps>
 struct HookLog {
-  std::string name;
-  std::vector<std::string>* log;
-  void OnStart(double E) { log->push_back(name + " start " + std::to_string(static_cast<int>(E))); }
+  std::string Name;
+  std::vector<std::string>* Log;
+  void OnStart(double E) { Log->push_back(Name + " start " + std::to_string(static_cast<int>(E))); }
   void OnStep(double x, double y, double z) requires kSteps {
-    log->push_back(name + " step " + std::to_string(static_cast<int>(x + y + z)));
+    Log->push_back(Name + " step " + std::to_string(static_cast<int>(x + y + z)));
   }
-  void OnEndInside() { log->push_back(name + " inside"); }
+  void OnEndInside() { Log->push_back(Name + " inside"); }
   void OnLeave(const PhotonState&, const ScenePoint&, double depth) {
-    log->push_back(name + " leave " + std::to_string(static_cast<int>(depth)));
+    Log->push_back(Name + " leave " + std::to_string(static_cast<int>(depth)));
   }
   void OnLeave(const PhotonState&, const ScenePoint&, double, double halfWidth, double) {
-    log->push_back(name + " leave box " + std::to_string(static_cast<int>(halfWidth)));
+    Log->push_back(Name + " leave box " + std::to_string(static_cast<int>(halfWidth)));
   }
 };
 
@@ -175,8 +175,8 @@ TEST(WithTracerOf, ComposesTheTracerOfTheTalliesGiven) {
 
 // Logs each call by name, with what it was given.
 struct CallLog {
-  std::vector<std::string> log;
-  void Add(std::string call) { log.push_back(std::move(call)); }
+  std::vector<std::string> Log;
+  void Add(std::string call) { Log.push_back(std::move(call)); }
   void BatchSetUp() { Add("BatchSetUp"); }
   void StartPhoton(std::int64_t photon) { Add("StartPhoton " + std::to_string(photon)); }
   void ShowCount(Counter, std::int64_t value) { Add("ShowCount " + std::to_string(value)); }
@@ -190,7 +190,7 @@ struct CallLog {
     Add("TrackStep " + std::to_string(x + y + z) + " " + std::to_string(colour));
   }
   void ExitLine(const PhotonState& p, const ScenePoint& outside) {
-    Add("ExitLine " + std::to_string(p.colour) + " " + std::to_string(outside.z));
+    Add("ExitLine " + std::to_string(p.Colour) + " " + std::to_string(outside.Z));
   }
   void Interacted(Interaction) { Add("Interacted"); }
   void Imparted(double keV) { Add("Imparted " + std::to_string(keV)); }
@@ -203,7 +203,7 @@ TEST(TracerPair, ForwardsEachCallToBothInOrder) {
   CallLog first, second;
   TracerPair both(first, second);
   PhotonState photon;
-  photon.colour = 12;
+  photon.Colour = 12;
   both.BatchSetUp();
   both.StartPhoton(7);
   both.ShowCount(Counter::Incident, 7);
@@ -234,8 +234,8 @@ TEST(TracerPair, ForwardsEachCallToBothInOrder) {
                                              "Leave 20.000000",
                                              "ChartBox",
                                              "BatchEnd"};
-  EXPECT_EQ(first.log, expected);
-  EXPECT_EQ(second.log, expected);
+  EXPECT_EQ(first.Log, expected);
+  EXPECT_EQ(second.Log, expected);
 
   // A first tracer that throws stops the call before the second hears of it.
   std::atomic<bool> stop{true};
@@ -243,7 +243,7 @@ TEST(TracerPair, ForwardsEachCallToBothInOrder) {
   CallLog after;
   TracerPair stopFirst(stopped, after);
   EXPECT_THROW(stopFirst.StartPhoton(1), BatchStopped);
-  EXPECT_TRUE(after.log.empty());
+  EXPECT_TRUE(after.Log.empty());
 }
 
 // The batch steps the generator ahead only when nothing can yield.

@@ -45,15 +45,15 @@ TEST(TissueCoefficients, TabulatedEnergyGivesTheRowItself) {
   const PhysicsTables t = SmallTissueTable();
   for (int row = 1; row <= 2; ++row) {
     const Coefficients c = TissueCoefficients(t, t.TissueTable[4][row]);
-    EXPECT_DOUBLE_EQ(c.coherent, t.TissueTable[1][row]) << "row " << row;
-    EXPECT_DOUBLE_EQ(c.incoherent, t.TissueTable[2][row]) << "row " << row;
-    EXPECT_DOUBLE_EQ(c.photoelectric, t.TissueTable[3][row]) << "row " << row;
+    EXPECT_DOUBLE_EQ(c.Coherent, t.TissueTable[1][row]) << "row " << row;
+    EXPECT_DOUBLE_EQ(c.Incoherent, t.TissueTable[2][row]) << "row " << row;
+    EXPECT_DOUBLE_EQ(c.Photoelectric, t.TissueTable[3][row]) << "row " << row;
   }
   // The top row is reached from below (f = 1).
   const Coefficients top = TissueCoefficients(t, 40);
-  EXPECT_NEAR(top.coherent, 0.5, 1e-12);
-  EXPECT_NEAR(top.incoherent, 0.2, 1e-12);
-  EXPECT_NEAR(top.photoelectric, 0.125, 1e-12);
+  EXPECT_NEAR(top.Coherent, 0.5, 1e-12);
+  EXPECT_NEAR(top.Incoherent, 0.2, 1e-12);
+  EXPECT_NEAR(top.Photoelectric, 0.125, 1e-12);
 }
 
 // The interpolation as written out plainly: the row by bisection over the
@@ -89,8 +89,8 @@ TEST(TissueCoefficients, BucketedRowsGiveThePlainInterpolation) {
     for (int i = 0; i < 20000; ++i) energies.push_back(1.0 + i * 0.0075 + 1e-7);
     for (double E : energies) {
       const Coefficients a = TissueCoefficients(*t, E), b = PlainTissueCoefficients(*t, E);
-      ASSERT_TRUE(a.coherent == b.coherent && a.incoherent == b.incoherent && a.photoelectric == b.photoelectric &&
-                  a.total == b.total && a.pe == b.pe && a.pc == b.pc)
+      ASSERT_TRUE(a.Coherent == b.Coherent && a.Incoherent == b.Incoherent && a.Photoelectric == b.Photoelectric &&
+                  a.Total == b.Total && a.Pe == b.Pe && a.Pc == b.Pc)
           << E;
     }
   }
@@ -100,21 +100,21 @@ TEST(TissueCoefficients, LogLogInterpolationAndFractions) {
   const PhysicsTables t = SmallTissueTable();
   // Half way between 10 and 20 keV in log space: geometric means.
   const Coefficients mid = TissueCoefficients(t, std::sqrt(10.0 * 20.0));
-  EXPECT_NEAR(mid.coherent, 2.0, 1e-12);
-  EXPECT_NEAR(mid.incoherent, 0.2, 1e-12);
-  EXPECT_NEAR(mid.photoelectric, 3.0, 1e-12);
-  EXPECT_NEAR(mid.total, 5.2, 1e-12);
-  EXPECT_NEAR(mid.pe, 3.0 / 5.2, 1e-12);
-  EXPECT_NEAR(mid.pc, 5.0 / 5.2, 1e-12);
+  EXPECT_NEAR(mid.Coherent, 2.0, 1e-12);
+  EXPECT_NEAR(mid.Incoherent, 0.2, 1e-12);
+  EXPECT_NEAR(mid.Photoelectric, 3.0, 1e-12);
+  EXPECT_NEAR(mid.Total, 5.2, 1e-12);
+  EXPECT_NEAR(mid.Pe, 3.0 / 5.2, 1e-12);
+  EXPECT_NEAR(mid.Pc, 5.0 / 5.2, 1e-12);
 
   // A quarter of the way from 20 to 40 keV: a^(3/4) b^(1/4).
   const Coefficients q = TissueCoefficients(t, 20 * std::pow(2.0, 0.25));
-  EXPECT_NEAR(q.coherent, std::pow(1.0, 0.75) * std::pow(0.5, 0.25), 1e-12);
-  EXPECT_NEAR(q.incoherent, std::pow(0.4, 0.75) * std::pow(0.2, 0.25), 1e-12);
-  EXPECT_NEAR(q.photoelectric, std::pow(1.0, 0.75) * std::pow(0.125, 0.25), 1e-12);
-  EXPECT_DOUBLE_EQ(q.total, (q.coherent + q.incoherent) + q.photoelectric);
-  EXPECT_DOUBLE_EQ(q.pe, q.photoelectric / q.total);
-  EXPECT_DOUBLE_EQ(q.pc, (q.coherent + q.photoelectric) / q.total);
+  EXPECT_NEAR(q.Coherent, std::pow(1.0, 0.75) * std::pow(0.5, 0.25), 1e-12);
+  EXPECT_NEAR(q.Incoherent, std::pow(0.4, 0.75) * std::pow(0.2, 0.25), 1e-12);
+  EXPECT_NEAR(q.Photoelectric, std::pow(1.0, 0.75) * std::pow(0.125, 0.25), 1e-12);
+  EXPECT_DOUBLE_EQ(q.Total, (q.Coherent + q.Incoherent) + q.Photoelectric);
+  EXPECT_DOUBLE_EQ(q.Pe, q.Photoelectric / q.Total);
+  EXPECT_DOUBLE_EQ(q.Pc, (q.Coherent + q.Photoelectric) / q.Total);
 }
 
 TEST(FreePath, PairWithZeroFirstNumberIsDrawnAgainWhole) {
@@ -123,8 +123,8 @@ TEST(FreePath, PairWithZeroFirstNumberIsDrawnAgainWhole) {
   Draw draw(src, slots);
   const FreePath p = SampleFreePath(draw, 2.0);
   EXPECT_EQ(src.drawn(), 6u);
-  EXPECT_DOUBLE_EQ(p.length, -std::log(0.25) / 2.0);
-  EXPECT_EQ(p.r2, 0.6);
+  EXPECT_DOUBLE_EQ(p.Length, -std::log(0.25) / 2.0);
+  EXPECT_EQ(p.R2, 0.6);
   EXPECT_EQ(slots[1], 0.25);
   EXPECT_EQ(slots[2], 0.6);
 }
@@ -146,9 +146,9 @@ TEST(Kahn, BranchThreshold) {
 }
 
 struct KahnCase {
-  double E, r1, r2, r3;
-  bool accepted;
-  double xi, theta, q, energyAfter;
+  double E, R1, R2, R3;
+  bool Accepted;
+  double Xi, Theta, Q, EnergyAfter;
 };
 
 TEST(Kahn, WorkedAttempts) {
@@ -163,17 +163,17 @@ TEST(Kahn, WorkedAttempts) {
       {100, 0.5, 0.9, 0.65, false, 0, 0, 0, 0},
   };
   for (const KahnCase& k : cases) {
-    SCOPED_TRACE(testing::Message() << "E " << k.E << " r " << k.r1 << " " << k.r2 << " " << k.r3);
-    const std::optional<double> xi = KahnAttempt(k.E, k.r1, k.r2, k.r3);
-    ASSERT_EQ(xi.has_value(), k.accepted);
+    SCOPED_TRACE(testing::Message() << "E " << k.E << " r " << k.R1 << " " << k.R2 << " " << k.R3);
+    const std::optional<double> xi = KahnAttempt(k.E, k.R1, k.R2, k.R3);
+    ASSERT_EQ(xi.has_value(), k.Accepted);
     if (!xi) continue;
-    EXPECT_NEAR(*xi, k.xi, 1e-6);
+    EXPECT_NEAR(*xi, k.Xi, 1e-6);
     const double theta = IncoherentAngle(k.E, *xi);
-    EXPECT_NEAR(theta, k.theta, 1e-6);
-    EXPECT_NEAR(std::sin(theta * 0.5) * k.E / 12.4, k.q, 1e-6);
+    EXPECT_NEAR(theta, k.Theta, 1e-6);
+    EXPECT_NEAR(std::sin(theta * 0.5) * k.E / 12.4, k.Q, 1e-6);
     // The energy follows from cos(theta), which is 3.27e-7 at Pi / 2, not 0.
     const double c = std::cos(theta);
-    EXPECT_NEAR(k.E / (1 + (k.E / 511) * (1 - c)), k.energyAfter, 1e-6);
+    EXPECT_NEAR(k.E / (1 + (k.E / 511) * (1 - c)), k.EnergyAfter, 1e-6);
   }
   // The 90 degree case lands exactly on the program's Pi / 2.
   EXPECT_EQ(IncoherentAngle(100, *KahnAttempt(100, 0.1, 0.5, 0.2)), kPi * 0.5);
@@ -187,10 +187,10 @@ TEST(IncoherentScatter, AcceptedAfterOneAttemptAndSTest) {
   Draw draw(src, slots);
   const Scatter sc = SampleIncoherentScatter(test::ShippedTables(), draw, 100.0);
   EXPECT_EQ(src.drawn(), 4u);
-  EXPECT_NEAR(sc.energy, 83.633392, 1e-6);
-  EXPECT_NEAR(sc.theta, kPi * 0.5, 1e-12);
-  EXPECT_NEAR(sc.cosTheta, 3.27e-7, 1e-9);
-  EXPECT_NEAR(sc.sinTheta, 1.0, 1e-12);
+  EXPECT_NEAR(sc.Energy, 83.633392, 1e-6);
+  EXPECT_NEAR(sc.Theta, kPi * 0.5, 1e-12);
+  EXPECT_NEAR(sc.CosTheta, 3.27e-7, 1e-9);
+  EXPECT_NEAR(sc.SinTheta, 1.0, 1e-12);
 }
 
 TEST(IncoherentScatter, RejectedKahnAttemptDrawsThreeNewNumbers) {
@@ -200,7 +200,7 @@ TEST(IncoherentScatter, RejectedKahnAttemptDrawsThreeNewNumbers) {
   Draw draw(src, slots);
   const Scatter sc = SampleIncoherentScatter(test::ShippedTables(), draw, 100.0);
   EXPECT_EQ(src.remaining(), 0u);
-  EXPECT_NEAR(sc.energy, 83.633392, 1e-6);
+  EXPECT_NEAR(sc.Energy, 83.633392, 1e-6);
 }
 
 TEST(IncoherentScatter, STestRejectionDrawsThreeNewNumbers) {
@@ -219,7 +219,7 @@ TEST(IncoherentScatter, STestRejectionDrawsThreeNewNumbers) {
   Draw draw(src, slots);
   const Scatter sc = SampleIncoherentScatter(t, draw, 100.0);
   EXPECT_EQ(src.remaining(), 0u);
-  EXPECT_NEAR(sc.energy, 83.633392, 1e-6);
+  EXPECT_NEAR(sc.Energy, 83.633392, 1e-6);
 
   // The same number exactly at S / Smax passes (only r > S / Smax rejects).
   Slots slots2{};
@@ -227,7 +227,7 @@ TEST(IncoherentScatter, STestRejectionDrawsThreeNewNumbers) {
   Draw draw2(tie, slots2);
   const Scatter kept = SampleIncoherentScatter(t, draw2, 100.0);
   EXPECT_EQ(tie.remaining(), 0u);
-  EXPECT_NEAR(kept.theta, theta, 1e-15);
+  EXPECT_NEAR(kept.Theta, theta, 1e-15);
 }
 
 TEST(IncoherentScatter, NoSTestOnThePlateau) {
@@ -242,7 +242,7 @@ TEST(IncoherentScatter, NoSTestOnThePlateau) {
   Draw draw(src, slots);
   const Scatter sc = SampleIncoherentScatter(test::ShippedTables(), draw, 149.5);
   EXPECT_EQ(src.drawn(), 3u);
-  EXPECT_LT(sc.cosTheta, -0.9);
+  EXPECT_LT(sc.CosTheta, -0.9);
 }
 
 TEST(IncoherentScatter, NeverBelowTheComptonEdge) {
@@ -254,7 +254,7 @@ TEST(IncoherentScatter, NeverBelowTheComptonEdge) {
     const double edge = E / (1 + 2 * E / 511);
     double lowest = E;
     for (int i = 0; i < 50000; ++i)
-      lowest = std::min(lowest, SampleIncoherentScatter(test::ShippedTables(), draw, E).energy);
+      lowest = std::min(lowest, SampleIncoherentScatter(test::ShippedTables(), draw, E).Energy);
     EXPECT_GE(lowest, edge) << E << " keV";
     EXPECT_LT(lowest, edge * 1.01) << E << " keV: backscatter should come near the edge";
   }
@@ -330,7 +330,7 @@ TEST(IncoherentScatter, AnglesFollowKleinNishinaTimesS) {
   const int samples = 200000;
   double sum = 0, back = 0;
   for (int i = 0; i < samples; ++i) {
-    const double c = SampleIncoherentScatter(t, draw, E).cosTheta;
+    const double c = SampleIncoherentScatter(t, draw, E).CosTheta;
     sum += c;
     if (c < 0) ++back;
   }
@@ -370,9 +370,9 @@ TEST(CoherentScatter, AnglesAreForwardPeakedAsTheTableSays) {
   double sum = 0, forward = 0;
   for (int i = 0; i < samples; ++i) {
     const Scatter sc = SampleCoherentScatter(t, draw, E);
-    EXPECT_EQ(sc.energy, E);
-    sum += sc.cosTheta;
-    if (sc.cosTheta > 0) ++forward;
+    EXPECT_EQ(sc.Energy, E);
+    sum += sc.CosTheta;
+    if (sc.CosTheta > 0) ++forward;
   }
   EXPECT_NEAR(sum / samples, meanRef, 0.01);
   EXPECT_GT(sum / samples, 0.5);
@@ -398,11 +398,11 @@ class SlotWatchingSource {
  public:
   SlotWatchingSource(std::vector<double> values, const Slots& slots) : seq_(std::move(values)), slots_(slots) {}
   double NextRandom() {
-    slotOneBefore.push_back(slots_[1]);
+    SlotOneBefore.push_back(slots_[1]);
     return seq_.NextRandom();
   }
   std::size_t drawn() const { return seq_.drawn(); }
-  std::vector<double> slotOneBefore;
+  std::vector<double> SlotOneBefore;
 
  private:
   test::SequenceSource seq_;
@@ -416,8 +416,8 @@ TEST(CoherentScatter, ScaledNumberIsStoredInSlotOne) {
   DrawSlots<SlotWatchingSource> draw(src, slots);
   const double E = 2 * (5.5 * 12.4);  // h = 0.5 exactly
   SampleCoherentScatter(t, draw, E);
-  ASSERT_EQ(src.slotOneBefore.size(), 2u);
-  EXPECT_EQ(src.slotOneBefore[1], 1.0);
+  ASSERT_EQ(src.SlotOneBefore.size(), 2u);
+  EXPECT_EQ(src.SlotOneBefore[1], 1.0);
   EXPECT_EQ(slots[1], 0.3);
 }
 
@@ -425,10 +425,10 @@ TEST(CoherentScatter, ReachAndThomsonTest) {
   const PhysicsTables t = StraightFormFactorTable();
   const double reach = 5.5 * 12.4;  // the energy at which x = 5.5 is h = 1 exactly
   struct Case {
-    const char* what;
+    const char* What;
     double E;
-    std::vector<double> numbers;
-    double cosTheta;
+    std::vector<double> Numbers;
+    double CosTheta;
   };
   const Case cases[] = {
       {"h = 1: backscatter, accepted for any r'", reach, {0.5, 0.99993}, -1.0},
@@ -439,15 +439,15 @@ TEST(CoherentScatter, ReachAndThomsonTest) {
       {"h = 0.5: just above the tie starts over", 2 * reach, {0.5, 0.6251, 0.0, 0.1}, 1.0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     Slots slots{};
-    test::SequenceSource src(c.numbers);
+    test::SequenceSource src(c.Numbers);
     Draw draw(src, slots);
     const Scatter sc = SampleCoherentScatter(t, draw, c.E);
     EXPECT_EQ(src.remaining(), 0u);
-    EXPECT_DOUBLE_EQ(sc.cosTheta, c.cosTheta);
-    EXPECT_NEAR(sc.sinTheta, std::sqrt(1 - c.cosTheta * c.cosTheta), 1e-12);
-    EXPECT_EQ(sc.energy, c.E);
+    EXPECT_DOUBLE_EQ(sc.CosTheta, c.CosTheta);
+    EXPECT_NEAR(sc.SinTheta, std::sqrt(1 - c.CosTheta * c.CosTheta), 1e-12);
+    EXPECT_EQ(sc.Energy, c.E);
   }
 }
 
@@ -457,7 +457,7 @@ TEST(CoherentScatter, ReachAndThomsonTest) {
 // branch of the method, with the program's own attempt and angle.
 TEST(IncoherentScatter, KahnBackscatterShareBoundsEveryEnergy) {
   const struct {
-    double E, share;  // the share to 4 digits where the comment quotes it; 0: only bounded
+    double E, Share;  // the share to 4 digits where the comment quotes it; 0: only bounded
   } cases[] = {{5, 0.2925}, {20, 0}, {60, 0}, {100, 0}, {149.5, 0}, {150, 0.2309}};
   const int n = 1000;
   for (const auto& c : cases) {
@@ -469,14 +469,14 @@ TEST(IncoherentScatter, KahnBackscatterShareBoundsEveryEnergy) {
         for (int j = 0; j < n; ++j) {
           const std::optional<double> xi = KahnAttempt(kahn, r1, (i + 0.5) / n, (j + 0.5) / n);
           if (!xi) continue;
-          const double theta = IncoherentAngleFor(kahn.a, *xi);
+          const double theta = IncoherentAngleFor(kahn.A, *xi);
           if (theta < kPi / 2) continue;
           EXPECT_GE(std::sin(theta * 0.5), 0.7071);
-          share += (r1 <= kahn.t ? kahn.t : 1 - kahn.t) / (double(n) * n);
+          share += (r1 <= kahn.T ? kahn.T : 1 - kahn.T) / (double(n) * n);
         }
     EXPECT_GE(share, kKahnBackscatterShare);
-    if (c.share > 0) {
-      EXPECT_NEAR(share, c.share, 0.0002);
+    if (c.Share > 0) {
+      EXPECT_NEAR(share, c.Share, 0.0002);
     }
   }
 }
@@ -494,9 +494,9 @@ TEST(ScatterGuard, TablesWithoutAnglesEndTheScatteringWithAMessage) {
   const PhysicsTables t = TablesWithoutAngles();
   ASSERT_LT(InterpolateIncoherentFunction(t, 9.99), 0);
   const struct {
-    const char* kind;
+    const char* Kind;
     double E;
-    std::size_t fewestDraws, mostDraws;
+    std::size_t FewestDraws, MostDraws;
   } cases[] = {
       // One number per attempt: every x is out of reach.
       {"coherent", 5, kMaxScatterAttempts, kMaxScatterAttempts},
@@ -505,14 +505,14 @@ TEST(ScatterGuard, TablesWithoutAnglesEndTheScatteringWithAMessage) {
       {"incoherent", 50, 3 * kMaxScatterAttempts, 4 * kMaxScatterAttempts},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.kind << " at " << c.E);
+    SCOPED_TRACE(testing::Message() << c.Kind << " at " << c.E);
     LaggedFibonacciGenerator g;
     g.SetUp();
     test::CountingSource<LaggedFibonacciGenerator> counted(g);
     Slots slots{};
     DrawSlots<test::CountingSource<LaggedFibonacciGenerator>> draw(counted, slots);
     try {
-      if (std::string(c.kind) == "coherent") {
+      if (std::string(c.Kind) == "coherent") {
         SampleCoherentScatter(t, draw, c.E);
       } else {
         SampleIncoherentScatter(t, draw, c.E);
@@ -520,22 +520,22 @@ TEST(ScatterGuard, TablesWithoutAnglesEndTheScatteringWithAMessage) {
       ADD_FAILURE() << "a sample was accepted";
     } catch (const SamplingError& e) {
       const std::string energy = c.E == 5 ? "5" : c.E == 50 ? "50" : "149.5";
-      EXPECT_EQ(std::string(e.what()).rfind(std::string(c.kind) + " scattering at " + energy +
+      EXPECT_EQ(std::string(e.what()).rfind(std::string(c.Kind) + " scattering at " + energy +
                                                 " keV found no accepted sample in 1000000 attempts: the data tables",
                                             0),
                 0u)
           << e.what();
     }
-    EXPECT_GE(counted.count, c.fewestDraws);
-    EXPECT_LE(counted.count, c.mostDraws);
+    EXPECT_GE(counted.Count, c.FewestDraws);
+    EXPECT_LE(counted.Count, c.MostDraws);
   }
 }
 
 struct TurnCase {
-  const char* what;
-  Direction from;
-  double cosTheta, sinTheta, cosPsi, sinPsi;
-  Direction to;
+  const char* What;
+  Direction From;
+  double CosTheta, SinTheta, CosPsi, SinPsi;
+  Direction To;
 };
 
 TEST(TurnDirection, WorkedTurns) {
@@ -546,25 +546,25 @@ TEST(TurnDirection, WorkedTurns) {
       {"level flight turned onto -z: azimuth reset", {1, 0, 0.6, 0.8}, 0, 1, -1, 0, {0, -1, 0, 1}},
   };
   for (const TurnCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Direction d = TurnDirection(c.from, c.cosTheta, c.sinTheta, c.cosPsi, c.sinPsi);
-    EXPECT_NEAR(d.sinTheta, c.to.sinTheta, 1e-12);
-    EXPECT_NEAR(d.cosTheta, c.to.cosTheta, 1e-12);
-    EXPECT_NEAR(d.sinPhi, c.to.sinPhi, 1e-12);
-    EXPECT_NEAR(d.cosPhi, c.to.cosPhi, 1e-12);
+    SCOPED_TRACE(c.What);
+    const Direction d = TurnDirection(c.From, c.CosTheta, c.SinTheta, c.CosPsi, c.SinPsi);
+    EXPECT_NEAR(d.SinTheta, c.To.SinTheta, 1e-12);
+    EXPECT_NEAR(d.CosTheta, c.To.CosTheta, 1e-12);
+    EXPECT_NEAR(d.SinPhi, c.To.SinPhi, 1e-12);
+    EXPECT_NEAR(d.CosPhi, c.To.CosPhi, 1e-12);
   }
 }
 
 TEST(TurnDirection, CosineHeldWithinMinusOneAndOne) {
   // Inputs a hair inconsistent, as rounding leaves them: cos' would be -1 - 1e-14.
   const Direction down = TurnDirection({1e-7, -1, 0, 1}, 1, 1e-7, -1, 0);
-  EXPECT_EQ(down.cosTheta, -1.0);
-  EXPECT_EQ(down.sinTheta, 0.0);
-  EXPECT_EQ(down.sinPhi, 0.0);
-  EXPECT_EQ(down.cosPhi, 1.0);
+  EXPECT_EQ(down.CosTheta, -1.0);
+  EXPECT_EQ(down.SinTheta, 0.0);
+  EXPECT_EQ(down.SinPhi, 0.0);
+  EXPECT_EQ(down.CosPhi, 1.0);
   const Direction up = TurnDirection({1e-7, 1, 0, 1}, 1, 1e-7, 1, 0);
-  EXPECT_EQ(up.cosTheta, 1.0);
-  EXPECT_EQ(up.sinTheta, 0.0);
+  EXPECT_EQ(up.CosTheta, 1.0);
+  EXPECT_EQ(up.SinTheta, 0.0);
 }
 
 TEST(TurnDirection, StaysUnitAndTurnsByTheScatteringAngle) {
@@ -575,11 +575,11 @@ TEST(TurnDirection, StaysUnitAndTurnsByTheScatteringAngle) {
     const double theta = kPi * g.NextRandom(), psi = 2 * kPi * g.NextRandom();
     const Direction d{std::sin(Theta), std::cos(Theta), std::sin(phi), std::cos(phi)};
     const Direction n = TurnDirection(d, std::cos(theta), std::sin(theta), std::cos(psi), std::sin(psi));
-    ASSERT_TRUE(std::isfinite(n.sinPhi) && std::isfinite(n.cosPhi)) << i;
-    EXPECT_NEAR(n.sinTheta * n.sinTheta + n.cosTheta * n.cosTheta, 1, 1e-9) << i;
-    EXPECT_NEAR(n.sinPhi * n.sinPhi + n.cosPhi * n.cosPhi, 1, 1e-6) << i;
+    ASSERT_TRUE(std::isfinite(n.SinPhi) && std::isfinite(n.CosPhi)) << i;
+    EXPECT_NEAR(n.SinTheta * n.SinTheta + n.CosTheta * n.CosTheta, 1, 1e-9) << i;
+    EXPECT_NEAR(n.SinPhi * n.SinPhi + n.CosPhi * n.CosPhi, 1, 1e-6) << i;
     // The angle between old and new flight is theta.
-    const double dot = d.sinTheta * n.sinTheta * (d.cosPhi * n.cosPhi + d.sinPhi * n.sinPhi) + d.cosTheta * n.cosTheta;
+    const double dot = d.SinTheta * n.SinTheta * (d.CosPhi * n.CosPhi + d.SinPhi * n.SinPhi) + d.CosTheta * n.CosTheta;
     EXPECT_NEAR(dot, std::cos(theta), 1e-6) << i;
   }
 }
@@ -591,9 +591,9 @@ TEST(RotateDirection, AzimuthFromOneNumber) {
   // psi = 2 Pi 0.25: from the tilted flight this is the +y turn above.
   const Direction d = RotateDirection(draw, {0.6, 0.8, 0, 1}, 0, 1);
   EXPECT_EQ(slots[1], 0.25);
-  EXPECT_NEAR(d.sinPhi, 1, 1e-9);
-  EXPECT_NEAR(d.cosPhi, 0, 1e-6);
-  EXPECT_NEAR(d.cosTheta, 0, 1e-6);
+  EXPECT_NEAR(d.SinPhi, 1, 1e-9);
+  EXPECT_NEAR(d.CosPhi, 0, 1e-6);
+  EXPECT_NEAR(d.CosTheta, 0, 1e-6);
 }
 
 #ifndef NDEBUG

@@ -77,25 +77,25 @@ const std::vector<double> kPassingPhoton = {0.5, 0.25, 0.75, 1e-30, 0.3};
 // below one.
 TEST(PhotonBatch, PhotonCountFromTheEntrysText) {
   struct Case {
-    const char* text;
-    int photons;
+    const char* Text;
+    int Photons;
   };
   const Case cases[] = {{"0", 0}, {"-3", 0}, {"", 0}, {"abc", 0}, {"0.9", 0}, {"1", 1}, {"2.7", 2}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.Text);
     BatchRig r;
     r.AllInBin(200);
     r.Counts.Counters.Incident = 5;
     r.Counts.Counters.Transmitted = 4;
     std::vector<double> numbers;
-    for (int i = 0; i < c.photons; ++i) numbers.insert(numbers.end(), kPassingPhoton.begin(), kPassingPhoton.end());
-    const RecordingTracer t = r.Run(c.text, numbers);
-    EXPECT_EQ(r.Counts.Counters.Incident, 5 + c.photons);
-    EXPECT_EQ(r.Counts.Counters.Transmitted, 4 + c.photons);
-    EXPECT_EQ(t.Count("StartTrack"), c.photons);
+    for (int i = 0; i < c.Photons; ++i) numbers.insert(numbers.end(), kPassingPhoton.begin(), kPassingPhoton.end());
+    const RecordingTracer t = r.Run(c.Text, numbers);
+    EXPECT_EQ(r.Counts.Counters.Incident, 5 + c.Photons);
+    EXPECT_EQ(r.Counts.Counters.Transmitted, 4 + c.Photons);
+    EXPECT_EQ(t.Count("StartTrack"), c.Photons);
     EXPECT_EQ(t.Count("BatchSetUp"), 1);
     EXPECT_EQ(t.Count("BatchEnd"), 1);
-    EXPECT_EQ(t.log.back(), "BatchEnd");
+    EXPECT_EQ(t.Log.back(), "BatchEnd");
   }
 }
 
@@ -107,7 +107,7 @@ TEST(PhotonBatch, EnergyDrawRedrawsBelowFiveKeV) {
   const RecordingTracer t = r.Run("3", {0.1, 0.3, 0.45, 0.25, 0.75, 0.5, 0.0,  // 2.5, 2.5 (tie), then 5.0
                                         0.6, 0.25, 0.75, 0.5, 0.0,             // tie at bin 10
                                         0.6000001, 0.25, 0.75, 0.5, 0.0});     // bin 20
-  EXPECT_EQ(t.energies, (std::vector<double>{5.0, 5.0, 10.0}));
+  EXPECT_EQ(t.Energies, (std::vector<double>{5.0, 5.0, 10.0}));
   for (int k = 1; k <= 9; ++k) EXPECT_EQ(r.Counts.EnergyHistogram[k], 0) << k;
   EXPECT_EQ(r.Counts.EnergyHistogram[10], 2);
   EXPECT_EQ(r.Counts.EnergyHistogram[20], 1);
@@ -142,12 +142,12 @@ TEST(SpectrumBinFor, BisectionOverComputedSpectraGivesTheLoopsBin) {
       test::StoredSpectrumOf(100, 0.25, 0.1, 0), test::StoredSpectrumOf(60, 0.25, 0, 0),
       test::StoredSpectrumOf(149.5, 0.25, 0.1, 0.03), test::StoredSpectrumOf(5, 0, 0, 0)};
   for (const test::StoredSpectrum& spectrum : spectra) {
-    SCOPED_TRACE(spectrum.voltage);
-    const int top = spectrum.top;
+    SCOPED_TRACE(spectrum.Voltage);
+    const int top = spectrum.Top;
     ASSERT_GE(top, 10);
-    for (double r : NumbersToDraw(spectrum.cdf)) {
-      if (!(r <= spectrum.cdf[top])) continue;  // the walk's case, below
-      ASSERT_EQ(SpectrumBinFor(spectrum.cdf, r, top), BinByTheLoop(spectrum.cdf, r)) << r;
+    for (double r : NumbersToDraw(spectrum.Cdf)) {
+      if (!(r <= spectrum.Cdf[top])) continue;  // the walk's case, below
+      ASSERT_EQ(SpectrumBinFor(spectrum.Cdf, r, top), BinByTheLoop(spectrum.Cdf, r)) << r;
     }
   }
 }
@@ -165,8 +165,8 @@ TEST(SpectrumBinFor, TiesPlateausAndEnds) {
   ASSERT_EQ(cdf[top], 1.0);
   const double below = std::nextafter(0.25, 0.0), above = std::nextafter(0.25, 1.0);
   const struct {
-    double r;
-    int bin;
+    double R;
+    int Bin;
   } cases[] = {{0.0, 1},
                {1e-300, 10},
                {below, 10},
@@ -177,9 +177,9 @@ TEST(SpectrumBinFor, TiesPlateausAndEnds) {
                {std::nextafter(1.0, 0.0), 60},
                {1.0, 60}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.r);
-    EXPECT_EQ(SpectrumBinFor(cdf, c.r, top), c.bin);
-    EXPECT_EQ(BinByTheLoop(cdf, c.r), c.bin);
+    SCOPED_TRACE(c.R);
+    EXPECT_EQ(SpectrumBinFor(cdf, c.R, top), c.Bin);
+    EXPECT_EQ(BinByTheLoop(cdf, c.R), c.Bin);
   }
   for (double r : NumbersToDraw(cdf)) {
     if (!(r <= cdf[top])) continue;
@@ -199,17 +199,17 @@ TEST(PhotonBatch, PrimaryThatCrossesWithoutInteracting) {
   r.AllInBin(200);
   const RecordingTracer t = r.Run("1", kPassingPhoton);
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 0, 0, 0, 1}));
-  ASSERT_EQ(t.photons.size(), 1u);
-  EXPECT_TRUE(t.photons[0].steps.empty());
-  EXPECT_FALSE(t.photons[0].chartBox);
-  ASSERT_EQ(t.photons[0].exits.size(), 1u);
+  ASSERT_EQ(t.Photons.size(), 1u);
+  EXPECT_TRUE(t.Photons[0].Steps.empty());
+  EXPECT_FALSE(t.Photons[0].ChartBox);
+  ASSERT_EQ(t.Photons[0].Exits.size(), 1u);
   // On the line from the focus through (5, -5, 0): at z = 30 it is 110/80 as far out.
-  const Point e = t.photons[0].exits[0];
-  EXPECT_NEAR(e.x, 6.875, 1e-9);
-  EXPECT_NEAR(e.y, -6.875, 1e-9);
-  EXPECT_NEAR(e.z, 30, 1e-9);
-  EXPECT_EQ(e.colour, kPrimaryColour);
-  EXPECT_TRUE(t.imparted.empty());
+  const Point e = t.Photons[0].Exits[0];
+  EXPECT_NEAR(e.X, 6.875, 1e-9);
+  EXPECT_NEAR(e.Y, -6.875, 1e-9);
+  EXPECT_NEAR(e.Z, 30, 1e-9);
+  EXPECT_EQ(e.Colour, kPrimaryColour);
+  EXPECT_TRUE(t.ImpartedKeV.empty());
 }
 
 TEST(PhotonBatch, AbsorbedAtTheFirstInteraction) {
@@ -222,39 +222,39 @@ TEST(PhotonBatch, AbsorbedAtTheFirstInteraction) {
                                              "Yield",      "HistogramBar 20", "TrackStep 12",
                                              "Yield",      "Pause",           "ShowCount photoelectric 1",
                                              "Yield",      "ChartBox",        "BatchEnd"};
-  EXPECT_EQ(t.log, expected);
-  EXPECT_EQ(t.imparted, std::vector<double>{10.0});  // all of it
+  EXPECT_EQ(t.Log, expected);
+  EXPECT_EQ(t.ImpartedKeV, std::vector<double>{10.0});  // all of it
 
   // Entry (5, -5, 0) and the direction from the focus through it.
-  const double s = std::log(2.0) / r.Mu(10).total;
+  const double s = std::log(2.0) / r.Mu(10).Total;
   const double sinT = 0.088045, cosT = 0.996116, cosP = 0.707107, sinP = -0.707107;
-  ASSERT_EQ(t.photons[0].steps.size(), 1u);
-  const Point p = t.photons[0].steps[0];
-  EXPECT_NEAR(p.x, 5 + s * sinT * cosP, 1e-6);
-  EXPECT_NEAR(p.y, -5 + s * sinT * sinP, 1e-6);
-  EXPECT_NEAR(p.z, s * cosT, 1e-6);
+  ASSERT_EQ(t.Photons[0].Steps.size(), 1u);
+  const Point p = t.Photons[0].Steps[0];
+  EXPECT_NEAR(p.X, 5 + s * sinT * cosP, 1e-6);
+  EXPECT_NEAR(p.Y, -5 + s * sinT * sinP, 1e-6);
+  EXPECT_NEAR(p.Z, s * cosT, 1e-6);
 }
 
 TEST(PhotonBatch, EntryAtTheFieldEdge) {
   BatchRig r;
   r.AllInBin(20);
   const RecordingTracer t = r.Run("1", {0.5, 0.0, 0.5, 0.5, 0.0});
-  const double s = std::log(2.0) / r.Mu(10).total;
+  const double s = std::log(2.0) / r.Mu(10).Total;
   const double d = std::sqrt(100.0 + 6400.0);
-  ASSERT_EQ(t.photons[0].steps.size(), 1u);
-  const Point p = t.photons[0].steps[0];
-  EXPECT_NEAR(p.x, 10 + s * 10 / d, 1e-9);
-  EXPECT_NEAR(p.y, 0, 1e-12);
-  EXPECT_NEAR(p.z, s * 80 / d, 1e-9);
+  ASSERT_EQ(t.Photons[0].Steps.size(), 1u);
+  const Point p = t.Photons[0].Steps[0];
+  EXPECT_NEAR(p.X, 10 + s * 10 / d, 1e-9);
+  EXPECT_NEAR(p.Y, 0, 1e-12);
+  EXPECT_NEAR(p.Z, s * 80 / d, 1e-9);
 }
 
 TEST(PhotonBatch, ColourFollowsTheLastInteraction) {
   BatchRig r;
   r.AllInBin(200);
-  ASSERT_LT(r.Mu(100).pc, 0.999999);
+  ASSERT_LT(r.Mu(100).Pc, 0.999999);
   const double after = 100 / (1 + (100 / 511.0) * (1 - std::cos(kPi * 0.5)));
   const Coefficients mu2 = r.Mu(after);
-  const double coherentR2 = 0.5 * (mu2.pe + mu2.pc);
+  const double coherentR2 = 0.5 * (mu2.Pe + mu2.Pc);
   const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75,          // 100 keV from (5, -5, 0)
                                         0.9, 0.999999,            // short flight, incoherent
                                         0.1, 0.5, 0.2, 0.0, 0.1,  // 90 degrees, S test, azimuth
@@ -262,37 +262,37 @@ TEST(PhotonBatch, ColourFollowsTheLastInteraction) {
                                         0.0, 0.5, 0.0,            // x = 0: straight on, azimuth
                                         1e-30, 0.5});             // leaves
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 0, 1, 1, 0}));
-  ASSERT_EQ(t.photons.size(), 1u);
-  const PhotonRecord& ph = t.photons[0];
-  ASSERT_EQ(ph.steps.size(), 2u);
-  EXPECT_EQ(ph.steps[0].colour, kPrimaryColour);
-  EXPECT_EQ(ph.steps[1].colour, kIncoherentColour);
-  ASSERT_EQ(ph.exits.size(), 1u);
-  EXPECT_EQ(ph.exits[0].colour, kCoherentColour);
-  EXPECT_FALSE(ph.chartBox);
+  ASSERT_EQ(t.Photons.size(), 1u);
+  const PhotonRecord& ph = t.Photons[0];
+  ASSERT_EQ(ph.Steps.size(), 2u);
+  EXPECT_EQ(ph.Steps[0].Colour, kPrimaryColour);
+  EXPECT_EQ(ph.Steps[1].Colour, kIncoherentColour);
+  ASSERT_EQ(ph.Exits.size(), 1u);
+  EXPECT_EQ(ph.Exits[0].Colour, kCoherentColour);
+  EXPECT_FALSE(ph.ChartBox);
   // The incoherent scattering's loss to its electron; the coherent one
   // imparts nothing.
-  ASSERT_EQ(t.imparted.size(), 1u);
-  EXPECT_NEAR(t.imparted[0], 100 - after, 1e-9);
+  ASSERT_EQ(t.ImpartedKeV.size(), 1u);
+  EXPECT_NEAR(t.ImpartedKeV[0], 100 - after, 1e-9);
 }
 
 TEST(PhotonBatch, IncoherentScatteringBelowFiveKeVCountsAsAbsorbed) {
   BatchRig r;
   r.AllInBin(10);  // 5.0 keV: any scattering angle leaves less than 5 keV
-  ASSERT_LT(r.Mu(5).pc, 0.999999);
+  ASSERT_LT(r.Mu(5).Pc, 0.999999);
   const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.5, 0.999999, 0.05, 0.5, 0.01, 0.0});
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 1, 0, 1, 0}));
   // No azimuth is drawn for a photon that is no longer followed.
   const std::vector<std::string> tail = {
       "TrackStep 12", "Yield",    "Pause",   "ShowCount incoherent 1", "Yield", "ShowCount photoelectric 1",
       "Yield",        "ChartBox", "BatchEnd"};
-  ASSERT_GE(t.log.size(), tail.size());
-  EXPECT_EQ(std::vector<std::string>(t.log.end() - tail.size(), t.log.end()), tail);
+  ASSERT_GE(t.Log.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(t.Log.end() - tail.size(), t.Log.end()), tail);
   // The electron's share, then what the photon had left: all 5 keV.
-  ASSERT_EQ(t.imparted.size(), 2u);
-  EXPECT_GT(t.imparted[0], 0);
-  EXPECT_GT(t.imparted[1], 4.9);
-  EXPECT_DOUBLE_EQ(t.imparted[0] + t.imparted[1], 5.0);
+  ASSERT_EQ(t.ImpartedKeV.size(), 2u);
+  EXPECT_GT(t.ImpartedKeV[0], 0);
+  EXPECT_GT(t.ImpartedKeV[1], 4.9);
+  EXPECT_DOUBLE_EQ(t.ImpartedKeV[0] + t.ImpartedKeV[1], 5.0);
 }
 
 TEST(PhotonBatch, BackscatterOutOfTheEntranceFaceIsNotTransmitted) {
@@ -301,9 +301,9 @@ TEST(PhotonBatch, BackscatterOutOfTheEntranceFaceIsNotTransmitted) {
   const RecordingTracer t = r.Run("1", {0.5, 0.25, 0.75, 0.9, 0.999999, 0.5, 0.999, 0.1, 0.0, 0.0,  // about 175 degrees
                                         1e-30, 0.5});
   EXPECT_EQ(r.Counters(), (std::vector<std::int64_t>{1, 0, 0, 1, 0}));
-  ASSERT_EQ(t.photons[0].exits.size(), 1u);
-  EXPECT_EQ(t.photons[0].exits[0].colour, kIncoherentColour);
-  EXPECT_NEAR(t.photons[0].exits[0].z, -20, 1e-9);
+  ASSERT_EQ(t.Photons[0].Exits.size(), 1u);
+  EXPECT_EQ(t.Photons[0].Exits[0].Colour, kIncoherentColour);
+  EXPECT_NEAR(t.Photons[0].Exits[0].Z, -20, 1e-9);
   EXPECT_EQ(t.Count("ShowCount transmitted"), 0);
 }
 
@@ -315,15 +315,15 @@ TEST(PhotonBatch, BackscatterOutOfTheEntranceFaceIsNotTransmitted) {
 
 // Leaving photons and histories, counted from the tracer's side.
 struct Tally {
-  std::int64_t absorbed = 0, transmitted = 0, scatteredOut = 0;
+  std::int64_t Absorbed = 0, Transmitted = 0, ScatteredOut = 0;
 };
 
 Tally TallyOf(const RecordingTracer& t) {
   Tally tally;
-  for (const PhotonRecord& p : t.photons) {
-    if (p.chartBox) ++tally.absorbed;
-    else if (p.steps.empty()) ++tally.transmitted;
-    else ++tally.scatteredOut;
+  for (const PhotonRecord& p : t.Photons) {
+    if (p.ChartBox) ++tally.Absorbed;
+    else if (p.Steps.empty()) ++tally.Transmitted;
+    else ++tally.ScatteredOut;
   }
   return tally;
 }
@@ -345,38 +345,38 @@ TEST(PhotonBatch, EveryHistoryEndsOnceWithTheRealGenerator) {
     const Tally tally = TallyOf(t);
     EXPECT_EQ(r.Counts.Counters.Incident, 2000);
     const Counts& c = r.Counts.Counters;
-    EXPECT_EQ(c.Incident, c.Photoelectric + c.Transmitted + tally.scatteredOut);
-    EXPECT_EQ(tally.absorbed, r.Counts.Counters.Photoelectric);
-    EXPECT_EQ(tally.transmitted, r.Counts.Counters.Transmitted);
+    EXPECT_EQ(c.Incident, c.Photoelectric + c.Transmitted + tally.ScatteredOut);
+    EXPECT_EQ(tally.Absorbed, r.Counts.Counters.Photoelectric);
+    EXPECT_EQ(tally.Transmitted, r.Counts.Counters.Transmitted);
     // Every interaction point is drawn once; the photoelectric counter also
     // holds scatterings that left less than 5 keV, which draw no extra step.
     const std::int64_t scatterings = r.Counts.Counters.Coherent + r.Counts.Counters.Incoherent;
     EXPECT_GE(t.Count("TrackStep"), scatterings);
     EXPECT_LE(t.Count("TrackStep"), scatterings + r.Counts.Counters.Photoelectric);
-    for (std::size_t i = 0; i < t.photons.size(); ++i) {
-      const PhotonRecord& p = t.photons[i];
-      for (const Point& q : p.steps) {
+    for (std::size_t i = 0; i < t.Photons.size(); ++i) {
+      const PhotonRecord& p = t.Photons[i];
+      for (const Point& q : p.Steps) {
         // Interactions happen inside the 30 x 30 x 20 cm block only.
-        EXPECT_LE(std::fabs(q.x), 15) << i;
-        EXPECT_LE(std::fabs(q.y), 15) << i;
-        EXPECT_GE(q.z, 0) << i;
-        EXPECT_LE(q.z, 20) << i;
+        EXPECT_LE(std::fabs(q.X), 15) << i;
+        EXPECT_LE(std::fabs(q.Y), 15) << i;
+        EXPECT_GE(q.Z, 0) << i;
+        EXPECT_LE(q.Z, 20) << i;
       }
-      for (const Point& e : p.exits) {
+      for (const Point& e : p.Exits) {
         // Every exit line ends on the drawing box.
-        EXPECT_LE(std::fabs(e.x), 25 + 1e-9) << i;
-        EXPECT_LE(std::fabs(e.y), 25) << i;
-        EXPECT_GE(e.z, -20 - 1e-9) << i;
-        EXPECT_LE(e.z, 30 + 1e-9) << i;
-        EXPECT_TRUE(std::fabs(std::fabs(e.x) - 25) < 1e-9 || std::fabs(e.z + 20) < 1e-9 || std::fabs(e.z - 30) < 1e-9)
+        EXPECT_LE(std::fabs(e.X), 25 + 1e-9) << i;
+        EXPECT_LE(std::fabs(e.Y), 25) << i;
+        EXPECT_GE(e.Z, -20 - 1e-9) << i;
+        EXPECT_LE(e.Z, 30 + 1e-9) << i;
+        EXPECT_TRUE(std::fabs(std::fabs(e.X) - 25) < 1e-9 || std::fabs(e.Z + 20) < 1e-9 || std::fabs(e.Z - 30) < 1e-9)
             << i;
       }
-      if (!p.chartBox && p.steps.empty()) {
+      if (!p.ChartBox && p.Steps.empty()) {
         // Primaries that cross stay in the beam's cone: 10 cm * 110 / 80.
-        ASSERT_EQ(p.exits.size(), 1u) << i;
-        EXPECT_NEAR(p.exits[0].z, 30, 1e-9) << i;
-        EXPECT_LE(std::fabs(p.exits[0].x), 13.75 + 1e-9) << i;
-        EXPECT_LE(std::fabs(p.exits[0].y), 13.75 + 1e-9) << i;
+        ASSERT_EQ(p.Exits.size(), 1u) << i;
+        EXPECT_NEAR(p.Exits[0].Z, 30, 1e-9) << i;
+        EXPECT_LE(std::fabs(p.Exits[0].X), 13.75 + 1e-9) << i;
+        EXPECT_LE(std::fabs(p.Exits[0].Y), 13.75 + 1e-9) << i;
       }
     }
   }
@@ -396,9 +396,9 @@ TEST(PhotonBatch, TablesWithoutAnglesEndTheBatchWithTheSamplingError) {
 class RecordingSink : public ExitLineSink {
  public:
   void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
-    points.emplace_back(photon, kind, x, y, z, colour);
+    Points.emplace_back(photon, kind, x, y, z, colour);
   }
-  std::vector<std::tuple<std::int64_t, TrackPointKind, double, double, double, int>> points;
+  std::vector<std::tuple<std::int64_t, TrackPointKind, double, double, double, int>> Points;
 };
 
 TEST(PhotonBatch, SameClockGivesTheSameTracks) {
@@ -413,8 +413,8 @@ TEST(PhotonBatch, SameClockGivesTheSameTracks) {
     counters[run] = {c.Incident, c.Photoelectric, c.Coherent, c.Incoherent, c.Transmitted};
   }
   EXPECT_EQ(counters[0], counters[1]);
-  EXPECT_GT(sinks[0].points.size(), 4000u);
-  EXPECT_TRUE(sinks[0].points == sinks[1].points);
+  EXPECT_GT(sinks[0].Points.size(), 4000u);
+  EXPECT_TRUE(sinks[0].Points == sinks[1].Points);
 }
 
 #ifndef NDEBUG

@@ -29,21 +29,21 @@ namespace {
 struct TrackLog : TrackSink {
   using Entry = std::tuple<int, double, double, double, int>;
   void Point(std::int64_t photon, TrackPointKind kind, double x, double y, double z, int colour) override {
-    if (kind == TrackPointKind::Focus) order.push_back(photon);
-    tracks[photon].emplace_back(static_cast<int>(kind), x, y, z, colour);
+    if (kind == TrackPointKind::Focus) Order.push_back(photon);
+    Tracks[photon].emplace_back(static_cast<int>(kind), x, y, z, colour);
   }
   void Exit(std::int64_t photon, const PhotonState& p, const ScenePoint& out) override {
-    tracks[photon].emplace_back(static_cast<int>(TrackPointKind::Exit), p.x, p.y, p.z, p.colour);
-    tracks[photon].emplace_back(-1, out.x, out.y, out.z, p.colour);
+    Tracks[photon].emplace_back(static_cast<int>(TrackPointKind::Exit), p.X, p.Y, p.Z, p.Colour);
+    Tracks[photon].emplace_back(-1, out.X, out.Y, out.Z, p.Colour);
   }
   // The tracks in the order the photons started.
   std::vector<std::vector<Entry>> InOrder() const {
     std::vector<std::vector<Entry>> all;
-    for (const std::int64_t photon : order) all.push_back(tracks.at(photon));
+    for (const std::int64_t photon : Order) all.push_back(Tracks.at(photon));
     return all;
   }
-  std::vector<std::int64_t> order;
-  std::map<std::int64_t, std::vector<Entry>> tracks;
+  std::vector<std::int64_t> Order;
+  std::map<std::int64_t, std::vector<Entry>> Tracks;
 };
 
 // The shipped tables with a flat spectrum from 5 to 100 keV.
@@ -165,24 +165,24 @@ TEST(FinePhotonBatch, LookupsChangeNoTrack) {
   auto& F = fallingFormFactor.Tables.FormFactorCdf;
   F[20] = F[30];
   const struct {
-    const char* name;
-    const PhysicsSetUp& setup;
-    bool spectrumGuided, formFactorGuided;
+    const char* Name;
+    const PhysicsSetUp& Setup;
+    bool SpectrumGuided, FormFactorGuided;
   } cases[] = {{"flat", FlatSetUp(), true, true},
                {"flat with value tables", withValues, true, true},
                {"falling spectrum", falling, false, true},
                {"falling form factor", fallingFormFactor, true, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const FineLookups lookups(c.setup);
-    EXPECT_EQ(lookups.Spectrum() != nullptr, c.spectrumGuided);
-    EXPECT_EQ(lookups.FormFactor() != nullptr, c.formFactorGuided);
+    SCOPED_TRACE(c.Name);
+    const FineLookups lookups(c.Setup);
+    EXPECT_EQ(lookups.Spectrum() != nullptr, c.SpectrumGuided);
+    EXPECT_EQ(lookups.FormFactor() != nullptr, c.FormFactorGuided);
     ASSERT_NE(lookups.Incoherent(), nullptr);
-    if (c.setup.ValueTables) {
-      EXPECT_EQ(lookups.Incoherent(), &c.setup.ValueTables->Incoherent);
+    if (c.Setup.ValueTables) {
+      EXPECT_EQ(lookups.Incoherent(), &c.Setup.ValueTables->Incoherent);
     }
-    const auto [tracks, counts] = History(c.setup, &lookups, 3000);
-    const auto [plainTracks, plainCounts] = History(c.setup, nullptr, 3000);
+    const auto [tracks, counts] = History(c.Setup, &lookups, 3000);
+    const auto [plainTracks, plainCounts] = History(c.Setup, nullptr, 3000);
     ASSERT_EQ(tracks.size(), plainTracks.size());
     const auto differs = std::mismatch(tracks.begin(), tracks.end(), plainTracks.begin()).first;
     EXPECT_TRUE(differs == tracks.end()) << "photon " << differs - tracks.begin() << " moves";
@@ -229,8 +229,8 @@ TEST(PhotonDraws, TakeThePhotonsOwnNumbersInOrder) {
     const double r1 = expected.NextPositive();
     const double r2 = expected.NextRandom();
     const FreePath path = SampleFreePath(draw, mu);
-    EXPECT_EQ(path.length, (-math::Log(r1)) / mu);
-    EXPECT_EQ(path.r2, r2);
+    EXPECT_EQ(path.Length, (-math::Log(r1)) / mu);
+    EXPECT_EQ(path.R2, r2);
     EXPECT_EQ(draw.Slots()[1], r1);
     EXPECT_EQ(draw.Slots()[2], r2);
   }
@@ -238,10 +238,10 @@ TEST(PhotonDraws, TakeThePhotonsOwnNumbersInOrder) {
 
 // Scripted numbers for the free path: a positive form, as the fine draws have.
 struct PositiveScript {
-  double positive, uniform;
-  int positives = 0;
-  double DrawPositive(int) { return ++positives, positive; }
-  double Draw(int) { return uniform; }
+  double Positive, Uniform;
+  int Positives = 0;
+  double DrawPositive(int) { return ++Positives, Positive; }
+  double Draw(int) { return Uniform; }
 };
 
 // The positive form's ends: 1 gives a path of 0, the least number a path far
@@ -251,9 +251,9 @@ TEST(SampleFreePath, PositiveFormIsNeverDrawnAgainNorCapped) {
   for (const auto& [r1, mfp] : {std::pair{1.0, 0.0}, {0.5, std::log(2.0)}, {least, 53 * std::log(2.0)}}) {
     PositiveScript script{r1, 0.75};
     const FreePath path = SampleFreePath(script, 2.0);
-    EXPECT_NEAR(path.length * 2.0, mfp, 1e-12) << "r1 " << r1;
-    EXPECT_EQ(path.r2, 0.75);
-    EXPECT_EQ(script.positives, 1);
+    EXPECT_NEAR(path.Length * 2.0, mfp, 1e-12) << "r1 " << r1;
+    EXPECT_EQ(path.R2, 0.75);
+    EXPECT_EQ(script.Positives, 1);
   }
 }
 
@@ -265,7 +265,7 @@ TEST(PhotonDraws, FreePathsPassTheProgramGeneratorsCap) {
   double longest = 0;
   for (int i = 0; i < 200000; ++i) {
     draw.StartPhoton();
-    const double length = SampleFreePath(draw, 1.0).length;
+    const double length = SampleFreePath(draw, 1.0).Length;
     longest = std::max(longest, length);
     beyond += length > 9.70;
   }

@@ -22,9 +22,9 @@ namespace {
 
 TEST(FaceCrossed, FirstPlaneOnTheWayOut) {
   struct Case {
-    const char* name;
-    double x, y, z, x1, y1, z1;
-    ExitFace face;
+    const char* Name;
+    double X, Y, Z, X1, Y1, Z1;
+    ExitFace Face;
   } cases[] = {
       {"straight down", 0, 0, 10, 0, 0, 25, ExitFace::Exit},
       {"straight up", 0, 0, 10, 0, 0, -3, ExitFace::Entrance},
@@ -35,16 +35,16 @@ TEST(FaceCrossed, FirstPlaneOnTheWayOut) {
       {"up through the entrance near its edge", -14, 0, 1, -15.5, 0, -2, ExitFace::Entrance},
       {"from a point on the exit face", 0, 0, 20, 1, 1, 20.5, ExitFace::Exit},
   };
-  for (const Case& c : cases) EXPECT_EQ(FaceCrossed(c.x, c.y, c.z, c.x1, c.y1, c.z1, 20, 15, 15), c.face) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(FaceCrossed(c.X, c.Y, c.Z, c.X1, c.Y1, c.Z1, 20, 15, 15), c.Face) << c.Name;
 }
 
 // A phantom 40 wide, 10 high and 5 thick: the sides are found along each
 // axis by its own half size, the exit face at its own depth.
 TEST(FaceCrossed, EachAxisByItsOwnHalfSize) {
   struct Case {
-    const char* name;
-    double x, y, z, x1, y1, z1;
-    ExitFace face;
+    const char* Name;
+    double X, Y, Z, X1, Y1, Z1;
+    ExitFace Face;
   } cases[] = {
       {"past 15 in x, inside 20", 14, 0, 4, 19, 0, 6, ExitFace::Exit},
       {"past 5 in y", 0, 4, 2, 0, 6, 3, ExitFace::Side},
@@ -52,7 +52,7 @@ TEST(FaceCrossed, EachAxisByItsOwnHalfSize) {
       {"through the exit face at depth 5", 0, 0, 4, 0, 0, 5.5, ExitFace::Exit},
       {"up through the entrance", 19, 4, 1, 19.5, 4.5, -1, ExitFace::Entrance},
   };
-  for (const Case& c : cases) EXPECT_EQ(FaceCrossed(c.x, c.y, c.z, c.x1, c.y1, c.z1, 5, 20, 5), c.face) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(FaceCrossed(c.X, c.Y, c.Z, c.X1, c.Y1, c.Z1, 5, 20, 5), c.Face) << c.Name;
 }
 
 // The face by the plain rule: the first plane crossed, by its fraction of
@@ -125,9 +125,9 @@ TEST(FaceCrossed, AgreesWithTheFirstPlaneCrossedForEveryInput) {
       ScatterTally t;
       t.StartPhoton(50);
       t.Leave(x, y, z, x1, y1, z1, 50, depth);
-      const std::int64_t exit = t.exitFace[ScatterTally::kPrimary];
-      ASSERT_EQ(exit + t.entranceFace + t.sides, 1);
-      const ExitFace tallied = exit ? ExitFace::Exit : t.entranceFace ? ExitFace::Entrance : ExitFace::Side;
+      const std::int64_t exit = t.ExitFace[ScatterTally::kPrimary];
+      ASSERT_EQ(exit + t.EntranceFace + t.Sides, 1);
+      const ExitFace tallied = exit ? ExitFace::Exit : t.EntranceFace ? ExitFace::Entrance : ExitFace::Side;
       ASSERT_EQ(tallied, expected) << std::setprecision(17) << "from (" << x << ", " << y << ", " << z << ") to (" << x1
                                    << ", " << y1 << ", " << z1 << ")";
     }
@@ -142,8 +142,8 @@ TEST(ScatterTally, LeavesThroughTheFaceOfItsOwnPhantom) {
   desktop.Leave(14, 0, 19, 20, 0, 21, 50, 20);
   wide.StartPhoton(50);
   wide.Leave(14, 0, 19, 20, 0, 21, 50, 20, 25, 25);
-  EXPECT_EQ(desktop.sides, 1);
-  EXPECT_EQ(wide.exitFace[ScatterTally::kPrimary], 1);
+  EXPECT_EQ(desktop.Sides, 1);
+  EXPECT_EQ(wide.ExitFace[ScatterTally::kPrimary], 1);
 }
 
 TEST(ScatterTally, ClassesPhotonsByTheirScatterings) {
@@ -168,21 +168,21 @@ TEST(ScatterTally, ClassesPhotonsByTheirScatterings) {
   t.Interacted(Interaction::Photoelectric);  // absorbed: leaves nothing
   t.EndInside();
 
-  EXPECT_EQ(t.exitFace[ScatterTally::kPrimary], 1);
-  EXPECT_EQ(t.exitFace[ScatterTally::kSingleIncoherent], 1);
-  EXPECT_EQ(t.exitFace[ScatterTally::kSingleCoherent], 1);
-  EXPECT_EQ(t.exitFace[ScatterTally::kMultiple], 1);
-  EXPECT_EQ(t.entranceFace, 1);
+  EXPECT_EQ(t.ExitFace[ScatterTally::kPrimary], 1);
+  EXPECT_EQ(t.ExitFace[ScatterTally::kSingleIncoherent], 1);
+  EXPECT_EQ(t.ExitFace[ScatterTally::kSingleCoherent], 1);
+  EXPECT_EQ(t.ExitFace[ScatterTally::kMultiple], 1);
+  EXPECT_EQ(t.EntranceFace, 1);
   EXPECT_DOUBLE_EQ(t.ScatterToPrimary(), 3.0);
   EXPECT_DOUBLE_EQ(t.ImpartedPerPhoton(), (6 * 60 - (60 + 55.2 + 60 + 50 + 40)) / 6.0);
-  EXPECT_EQ(t.exitSpectrum[120][ScatterTally::kPrimary], 1);
-  EXPECT_EQ(t.exitSpectrum[110][ScatterTally::kSingleIncoherent], 1);  // 55.2 keV, nearest bin 55.0
+  EXPECT_EQ(t.ExitSpectrum[120][ScatterTally::kPrimary], 1);
+  EXPECT_EQ(t.ExitSpectrum[110][ScatterTally::kSingleIncoherent], 1);  // 55.2 keV, nearest bin 55.0
 
   ScatterTally sum;
   sum.Add(t);
   sum.Add(t);
-  EXPECT_EQ(sum.exitFace[ScatterTally::kMultiple], 2);
-  EXPECT_EQ(sum.incident, 12);
+  EXPECT_EQ(sum.ExitFace[ScatterTally::kMultiple], 2);
+  EXPECT_EQ(sum.Incident, 12);
   EXPECT_DOUBLE_EQ(sum.ImpartedPerPhoton(), t.ImpartedPerPhoton());
 }
 
@@ -198,18 +198,18 @@ TEST(ScatterTally, BinPhotonsCountTheirEnergyExactly) {
     binned.StartBinPhoton(E);
     binned.EndInside();
   }
-  EXPECT_EQ(binned.incident, exact.incident);
+  EXPECT_EQ(binned.Incident, exact.Incident);
   EXPECT_EQ(binned.ImpartedPerPhoton(), exact.ImpartedPerPhoton());
   ScatterTally sum;
   sum.Add(binned);
-  EXPECT_TRUE(sum.incidentEnergy.units == exact.incidentEnergy.units);
+  EXPECT_TRUE(sum.IncidentEnergy.Total == exact.IncidentEnergy.Total);
   for (int settled = 1; settled <= 2; ++settled) {  // a second time adds nothing
     binned.SettleIncidentEnergy();
-    EXPECT_TRUE(binned.incidentEnergy.units == exact.incidentEnergy.units) << settled;
+    EXPECT_TRUE(binned.IncidentEnergy.Total == exact.IncidentEnergy.Total) << settled;
     EXPECT_EQ(binned.ImpartedPerPhoton(), exact.ImpartedPerPhoton()) << settled;
   }
   sum.Add(binned);
-  EXPECT_TRUE(sum.incidentEnergy.units == 2 * exact.incidentEnergy.units);
+  EXPECT_TRUE(sum.IncidentEnergy.Total == 2 * exact.IncidentEnergy.Total);
 }
 
 // Each history adds its squares once, as it ends: the square of its count of
@@ -243,31 +243,31 @@ TEST(ScatterTally, SumsEachHistorysSquaresOnceAsItEnds) {
   t.Interacted(Interaction::Coherent);
   t.Leave(0, 0, 10, 0, 0, -5, 30, 20);
 
-  EXPECT_EQ(t.incoherentSquares, 4 + 1);
-  EXPECT_EQ(t.coherentSquares, 1 + 1);
-  EXPECT_EQ(t.interactionSquares, 9 + 4 + 0 + 1);
+  EXPECT_EQ(t.IncoherentSquares, 4 + 1);
+  EXPECT_EQ(t.CoherentSquares, 1 + 1);
+  EXPECT_EQ(t.InteractionSquares, 9 + 4 + 0 + 1);
   const auto units = [&](double E) { return static_cast<ScatterTally::Units>(std::llround(E / unit)); };
-  EXPECT_TRUE(t.exitEnergySquares[ScatterTally::kMultiple] == units(61.1) * units(61.1));
-  EXPECT_TRUE(t.sidesEnergySquares == (units(50) + 1) * (units(50) + 1));  // the tie rounds up
-  EXPECT_TRUE(t.entranceEnergySquares == units(30) * units(30));
-  EXPECT_TRUE(t.exitEnergySquares[ScatterTally::kPrimary] == 0);
+  EXPECT_TRUE(t.ExitEnergySquares[ScatterTally::kMultiple] == units(61.1) * units(61.1));
+  EXPECT_TRUE(t.SidesEnergySquares == (units(50) + 1) * (units(50) + 1));  // the tie rounds up
+  EXPECT_TRUE(t.EntranceEnergySquares == units(30) * units(30));
+  EXPECT_TRUE(t.ExitEnergySquares[ScatterTally::kPrimary] == 0);
   // Per photon, the impartings are added up before they are rounded.
   const ScatterTally::Units first = units((80 - 70.3) + (70.3 - 61.1)), second = units(40);
-  EXPECT_TRUE(t.impartedUnits == first + second);
-  EXPECT_TRUE(t.impartedSquares == first * first + second * second);
+  EXPECT_TRUE(t.ImpartedUnits == first + second);
+  EXPECT_TRUE(t.ImpartedSquares == first * first + second * second);
   // The faces' energies add up to what left.
-  EnergySum faces = t.entranceEnergy;
-  faces.Add(t.sidesEnergy);
-  for (const EnergySum& e : t.exitEnergy) faces.Add(e);
-  EXPECT_TRUE(faces.units == t.leavingEnergy.units);
+  EnergySum faces = t.EntranceEnergy;
+  faces.Add(t.SidesEnergy);
+  for (const EnergySum& e : t.ExitEnergy) faces.Add(e);
+  EXPECT_TRUE(faces.Total == t.LeavingEnergy.Total);
 
   // Added up, every sum doubles.
   ScatterTally sum = t;
   sum.Add(t);
-  EXPECT_EQ(sum.interactionSquares, 2 * t.interactionSquares);
-  EXPECT_TRUE(sum.impartedSquares == 2 * t.impartedSquares);
-  EXPECT_TRUE(sum.sidesEnergy.units == 2 * t.sidesEnergy.units);
-  EXPECT_TRUE(sum.exitEnergySquares[ScatterTally::kMultiple] == 2 * t.exitEnergySquares[ScatterTally::kMultiple]);
+  EXPECT_EQ(sum.InteractionSquares, 2 * t.InteractionSquares);
+  EXPECT_TRUE(sum.ImpartedSquares == 2 * t.ImpartedSquares);
+  EXPECT_TRUE(sum.SidesEnergy.Total == 2 * t.SidesEnergy.Total);
+  EXPECT_TRUE(sum.ExitEnergySquares[ScatterTally::kMultiple] == 2 * t.ExitEnergySquares[ScatterTally::kMultiple]);
 }
 
 // Each exit-face photon counts in the 0.5 keV bin nearest its energy, a tie
@@ -276,7 +276,7 @@ TEST(ScatterTally, SumsEachHistorysSquaresOnceAsItEnds) {
 TEST(ScatterTally, ExitSpectrumTakesTheNearestBin) {
   struct Case {
     double E;
-    int bin;
+    int Bin;
   } cases[] = {
       {55.2, 110},  {55.3, 111},  {55.25, 111}, {std::nextafter(55.25, 0.0), 110},
       {55.74, 111}, {55.75, 112}, {55.76, 112}, {5.0, 10},
@@ -287,7 +287,7 @@ TEST(ScatterTally, ExitSpectrumTakesTheNearestBin) {
     t.StartPhoton(150);
     t.Leave(0, 0, 10, 0, 0, 30, c.E, 20);
     for (int bin = 0; bin <= 300; ++bin)
-      EXPECT_EQ(t.exitSpectrum[bin][ScatterTally::kPrimary], bin == c.bin ? 1 : 0)
+      EXPECT_EQ(t.ExitSpectrum[bin][ScatterTally::kPrimary], bin == c.Bin ? 1 : 0)
           << std::setprecision(17) << c.E << " keV, bin " << bin;
   }
 }
@@ -305,11 +305,11 @@ TEST(EnergySum, IsExactInAnyOrder) {
   bc.Add(c);
   a_bc.Add(a);
   a_bc.Add(bc);
-  EXPECT_TRUE(ab_c.units == a_bc.units);
+  EXPECT_TRUE(ab_c.Total == a_bc.Total);
   // The exact sum in units of 2^-60 keV.
   const auto units = [](double E) { return static_cast<EnergySum::Units>(std::ldexp(E, 60)); };
-  EXPECT_TRUE(ab_c.units == units(a) + units(b) + units(c));
-  EXPECT_TRUE(EnergySum::FromDecimal(ab_c.Decimal())->units == ab_c.units);
+  EXPECT_TRUE(ab_c.Total == units(a) + units(b) + units(c));
+  EXPECT_TRUE(EnergySum::FromDecimal(ab_c.Decimal())->Total == ab_c.Total);
   // Each energy's units, from the ends of the range and either side of every
   // power of two in it, where the exponent of E changes.
   for (const double E : {5.0, 150.0, 8.0, 16.0, 32.0, 64.0, 128.0, std::nextafter(8.0, 0.0), std::nextafter(16.0, 0.0),
@@ -317,16 +317,16 @@ TEST(EnergySum, IsExactInAnyOrder) {
                          std::nextafter(150.0, 0.0), std::nextafter(5.0, 6.0)}) {
     EnergySum one;
     one.Add(E);
-    EXPECT_TRUE(one.units == units(E)) << E;
+    EXPECT_TRUE(one.Total == units(E)) << E;
   }
 }
 
 TEST(EnergySum, DecimalDigitsAndBack) {
   const EnergySum::Units most = ~EnergySum::Units{0};
   struct Row {
-    const char* text;
-    bool valid;
-    EnergySum::Units units;
+    const char* Text;
+    bool Valid;
+    EnergySum::Units Total;
   } rows[] = {
       {"0", true, 0},
       {"1152921504606846976", true, EnergySum::Units{1} << 60},  // 1 keV
@@ -340,26 +340,26 @@ TEST(EnergySum, DecimalDigitsAndBack) {
       {"1e5", false, 0},
   };
   for (const Row& row : rows) {
-    const auto sum = EnergySum::FromDecimal(row.text);
-    ASSERT_EQ(sum.has_value(), row.valid) << row.text;
+    const auto sum = EnergySum::FromDecimal(row.Text);
+    ASSERT_EQ(sum.has_value(), row.Valid) << row.Text;
     if (!sum) continue;
-    EXPECT_TRUE(sum->units == row.units) << row.text;
-    EXPECT_EQ(sum->Decimal(), row.text);
+    EXPECT_TRUE(sum->Total == row.Total) << row.Text;
+    EXPECT_EQ(sum->Decimal(), row.Text);
   }
 }
 
 TEST(ScatterTally, ScatterToPrimaryWithoutPrimariesIsNoNumber) {
   struct Row {
-    std::int64_t primary, scattered;
-    double ratio;  // NaN: 0/0
+    std::int64_t Primary, Scattered;
+    double Ratio;  // NaN: 0/0
   };
   const double inf = std::numeric_limits<double>::infinity();
   for (const Row& row : {Row{4, 2, 0.5}, Row{3, 0, 0.0}, Row{0, 5, inf}, Row{0, 0, std::nan("")}}) {
     ScatterTally t;
-    t.exitFace[ScatterTally::kPrimary] = row.primary;
-    t.exitFace[ScatterTally::kMultiple] = row.scattered;
-    if (std::isnan(row.ratio)) EXPECT_TRUE(std::isnan(t.ScatterToPrimary())) << row.primary << "/" << row.scattered;
-    else EXPECT_EQ(t.ScatterToPrimary(), row.ratio) << row.primary << "/" << row.scattered;
+    t.ExitFace[ScatterTally::kPrimary] = row.Primary;
+    t.ExitFace[ScatterTally::kMultiple] = row.Scattered;
+    if (std::isnan(row.Ratio)) EXPECT_TRUE(std::isnan(t.ScatterToPrimary())) << row.Primary << "/" << row.Scattered;
+    else EXPECT_EQ(t.ScatterToPrimary(), row.Ratio) << row.Primary << "/" << row.Scattered;
   }
 }
 
@@ -379,10 +379,10 @@ TEST(ScatterTally, AddsUpWithTheCountersAndDrawsNothing) {
   EXPECT_EQ(s.Counts.Counters.Incident, plain.Counts.Counters.Incident);
   EXPECT_EQ(s.Counts.Counters.Incoherent, plain.Counts.Counters.Incoherent);
   EXPECT_EQ(s.Generator.Rng.RngTable, plain.Generator.Rng.RngTable);  // no extra draws
-  EXPECT_EQ(tally.incident, s.Counts.Counters.Incident);
-  EXPECT_EQ(tally.exitFace[ScatterTally::kPrimary], s.Counts.Counters.Transmitted);
-  std::int64_t left = tally.entranceFace + tally.sides;
-  for (std::int64_t n : tally.exitFace) left += n;
+  EXPECT_EQ(tally.Incident, s.Counts.Counters.Incident);
+  EXPECT_EQ(tally.ExitFace[ScatterTally::kPrimary], s.Counts.Counters.Transmitted);
+  std::int64_t left = tally.EntranceFace + tally.Sides;
+  for (std::int64_t n : tally.ExitFace) left += n;
   EXPECT_EQ(left + s.Counts.Counters.Photoelectric, s.Counts.Counters.Incident);
   EXPECT_GT(tally.ImpartedPerPhoton(), 0);
 }

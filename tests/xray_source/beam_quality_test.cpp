@@ -35,16 +35,16 @@ TEST(BeamQuality, OneEnergyHasOneAttenuationCoefficient) {
     std::array<double, 301> bins{};
     bins[bin] = 0.37;  // any scale: only the shape counts
     const BeamQuality q = QualityOf(bins, 299);
-    EXPECT_DOUBLE_EQ(q.meanEnergyNumber, 0.5 * bin);
-    EXPECT_DOUBLE_EQ(q.meanEnergyKerma, 0.5 * bin);
+    EXPECT_DOUBLE_EQ(q.MeanEnergyNumber, 0.5 * bin);
+    EXPECT_DOUBLE_EQ(q.MeanEnergyKerma, 0.5 * bin);
     const double al = 10 * std::log(2.0) / t.MuAluminum[bin];
     const double cu = 10 * std::log(2.0) / t.MuCopper[bin];
-    EXPECT_NEAR(q.hvl1Al, al, kRelative * al);
-    EXPECT_NEAR(q.hvl2Al, al, kRelative * al);
-    EXPECT_NEAR(q.hvl1Cu, cu, kRelative * cu);
-    EXPECT_NEAR(q.hvl2Cu, cu, kRelative * cu);
-    EXPECT_NEAR(q.homogeneityAl, 1, 3 * kRelative);
-    EXPECT_NEAR(q.homogeneityCu, 1, 3 * kRelative);
+    EXPECT_NEAR(q.Hvl1Al, al, kRelative * al);
+    EXPECT_NEAR(q.Hvl2Al, al, kRelative * al);
+    EXPECT_NEAR(q.Hvl1Cu, cu, kRelative * cu);
+    EXPECT_NEAR(q.Hvl2Cu, cu, kRelative * cu);
+    EXPECT_NEAR(q.HomogeneityAl, 1, 3 * kRelative);
+    EXPECT_NEAR(q.HomogeneityCu, 1, 3 * kRelative);
   }
 }
 
@@ -56,8 +56,8 @@ TEST(BeamQuality, WeightsByAirKermaNotByPhotonNumber) {
   bins[40] = bins[160] = 1;
   const BeamQuality q = QualityOf(bins, 200);
   const double w20 = 20 * 0.5389, w80 = 80 * 0.02407;
-  EXPECT_DOUBLE_EQ(q.meanEnergyNumber, 50);
-  EXPECT_NEAR(q.meanEnergyKerma, (w20 * 20 + w80 * 80) / (w20 + w80), 1e-12);
+  EXPECT_DOUBLE_EQ(q.MeanEnergyNumber, 50);
+  EXPECT_NEAR(q.MeanEnergyKerma, (w20 * 20 + w80 * 80) / (w20 + w80), 1e-12);
 
   // The kerma behind HVL1 and the quarter-value thickness, worked from the
   // same weights, brackets 1/2 and 1/4.
@@ -66,31 +66,31 @@ TEST(BeamQuality, WeightsByAirKermaNotByPhotonNumber) {
     return (w20 * std::exp(-mu[40] * mm / 10) + w80 * std::exp(-mu[160] * mm / 10)) / (w20 + w80);
   };
   const struct {
-    const char* metal;
-    const std::array<double, 301>& mu;
-    double hvl1, hvl2;
-  } cases[] = {{"Al", t.MuAluminum, q.hvl1Al, q.hvl2Al}, {"Cu", t.MuCopper, q.hvl1Cu, q.hvl2Cu}};
+    const char* Metal;
+    const std::array<double, 301>& Mu;
+    double Hvl1, Hvl2;
+  } cases[] = {{"Al", t.MuAluminum, q.Hvl1Al, q.Hvl2Al}, {"Cu", t.MuCopper, q.Hvl1Cu, q.Hvl2Cu}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.metal);
-    EXPECT_GT(ratio(c.mu, c.hvl1 * (1 - kRelative)), 0.5);
-    EXPECT_LT(ratio(c.mu, c.hvl1 * (1 + kRelative)), 0.5);
-    const double quarter = c.hvl1 + c.hvl2;
-    EXPECT_GT(ratio(c.mu, quarter * (1 - kRelative)), 0.25);
-    EXPECT_LT(ratio(c.mu, quarter * (1 + kRelative)), 0.25);
+    SCOPED_TRACE(c.Metal);
+    EXPECT_GT(ratio(c.Mu, c.Hvl1 * (1 - kRelative)), 0.5);
+    EXPECT_LT(ratio(c.Mu, c.Hvl1 * (1 + kRelative)), 0.5);
+    const double quarter = c.Hvl1 + c.Hvl2;
+    EXPECT_GT(ratio(c.Mu, quarter * (1 - kRelative)), 0.25);
+    EXPECT_LT(ratio(c.Mu, quarter * (1 + kRelative)), 0.25);
     // The soft component goes first: the second half-value layer is thicker.
-    EXPECT_GT(c.hvl2, c.hvl1);
+    EXPECT_GT(c.Hvl2, c.Hvl1);
   }
 }
 
 TEST(BeamQuality, FormatShowsFourSignificantDigitsAndAtLeastFourDecimals) {
-  const BeamQuality q{.meanEnergyNumber = 50.12346,
-                      .meanEnergyKerma = 43.5,
-                      .hvl1Al = 3.81244,
-                      .hvl2Al = 0.1,
-                      .hvl1Cu = 0.0439512,
-                      .hvl2Cu = 0.000620549,
-                      .homogeneityAl = 0.66871,
-                      .homogeneityCu = std::numeric_limits<double>::quiet_NaN()};
+  const BeamQuality q{.MeanEnergyNumber = 50.12346,
+                      .MeanEnergyKerma = 43.5,
+                      .Hvl1Al = 3.81244,
+                      .Hvl2Al = 0.1,
+                      .Hvl1Cu = 0.0439512,
+                      .Hvl2Cu = 0.000620549,
+                      .HomogeneityAl = 0.66871,
+                      .HomogeneityCu = std::numeric_limits<double>::quiet_NaN()};
   EXPECT_EQ(FormatBeamQuality(q),
             "mean_energy_number_keV: 50.1235\n"
             "mean_energy_kerma_keV: 43.5000\n"
@@ -140,31 +140,31 @@ TEST(BeamQuality, DefaultTubeSettingsGiveADiagnosticBeam) {
   const auto bins = ModelSpectrum(100, 2.5, 1, 0, &n);
   ASSERT_EQ(n, 200);
   const BeamQuality q = QualityOf(bins, n);
-  EXPECT_GT(q.hvl1Al, 3.5);
-  EXPECT_LT(q.hvl1Al, 5.0);
-  EXPECT_GT(q.homogeneityAl, 0.5);
-  EXPECT_LT(q.homogeneityAl, 1.0);
-  EXPECT_GT(q.meanEnergyNumber, 40);
-  EXPECT_LT(q.meanEnergyNumber, 60);
+  EXPECT_GT(q.Hvl1Al, 3.5);
+  EXPECT_LT(q.Hvl1Al, 5.0);
+  EXPECT_GT(q.HomogeneityAl, 0.5);
+  EXPECT_LT(q.HomogeneityAl, 1.0);
+  EXPECT_GT(q.MeanEnergyNumber, 40);
+  EXPECT_LT(q.MeanEnergyNumber, 60);
 }
 
 TEST(BeamQuality, MoreFiltrationHardensTheBeam) {
   // Rows in order of rising filtration at 100 kV.
-  const struct { double al, cu; } rows[] = {{0, 0}, {1, 0}, {4, 0}, {4, 0.2}, {4, 1}};
+  const struct { double Al, Cu; } rows[] = {{0, 0}, {1, 0}, {4, 0}, {4, 0.2}, {4, 1}};
   BeamQuality previous{};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    SCOPED_TRACE(testing::Message() << rows[i].al << " mm Al, " << rows[i].cu << " mm Cu added");
+    SCOPED_TRACE(testing::Message() << rows[i].Al << " mm Al, " << rows[i].Cu << " mm Cu added");
     int n = 0;
-    const auto bins = ModelSpectrum(100, 2.5, rows[i].al, rows[i].cu, &n);
+    const auto bins = ModelSpectrum(100, 2.5, rows[i].Al, rows[i].Cu, &n);
     const BeamQuality q = QualityOf(bins, n);
-    EXPECT_LT(q.homogeneityAl, 1.0);
-    EXPECT_LT(q.homogeneityCu, 1.0);
+    EXPECT_LT(q.HomogeneityAl, 1.0);
+    EXPECT_LT(q.HomogeneityCu, 1.0);
     if (i > 0) {
-      EXPECT_GT(q.hvl1Al, previous.hvl1Al);
-      EXPECT_GT(q.hvl1Cu, previous.hvl1Cu);
-      EXPECT_GT(q.homogeneityAl, previous.homogeneityAl);
-      EXPECT_GT(q.meanEnergyNumber, previous.meanEnergyNumber);
-      EXPECT_GT(q.meanEnergyKerma, previous.meanEnergyKerma);
+      EXPECT_GT(q.Hvl1Al, previous.Hvl1Al);
+      EXPECT_GT(q.Hvl1Cu, previous.Hvl1Cu);
+      EXPECT_GT(q.HomogeneityAl, previous.HomogeneityAl);
+      EXPECT_GT(q.MeanEnergyNumber, previous.MeanEnergyNumber);
+      EXPECT_GT(q.MeanEnergyKerma, previous.MeanEnergyKerma);
     }
     previous = q;
   }
@@ -176,38 +176,38 @@ TEST(BeamQuality, MoreFiltrationHardensTheBeam) {
 TEST(BeamQuality, ThinLayersAgreeWithAnIndependentSearch) {
   const PhysicsTables& t = test::ShippedTables();
   const struct {
-    double kv, inherent, al, cu;
+    double Kv, Inherent, Al, Cu;
   } settings[] = {{40, 2.5, 0, 0}, {60, 0.05, 0, 0}, {100, 0, 0, 0}, {149.5, 2.5, 1, 0.3}};
   for (const auto& setting : settings) {
-    SCOPED_TRACE(testing::Message() << setting.kv << " kV, " << setting.inherent << " + " << setting.al << " mm Al, "
-                                    << setting.cu << " mm Cu");
+    SCOPED_TRACE(testing::Message() << setting.Kv << " kV, " << setting.Inherent << " + " << setting.Al << " mm Al, "
+                                    << setting.Cu << " mm Cu");
     int n = 0;
-    const auto bins = ModelSpectrum(setting.kv, setting.inherent, setting.al, setting.cu, &n);
+    const auto bins = ModelSpectrum(setting.Kv, setting.Inherent, setting.Al, setting.Cu, &n);
     const BeamQuality q = QualityOf(bins, n);
     const long double alHalf = NewtonThickness(bins, n, t.MuAluminum, 0.5L);
     const long double alQuarter = NewtonThickness(bins, n, t.MuAluminum, 0.25L);
     const long double cuHalf = NewtonThickness(bins, n, t.MuCopper, 0.5L);
     const long double cuQuarter = NewtonThickness(bins, n, t.MuCopper, 0.25L);
     const struct {
-      const char* name;
-      double program;
-      long double reference;
+      const char* Name;
+      double Program;
+      long double Reference;
     } figures[] = {
-        {"hvl1_mm_al", q.hvl1Al, alHalf},
-        {"hvl2_mm_al", q.hvl2Al, alQuarter - alHalf},
-        {"homogeneity_al", q.homogeneityAl, alHalf / (alQuarter - alHalf)},
-        {"hvl1_mm_cu", q.hvl1Cu, cuHalf},
-        {"hvl2_mm_cu", q.hvl2Cu, cuQuarter - cuHalf},
-        {"homogeneity_cu", q.homogeneityCu, cuHalf / (cuQuarter - cuHalf)},
+        {"hvl1_mm_al", q.Hvl1Al, alHalf},
+        {"hvl2_mm_al", q.Hvl2Al, alQuarter - alHalf},
+        {"homogeneity_al", q.HomogeneityAl, alHalf / (alQuarter - alHalf)},
+        {"hvl1_mm_cu", q.Hvl1Cu, cuHalf},
+        {"hvl2_mm_cu", q.Hvl2Cu, cuQuarter - cuHalf},
+        {"homogeneity_cu", q.HomogeneityCu, cuHalf / (cuQuarter - cuHalf)},
     };
     const std::string printed = FormatBeamQuality(q);
     for (const auto& f : figures) {
-      SCOPED_TRACE(f.name);
-      const double reference = static_cast<double>(f.reference);
-      EXPECT_NEAR(f.program, reference, kRelative * reference);
-      const std::size_t at = printed.find(std::string("\n") + f.name + ": ");
+      SCOPED_TRACE(f.Name);
+      const double reference = static_cast<double>(f.Reference);
+      EXPECT_NEAR(f.Program, reference, kRelative * reference);
+      const std::size_t at = printed.find(std::string("\n") + f.Name + ": ");
       ASSERT_NE(at, std::string::npos);
-      const double shown = std::stod(printed.substr(at + std::strlen(f.name) + 3));
+      const double shown = std::stod(printed.substr(at + std::strlen(f.Name) + 3));
       EXPECT_NEAR(shown, reference, 1e-3 * reference) << printed;
     }
   }
@@ -217,10 +217,10 @@ TEST(BeamQuality, ThinLayersAgreeWithAnIndependentSearch) {
 
 TEST(AirMuEn, HitsEveryTableRowAndTakesTheUpperRowAtTheEdge) {
   const AirTable& air = ShippedAir();
-  ASSERT_EQ(air.energyKeV.size(), 21u);
-  for (std::size_t i = 0; i < air.energyKeV.size(); ++i) {
+  ASSERT_EQ(air.EnergyKeV.size(), 21u);
+  for (std::size_t i = 0; i < air.EnergyKeV.size(); ++i) {
     if (i == 4) continue;  // the lower row of the argon K edge pair
-    EXPECT_EQ(AirMuEn(air, air.energyKeV[i]), air.muEnOverRho[i]) << air.energyKeV[i] << " keV";
+    EXPECT_EQ(AirMuEn(air, air.EnergyKeV[i]), air.MuEnOverRho[i]) << air.EnergyKeV[i] << " keV";
   }
   EXPECT_EQ(AirMuEn(air, 3.2029), 146.0);
   // Just below the edge the lower row is the end of the interval.
@@ -230,7 +230,7 @@ TEST(AirMuEn, HitsEveryTableRowAndTakesTheUpperRowAtTheEdge) {
 TEST(AirMuEn, LogLogBetweenRowsAndBeyondTheEnds) {
   const AirTable& air = ShippedAir();
   const struct {
-    double keV, expected;
+    double KeV, Expected;
   } cases[] = {
       // The geometric mean of two energies gets the geometric mean of their values.
       {std::sqrt(20.0 * 30.0), std::sqrt(0.5389 * 0.1537)},
@@ -240,7 +240,7 @@ TEST(AirMuEn, LogLogBetweenRowsAndBeyondTheEnds) {
       {300, 0.02672 * std::pow(0.02672 / 0.02496, std::log(300.0 / 200) / std::log(200.0 / 150))},
       {0.5, 3599 * std::pow(1188.0 / 3599, std::log(0.5 / 1.0) / std::log(1.5 / 1.0))},
   };
-  for (const auto& c : cases) EXPECT_NEAR(AirMuEn(air, c.keV), c.expected, 1e-12 * c.expected) << c.keV << " keV";
+  for (const auto& c : cases) EXPECT_NEAR(AirMuEn(air, c.KeV), c.Expected, 1e-12 * c.Expected) << c.KeV << " keV";
 }
 
 class AirFile : public ::testing::Test {
@@ -265,16 +265,16 @@ class AirFile : public ::testing::Test {
 TEST_F(AirFile, SeparatorsAreCommasOrAnyBlanks) {
   const AirTable a = LoadAirTable(Write("3\n0.001, 10, 9\n0.002, 5, 4\n0.003, 2, 1\n"));
   const AirTable b = LoadAirTable(Write("3 0.001\t10,9\r\n0.002\n5 , 4 0.003 2 1 ,\r\n\t"));
-  EXPECT_EQ(a.energyKeV, (std::vector<double>{1, 2, 3}));
-  EXPECT_EQ(a.muEnOverRho, (std::vector<double>{9, 4, 1}));
-  EXPECT_EQ(b.energyKeV, a.energyKeV);
-  EXPECT_EQ(b.muEnOverRho, a.muEnOverRho);
+  EXPECT_EQ(a.EnergyKeV, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(a.MuEnOverRho, (std::vector<double>{9, 4, 1}));
+  EXPECT_EQ(b.EnergyKeV, a.EnergyKeV);
+  EXPECT_EQ(b.MuEnOverRho, a.MuEnOverRho);
 }
 
 TEST_F(AirFile, RefusesWithTheFileAndThePosition) {
   const struct {
-    const char* content;
-    const char* message;  // after the path
+    const char* Content;
+    const char* Message;  // after the path
   } cases[] = {
       {"3\n0.001, 1, 1\n0.002, 1, 1\n", ": the file ends after 7 numbers, before the energy of row 3"},
       {"2\n0.001, 1, x\n0.002, 1, 1\n",
@@ -302,13 +302,13 @@ TEST_F(AirFile, RefusesWithTheFileAndThePosition) {
       {"2\n0.001, 1, 1\n0.002, 1, 1,\n,\n", ": line 4, column 1 (number 8): \",\" follows the last number"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.content);
-    const std::string path = Write(c.content);
+    SCOPED_TRACE(c.Content);
+    const std::string path = Write(c.Content);
     try {
       LoadAirTable(path);
       ADD_FAILURE() << "accepted";
     } catch (const DataFileError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(path + c.message, 0), 0u) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind(path + c.Message, 0), 0u) << e.what();
     }
   }
 }

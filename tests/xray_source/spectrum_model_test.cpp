@@ -31,16 +31,16 @@ using test::Tube;
 // code shared with a transcription of its formulas here would not show
 // against a transcription.
 struct ReferenceBin {
-  int bin;
-  double relative, cumulative, plot;
+  int Bin;
+  double Relative, Cumulative, Plot;
 };
 struct ReferenceSpectrum {
-  TubeSettings tube;
-  int n;
-  std::vector<ReferenceBin> bins;
+  TubeSettings Tube;
+  int N;
+  std::vector<ReferenceBin> Bins;
 };
 struct ReferencePercentage {
-  double V, percentage;
+  double V, Percentage;
 };
 #include "spectrum_reference.inc"
 
@@ -53,36 +53,36 @@ void ExpectSameBins(const std::array<double, 301>& actual, const std::array<doub
 TEST(SpectrumTopBin, LargestWholeNumberNotAboveTwiceTheVoltage) {
   const struct {
     double V;
-    int n;
+    int N;
   } cases[] = {{149.5, 299}, {149.9, 299}, {100, 200}, {80.3, 160}, {80.25, 160},
                {6, 12},      {5, 10},      {4.9, 9},   {0, 0},      {-5, 0}};
-  for (const auto& c : cases) EXPECT_EQ(SpectrumTopBin(c.V), c.n) << c.V;
+  for (const auto& c : cases) EXPECT_EQ(SpectrumTopBin(c.V), c.N) << c.V;
 }
 
 TEST(CharacteristicPercentage, ZeroUpTo70kVThenRising) {
   const struct {
     double V;
-    double approx;
+    double Approx;
   } cases[] = {{0, 0}, {50, 0}, {70, 0}, {70.5, 0.1045}, {80, 1.3348}, {100, 2.8}, {149.5, 5.065}};
-  for (const auto& c : cases) EXPECT_NEAR(CharacteristicPercentage(c.V), c.approx, 1e-3) << c.V;
+  for (const auto& c : cases) EXPECT_NEAR(CharacteristicPercentage(c.V), c.Approx, 1e-3) << c.V;
   for (const ReferencePercentage& ref : kReferencePercentages) {
-    EXPECT_NEAR(CharacteristicPercentage(ref.V), ref.percentage, 1e-12 * ref.percentage) << ref.V;
+    EXPECT_NEAR(CharacteristicPercentage(ref.V), ref.Percentage, 1e-12 * ref.Percentage) << ref.V;
   }
 }
 
 TEST(ComputeSpectrumArrays, MatchesValuesWorkedOutApart) {
   for (const ReferenceSpectrum& ref : kReferenceSpectra) {
-    const TubeSettings& tube = ref.tube;
+    const TubeSettings& tube = ref.Tube;
     SCOPED_TRACE(testing::Message() << tube.Voltage << " kV, " << tube.InherentFiltration << " + "
                                     << tube.AluminumFilter << " cm Al, " << tube.CopperFilter << " cm Cu");
     int n = 0;
     const SpectrumArrays a = Compute(tube, &n);
-    EXPECT_EQ(n, ref.n);
-    ASSERT_GE(ref.bins.size(), 10u);
-    for (const ReferenceBin& b : ref.bins) {
-      EXPECT_NEAR(a.Bins[b.bin], b.relative, 1e-12 * b.relative) << "bin " << b.bin;
-      EXPECT_NEAR(a.Cdf[b.bin], b.cumulative, 1e-12 * b.cumulative) << "bin " << b.bin;
-      EXPECT_NEAR(a.Plot[b.bin], b.plot, 1e-12 * b.plot) << "bin " << b.bin;
+    EXPECT_EQ(n, ref.N);
+    ASSERT_GE(ref.Bins.size(), 10u);
+    for (const ReferenceBin& b : ref.Bins) {
+      EXPECT_NEAR(a.Bins[b.Bin], b.Relative, 1e-12 * b.Relative) << "bin " << b.Bin;
+      EXPECT_NEAR(a.Cdf[b.Bin], b.Cumulative, 1e-12 * b.Cumulative) << "bin " << b.Bin;
+      EXPECT_NEAR(a.Plot[b.Bin], b.Plot, 1e-12 * b.Plot) << "bin " << b.Bin;
     }
   }
 }
@@ -233,14 +233,14 @@ TEST(StoredSpectra, AreTheModelsBitForBit) {
     const test::StoredSpectrum& stored = test::kStoredSpectra[k];
     SCOPED_TRACE(testing::Message() << tube.Voltage << " kV, " << tube.InherentFiltration << " + "
                                     << tube.AluminumFilter << " cm Al, " << tube.CopperFilter << " cm Cu");
-    EXPECT_EQ(stored.voltage, tube.Voltage);
-    EXPECT_EQ(stored.inherentCm, tube.InherentFiltration);
-    EXPECT_EQ(stored.aluminumCm, tube.AluminumFilter);
-    EXPECT_EQ(stored.copperCm, tube.CopperFilter);
+    EXPECT_EQ(stored.Voltage, tube.Voltage);
+    EXPECT_EQ(stored.InherentCm, tube.InherentFiltration);
+    EXPECT_EQ(stored.AluminumCm, tube.AluminumFilter);
+    EXPECT_EQ(stored.CopperCm, tube.CopperFilter);
     int n = 0;
     const SpectrumArrays a = Compute(tube, &n);
-    EXPECT_EQ(stored.top, n);
-    for (int i = 0; i <= 300; ++i) ASSERT_EQ(stored.cdf[i], a.Cdf[i]) << "bin " << i;
+    EXPECT_EQ(stored.Top, n);
+    for (int i = 0; i <= 300; ++i) ASSERT_EQ(stored.Cdf[i], a.Cdf[i]) << "bin " << i;
   }
 }
 
