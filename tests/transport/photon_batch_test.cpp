@@ -422,9 +422,9 @@ TEST(PhotonBatch, SameClockGivesTheSameTracks) {
 TEST(PhotonBatchDeathTest, FlightBelowTheCutOffStops) {
   BatchRig r;
   PhotonState p{};
-  p.E = p.muEnergy = 4.9;
-  p.mu = r.Mu(5);
-  p.dir = {0, 1, 0, 1};
+  p.E = p.MuEnergy = 4.9;
+  p.Mu = r.Mu(5);
+  p.Dir = {0, 1, 0, 1};
   test::SequenceSource src{0.5, 0.5};
   DrawSlots<test::SequenceSource> draw(src, r.Generator.RandomDraws);
   RecordingTracer t;
