@@ -7,7 +7,10 @@ Usage: /usr/bin/python3 check_data.py [DATADIR]   (DATADIR: this folder)
   2. regenerating them with generate_data.py gives the same numbers
      (relative difference at most 1e-7);
   3. the program's log-log interpolation of the tissue table stays within 1 %
-     of xraylib every 0.5 keV from 5 to 149.5 keV.
+     of xraylib every 0.5 keV from 5 to 149.5 keV;
+  4. the scene materials' tables (materials/) keep their layout, regenerate
+     to the same numbers, and their log-log interpolation stays within
+     0.02 % of xraylib every 0.05 keV from 5 to 150 keV, edges apart.
 
 Exit 0 if all pass, 1 if any fails, 77 (skipped) if xraylib cannot be
 imported and the layout is sound (a broken layout fails even then).
@@ -27,6 +30,10 @@ NUMBER = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([Ee][+-]?\d+)?\Z")
 SAME = 1e-7
 INTERPOLATION_LIMIT = 0.01
 MOMENTUM_POINTS = 45
+SCENE_FOLDER = "materials"
+SCENE_FILES = ("SoftTissue.dat", "Water.dat", "PMMA.dat", "Adipose.dat", "Lung.dat", "CompactBone.dat",
+               "Aluminum.dat", "Air.dat", "IodineBlood.dat")
+SCENE_LIMIT = 0.0002 * 1.01   # the generator's tolerance, and the printed digits' rounding
 
 
 class LayoutError(Exception):
@@ -133,7 +140,69 @@ def layout_problems(datadir):
             continue
         check = tissue_problems if name == "ICRU.dat" else metal_problems
         problems += check(path, tables[name])
+    for key in scene_keys():
+        path = os.path.join(datadir, key)
+        try:
+            tables[key] = read_table(path)
+        except LayoutError as e:
+            problems.append(str(e))
+            continue
+        problems += scene_problems(path, tables[key])
     return tables, problems
+
+
+def scene_keys():
+    """The scene tables' paths under the data folder, as the tables are keyed."""
+    return tuple(SCENE_FOLDER + "/" + name for name in SCENE_FILES)
+
+
+def scene_problems(path, rows):
+    """A scene material's table: as the tissue's, with up to 200 energy rows,
+    and two rows of the same energy at an absorption edge."""
+    if not rows or len(rows[0]) != 2:
+        return ["%s:1: the header must be 2 numbers (rows, momentum points)" % path]
+    n, points = rows[0]
+    if n != int(n) or not 2 <= n <= 200 or points != MOMENTUM_POINTS:
+        return ["%s:1: the header %r is not a row count from 2 to 200 and 45" % (path, rows[0])]
+    n = int(n)
+    problems = shape_problems(path, rows, [2] + [4] * n + [3] * MOMENTUM_POINTS)
+    if problems:
+        return problems
+    energy = rows[1:n + 1]
+    for i, r in enumerate(energy):
+        if any(v <= 0 for v in r):
+            problems.append("%s:%d: energies and coefficients must be above 0: %r" % (path, i + 2, r))
+        if i and (r[0] < energy[i - 1][0] or (i > 1 and r[0] == energy[i - 1][0] == energy[i - 2][0])):
+            problems.append("%s:%d: energy %r MeV falls, or stands on three rows" % (path, i + 2, r[0]))
+    if not (1000 * energy[0][0] <= 5 and 1000 * energy[-1][0] >= 150):
+        problems.append("%s: the energies do not span 5 to 150 keV" % path)
+    return problems
+
+
+def scene_accuracy_problems(tables, generate_data, report):
+    """Log-log interpolation of each scene table against xraylib's sum, away
+    from its edges, every 0.05 keV."""
+    problems = []
+    materials = {m.file: m for m in generate_data.scene_materials()}
+    for name in SCENE_FILES:
+        rows = tables[SCENE_FOLDER + "/" + name]
+        n = int(rows[0][0])
+        table = [[1000 * r[0]] + r[1:] for r in rows[1:n + 1]]
+        material, worst = materials[name], (0.0, None)
+        for i in range(1, 2900):
+            e = 5 + 0.05 * i
+            k = next(k for k in range(1, n) if table[k][0] >= e)
+            lo, hi = table[k - 1], table[k]
+            if not lo[0] < e < hi[0]:
+                continue
+            f = (math.log(e) - math.log(lo[0])) / (math.log(hi[0]) - math.log(lo[0]))
+            got = sum(math.exp(math.log(lo[j]) + (math.log(hi[j]) - math.log(lo[j])) * f) for j in (1, 2, 3))
+            err = abs(got / sum(material.mu(e)) - 1)
+            worst = max(worst, (err, e))
+            if err > SCENE_LIMIT:
+                problems.append("%s/%s: attenuation at %g keV %.4f%% from xraylib's" % (SCENE_FOLDER, name, e, 100 * err))
+        report("%s/%s: worst attenuation error %.4f%% at %g keV\n" % (SCENE_FOLDER, name, 100 * worst[0], worst[1]))
+    return problems
 
 
 def regeneration_problems(tables, generate):
@@ -141,7 +210,7 @@ def regeneration_problems(tables, generate):
     problems = []
     with tempfile.TemporaryDirectory() as tmp:
         generate(tmp)
-        for name in FILES:
+        for name in FILES + scene_keys():
             fresh = read_table(os.path.join(tmp, name))
             shipped = tables[name]
             if [len(r) for r in fresh] != [len(r) for r in shipped]:
@@ -205,14 +274,15 @@ def main(argv):
     sys.path.insert(0, HERE)
     import generate_data
     layout_ok = not problems
-    if len(tables) == len(FILES):   # every file parsed: compare what is there
+    if len(tables) == len(FILES) + len(SCENE_FILES):   # every file parsed: compare what is there
         problems += regeneration_problems(tables, generate_data.generate)
     if layout_ok:
         problems += interpolation_problems(tables["ICRU.dat"], xraylib, sys.stdout.write)
+        problems += scene_accuracy_problems(tables, generate_data, sys.stdout.write)
     if problems:
         sys.stderr.write("".join("FAIL " + p + "\n" for p in problems))
         return 1
-    print("data files OK: layout, regeneration, interpolation within 1%")
+    print("data files OK: layout, regeneration, interpolation within 1% (tissue) and 0.02% (scene materials)")
     return 0
 
 

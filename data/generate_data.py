@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Writes ICRU.dat, Tungsten.dat, Aluminum.dat and Copper.dat from xraylib.
+"""Writes ICRU.dat, Tungsten.dat, Aluminum.dat and Copper.dat from xraylib,
+and the tables of the materials a scene is made of (materials/).
 
 Usage: /usr/bin/python3 generate_data.py [OUTDIR]   (OUTDIR: this folder)
 
@@ -67,27 +68,27 @@ def loglog(e, ea, eb, ma, mb):
     return tuple(math.exp(math.log(a) + (math.log(b) - math.log(a)) * f) for a, b in zip(ma, mb))
 
 
-def segment_error(ea, eb, ma, mb, probe):
+def segment_error(ea, eb, ma, mb, probe, mu=tissue_mu):
     """Worst relative error per coefficient inside (ea, eb), probed every `probe` keV."""
     worst = [0.0, 0.0, 0.0]
     n = int(round((eb - ea) / probe))
     for j in range(1, n):
         e = ea + j * probe
-        for i, (v, ref) in enumerate(zip(loglog(e, ea, eb, ma, mb), tissue_mu(e))):
+        for i, (v, ref) in enumerate(zip(loglog(e, ea, eb, ma, mb), mu(e))):
             worst[i] = max(worst[i], abs(v / ref - 1))
     return worst
 
 
-def place_energy_rows():
+def place_energy_rows(mu=tissue_mu, tolerance=E_TOLERANCE):
     """Greedy: from each row, step to the farthest lattice energy that keeps
-    the interpolation within E_TOLERANCE."""
+    the interpolation of `mu` within `tolerance`."""
     steps = int(round((E_LAST_KEV - E_FIRST_KEV) / E_LATTICE_KEV))
     lattice = [E_FIRST_KEV + E_LATTICE_KEV * i for i in range(steps + 1)]
     rows, i = [0], 0
     while i < steps:
-        ma, best = tissue_mu(lattice[i]), None
+        ma, best = mu(lattice[i]), None
         for j in range(i + 1, steps + 1):
-            if max(segment_error(lattice[i], lattice[j], ma, tissue_mu(lattice[j]), E_PROBE_KEV)) > E_TOLERANCE:
+            if max(segment_error(lattice[i], lattice[j], ma, mu(lattice[j]), E_PROBE_KEV, mu)) > tolerance:
                 break
             best = j
         if best is None:   # even one lattice step is too coarse
@@ -97,13 +98,13 @@ def place_energy_rows():
     return [lattice[i] for i in rows]
 
 
-def interpolation_error(rows, probes):
+def interpolation_error(rows, probes, mu=tissue_mu):
     """Worst relative error per coefficient of log-log interpolation over `rows` at `probes`."""
-    mus = [tissue_mu(e) for e in rows]
+    mus = [mu(e) for e in rows]
     worst = [0.0, 0.0, 0.0]
     for e in probes:
         k = max(1, min(len(rows) - 1, bisect.bisect_right(rows, e)))
-        for i, (v, ref) in enumerate(zip(loglog(e, rows[k - 1], rows[k], mus[k - 1], mus[k]), tissue_mu(e))):
+        for i, (v, ref) in enumerate(zip(loglog(e, rows[k - 1], rows[k], mus[k - 1], mus[k]), mu(e))):
             worst[i] = max(worst[i], abs(v / ref - 1))
     return worst
 
@@ -114,28 +115,28 @@ def interpolation_error(rows, probes):
 WEIGHTS = tuple((z, w / xraylib.AtomicWeight(z)) for z, w in TISSUE_ELEMENTS)
 
 
-def f_squared(x):
+def f_squared(x, weights=WEIGHTS):
     """Sum over the elements of (w/A) F(Z, x)^2."""
     # xraylib's form factors refuse 0 < x < 1e-7; F is flat there, so use F(0).
     if x < 1e-7:
         x = 0.0
-    return sum(wa * xraylib.FF_Rayl(z, x) ** 2 for z, wa in WEIGHTS)
+    return sum(wa * xraylib.FF_Rayl(z, x) ** 2 for z, wa in weights)
 
 
-def incoherent(x):
+def incoherent(x, weights=WEIGHTS):
     """Sum over the elements of (w/A) S(Z, x); S is 0 at x = 0 (xraylib refuses x = 0)."""
     if x == 0:
         return 0.0
-    return sum(wa * xraylib.SF_Compt(z, x) for z, wa in WEIGHTS)
+    return sum(wa * xraylib.SF_Compt(z, x) for z, wa in weights)
 
 
-def integrate_f_squared(xa, xb, steps=SIMPSON_STEPS):
+def integrate_f_squared(xa, xb, steps=SIMPSON_STEPS, weights=WEIGHTS):
     """Integral of F^2 d(x^2) from xa to xb, composite Simpson in s = x^2."""
     sa, sb = xa * xa, xb * xb
     h = (sb - sa) / steps
-    total = f_squared(xa) + f_squared(xb)
+    total = f_squared(xa, weights) + f_squared(xb, weights)
     for j in range(1, steps):
-        total += (4 if j % 2 else 2) * f_squared(math.sqrt(sa + j * h))
+        total += (4 if j % 2 else 2) * f_squared(math.sqrt(sa + j * h), weights)
     return total * h / 3
 
 
@@ -145,12 +146,13 @@ class Reference:
     Nodes are quadratic in x (even in x^2); between nodes the cumulative
     value is taken as linear in x^2, which is exact where F^2 is constant."""
 
-    def __init__(self, x_last=X_LAST, points=REFERENCE_POINTS):
+    def __init__(self, x_last=X_LAST, points=REFERENCE_POINTS, weights=WEIGHTS):
+        self.weights = weights
         self.x = [x_last * (i / points) ** 2 for i in range(points + 1)]
         self.s = [v * v for v in self.x]
         self.cdf = [0.0]
         for i in range(1, points + 1):
-            self.cdf.append(self.cdf[-1] + integrate_f_squared(self.x[i - 1], self.x[i], 2))
+            self.cdf.append(self.cdf[-1] + integrate_f_squared(self.x[i - 1], self.x[i], 2, weights))
 
     def cdf_at(self, x):
         i = min(max(bisect.bisect_right(self.x, x), 1), len(self.x) - 1)
@@ -170,7 +172,7 @@ def interval_errors(xa, xb, sa, sb, ca, cb, ref, probes):
     for j in range(1, probes):
         t = j / probes
         x = xa + (xb - xa) * t
-        es = max(es, abs((sa + (sb - sa) * t) / incoherent(x) - 1))
+        es = max(es, abs((sa + (sb - sa) * t) / incoherent(x, ref.weights) - 1))
         ex = max(ex, abs((xa + (xb - xa) * t) / ref.x_at(ca + (cb - ca) * t) - 1))
     return es, ex
 
@@ -193,7 +195,7 @@ def place_momentum_grid(ref):
     def fits(a, b, tol):
         if (a, b) not in memo:
             xa, xb = lattice[a], lattice[b]
-            memo[a, b] = max(interval_errors(xa, xb, incoherent(xa), incoherent(xb),
+            memo[a, b] = max(interval_errors(xa, xb, incoherent(xa, ref.weights), incoherent(xb, ref.weights),
                                              ref.cdf_at(xa), ref.cdf_at(xb), ref, PROBES_DESIGN))
         return memo[a, b] <= tol
 
@@ -230,15 +232,15 @@ def place_momentum_grid(ref):
     return [0.0] + [lattice[i] for i in path]
 
 
-def momentum_table(grid):
+def momentum_table(grid, weights=WEIGHTS):
     cdf = [0.0]
     for xa, xb in zip(grid, grid[1:]):
-        cdf.append(cdf[-1] + integrate_f_squared(xa, xb))
+        cdf.append(cdf[-1] + integrate_f_squared(xa, xb, weights=weights))
     # SF_Compt overshoots its plateau by ~1e-6 between its nodes; the program
     # needs S rising to its largest value at the last point.
     s, top = [], 0.0
     for x in grid:
-        top = max(top, incoherent(x))
+        top = max(top, incoherent(x, weights))
         s.append(top)
     return cdf, s
 
@@ -256,6 +258,182 @@ def momentum_accuracy(grid, cdf, s, ref):
     return es, ex, first
 
 
+# ------------------------------------------------------- a scene's materials
+
+# The materials of a scene's objects, for the fine path: each by its
+# elements' mass fractions and its density (xraylib's NIST compounds), its
+# coefficients xraylib's elemental cross sections summed by mass fraction,
+# its energy rows placed as the tissue's but within SCENE_E_TOLERANCE, with
+# a pair of rows at every absorption edge in the range (the same energy, the
+# coefficients just below and just above it), and its momentum table made as
+# the tissue's.
+SCENE_E_TOLERANCE = 0.0002
+# The rows of a scene material lie on a finer lattice than the tissue's, as
+# 0.02 % asks for rows closer than 0.5 keV at the lowest energies.
+SCENE_LATTICE_KEV, SCENE_PROBE_KEV = 0.1, 0.01
+SCENE_FOLDER = "materials"
+EDGE_WINDOW_KEV = 0.01  # where the jump of an edge is looked for, either side of EdgeEnergy
+EDGE_SHELLS = (("K", xraylib.K_SHELL), ("L1", xraylib.L1_SHELL), ("L2", xraylib.L2_SHELL),
+               ("L3", xraylib.L3_SHELL), ("M1", xraylib.M1_SHELL))
+IODINE_MG_PER_ML = 10.0
+
+
+def nist(name):
+    data = xraylib.GetCompoundDataNISTByName(name)
+    return tuple(zip(data["Elements"], data["massFractions"])), data["density"]
+
+
+def with_iodine(name, mg_per_ml):
+    """A NIST compound with `mg_per_ml` of iodine dissolved in each ml, its
+    volume unchanged."""
+    elements, density = nist(name)
+    added = mg_per_ml / 1000.0
+    total = density + added
+    return tuple((z, w * density / total) for z, w in elements) + ((53, added / total),), total
+
+
+class SceneMaterial:
+    def __init__(self, file, name, source, elements, density):
+        self.file, self.name, self.source = file, name, source
+        self.elements, self.density = elements, density
+        self.weights = tuple((z, w / xraylib.AtomicWeight(z)) for z, w in elements)
+
+    def mu(self, e_kev):
+        """Coherent, incoherent, photoelectric, in cm-1."""
+        return tuple(self.density * sum(w * cs(z, e_kev) for z, w in self.elements)
+                     for cs in (xraylib.CS_Rayl, xraylib.CS_Compt, xraylib.CS_Photo))
+
+    def edges(self):
+        """(keV just below, keV just above, element, shell) of every
+        absorption edge from 5 to 150 keV, where xraylib's photoelectric
+        cross section jumps (a little above its EdgeEnergy, on its own grid)."""
+        found = set()
+        for z, _ in self.elements:
+            for shell, code in EDGE_SHELLS:
+                try:
+                    e = xraylib.EdgeEnergy(z, code)
+                except ValueError:
+                    continue
+                if E_FIRST_KEV < e < E_LAST_KEV:
+                    found.add(edge_jump(z, e) + (xraylib.AtomicNumberToSymbol(z), shell))
+        return sorted(found)
+
+
+def edge_jump(z, e):
+    """The two sides of the photoelectric jump of element z near e keV, by
+    bisection to adjacent doubles."""
+    lo, hi = e - EDGE_WINDOW_KEV, e + EDGE_WINDOW_KEV
+    below, above = xraylib.CS_Photo(z, lo), xraylib.CS_Photo(z, hi)
+    if not above > 1.05 * below:
+        raise SystemExit("element %d: no photoelectric jump within %g keV of %g keV" % (z, EDGE_WINDOW_KEV, e))
+    middle = math.sqrt(below * above)
+    while True:
+        mid = 0.5 * (lo + hi)
+        if mid <= lo or mid >= hi:
+            return lo, hi
+        if xraylib.CS_Photo(z, mid) > middle:
+            hi = mid
+        else:
+            lo = mid
+
+
+def scene_materials():
+    tissue = nist(TISSUE)
+    if tissue[1] != TISSUE_DENSITY:
+        raise SystemExit("xraylib's %r has density %r, expected %r" % (TISSUE, tissue[1], TISSUE_DENSITY))
+    return (
+        SceneMaterial("SoftTissue.dat", "ICRU soft tissue (four-component)", TISSUE, *tissue),
+        SceneMaterial("Water.dat", "water", "Water, Liquid", *nist("Water, Liquid")),
+        SceneMaterial("PMMA.dat", "PMMA", "Polymethyl Methacralate (Lucite, Perspex)",
+                      *nist("Polymethyl Methacralate (Lucite, Perspex)")),
+        SceneMaterial("Adipose.dat", "adipose tissue", "Adipose Tissue (ICRP)", *nist("Adipose Tissue (ICRP)")),
+        SceneMaterial("Lung.dat", "lung", "Lung (ICRP)", *nist("Lung (ICRP)")),
+        SceneMaterial("CompactBone.dat", "compact (cortical) bone", "Bone, Compact (ICRU)",
+                      *nist("Bone, Compact (ICRU)")),
+        SceneMaterial("Aluminum.dat", "aluminium", "Z = 13", ((13, 1.0),), 2.699),
+        SceneMaterial("Air.dat", "dry air", "Air, Dry (near sea level)", *nist("Air, Dry (near sea level)")),
+        SceneMaterial("IodineBlood.dat", "blood with %g mg iodine per ml" % IODINE_MG_PER_ML,
+                      "Blood (ICRP) + iodine", *with_iodine("Blood (ICRP)", IODINE_MG_PER_ML)),
+    )
+
+
+def place_scene_rows(material):
+    """(keV, coefficients) rows: between edges as place_energy_rows places
+    them, on the scene lattice from 5 keV; at each edge, two rows."""
+    edges = material.edges()
+    # Each segment from the upper side of one edge to the lower side of the next.
+    cuts = [(E_FIRST_KEV, E_FIRST_KEV)] + [(lo, hi) for lo, hi, _, _ in edges] + [(E_LAST_KEV, E_LAST_KEV)]
+    rows = []
+    for (_, a), (b, _) in zip(cuts, cuts[1:]):
+        start, end = material.mu(a), material.mu(b)
+        steps = int(round((E_LAST_KEV - E_FIRST_KEV) / SCENE_LATTICE_KEV))
+        inner = [E_FIRST_KEV + SCENE_LATTICE_KEV * i for i in range(steps + 1)]
+        lattice = [a] + [e for e in inner if a < e < b] + [b]
+        values = [start] + [material.mu(e) for e in lattice[1:-1]] + [end]
+        i, segment = 0, [(a, start)]
+        while i < len(lattice) - 1:
+            best = None
+            for j in range(i + 1, len(lattice)):
+                if max(segment_error(lattice[i], lattice[j], values[i], values[j], SCENE_PROBE_KEV,
+                                     material.mu)) > SCENE_E_TOLERANCE:
+                    break
+                best = j
+            if best is None:
+                raise SystemExit("%s: no energy row fits after %g keV" % (material.file, lattice[i]))
+            segment.append((lattice[best], values[best]))
+            i = best
+        rows += segment
+    return rows
+
+
+def scene_accuracy(material, rows):
+    """Worst relative error of the rows' log-log interpolation, per
+    coefficient and of their sum, probed every 0.005 keV away from edges."""
+    worst = [0.0, 0.0, 0.0, 0.0]
+    energies = [e for e, _ in rows]
+    e = E_FIRST_KEV
+    while e < E_LAST_KEV:
+        k = max(1, min(len(rows) - 1, bisect.bisect_right(energies, e)))
+        (ea, ma), (eb, mb) = rows[k - 1], rows[k]
+        if ea < e < eb:
+            got, ref = loglog(e, ea, eb, ma, mb), material.mu(e)
+            for i in range(3):
+                worst[i] = max(worst[i], abs(got[i] / ref[i] - 1))
+            worst[3] = max(worst[3], abs(sum(got) / sum(ref) - 1))
+        e += E_PROBE_KEV / 10
+    return worst
+
+
+def scene_material_rows(material, rows, grid, cdf, s):
+    out = [["%d" % len(rows), "%d" % N_MOMENTUM]]
+    for e, mu in rows:
+        out.append([ENERGY_FMT % (e / 1000)] + [VALUE_FMT % v for v in mu])
+    for x, c, v in zip(grid, cdf, s):
+        out.append([ENERGY_FMT % x, VALUE_FMT % c, VALUE_FMT % v])
+    return out
+
+
+def generate_scene_materials(outdir, report=None):
+    folder = os.path.join(outdir, SCENE_FOLDER)
+    os.makedirs(folder, exist_ok=True)
+    for material in scene_materials():
+        rows = place_scene_rows(material)
+        ref = Reference(weights=material.weights)
+        grid = place_momentum_grid(ref)
+        cdf, s = momentum_table(grid, material.weights)
+        write_rows(os.path.join(folder, material.file), scene_material_rows(material, rows, grid, cdf, s))
+        if report:
+            w = scene_accuracy(material, rows)
+            es, ex, first = momentum_accuracy(grid, cdf, s, ref)
+            edges = ", ".join("%s %s %.4f keV" % (el, sh, hi) for _, hi, el, sh in material.edges()) or "none"
+            report("%s: %s (%s), %.6g g/cm3; %d energy rows; edges: %s\n"
+                   % (material.file, material.name, material.source, material.density, len(rows), edges))
+            report("  worst log-log error every 0.005 keV: coherent %.4f%%, incoherent %.4f%%, photoelectric %.4f%%,"
+                   " total %.4f%%\n" % tuple(100 * v for v in w))
+            report("  momentum: linear S(x) %.3f%%, inverse cumulative form factor %.3f%% (x >= %g)\n"
+                   % (100 * es, 100 * ex, grid[1]))
+
+
 # --------------------------------------------------------------------- output
 
 def write_rows(path, rows):
@@ -264,10 +442,10 @@ def write_rows(path, rows):
             out.write(", ".join(row) + "\n")
 
 
-def tissue_rows(energies, grid, cdf, s):
+def tissue_rows(energies, grid, cdf, s, mu=tissue_mu):
     rows = [["%d" % len(energies), "%d" % N_MOMENTUM]]
     for e in energies:
-        rows.append([ENERGY_FMT % (e / 1000)] + [VALUE_FMT % v for v in tissue_mu(e)])
+        rows.append([ENERGY_FMT % (e / 1000)] + [VALUE_FMT % v for v in mu(e)])
     for x, c, v in zip(grid, cdf, s):
         rows.append([ENERGY_FMT % x, VALUE_FMT % c, VALUE_FMT % v])
     return rows
@@ -289,6 +467,7 @@ def generate(outdir, report=None):
     write_rows(os.path.join(outdir, "ICRU.dat"), tissue_rows(energies, grid, cdf, s))
     for name, z, density in METALS:
         write_rows(os.path.join(outdir, name), metal_rows(z, density))
+    generate_scene_materials(outdir, report)
     if report:
         checks = [0.5 * i for i in range(10, 300)]
         fine = [E_FIRST_KEV + E_PROBE_KEV * i for i in range(int(round((E_LAST_KEV - E_FIRST_KEV) / E_PROBE_KEV)))]

@@ -73,6 +73,8 @@ class Shipped(unittest.TestCase):
     def restore(self):
         for name in check_data.FILES:
             shutil.copy(os.path.join(HERE, name), self.tmp)
+        shutil.copytree(os.path.join(HERE, check_data.SCENE_FOLDER), os.path.join(self.tmp, check_data.SCENE_FOLDER),
+                        dirs_exist_ok=True)
 
     def read(self, name):
         with open(os.path.join(self.tmp, name), newline="") as f:
@@ -115,6 +117,14 @@ class LayoutTest(Shipped):
             ("cumulative falls", "ICRU.dat", edit_line(m + 5, lambda s: field(s, 1, "1E-9")), "ICRU.dat:%d:" % (m + 5)),
             ("S ends below its peak", "ICRU.dat", edit_line(last, lambda s: field(s, 2, "0.5")), "ICRU.dat:%d:" % last),
             ("momentum row short", "ICRU.dat", lambda t: t[:t.rindex("\n", 0, -1) + 1], "ICRU.dat: %d lines" % (last - 1)),
+            # A scene material's table: more rows allowed, two of one energy at an edge, never three.
+            ("scene rows beyond 200", "materials/Water.dat", replace_line(1, "201, 45"), "materials/Water.dat:1:"),
+            ("scene energy falls", "materials/Water.dat", edit_line(6, lambda s: field(s, 0, "0.005")),
+             "materials/Water.dat:6:"),
+            ("scene energy on three rows", "materials/Water.dat",
+             lambda t: copy_field(3, 5, 0)(copy_field(3, 4, 0)(t)), "materials/Water.dat:5:"),
+            ("scene coefficient zero", "materials/IodineBlood.dat", edit_line(9, lambda s: field(s, 2, "0")),
+             "materials/IodineBlood.dat:9:"),
         ]
         for label, name, fn, where in cases:
             with self.subTest(label):
@@ -164,6 +174,18 @@ class AgainstXraylibTest(Shipped):
     def test_shipped_table_passes(self):
         tables, _ = check_data.layout_problems(self.tmp)
         self.assertEqual(check_data.interpolation_problems(tables["ICRU.dat"], xraylib, lambda s: None), [])
+
+    def test_a_scene_coefficient_off_by_a_tenth_of_a_percent_is_named(self):
+        # Two rows of the same energy are an edge, whatever the rows around them.
+        tables, layout = check_data.layout_problems(self.tmp)
+        self.assertEqual(layout, [])
+        generate_data = __import__("generate_data")
+        self.assertEqual(check_data.scene_accuracy_problems(tables, generate_data, lambda s: None), [])
+        line = tables["materials/Water.dat"][20]
+        line[1] *= 1.01     # coherent, about a tenth of the total at that energy
+        problems = check_data.scene_accuracy_problems(tables, generate_data, lambda s: None)
+        self.assertTrue(problems)
+        self.assertTrue(all(p.startswith("materials/Water.dat: attenuation at ") for p in problems), problems)
 
 
 if __name__ == "__main__":
