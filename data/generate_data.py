@@ -79,22 +79,30 @@ def segment_error(ea, eb, ma, mb, probe, mu=tissue_mu):
     return worst
 
 
-def place_energy_rows(mu=tissue_mu, tolerance=E_TOLERANCE):
+def place_rows(lattice, values, mu, tolerance, probe, what):
     """Greedy: from each row, step to the farthest lattice energy that keeps
-    the interpolation of `mu` within `tolerance`."""
-    steps = int(round((E_LAST_KEV - E_FIRST_KEV) / E_LATTICE_KEV))
-    lattice = [E_FIRST_KEV + E_LATTICE_KEV * i for i in range(steps + 1)]
+    the log-log interpolation of `mu` within `tolerance`, probed every
+    `probe` keV; `values` are mu at the lattice (at its ends, the side of an
+    edge that the segment lies on). Gives the indices of the rows."""
     rows, i = [0], 0
-    while i < steps:
-        ma, best = mu(lattice[i]), None
-        for j in range(i + 1, steps + 1):
-            if max(segment_error(lattice[i], lattice[j], ma, mu(lattice[j]), E_PROBE_KEV, mu)) > tolerance:
+    while i < len(lattice) - 1:
+        best = None
+        for j in range(i + 1, len(lattice)):
+            if max(segment_error(lattice[i], lattice[j], values[i], values[j], probe, mu)) > tolerance:
                 break
             best = j
         if best is None:   # even one lattice step is too coarse
-            raise SystemExit("no energy row fits after %g keV" % lattice[i])
+            raise SystemExit("%sno energy row fits after %g keV" % (what, lattice[i]))
         rows.append(best)
         i = best
+    return rows
+
+
+def place_energy_rows(mu=tissue_mu, tolerance=E_TOLERANCE):
+    """The tissue's rows on the 0.5 keV lattice, within `tolerance`."""
+    steps = int(round((E_LAST_KEV - E_FIRST_KEV) / E_LATTICE_KEV))
+    lattice = [E_FIRST_KEV + E_LATTICE_KEV * i for i in range(steps + 1)]
+    rows = place_rows(lattice, [mu(e) for e in lattice], mu, tolerance, E_PROBE_KEV, "")
     return [lattice[i] for i in rows]
 
 
@@ -358,31 +366,19 @@ def scene_materials():
 
 
 def place_scene_rows(material):
-    """(keV, coefficients) rows: between edges as place_energy_rows places
-    them, on the scene lattice from 5 keV; at each edge, two rows."""
+    """(keV, coefficients) rows: between edges as the tissue's are placed, on
+    the scene lattice from 5 keV; at each edge, two rows."""
     edges = material.edges()
     # Each segment from the upper side of one edge to the lower side of the next.
     cuts = [(E_FIRST_KEV, E_FIRST_KEV)] + [(lo, hi) for lo, hi, _, _ in edges] + [(E_LAST_KEV, E_LAST_KEV)]
+    steps = int(round((E_LAST_KEV - E_FIRST_KEV) / SCENE_LATTICE_KEV))
+    inner = [E_FIRST_KEV + SCENE_LATTICE_KEV * i for i in range(steps + 1)]
     rows = []
     for (_, a), (b, _) in zip(cuts, cuts[1:]):
-        start, end = material.mu(a), material.mu(b)
-        steps = int(round((E_LAST_KEV - E_FIRST_KEV) / SCENE_LATTICE_KEV))
-        inner = [E_FIRST_KEV + SCENE_LATTICE_KEV * i for i in range(steps + 1)]
         lattice = [a] + [e for e in inner if a < e < b] + [b]
-        values = [start] + [material.mu(e) for e in lattice[1:-1]] + [end]
-        i, segment = 0, [(a, start)]
-        while i < len(lattice) - 1:
-            best = None
-            for j in range(i + 1, len(lattice)):
-                if max(segment_error(lattice[i], lattice[j], values[i], values[j], SCENE_PROBE_KEV,
-                                     material.mu)) > SCENE_E_TOLERANCE:
-                    break
-                best = j
-            if best is None:
-                raise SystemExit("%s: no energy row fits after %g keV" % (material.file, lattice[i]))
-            segment.append((lattice[best], values[best]))
-            i = best
-        rows += segment
+        values = [material.mu(e) for e in lattice]
+        picked = place_rows(lattice, values, material.mu, SCENE_E_TOLERANCE, SCENE_PROBE_KEV, material.file + ": ")
+        rows += [(lattice[i], values[i]) for i in picked]
     return rows
 
 
@@ -404,15 +400,6 @@ def scene_accuracy(material, rows):
     return worst
 
 
-def scene_material_rows(material, rows, grid, cdf, s):
-    out = [["%d" % len(rows), "%d" % N_MOMENTUM]]
-    for e, mu in rows:
-        out.append([ENERGY_FMT % (e / 1000)] + [VALUE_FMT % v for v in mu])
-    for x, c, v in zip(grid, cdf, s):
-        out.append([ENERGY_FMT % x, VALUE_FMT % c, VALUE_FMT % v])
-    return out
-
-
 def generate_scene_materials(outdir, report=None):
     folder = os.path.join(outdir, SCENE_FOLDER)
     os.makedirs(folder, exist_ok=True)
@@ -421,7 +408,7 @@ def generate_scene_materials(outdir, report=None):
         ref = Reference(weights=material.weights)
         grid = place_momentum_grid(ref)
         cdf, s = momentum_table(grid, material.weights)
-        write_rows(os.path.join(folder, material.file), scene_material_rows(material, rows, grid, cdf, s))
+        write_rows(os.path.join(folder, material.file), table_rows(rows, grid, cdf, s))
         if report:
             w = scene_accuracy(material, rows)
             es, ex, first = momentum_accuracy(grid, cdf, s, ref)
@@ -442,10 +429,12 @@ def write_rows(path, rows):
             out.write(", ".join(row) + "\n")
 
 
-def tissue_rows(energies, grid, cdf, s, mu=tissue_mu):
-    rows = [["%d" % len(energies), "%d" % N_MOMENTUM]]
-    for e in energies:
-        rows.append([ENERGY_FMT % (e / 1000)] + [VALUE_FMT % v for v in mu(e)])
+def table_rows(energy_rows, grid, cdf, s):
+    """The lines of a tissue-like file: the header, (keV, coefficients) rows
+    in MeV and cm-1, then the momentum rows."""
+    rows = [["%d" % len(energy_rows), "%d" % N_MOMENTUM]]
+    for e, mu in energy_rows:
+        rows.append([ENERGY_FMT % (e / 1000)] + [VALUE_FMT % v for v in mu])
     for x, c, v in zip(grid, cdf, s):
         rows.append([ENERGY_FMT % x, VALUE_FMT % c, VALUE_FMT % v])
     return rows
@@ -464,7 +453,7 @@ def generate(outdir, report=None):
     grid = place_momentum_grid(ref)
     cdf, s = momentum_table(grid)
     os.makedirs(outdir, exist_ok=True)
-    write_rows(os.path.join(outdir, "ICRU.dat"), tissue_rows(energies, grid, cdf, s))
+    write_rows(os.path.join(outdir, "ICRU.dat"), table_rows([(e, tissue_mu(e)) for e in energies], grid, cdf, s))
     for name, z, density in METALS:
         write_rows(os.path.join(outdir, name), metal_rows(z, density))
     generate_scene_materials(outdir, report)

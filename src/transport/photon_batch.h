@@ -308,13 +308,6 @@ void RunPhotonHistory(const PhysicsSetUp& setup, const MaterialRegistry& materia
   tracer.ChartBox();
 }
 
-// The same through the set-up's own materials, registered afresh for this
-// one history; a batch registers them once.
-template <class Draws, Tracer T, class G = DesktopGeometry>
-void RunPhotonHistory(const PhysicsSetUp& setup, RunCounts& counts, Draws& draw, T& tracer, G g = {}) {
-  RunPhotonHistory(setup, RegisteredMaterials(setup), counts, draw, tracer, g);
-}
-
 // The batch's histories, on the set-up's materials registered here, where
 // the compiler sees that each points at the set-up's own tables.
 template <class Draws, Tracer T>

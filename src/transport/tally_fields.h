@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -208,27 +209,16 @@ struct KeyPieces {
   const char* Part = "";
   const char* Piece[3] = {"", "", ""};
 };
-constexpr std::size_t Length(const char* s) {
-  std::size_t n = 0;
-  while (s[n] != '\0') ++n;
-  return n;
-}
-constexpr bool SameText(const char* a, const char* b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0' && a[i] == b[i]; ++i) {
-  }
-  return a[i] == b[i];
-}
 constexpr char At(const KeyPieces& k, std::size_t i) {
   for (const char* p : k.Piece) {
-    const std::size_t n = Length(p);
+    const std::size_t n = std::string_view(p).size();
     if (i < n) return p[i];
     i -= n;
   }
   return '\0';
 }
 constexpr bool SameKey(const KeyPieces& a, const KeyPieces& b) {
-  if (!SameText(a.Part, b.Part)) return false;
+  if (std::string_view(a.Part) != std::string_view(b.Part)) return false;
   for (std::size_t i = 0;; ++i) {
     const char c = At(a, i);
     if (c != At(b, i)) return false;

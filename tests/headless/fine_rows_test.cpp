@@ -80,7 +80,8 @@ TEST(TransmissionAgreement, CatchesACappedFreePathAt25kV) {
   RunCounts counts;
   HeadlessTracer tracer;
   CappedDraws draw(kSeed, 0);
-  for (std::uint64_t i = 0; i < kPhotons; ++i) RunPhotonHistory(setup, counts, draw, tracer);
+  const MaterialRegistry materials = RegisteredMaterials(setup);
+  for (std::uint64_t i = 0; i < kPhotons; ++i) RunPhotonHistory(setup, materials, counts, draw, tracer);
   ASSERT_EQ(counts.Counters.Incident, fine.Incident);
   EXPECT_LT(counts.Counters.Transmitted, fine.Transmitted / 4);
   const FractionAgreement capped = TransmissionAgreement(counts.Counters, expected);

@@ -110,7 +110,8 @@ std::pair<std::vector<std::vector<TrackLog::Entry>>, RunCounts> History(const Ph
   HeadlessTracer tracer(&log);
   RunCounts counts;
   PhotonDraws draw(5, 0, lookups);
-  for (int i = 0; i < photons; ++i) RunPhotonHistory(setup, counts, draw, tracer);
+  const MaterialRegistry materials = RegisteredMaterials(setup);
+  for (int i = 0; i < photons; ++i) RunPhotonHistory(setup, materials, counts, draw, tracer);
   return {log.InOrder(), counts};
 }
 
