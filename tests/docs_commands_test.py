@@ -12,8 +12,9 @@ Photon counts above 200000 (--photons N, and integer literals in Python)
 are cut to 200000, so that the whole check takes a minute or so; the pages
 keep the counts a reader would use.
 
-With --figures it checks instead the figures that the pages and the manual
-pages quote from runs. A Markdown comment names the command and what it
+With --figures it checks instead the figures that the pages (with
+data/README.md, which the guide includes) and the manual pages quote from
+runs. A Markdown comment names the command and what it
 quotes from it, one figure a line:
 
     <!-- figures from: build/quentra-sim validate
@@ -222,7 +223,9 @@ def quoted_in(output, label, quote):
 def check_figures(source, build):
     """Runs the commands the markers name and compares the figures quoted; returns the list of failures."""
     source, build = Path(source).resolve(), Path(build).resolve()
-    pages = [source / "README.md"] + sorted((source / "docs").rglob("*.md")) + sorted((source / "docs").rglob("*.1"))
+    # data/README.md is a page of the guide too (docs/guide/data.md includes it).
+    pages = ([source / "README.md", source / "data" / "README.md"] + sorted((source / "docs").rglob("*.md"))
+             + sorted((source / "docs").rglob("*.1")))
     failures = []
     outputs = {}
     checked = 0
